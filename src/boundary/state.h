@@ -1,0 +1,48 @@
+// The working data that the calculations share. The exports own one
+// module-level instance; tests and the command line make their own, so no
+// run depends on another's leftovers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+struct TDesignTrace;  // optional observer of the design search (command line)
+
+// What one call may keep for itself and must forget when it ends: the
+// table files it has read (so each is read once per call, and an edited
+// table shows in the next call) and the warnings it has shown (so one
+// missing table gives one box, not one per trial).
+struct TCallScratch {
+  std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
+  std::set<std::string> Shown;
+};
+
+struct TLibState {
+  TInputRec WorkInput{};
+  TSpringRec WorkSpring{};
+  TSpringRec SpringVariants[TORSVIT_DESIGN_ROWS]{};
+  std::string LibDir;  // UTF-8, with its trailing separator
+  int32_t UserMode = 0;
+  double LastDiameter = 0;
+  int32_t VariantCount = 0;
+  int32_t TrialCount = 0;
+
+  TPlatform* Platform = &SystemPlatform();
+  TDesignTrace* Trace = nullptr;  // nobody asks: costs one pointer test per trial
+  TCallScratch Scratch;
+};
+
+// Starts a call: forgets what the previous call read and showed.
+inline void BeginCall(TLibState& s) { s.Scratch = TCallScratch{}; }
+
+}  // namespace torsvit

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+#include "boundary/state.h"
+
+namespace torsvit {
+
+// Verification of the spring in WorkSpring: 0 admissible, 4..8 the test
+// that failed.
+uint8_t VerifySpring(TLibState& s);
+
+}  // namespace torsvit

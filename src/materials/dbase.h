@@ -1,0 +1,44 @@
+// A read-only record cursor over one dBase III table held in memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boundary/state.h"
+
+namespace torsvit {
+
+struct TDbfTable {
+  // Filled in by the reader; see dbase.cpp for what each means.
+  std::string TablePath;
+  std::shared_ptr<const std::vector<unsigned char>> Image;  // the whole file, or null
+  bool IsOpen = false;
+  int32_t RecordCount = 0;
+  uint16_t HeaderLength = 0;
+  uint16_t RecordLength = 0;
+  uint16_t FieldCount = 0;
+  unsigned char FieldDescs[50][32]{};
+  std::vector<unsigned char> RecordBuffer;
+  int32_t RecNo = 0;
+};
+
+bool IsNameChar(unsigned char c);
+
+// Opens the table in a file image (the whole file's bytes); null or
+// malformed gives false, leaving a table with no records and no fields.
+bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>> image);
+
+// Opens the table file at path (UTF-8), reading it once per call through
+// the state's scratch.
+bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path);
+
+void DbfGoTo(TDbfTable& t, int32_t n);
+std::string DbfFieldText(const TDbfTable& t, std::string_view name);
+double DbfFieldNumber(const TDbfTable& t, std::string_view name);
+void DbfLocate(TDbfTable& t, std::string_view name, double value);
+void DbfClose(TDbfTable& t);
+
+}  // namespace torsvit

@@ -1,0 +1,22 @@
+// Windows-1251, the code page of every text in the records, the tables and
+// the parameter files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace torsvit {
+
+// Each byte as its character in UTF-8. The one unassigned byte (0x98) is
+// given as U+FFFD.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// The Windows-1251 bytes of a UTF-8 text; nullopt when the text is not
+// valid UTF-8 or holds a character that the code page lacks.
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+
+// The Unicode code point of one Windows-1251 byte (U+FFFD for 0x98).
+char32_t Cp1251CodePoint(unsigned char byte);
+
+}  // namespace torsvit

@@ -1,0 +1,51 @@
+// The only seam between the calculation code and the operating system.
+// Everything that touches files, dialogs or regional settings goes through
+// one TPlatform; the library uses the system one, tests and the command
+// line may hand in their own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torsvit {
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+
+  // Directory of the library's own module, with its trailing separator
+  // ("\" on Windows, "/" elsewhere), UTF-8.
+  virtual std::string LibraryDir() = 0;
+
+  // The whole contents of an existing file, opened for reading only (other
+  // programs may still read and write it). nullopt when the file is missing
+  // or cannot be read. Path in UTF-8.
+  virtual std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) = 0;
+
+  // Writes bytes as the new contents of path: into a temporary file in the
+  // same folder, then replacing path. True only when everything was written
+  // and closed; on false an earlier file at path is unchanged and no
+  // temporary file is left behind. Path in UTF-8.
+  virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
+
+  // A modal warning box with caption, text (Windows-1251) and the Windows
+  // message-box flags.
+  virtual void WarningBox(const std::string& caption1251, const std::string& text1251,
+                          int flags) = 0;
+
+  // A plain modal message with one OK button, captioned with the
+  // application's title; text in Windows-1251.
+  virtual void PlainMessage(const std::string& text1251) = 0;
+
+  // The regional decimal separator as it was when the library was loaded.
+  virtual char DecimalSeparator() = 0;
+};
+
+// The operating system's implementation (posix.cpp or win32.cpp). One
+// instance for the process, made on first use; the decimal separator is
+// read when the library loads.
+TPlatform& SystemPlatform();
+
+}  // namespace torsvit

@@ -1,0 +1,127 @@
+// The platform seam on Linux and other POSIX systems.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "messages/cp1251.h"
+#include "platform/platform.h"
+
+extern "C" const char* __progname;  // glibc and the BSDs: the program's short name
+
+namespace torsvit {
+
+namespace {
+
+std::string DirectoryOf(const std::string& file) {
+  const auto cut = file.find_last_of('/');
+  return cut == std::string::npos ? std::string("./") : file.substr(0, cut + 1);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+mode_t CurrentUmask() {
+  const mode_t m = ::umask(022);
+  ::umask(m);
+  return m;
+}
+
+class TPosixPlatform final : public TPlatform {
+ public:
+  TPosixPlatform() {
+    const char* point = std::localeconv()->decimal_point;
+    separator_ = (point != nullptr && point[0] != '\0') ? point[0] : '.';
+  }
+
+  std::string LibraryDir() override {
+    Dl_info info{};
+    static const int anchor = 0;
+    if (::dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+      char resolved[PATH_MAX];
+      if (::realpath(info.dli_fname, resolved) != nullptr) return DirectoryOf(resolved);
+      return DirectoryOf(info.dli_fname);
+    }
+    return "./";
+  }
+
+  std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // Tables are a few kilobytes: one read normally takes the whole file,
+    // and a short read of a regular file means its end.
+    std::vector<unsigned char> bytes(64 * 1024);
+    std::size_t used = 0;
+    bool ok = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        break;
+      }
+      used += static_cast<std::size_t>(n);
+      if (used < bytes.size()) break;
+      bytes.resize(bytes.size() * 2);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    bytes.resize(used);
+    return bytes;
+  }
+
+  bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
+    // A short name of our own: the target's name may already be as long as
+    // the file system allows.
+    std::string temp = DirectoryOf(path) + ".torsvit-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+  }
+
+  void WarningBox(const std::string& caption1251, const std::string& text1251, int) override {
+    Print(caption1251, text1251);
+  }
+
+  void PlainMessage(const std::string& text1251) override {
+    Print(__progname != nullptr ? __progname : "torsvit", text1251);
+  }
+
+  char DecimalSeparator() override { return separator_; }
+
+ private:
+  static void Print(const std::string& caption1251, const std::string& text1251) {
+    const std::string line = Cp1251ToUtf8(caption1251) + ": " + Cp1251ToUtf8(text1251) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+
+  char separator_ = '.';
+};
+
+// Made when the library loads, so the separator is the one in force then.
+TPosixPlatform gPlatform;
+
+}  // namespace
+
+TPlatform& SystemPlatform() { return gPlatform; }
+
+}  // namespace torsvit
