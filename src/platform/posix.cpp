@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -35,10 +36,31 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-mode_t CurrentUmask() {
-  const mode_t m = ::umask(022);
-  ::umask(m);
-  return m;
+// A new, empty file of our own beside path, created with the mode any new
+// file gets (0666 less the umask, applied by the system, so nothing here
+// changes the process's umask). The name is short: the target's name may
+// already be as long as the file system allows. -1 when none can be made.
+int CreateTempBeside(const std::string& path, std::string& temp) {
+  static std::atomic<unsigned> counter{0};
+  const std::string dir = DirectoryOf(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".torsvit-%lx-%x", static_cast<unsigned long>(::getpid()),
+                  counter++);
+    temp = dir + name;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Only a missing name, a regular file or a symbolic link may be replaced:
+// renaming over a device, a pipe or a folder would destroy it (as root a
+// save to /dev/full would put a plain file in the device's place).
+bool MayReplace(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
 class TPosixPlatform final : public TPlatform {
@@ -85,12 +107,11 @@ class TPosixPlatform final : public TPlatform {
   }
 
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
-    // A short name of our own: the target's name may already be as long as
-    // the file system allows.
-    std::string temp = DirectoryOf(path) + ".torsvit-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    if (path.empty() || path.find('\0') != std::string::npos || !MayReplace(path)) return false;
+    std::string temp;
+    const int fd = CreateTempBeside(path, temp);
     if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0666 & ~CurrentUmask()) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
