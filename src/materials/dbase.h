@@ -27,6 +27,11 @@ struct TDbfTable {
 
 bool IsNameChar(unsigned char c);
 
+// The longest prefix of text that is an optional sign, digits, an optional
+// point and fraction digits, as a number: "1.2.3" gives 1.2, "12-3" gives
+// 12, a lone sign or point 0. Independent of the C locale.
+double DecimalPrefixValue(std::string_view text);
+
 // Opens the table in a file image (the whole file's bytes); null or
 // malformed gives false, leaving a table with no records and no fields.
 bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>> image);

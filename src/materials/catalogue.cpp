@@ -1,0 +1,126 @@
+#include "materials/catalogue.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "materials/dbase.h"
+#include "messages/messages.h"
+
+namespace torsvit {
+
+namespace {
+
+// One catalogue step above a diameter, by the size of the computed wire:
+// a tenth of a millimetre for thick wire, a thousandth for fine wire.
+double Step(double x) { return x >= 10 ? 0.1 : x >= 1 ? 0.01 : 0.001; }
+
+// Decimals a catalogue diameter keeps: the way wire sizes are written.
+int DiameterDecimals(double d) { return d >= 10 ? 1 : d >= 1 ? 2 : 3; }
+
+// Adds one unit in the last place of a run of decimal digits.
+void IncrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+}  // namespace
+
+// The rounding works on the shortest decimal that reads back as x, that is
+// on the decimal a table or a person wrote (1.005 read from a table is
+// 1.005, not the binary 1.00499999...), so a half is always a true half.
+// Halves go away from zero.
+std::string FormatFixed(double x, int width, int decimals) {
+  if (decimals < 0) decimals = 0;
+  std::string text;
+  if (!std::isfinite(x)) {
+    text = std::isnan(x) ? "NaN" : x < 0 ? "-Inf" : "Inf";
+  } else {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+    const bool negative = sci.front() == '-';
+    const std::size_t e = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+      if (c != '.') digits += c;
+    int exponent = 0;
+    const char* expFrom = sci.data() + e + 1;
+    if (*expFrom == '+') ++expFrom;
+    std::from_chars(expFrom, sci.data() + sci.size(), exponent);
+
+    // digits × 10^(exponent + 1 − digits.size()): split at the point.
+    const int before = exponent + 1;  // digits in front of the point
+    const auto n = static_cast<int>(digits.size());
+    std::string whole, fraction;
+    if (before <= 0) {
+      whole = "0";
+      fraction = std::string(static_cast<std::size_t>(-before), '0') + digits;
+    } else if (before >= n) {
+      whole = digits + std::string(static_cast<std::size_t>(before - n), '0');
+    } else {
+      whole = digits.substr(0, static_cast<std::size_t>(before));
+      fraction = digits.substr(static_cast<std::size_t>(before));
+    }
+    const auto keep = static_cast<std::size_t>(decimals);
+    bool up = false;
+    if (fraction.size() > keep) {
+      up = fraction[keep] >= '5';
+      fraction.resize(keep);
+    }
+    fraction.resize(keep, '0');
+    std::string all = whole + fraction;
+    if (up) IncrementDigits(all);
+    const std::size_t wholeDigits = all.size() - keep;
+    const bool zero = all.find_first_not_of('0') == std::string::npos;
+    text = (negative && !zero ? "-" : "") + all.substr(0, wholeDigits);
+    if (keep > 0) text += "." + all.substr(wholeDigits);
+  }
+  if (width > 0 && text.size() < static_cast<std::size_t>(width))
+    text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+double TextToNumber(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  const std::size_t from = t.find_first_not_of(' ');
+  if (from == std::string::npos) return 0;
+  return DecimalPrefixValue(std::string_view(t).substr(from));
+}
+
+double StandardWireDiameter(TLibState& s, double x) {
+  TDbfTable t;
+  if (!DbfOpen(s, t, s.LibDir + "spces000.DBF"))
+    WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),
+               ConvertMessageText(MessageText(kMsgNoCatalogue)), kWarningBoxFlags);
+
+  // Once a candidate is stored, the search moves on from it by one step,
+  // unless the computed wire is already clearly thicker than it.
+  const double last = s.LastDiameter;
+  const double base = last != 0 ? last : x;
+  const double target = x - last < 0.0001 ? base + Step(x) : base;
+
+  // A wire thicker than D1/2.5 cannot be wound to this outer diameter, so
+  // the walk ends there. Every record may be reached, the last included.
+  const double d1 = s.WorkSpring.D1;
+  std::string candidate;
+  for (int32_t i = 1;;) {
+    DbfGoTo(t, i);
+    const double d = DbfFieldNumber(t, "DPR");
+    if (2.5 * d > d1) break;
+    candidate = FormatFixed(d, 6, DiameterDecimals(d));
+    ++i;
+    if (TextToNumber(candidate) >= target || i > t.RecordCount) break;
+  }
+  DbfClose(t);
+  return TextToNumber(candidate);
+}
+
+}  // namespace torsvit

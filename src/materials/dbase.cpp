@@ -1,0 +1,190 @@
+// The dBase III reader. The table file is read whole into memory once per
+// call (see DbfOpen) and every record is then copied from that image, so no
+// file stays open and nothing is ever written.
+#include "materials/dbase.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace torsvit {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescSize = 32;
+constexpr std::size_t kMaxFields = 50;
+constexpr std::size_t kNameArea = 11;
+constexpr std::size_t kLengthAt = 16;  // field length in a descriptor
+
+uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+int32_t I32(const unsigned char* p) {
+  const uint32_t u =
+      uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+  int32_t v;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
+}
+
+// Back to the state of a table that was never opened: no records, no
+// fields, so every later operation has nothing to read.
+void Reset(TDbfTable& t) {
+  t.Image.reset();
+  t.IsOpen = false;
+  t.RecordCount = 0;
+  t.HeaderLength = 0;
+  t.RecordLength = 0;
+  t.FieldCount = 0;
+  std::memset(t.FieldDescs, 0, sizeof t.FieldDescs);
+  t.RecordBuffer.clear();
+  t.RecordBuffer.shrink_to_fit();
+  t.RecNo = 0;
+}
+
+// The field's name: the leading run of name characters in its name area.
+// A name area full of name characters has no end, so it names nothing.
+bool FieldNamed(const unsigned char* desc, std::string_view name) {
+  std::size_t n = 0;
+  while (n < kNameArea && IsNameChar(desc[n])) ++n;
+  if (n == kNameArea) return false;
+  return name.size() == n && std::memcmp(desc, name.data(), n) == 0;
+}
+
+// Where record n would start and whether the image holds all of it.
+bool RecordHeld(const TDbfTable& t, int32_t n, std::size_t& at) {
+  const uint64_t start =
+      uint64_t{t.HeaderLength} + uint64_t(static_cast<uint32_t>(n - 1)) * t.RecordLength;
+  at = static_cast<std::size_t>(start);
+  return start + t.RecordLength <= t.Image->size();
+}
+
+}  // namespace
+
+double DecimalPrefixValue(std::string_view u) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < u.size() && (u[i] == '+' || u[i] == '-')) negative = u[i++] == '-';
+  const auto digitsFrom = [&](std::size_t from) {
+    std::size_t k = from;
+    while (k < u.size() && u[k] >= '0' && u[k] <= '9') ++k;
+    return k;
+  };
+  const std::size_t intEnd = digitsFrom(i);
+  std::string_view whole = u.substr(i, intEnd - i), fraction;
+  if (intEnd < u.size() && u[intEnd] == '.') {
+    const std::size_t fracEnd = digitsFrom(intEnd + 1);
+    fraction = u.substr(intEnd + 1, fracEnd - intEnd - 1);
+  }
+  if (whole.empty() && fraction.empty()) return 0;
+  std::string canonical = whole.empty() ? std::string("0") : std::string(whole);
+  if (!fraction.empty()) canonical.append(".").append(fraction);
+  double v = 0;
+  const auto r = std::from_chars(canonical.data(), canonical.data() + canonical.size(), v,
+                                 std::chars_format::fixed);
+  if (r.ec != std::errc{}) return 0;
+  return negative ? -v : v;
+}
+
+bool IsNameChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A header that does not describe a table the handle can hold, or a file
+// that ends inside the descriptors or before record 1 is complete, is
+// refused like a missing file: the caller then warns and reads nothing.
+bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>> image) {
+  Reset(t);
+  if (!image || image->size() < kHeaderSize) return false;
+  const unsigned char* h = image->data();
+  const int32_t recordCount = I32(h + 4);
+  const uint16_t headerLength = U16(h + 8);
+  const uint16_t recordLength = U16(h + 10);
+  if (headerLength < kHeaderSize || recordLength == 0 || recordCount < 0) return false;
+  const std::size_t fieldCount = (headerLength - kHeaderSize) / kDescSize;
+  if (fieldCount > kMaxFields) return false;
+  if (image->size() < kHeaderSize + fieldCount * kDescSize) return false;
+  std::size_t fieldBytes = 0;
+  for (std::size_t i = 0; i < fieldCount; ++i)
+    fieldBytes += h[kHeaderSize + i * kDescSize + kLengthAt];
+  if (fieldBytes > std::size_t{recordLength} - 1) return false;
+
+  t.Image = std::move(image);
+  t.RecordCount = recordCount;
+  t.HeaderLength = headerLength;
+  t.RecordLength = recordLength;
+  t.FieldCount = static_cast<uint16_t>(fieldCount);
+  std::memcpy(t.FieldDescs, h + kHeaderSize, fieldCount * kDescSize);
+  t.RecordBuffer.assign(recordLength, ' ');
+  t.RecNo = 1;
+  std::size_t at = 0;
+  if (recordCount >= 1 && !RecordHeld(t, 1, at)) {
+    Reset(t);
+    return false;
+  }
+  t.IsOpen = true;
+  DbfGoTo(t, 1);
+  return true;
+}
+
+// Each table file is read at most once per call, however often the
+// calculation consults it; a file that could not be read stays unread for
+// the rest of the call too.
+bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path) {
+  t.TablePath = path;
+  auto [slot, fresh] = s.Scratch.Tables.try_emplace(path);
+  if (fresh) {
+    if (auto bytes = s.Platform->ReadWholeFile(path))
+      slot->second = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
+  }
+  return DbfOpenImage(t, slot->second);
+}
+
+// A record the header counts but the file no longer holds in full reads as
+// blanks: a cut number would otherwise read as a different, wrong number.
+void DbfGoTo(TDbfTable& t, int32_t n) {
+  if (!t.IsOpen || n < 1 || n > t.RecordCount) return;
+  std::size_t at = 0;
+  if (RecordHeld(t, n, at))
+    std::copy_n(t.Image->data() + at, t.RecordLength, t.RecordBuffer.begin());
+  else
+    std::fill(t.RecordBuffer.begin(), t.RecordBuffer.end(), ' ');
+  t.RecNo = n;
+}
+
+std::string DbfFieldText(const TDbfTable& t, std::string_view name) {
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < t.FieldCount; ++i) {
+    const unsigned char* desc = t.FieldDescs[i];
+    const std::size_t length = desc[kLengthAt];
+    if (FieldNamed(desc, name)) {
+      // The open made sure every field lies inside the record buffer.
+      const auto* from = t.RecordBuffer.data() + 1 + offset;
+      return std::string(reinterpret_cast<const char*>(from), length);
+    }
+    offset += length;
+  }
+  return {};
+}
+
+double DbfFieldNumber(const TDbfTable& t, std::string_view name) {
+  std::string u;
+  for (char c : DbfFieldText(t, name)) {
+    if (c == ',') c = '.';
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u += c;
+  }
+  return DecimalPrefixValue(u);
+}
+
+void DbfLocate(TDbfTable& t, std::string_view name, double value) {
+  for (int32_t n = 1; n <= t.RecordCount; ++n) {
+    DbfGoTo(t, n);
+    // "Not below" rather than "at least", so that a value that cannot be
+    // compared also stops the walk.
+    if (!(DbfFieldNumber(t, name) < value)) return;
+  }
+}
+
+void DbfClose(TDbfTable& t) { Reset(t); }
+
+}  // namespace torsvit

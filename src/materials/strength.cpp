@@ -1,0 +1,85 @@
+#include "materials/strength.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "materials/dbase.h"
+#include "messages/messages.h"
+
+namespace torsvit {
+
+namespace {
+
+// The spring-type-2 materials with a strength table of their own, by their
+// Windows-1251 names, and the share of the wire strength each class may
+// use: the chromium-vanadium steel is allowed a little more than the
+// carbon wires.
+struct TMaterialTable {
+  std::string_view Name;
+  const char* File;
+  double Class1, Class2;
+};
+
+// "Проволока Б-2", "Проволока Б-2А-П", "51ХФА-Ш".
+constexpr TMaterialTable kType2Tables[] = {
+    {"\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32", "spces002.DBF", 0.3, 0.5},
+    {"\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32\xC0\x2D\xCF", "spces003.DBF", 0.3, 0.5},
+    {"\x35\x31\xD5\xD4\xC0\x2D\xD8", "spces004.DBF", 0.32, 0.52},
+};
+
+// The whole material name, by its length byte: a name that merely begins
+// like a known one, or uses a Latin look-alike letter, is another material.
+const TMaterialTable* Type2Table(const TRecString& material) {
+  const std::string_view name(reinterpret_cast<const char*>(material.Chars), material.Length);
+  for (const auto& m : kType2Tables)
+    if (name == m.Name) return &m;
+  return nullptr;
+}
+
+// "RM" of the first record whose "DPR" reaches d: a wire between two
+// listed diameters gets the strength of the thicker one, the safe side.
+// A table that cannot be opened is announced and then reads as 0.
+double TableStrength(TLibState& s, const std::string& file, std::string_view shownName, double d) {
+  TDbfTable t;
+  if (!DbfOpen(s, t, s.LibDir + file)) PlainMessage(s, TableMissingText(shownName));
+  DbfLocate(t, "DPR", d);
+  const double rm = DbfFieldNumber(t, "RM");
+  DbfClose(t);
+  return rm;
+}
+
+}  // namespace
+
+double MaterialStrength(TLibState& s, double d) {
+  const TInputRec& in = s.WorkInput;
+  if (in.UseInpTau) return in.InpTau;
+  const int32_t klass = in.Klass_Spring;
+  if (klass != 1 && klass != 2) {
+    if (klass == 3 && in.Typ_Spring == 2) return 1350;
+    if (klass == 3 && in.Typ_Spring == 3) return 1050;
+    return 0;
+  }
+  switch (in.Typ_Spring) {
+    case 1: {
+      // The general table serves every material of this type; the warning
+      // names it in capitals.
+      const double rm = TableStrength(s, "spces001.DBF", "SPCES001.DBF", d);
+      return (klass == 1 ? 0.3 : 0.5) * rm;
+    }
+    case 2: {
+      const TMaterialTable* m = Type2Table(in.Mat_Spring);
+      if (m == nullptr) {
+        // An unknown material has no table to read; the warning names none.
+        PlainMessage(s, TableMissingText(""));
+        return 0;
+      }
+      const double rm = TableStrength(s, m->File, m->File, d);
+      return (klass == 1 ? m->Class1 : m->Class2) * rm;
+    }
+    case 3: return klass == 1 ? 560 : 960;
+    case 4: return klass == 1 ? 480 : 800;
+    default: return 0;
+  }
+}
+
+}  // namespace torsvit
