@@ -1,0 +1,298 @@
+// The dBase reader: field positions and names, the number filter, the walk,
+// damaged files, and one read of a table file per call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "materials/dbase.h"
+#include "support/dbf_builder.h"
+#include "support/test_platform.h"
+
+namespace torsvit {
+namespace {
+
+using test::DbfBytes;
+using test::TDbfField;
+
+std::shared_ptr<const std::vector<unsigned char>> Image(const std::string& bytes) {
+  return std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
+}
+
+// A one-field character table, one record per text: the number filter sees
+// the texts exactly as given.
+std::string TextsTable(const std::vector<std::string>& texts, uint8_t width = 10) {
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& t : texts) rows.push_back({t});
+  return DbfBytes({{"V", 'C', width, 0}}, rows);
+}
+
+// What a table whose open failed must look like: nothing to read, and
+// every operation harmless.
+void ExpectInert(TDbfTable& t) {
+  EXPECT_FALSE(t.IsOpen);
+  EXPECT_EQ(t.RecordCount, 0);
+  EXPECT_EQ(t.FieldCount, 0);
+  DbfGoTo(t, 1);
+  DbfLocate(t, "DPR", 0.5);
+  EXPECT_EQ(t.RecNo, 0);
+  EXPECT_EQ(DbfFieldText(t, "DPR"), "");
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0);
+  DbfClose(t);
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0);
+}
+
+TEST(Dbase, HeaderAndFieldPositionsFollowTheLengths) {
+  auto bytes =
+      DbfBytes({{"DPR", 'N', 6, 2}, {"RM", 'N', 6, 0}}, {{"0.50", "2300"}, {"0.56", "2250"}});
+  // Data addresses that point anywhere must not move the fields.
+  test::PutU32(bytes, 32 + 12, 0xDEADBEEF);
+  test::PutU32(bytes, 64 + 12, 7);
+  // Record 2 from byte 97 + 13 on: the RM text is its bytes 7 to 12.
+  bytes.replace(97 + 13 + 7, 6, "123456");
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(bytes)));
+  EXPECT_EQ(t.HeaderLength, 97);
+  EXPECT_EQ(t.FieldCount, 2);
+  EXPECT_EQ(t.RecordLength, 13);
+  EXPECT_EQ(t.RecordCount, 2);
+  EXPECT_EQ(t.RecNo, 1);
+  EXPECT_EQ(DbfFieldText(t, "DPR"), "  0.50");
+  EXPECT_EQ(DbfFieldText(t, "RM"), "  2300");
+  DbfGoTo(t, 2);
+  EXPECT_EQ(t.RecNo, 2);
+  EXPECT_EQ(DbfFieldText(t, "RM"), "123456");
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.56);
+}
+
+TEST(Dbase, NamesMatchExactlyAndElevenLettersNeverMatch) {
+  auto bytes = DbfBytes({{"dpr", 'N', 3, 0},
+                         {"DPRX", 'N', 3, 0},
+                         {"ABCDEFGHIJK", 'N', 3, 0},
+                         {"ABCDEFGHIJ", 'N', 3, 0},
+                         {"RM", 'N', 3, 0},
+                         {"RM", 'N', 3, 0},
+                         {"B_2", 'N', 3, 0}},
+                        {{"1", "2", "3", "4", "5", "6", "7"}});
+  // "RM" followed by a byte that is no name character, then letters: the
+  // name ends at that byte.
+  bytes[32 + 4 * 32 + 2] = '\x01';
+  bytes[32 + 4 * 32 + 3] = 'Q';
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(bytes)));
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"DPR", ""},   {"dpr", "  1"}, {"DPRX", "  2"}, {"ABCDEFGHIJK", ""}, {"ABCDEFGHIJ", "  4"},
+      {"RM", "  5"}, {"RMQ", ""},    {"B_2", "  7"},  {"DP", ""},          {"ABCDEFGHIJKL", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DbfFieldText(t, c.name), c.text) << c.name;
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0);
+}
+
+TEST(Dbase, NameCharacters) {
+  for (int c = 0; c < 256; ++c) {
+    const bool expected =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    EXPECT_EQ(IsNameChar(static_cast<unsigned char>(c)), expected) << c;
+  }
+}
+
+TEST(Dbase, NumberFilterAndMalformedNumbers) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"   12.5", 12.5}, {" 1,25", 1.25},   {"1 860", 1860}, {"  1.2E3", 1.23}, {" 0,56", 0.56},
+      {"", 0},           {"      ", 0},     {"-0.5", -0.5},  {"+5", 5},         {".5", 0.5},
+      {"5.", 5},         {"1.2.3", 1.2},    {"1,2.3", 1.2},  {"12-3", 12},      {"-", 0},
+      {"+", 0},          {".", 0},          {"+-5", 0},      {"abc", 0},        {"0x1A", 1},
+      {"1e-5", 1},       {"  -.25", -0.25}, {"0.1", 0.1},    {"2300", 2300},
+  };
+  std::vector<std::string> texts;
+  for (const auto& c : cases) texts.push_back(c.text);
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(TextsTable(texts))));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    DbfGoTo(t, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(DbfFieldNumber(t, "V"), cases[i].value) << '"' << cases[i].text << '"';
+  }
+  // A digit run far beyond a double's precision still reads correctly
+  // rounded.
+  ASSERT_TRUE(DbfOpenImage(t, Image(TextsTable({"0.1000000000000000055511151231257827"}, 40))));
+  EXPECT_EQ(DbfFieldNumber(t, "V"), 0.1);
+}
+
+TEST(Dbase, LocateOnRisingValuesAndDeletedRecords) {
+  test::TDbfOptions deleted;
+  deleted.DeletedRecords = {3};
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(test::CatalogueTable({0.5, 0.56, 0.6, 0.63}, deleted))));
+  const struct {
+    double value;
+    int32_t recNo;
+  } cases[] = {{0.58, 3}, {0.56, 2}, {0.1, 1}, {0.7, 4}, {0.6, 3}, {0.63, 4}, {-1, 1}};
+  for (const auto& c : cases) {
+    DbfGoTo(t, 2);
+    DbfLocate(t, "DPR", c.value);
+    EXPECT_EQ(t.RecNo, c.recNo) << c.value;
+  }
+  DbfLocate(t, "DPR", 0.58);
+  EXPECT_EQ(t.RecordBuffer[0], '*');
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.6);
+  // A missing field reads 0 everywhere: the walk stops at once for any
+  // value up to 0 and otherwise ends on the last record.
+  DbfLocate(t, "RM", 0.5);
+  EXPECT_EQ(t.RecNo, 4);
+  DbfLocate(t, "RM", 0);
+  EXPECT_EQ(t.RecNo, 1);
+}
+
+TEST(Dbase, GoToOutOfRangeKeepsTheCurrentRecord) {
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(test::CatalogueTable({0.5, 0.56, 0.6}))));
+  DbfGoTo(t, 2);
+  for (int32_t n : {0, -1, 4, INT32_MIN, INT32_MAX}) {
+    DbfGoTo(t, n);
+    EXPECT_EQ(t.RecNo, 2) << n;
+    EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.56) << n;
+  }
+}
+
+TEST(Dbase, TableWithoutRecordsReadsBlanks) {
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(test::DprRmTable({}))));
+  EXPECT_TRUE(t.IsOpen);
+  EXPECT_EQ(t.RecordCount, 0);
+  EXPECT_EQ(t.RecNo, 1);
+  EXPECT_EQ(DbfFieldText(t, "RM"), "      ");
+  DbfLocate(t, "DPR", 1);
+  EXPECT_EQ(t.RecNo, 1);
+  EXPECT_EQ(DbfFieldNumber(t, "RM"), 0);
+}
+
+// Headers the handle cannot hold and files cut short are refused as a
+// failed open, never read past their end.
+TEST(Dbase, CorruptHeadersAndTruncatedFilesFailToOpen) {
+  const std::string good = test::DprRmTable({{0.5, 2300}, {0.56, 2250}});
+  const auto patched16 = [&](std::size_t at, uint16_t v) {
+    auto b = good;
+    test::PutU16(b, at, v);
+    return b;
+  };
+  const auto patched32 = [&](std::size_t at, uint32_t v) {
+    auto b = good;
+    test::PutU32(b, at, v);
+    return b;
+  };
+  auto fieldsTooLong = good;
+  fieldsTooLong[32 + 32 + 16] = 7;  // 6 + 7 > 13 − 1
+  std::vector<TDbfField> fifty(50, TDbfField{"F", 'N', 1, 0});
+  std::vector<TDbfField> fiftyOne(51, TDbfField{"F", 'N', 1, 0});
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"shorter than the header", good.substr(0, 31)},
+      {"HeaderLength below 32", patched16(test::kDbfHeaderLengthAt, 31)},
+      {"HeaderLength 0", patched16(test::kDbfHeaderLengthAt, 0)},
+      {"RecordLength 0", patched16(test::kDbfRecordLengthAt, 0)},
+      {"negative RecordCount", patched32(test::kDbfRecordCountAt, 0xFFFFFFFF)},
+      {"field lengths beyond the record", fieldsTooLong},
+      {"fields filling the deletion flag too", patched16(test::kDbfRecordLengthAt, 12)},
+      {"51 descriptors", DbfBytes(fiftyOne, {})},
+      {"HeaderLength implying 51 descriptors", patched16(test::kDbfHeaderLengthAt, 32 + 51 * 32)},
+      {"ends inside the descriptors", good.substr(0, 32 + 40)},
+      {"header counts descriptors the file lacks", patched16(test::kDbfHeaderLengthAt, 1000)},
+      {"ends inside record 1", good.substr(0, 97 + 12)},
+      {"ends before record 1", good.substr(0, 97)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDbfTable t;
+    EXPECT_FALSE(DbfOpenImage(t, Image(c.bytes)));
+    ExpectInert(t);
+  }
+  TDbfTable t;
+  EXPECT_FALSE(DbfOpenImage(t, nullptr));
+  ExpectInert(t);
+  // The limits themselves are accepted.
+  EXPECT_TRUE(DbfOpenImage(t, Image(DbfBytes(fifty, {}))));
+  EXPECT_EQ(t.FieldCount, 50);
+  EXPECT_TRUE(DbfOpenImage(t, Image(good.substr(0, 97 + 13))));  // record 1 whole, no more
+  EXPECT_TRUE(DbfOpenImage(t, Image(patched16(test::kDbfRecordLengthAt, 14))));
+}
+
+// A record the header counts but the file does not hold in full reads as
+// blanks, not as the cut text (which would be a different number).
+TEST(Dbase, RecordsBeyondTheFileReadAsBlanks) {
+  const std::string full = test::DprRmTable({{0.5, 2300}, {0.56, 2250}, {0.6, 2200}});
+  auto bytes = full.substr(0, 97 + 2 * 13 + 5);  // record 3 cut after "  0.6"
+  test::PutU32(bytes, test::kDbfRecordCountAt, 5);
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(bytes)));
+  EXPECT_EQ(t.RecordCount, 5);
+  const struct {
+    int32_t n;
+    std::string dpr;
+  } cases[] = {{2, " 0.560"}, {3, "      "}, {1, " 0.500"}, {5, "      "}, {2, " 0.560"}};
+  for (const auto& c : cases) {
+    DbfGoTo(t, c.n);
+    EXPECT_EQ(t.RecNo, c.n);
+    EXPECT_EQ(DbfFieldText(t, "DPR"), c.dpr) << c.n;
+  }
+  DbfLocate(t, "DPR", 0.58);
+  EXPECT_EQ(t.RecNo, 5);
+  EXPECT_EQ(DbfFieldNumber(t, "RM"), 0);
+}
+
+TEST(Dbase, FileIsReadOncePerCall) {
+  test::TTempDir dir;
+  test::TTestLib lib(dir.DirString());
+  const auto path = test::WriteTable(dir.Path(), "spces001.DBF", test::CatalogueTable({0.5, 0.6}));
+  const auto missing = test::Utf8Path(dir / "spces009.DBF");
+  for (int i = 0; i < 3; ++i) {
+    TDbfTable t;
+    ASSERT_TRUE(DbfOpen(lib.State, t, test::Utf8Path(path)));
+    EXPECT_EQ(t.TablePath, test::Utf8Path(path));
+    DbfLocate(t, "DPR", 0.6);
+    EXPECT_EQ(t.RecNo, 2);
+    DbfClose(t);
+    TDbfTable m;
+    EXPECT_FALSE(DbfOpen(lib.State, m, missing));
+    ExpectInert(m);
+  }
+  EXPECT_EQ(lib.Platform.Reads, 2);
+
+  // The next call sees the table as it is then.
+  test::WriteTable(dir.Path(), "spces001.DBF", test::CatalogueTable({0.7}));
+  test::WriteTable(dir.Path(), "spces009.DBF", test::CatalogueTable({0.8}));
+  BeginCall(lib.State);
+  TDbfTable t, m;
+  ASSERT_TRUE(DbfOpen(lib.State, t, test::Utf8Path(path)));
+  ASSERT_TRUE(DbfOpen(lib.State, m, missing));
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.7);
+  EXPECT_EQ(DbfFieldNumber(m, "DPR"), 0.8);
+  EXPECT_EQ(lib.Platform.Reads, 4);
+}
+
+// Installed tables may be read-only (a read-only folder or medium); they
+// must still open.
+TEST(Dbase, ReadOnlyTableOpens) {
+  test::TTempDir dir;
+  test::TTestLib lib(dir.DirString());
+  const auto path = test::WriteTable(dir.Path(), "spces000.DBF", test::CatalogueTable({0.5}));
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  TDbfTable t;
+  EXPECT_TRUE(DbfOpen(lib.State, t, test::Utf8Path(path)));
+  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.5);
+  fs::permissions(dir.Path(), fs::perms::owner_all);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+}  // namespace
+}  // namespace torsvit
