@@ -39,6 +39,9 @@ struct TLibState {
 
   TPlatform* Platform = &SystemPlatform();
   TDesignTrace* Trace = nullptr;  // nobody asks: costs one pointer test per trial
+  // The design search stops at its first rejected trial, since every later
+  // one would repeat it; true makes it walk all 50 (to test that shortcut).
+  bool DesignFullWalk = false;
   TCallScratch Scratch;
 };
 

@@ -9,4 +9,7 @@ double FactorByIndex(double x);
 // 0 above the table.
 double IndexByRatio(double x);
 
+// The last key of the ratio table: IndexByRatio of anything above it is 0.
+double LargestDiameterRatio();
+
 }  // namespace torsvit

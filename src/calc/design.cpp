@@ -1,0 +1,158 @@
+// The design search: estimate the wire that the allowable stress calls
+// for, raise it to a catalogue diameter, and walk up the catalogue one
+// diameter per trial, keeping each admissible spring as a row of
+// SpringVariants.
+#include "calc/design.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "calc/index_tables.h"
+#include "calc/spring_math.h"
+#include "calc/trace.h"
+#include "materials/catalogue.h"
+#include "materials/strength.h"
+
+namespace torsvit {
+
+namespace {
+
+constexpr int32_t kMaxTrials = 50;
+constexpr int32_t kMaxKept = TORSVIT_DESIGN_ROWS;
+
+// The fraction of a coil the designer chose; an unknown choice adds none.
+double CoilFraction(int32_t choice) {
+  switch (choice) {
+    case 2: return 0.25;
+    case 3: return 0.5;
+    case 4: return 0.75;
+    default: return 0;
+  }
+}
+
+// The whole coils of n rounded up to a quarter, plus the chosen fraction;
+// a count that is already whole stays as it is.
+double RoundCoils(double n, double fraction) {
+  const double q = StepUpCoils(n, 0.25);
+  const double whole = std::trunc(q);
+  return whole == n ? q : whole + fraction;
+}
+
+TDesignReject Rejected(TDesignTrial& t, TDesignReject why, double value, double limit) {
+  t.Reject = why;
+  t.Value = value;
+  t.Limit = limit;
+  return why;
+}
+
+// One trial, its steps in their fixed order. Every trial
+// starts again from M3 = 1.25 M2, so it differs from the one before only
+// by LastDiameter, through the catalogue.
+TDesignReject DesignTrial(TLibState& s, double fraction, TDesignTrial& t, uint8_t& code) {
+  TSpringRec& w = s.WorkSpring;
+  using R = TDesignReject;
+
+  if (w.M2 - w.M1 <= kAbsent) return Rejected(t, R::NoMomentRange, w.M2 - w.M1, kAbsent);
+  w.M3 = 1.25 * w.M2;
+
+  // The wire the allowable stress would need without correction gives a
+  // first index; its factor then gives the corrected wire.
+  t.BasicWire = CubeRoot(kThirtyTwoOverPi * w.M3 / w.rGhd);
+  t.Ratio = w.D1 / t.BasicWire;
+  t.EstimatedIndex = IndexByRatio(t.Ratio);
+  if (t.EstimatedIndex <= 0) return Rejected(t, R::RatioOffTable, t.Ratio, LargestDiameterRatio());
+  t.EstimatedK = FactorByIndex(t.EstimatedIndex);
+  if (t.EstimatedK <= 0) return Rejected(t, R::NoEstimatedK, t.EstimatedK, 0);
+  t.CorrectedWire = CubeRoot(kThirtyTwoOverPi * w.M3 * t.EstimatedK / w.rGhd);
+
+  w.Dpr1 = StandardWireDiameter(s, t.CorrectedWire);
+  t.Wire = w.Dpr1;
+
+  t.Strength = MaterialStrength(s, w.Dpr1);
+  double allowable = StressLimit(t.Strength);
+  if (w.rGhd < allowable) allowable = w.rGhd;
+  t.Allowable = allowable;
+  if (allowable <= kAbsent) return Rejected(t, R::NoAllowable, allowable, kAbsent);
+  if (w.Dpr1 <= kAbsent) return Rejected(t, R::NoWire, w.Dpr1, kAbsent);
+
+  const double c = w.D1 / w.Dpr1 - 1;
+  t.Index = c;
+  if (c / 10 > 1) return Rejected(t, R::IndexHigh, c, 10);
+  if (c / 3 <= 1) return Rejected(t, R::IndexLow, c, 3);
+  const double k = FactorByIndex(c);
+  t.K = k;
+  if (k <= 0) return Rejected(t, R::NoFactor, k, 0);
+
+  w.M3 = LimitMoment(w.Dpr1, allowable, k);
+  t.M3 = w.M3;
+  w.C_Spring = SingleCoilStiffness(w, c);
+  w.T = w.Dpr1 + w.Clearance;
+
+  // As many coils as it takes to turn through T2p between M1 and M2.
+  w.N_Spire = w.C_Spring * w.T2p / (w.M2 - w.M1);
+  w.N_Spire = w.N_Spire + w.N_SpireX;
+  t.RequiredCoils = w.N_Spire;
+  w.N_Spire = RoundCoils(w.N_Spire, fraction);
+  t.Coils = w.N_Spire;
+  // No coils is no spring: its stiffness would be a division by zero.
+  if (!(w.N_Spire > 0)) return Rejected(t, R::NoCoils, w.N_Spire, 0);
+  w.Coef_Z = w.C_Spring / w.N_Spire;
+  if (w.Coef_Z <= kAbsent) return Rejected(t, R::NoStiffness, w.Coef_Z, kAbsent);
+
+  w.T1 = w.M1 / w.Coef_Z;
+  w.T2 = w.M2 / w.Coef_Z;
+  w.T3 = w.M3 / w.Coef_Z;
+  t.T3 = w.T3;
+  SetLengthsAndMass(w);
+  w.SpringN = ServiceFigure(w);
+  // At the limit moment the spring may turn through one full turn at most.
+  if (w.T3 > 360) return Rejected(t, R::Twist, w.T3, 360);
+
+  s.LastDiameter = w.Dpr1;
+  w.Ghd = allowable;
+  std::memcpy(&s.SpringVariants[s.VariantCount], &w, sizeof w);
+  t.Stored = true;
+  t.Row = s.VariantCount;
+  // A wire that cannot carry the working moment is passed over: the row is
+  // left to the next stored candidate, and LastDiameter has moved on.
+  if (w.M3 > w.M2) {
+    ++s.VariantCount;
+    code = TORSVIT_PROJEKT_OK;
+    t.Counted = true;
+  }
+  return R::None;
+}
+
+}  // namespace
+
+uint8_t DesignSearch(TLibState& s) {
+  s.VariantCount = 0;
+  s.TrialCount = 0;
+  s.LastDiameter = 0;
+  uint8_t code = TORSVIT_PROJEKT_NONE;
+  const double fraction = CoilFraction(s.WorkSpring.ScrolBarNs);
+  if (s.WorkSpring.rGhd <= kAbsent) return TORSVIT_PROJEKT_NO_STRESS;
+
+  int32_t repeats = 0;
+  for (;;) {
+    TDesignTrial trial;
+    trial.Number = s.TrialCount + 1;
+    const TDesignReject why = DesignTrial(s, fraction, trial, code);
+    if (s.Trace != nullptr) s.Trace->OnTrial(trial);
+    ++s.TrialCount;
+    if (s.TrialCount >= kMaxTrials || s.VariantCount >= kMaxKept) break;
+    if (why != TDesignReject::None && !s.DesignFullWalk) {
+      // A rejected trial leaves LastDiameter where it was, and the tables
+      // do not change within a call, so every trial still to come would
+      // compute the same values into WorkSpring and be rejected the same
+      // way. Only their count remains to be made up.
+      repeats = kMaxTrials - s.TrialCount;
+      s.TrialCount = kMaxTrials;
+      break;
+    }
+  }
+  if (s.Trace != nullptr) s.Trace->OnEnd(s.TrialCount - repeats, repeats);
+  return code;
+}
+
+}  // namespace torsvit

@@ -1,0 +1,72 @@
+// The arithmetic that the design search, the verification and the user
+// calculations share: one piece of code wherever the formula is the same,
+// so the three calculations cannot drift apart in the last digits.
+#pragma once
+
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+// Below this a value counts as absent; it is tested before anything is
+// divided by it or accepted.
+constexpr double kAbsent = 0.0001;
+
+constexpr double kThirtyTwoOverPi = 10.1859163578813;  // bending: sigma = 32 M / (pi d^3)
+constexpr double kPiOverThirtyTwo = 0.098174770424681;
+// Stiffness of one coil per degree of twist is d^3 E / (c * 3676.47...);
+// the handbook figure 27.2e-5 is kept as it is, not replaced by pi / 11520.
+constexpr double kCoilStiffness = 0.000272;
+// The wire length figure takes 3.2 per mean diameter and coil, not pi.
+constexpr double kWireLengthFactor = 3.2;
+constexpr double kMaxCoils = 300;
+
+// Nearest whole number, halves to the even neighbour, whatever rounding
+// mode the floating-point unit is in. Infinities and NaN come back as
+// they are.
+double RoundHalfEven(double x);
+
+// x rounded to three decimals, halves to even (the reported stress).
+double RoundToThousandths(double x);
+
+inline double Cube(double x) { return x * x * x; }
+
+// The cube root of v > 0 (an infinity gives itself). Built from exact
+// operations and basic arithmetic only, so every build gives the same bits.
+double CubeRoot(double v);
+
+// The stress the wire may carry for a material strength: the strength
+// reduced to 95 %, of which three quarters may be used.
+inline double StressLimit(double strength) { return 0.75 * (0.95 * strength); }
+
+// The spring index window of the user calculations: 3 < c <= 10 (the
+// verification admits an index of exactly 3).
+inline bool IndexInWindow(double c) { return !(c / 10 > 1) && c / 3 > 1; }
+
+// Moment at which the corrected bending stress reaches `allowed`.
+inline double LimitMoment(double wire, double allowed, double factor) {
+  return Cube(wire) * kPiOverThirtyTwo * allowed / factor;
+}
+
+// Stiffness of a single coil of spring w at index c, moment per degree.
+inline double SingleCoilStiffness(const TSpringRec& w, double c) {
+  return Cube(w.Dpr1) * (kCoilStiffness * w.E) / c;
+}
+
+// Ho and Lr_Spring from N_Spire, T, D1 and Dpr1.
+void SetLengths(TSpringRec& w);
+// Mass_Spring from Lr_Spring, Dpr1 and Ro.
+void SetMass(TSpringRec& w);
+inline void SetLengthsAndMass(TSpringRec& w) {
+  SetLengths(w);
+  SetMass(w);
+}
+
+// SpringN: hundred-thousands of load cycles beyond the first, for the
+// types that carry a service figure (1 and 3); 0 for the others.
+double ServiceFigure(const TSpringRec& w);
+
+// The smallest multiple of `step` that n exceeds by no more than 0.0001,
+// at most 300 coils (NaN gives 300).
+double StepUpCoils(double n, double step);
+
+}  // namespace torsvit

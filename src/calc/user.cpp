@@ -1,0 +1,106 @@
+// The user calculations: complete a spring from what the designer fixed,
+// the wire (mode 0), the pitch (mode 1) or the limit moment with its
+// twist (mode 2).
+#include "calc/user.h"
+
+#include "calc/index_tables.h"
+#include "calc/spring_math.h"
+#include "materials/strength.h"
+
+namespace torsvit {
+
+namespace {
+
+constexpr uint8_t kOk = TORSVIT_USER_OK;
+constexpr uint8_t kFail = TORSVIT_USER_FAILED;
+
+// Modes 0 and 1 after the wire diameter is known: the limit moment the
+// wire carries, then the spring's stiffness and angles with the given
+// coils. checkCoilStiffness: mode 1 also refuses a coil without stiffness.
+uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
+  TSpringRec& w = s.WorkSpring;
+  const double c = w.D1 / w.Dpr1 - 1;
+  if (!IndexInWindow(c)) return kFail;
+
+  double allowed = StressLimit(MaterialStrength(s, w.Dpr1));
+  if (w.rGhd < allowed) allowed = w.rGhd;
+  const double k = FactorByIndex(c);
+  if (!(k > kAbsent)) return kFail;
+
+  w.M3 = LimitMoment(w.Dpr1, allowed, k);
+  if (!(w.M2 < w.M3)) return kFail;
+  w.C_Spring = SingleCoilStiffness(w, c);
+  if (checkCoilStiffness && !(w.C_Spring > kAbsent)) return kFail;
+  if (!(w.N_Spire > kAbsent)) return kFail;
+  w.Coef_Z = w.C_Spring / w.N_Spire;
+  if (!(w.Coef_Z > kAbsent)) return kFail;
+
+  w.T1 = w.M1 / w.Coef_Z;
+  w.T2 = w.M2 / w.Coef_Z;
+  w.T3 = w.M3 / w.Coef_Z;
+  w.T = w.Dpr1 + w.Clearance;
+  SetLengthsAndMass(w);
+  w.SpringN = ServiceFigure(w);
+  w.Ghd = RoundToThousandths(allowed);
+  // At the limit moment the spring may turn through one full turn at most.
+  if (w.T3 > 360) return kFail;
+  return kOk;
+}
+
+}  // namespace
+
+uint8_t UserCalcWire(TLibState& s) {
+  if (!(s.WorkSpring.Dpr1 > kAbsent)) return kFail;
+  return CompleteFromWire(s, false);
+}
+
+uint8_t UserCalcPitch(TLibState& s) {
+  TSpringRec& w = s.WorkSpring;
+  // The wire is what the pitch leaves after the clearance, taken as it is:
+  // not raised to a catalogue diameter.
+  w.Dpr1 = w.T - w.Clearance;
+  if (w.Dpr1 < kAbsent) return kFail;
+  return CompleteFromWire(s, true);
+}
+
+uint8_t UserCalcCoils(TLibState& s) {
+  TSpringRec& w = s.WorkSpring;
+  if (!(w.M3 > kAbsent)) return kFail;
+  if (!(w.T3 > kAbsent)) return kFail;
+  if (w.Dpr1 < kAbsent) return kFail;
+  const double c = w.D1 / w.Dpr1 - 1;
+  if (!IndexInWindow(c)) return kFail;
+  const double k = FactorByIndex(c);
+  if (!(k > kAbsent)) return kFail;
+
+  w.T = w.Dpr1 + w.Clearance;
+  // The stiffness the spring must have to turn through T3 at M3.
+  w.Coef_Z = w.M3 / w.T3;
+  if (!(w.Coef_Z > kAbsent)) return kFail;
+  w.T1 = w.M1 / w.Coef_Z;
+  w.T2 = w.M2 / w.Coef_Z;
+  // The corrected bending stress at the limit moment.
+  w.Ghd = w.M3 * k / (Cube(w.Dpr1) * kPiOverThirtyTwo);
+
+  // Here the designer's allowable stress caps nothing: one below what the
+  // material allows refuses the spring, and the stress is held against the
+  // material's limit alone.
+  const double limit = StressLimit(MaterialStrength(s, w.Dpr1));
+  if (w.rGhd < limit) return kFail;
+  if (w.Ghd >= limit) return kFail;
+
+  w.C_Spring = SingleCoilStiffness(w, c);
+  if (!(w.C_Spring > kAbsent)) return kFail;
+  w.N_Spire = w.C_Spring / w.Coef_Z;
+  if (!(w.N_Spire > kAbsent)) return kFail;
+  // Coils are wound to half turns: the count goes up to the next half
+  // (one within 0.0001 above a half stays on it), at most 300. Coef_Z and
+  // the angles stay those that M3 and T3 ask for.
+  w.N_Spire = StepUpCoils(w.N_Spire, 0.5);
+  SetLengthsAndMass(w);
+  w.SpringN = ServiceFigure(w);
+  w.Ghd = RoundToThousandths(w.Ghd);
+  return kOk;
+}
+
+}  // namespace torsvit

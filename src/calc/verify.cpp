@@ -1,0 +1,67 @@
+// The verification: a spring whose geometry is fixed, checked for its
+// index, its stress and its twist, with its stiffness, lengths and mass.
+#include "calc/verify.h"
+
+#include <cmath>
+
+#include "calc/index_tables.h"
+#include "calc/spring_math.h"
+#include "materials/strength.h"
+
+namespace torsvit {
+
+namespace {
+
+// The largest twist a spring of n coils may take at its limit moment grows
+// with the fourth root of n: T3 <= 123.1 n^(1/4). A T3 that is not a
+// positive number (no strength, no stiffness, no coils) is no twist that
+// could be admitted, however the comparison below would come out.
+bool TwistAdmissible(double coils, double t3) {
+  if (!(t3 > 0) || !std::isfinite(t3)) return false;
+  const double r = 123.1 / t3;
+  const double r2 = r * r;
+  return coils * (r2 * r2) >= 1;
+}
+
+}  // namespace
+
+uint8_t VerifySpring(TLibState& s) {
+  TSpringRec& w = s.WorkSpring;
+  // No wire diameter gives an infinite index (or none at all with no outer
+  // diameter either); the index tests below turn both into their codes.
+  const double c = w.D1 / w.Dpr1 - 1;
+  if (w.rGhd < kAbsent) return TORSVIT_VERIFY_NO_STRESS;
+  if (c / 10 > 1) return TORSVIT_VERIFY_INDEX_HIGH;
+  if (!(c / 3 >= 1)) return TORSVIT_VERIFY_INDEX_LOW;
+
+  double allowed = StressLimit(MaterialStrength(s, w.Dpr1));
+  if (w.rGhd < allowed) allowed = w.rGhd;
+
+  w.T = w.Dpr1 + w.Clearance;
+  // The extra coils count like any other from here on, and the caller
+  // gets the total.
+  w.N_Spire = w.N_Spire + w.N_SpireA + w.N_SpireX;
+  w.C_Spring = SingleCoilStiffness(w, c);
+  w.Coef_Z = w.C_Spring / w.N_Spire;
+  SetLengths(w);
+
+  const double k = FactorByIndex(c);
+  if (k <= kAbsent) return TORSVIT_VERIFY_NO_FACTOR;
+  w.T0 = w.M0 / w.Coef_Z;
+  w.M3 = LimitMoment(w.Dpr1, allowed, k);
+  w.T3 = w.M3 / w.Coef_Z;
+  // The verification knows one working moment, M0; the design's second
+  // moment and working angle mean nothing here.
+  w.M2 = 0;
+  w.T2p = 0;
+  w.T2 = 0;
+  w.M1 = w.M0;
+  w.T1 = w.M1 / w.Coef_Z;
+  SetMass(w);
+
+  if (!TwistAdmissible(w.N_Spire, w.T3)) return TORSVIT_VERIFY_TWIST;
+  w.SpringN = ServiceFigure(w);
+  return TORSVIT_VERIFY_OK;
+}
+
+}  // namespace torsvit
