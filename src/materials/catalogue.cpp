@@ -95,17 +95,20 @@ double TextToNumber(std::string_view text) {
   return DecimalPrefixValue(std::string_view(t).substr(from));
 }
 
+// Once a candidate is stored, the search moves on from it by one step,
+// unless the computed wire is already clearly thicker than it.
+double CatalogueTarget(double lastDiameter, double x) {
+  const double base = lastDiameter != 0 ? lastDiameter : x;
+  return x - lastDiameter < 0.0001 ? base + Step(x) : base;
+}
+
 double StandardWireDiameter(TLibState& s, double x) {
   TDbfTable t;
   if (!DbfOpen(s, t, s.LibDir + "spces000.DBF"))
     WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),
                ConvertMessageText(MessageText(kMsgNoCatalogue)), kWarningBoxFlags);
 
-  // Once a candidate is stored, the search moves on from it by one step,
-  // unless the computed wire is already clearly thicker than it.
-  const double last = s.LastDiameter;
-  const double base = last != 0 ? last : x;
-  const double target = x - last < 0.0001 ? base + Step(x) : base;
+  const double target = CatalogueTarget(s.LastDiameter, x);
 
   // A wire thicker than D1/2.5 cannot be wound to this outer diameter, so
   // the walk ends there. Every record may be reached, the last included.

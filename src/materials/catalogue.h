@@ -11,6 +11,12 @@ namespace torsvit {
 // above LastDiameter once a candidate has been stored; 0 when none fits.
 double StandardWireDiameter(TLibState& s, double x);
 
+// The diameter the catalogue walk must reach for a computed diameter x:
+// x itself before any candidate is stored, then one step (0.1, 0.01 or
+// 0.001 by the size of x) above LastDiameter, or LastDiameter itself when
+// x is already 0.0001 or more above it.
+double CatalogueTarget(double lastDiameter, double x);
+
 // x rounded half up to `decimals`, right-aligned with blanks to `width`.
 std::string FormatFixed(double x, int width, int decimals);
 

@@ -1,0 +1,141 @@
+// The wire catalogue: the fixed-point rounding of diameters, the target one
+// step above the last stored candidate, and the walk up the catalogue.
+#include <gtest/gtest.h>
+
+#include "materials/catalogue.h"
+#include "messages/cp1251.h"
+#include "messages/messages.h"
+#include "support/dbf_builder.h"
+#include "support/test_platform.h"
+
+namespace torsvit {
+namespace {
+
+TEST(Catalogue, FormatFixedRoundsTheWrittenDecimalHalfUp) {
+  const struct {
+    double x;
+    int width, decimals;
+    const char* text;
+  } cases[] = {
+      {1.5, 6, 2, "  1.50"},
+      {12.25, 6, 1, "  12.3"},
+      {12.25, 0, 1, "12.3"},
+      {1.005, 6, 2, "  1.01"},  // the decimal 1.005, not the binary 1.00499999...
+      {2.675, 0, 2, "2.68"},
+      {0.0005, 0, 3, "0.001"},
+      {0.00049999, 0, 3, "0.000"},
+      {0.0045, 0, 2, "0.00"},  // only the first dropped digit decides
+      {9.995, 0, 2, "10.00"},
+      {99.95, 0, 1, "100.0"},
+      {0.6, 6, 3, " 0.600"},
+      {0.63, 6, 3, " 0.630"},
+      {4, 6, 2, "  4.00"},
+      {0, 6, 3, " 0.000"},
+      {0.5, 0, 0, "1"},
+      {12, 0, 0, "12"},
+      {123456.7, 3, 1, "123456.7"},  // wider than asked: never cut
+      {1e21, 0, 0, "1000000000000000000000"},
+      {1.5e-10, 0, 3, "0.000"},
+      {5e-324, 0, 3, "0.000"},
+      {-1.25, 0, 1, "-1.3"},
+      {-0.004, 0, 2, "0.00"},
+      {0.1 + 0.2, 0, 17, "0.30000000000000004"},
+      {1.5, 6, -1, "     2"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFixed(c.x, c.width, c.decimals), c.text)
+        << c.x << " " << c.width << " " << c.decimals;
+}
+
+TEST(Catalogue, TextToNumber) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"  1.50", 1.5}, {" 0,630", 0.63}, {"", 0},        {"      ", 0},
+      {"12.3", 12.3},  {"-0.5", -0.5},   {"1.2.3", 1.2}, {"  12.3  ", 12.3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Catalogue, TargetIsOneStepAboveTheLastCandidate) {
+  const struct {
+    double last, x, target;
+  } cases[] = {
+      {0, 0.58, 0.58},       {0, 12, 12},        {0.6, 0.58, 0.601},    {1.2, 1.2, 1.21},
+      {12, 11.9, 12.1},      {0.6, 0.7, 0.6},  // x clearly thicker: the last, not x
+      {10.5, 9.9, 10.51},                      // the step follows x, not the last candidate
+      {0.6, 0.60009, 0.601}, {0.6, 0.6002, 0.6}, {0, 0.00005, 0.00105},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(CatalogueTarget(c.last, c.x), c.target) << c.last << " " << c.x;
+}
+
+class CatalogueWalk : public ::testing::Test {
+ protected:
+  test::TTempDir dir;
+  test::TTestLib lib{dir.DirString()};
+
+  CatalogueWalk() { lib.State.LibDir = dir.DirString(); }
+  void Catalogue(const std::vector<double>& diameters) {
+    test::WriteTable(dir.Path(), "spces000.DBF", test::CatalogueTable(diameters));
+    BeginCall(lib.State);
+  }
+  double Select(double last, double x, double d1) {
+    lib.State.LastDiameter = last;
+    lib.State.WorkSpring.D1 = d1;
+    return StandardWireDiameter(lib.State, x);
+  }
+};
+
+TEST_F(CatalogueWalk, FirstDiameterThatReachesTheTarget) {
+  Catalogue({0.5, 0.56, 0.6, 0.63, 1.2, 1.25, 4, 4.5, 10.5, 10.6, 12.25});
+  const struct {
+    double last, x, d1, result;
+  } cases[] = {
+      {0, 0.58, 100, 0.6},    {0.6, 0.58, 100, 0.63}, {1.2, 1.2, 100, 1.25}, {0.6, 0.7, 100, 0.6},
+      {10.5, 9.9, 100, 10.6}, {0, 0.3, 100, 0.5},     {0, 3, 10, 4},  // 2.5 · 4 = D1: still offered
+      {0, 4.2, 10, 4},     // 4.5 is too thick for D1 = 10: the last one offered
+      {4, 4, 10, 4},       // the search then repeats its candidate
+      {0, 12, 100, 12.3},  // 12.25 keeps one decimal; the last record is reached
+      {0, 20, 100, 12.3},     {0, 0.1, 1.2, 0},  // even the first wire is too thick
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Select(c.last, c.x, c.d1), c.result) << c.last << " " << c.x << " " << c.d1;
+  EXPECT_EQ(lib.Platform.Reads, 1);  // one read of the catalogue for all of them
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+}
+
+// The largest catalogue wire must be reachable: the walk reads the last
+// record too, also in tables of one and two records.
+TEST_F(CatalogueWalk, LastRecordIsReachable) {
+  const struct {
+    std::vector<double> catalogue;
+    double x, result;
+  } cases[] = {
+      {{0.5, 0.6}, 0.58, 0.6},
+      {{0.5, 0.6, 0.63}, 0.62, 0.63},
+      {{0.5}, 0.4, 0.5},
+      {{0.5}, 0.7, 0.5},
+      {{}, 0.5, 0},
+  };
+  for (const auto& c : cases) {
+    Catalogue(c.catalogue);
+    EXPECT_EQ(Select(0, c.x, 100), c.result) << c.x;
+  }
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+}
+
+TEST_F(CatalogueWalk, MissingCatalogueShowsTheWarningBox) {
+  BeginCall(lib.State);
+  EXPECT_EQ(Select(0, 0.58, 100), 0);
+  ASSERT_EQ(lib.Platform.Shown.size(), 1u);
+  const auto& box = lib.Platform.Shown[0];
+  EXPECT_EQ(box.Caption, "TORSIVA");
+  EXPECT_EQ(Cp1251ToUtf8(box.Text), "База SPCES000.DBF не доступна");
+  EXPECT_EQ(box.Text, MessageText(kMsgNoCatalogue));
+  EXPECT_EQ(box.Flags, 48);
+}
+
+}  // namespace
+}  // namespace torsvit
