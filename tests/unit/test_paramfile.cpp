@@ -1,0 +1,431 @@
+// The parameter file: every line of it, the file names, and saves that
+// fail without losing the file that was there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+#include "boundary/entry.h"
+#include "paramfile/paramfile.h"
+#include "support/test_platform.h"
+
+namespace torsvit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TTempDir;
+using test::TTestLib;
+using test::Utf8Path;
+using test::WriteFileBytes;
+
+TRecString RecString(const std::string& bytes) {
+  EXPECT_LE(bytes.size(), 255u) << "a record string holds at most 255 bytes";
+  TRecString s{};
+  s.Length = static_cast<uint8_t>(bytes.size());
+  std::memcpy(s.Chars, bytes.data(), bytes.size());
+  return s;
+}
+
+TRecString NameOf(const fs::path& p) { return RecString(Utf8Path(p)); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    out.push_back(text.substr(at, end - at));
+  EXPECT_EQ(at, text.size()) << "the file ends without CR LF";
+  return out;
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* const kAllZero =
+    "typCalc 0\r\nTau 0,000\r\nRTau 0,000\r\nInpTau 0,000\r\nGhd 0,000\r\nrGhd 0,000\r\n"
+    "Coef_Z 0,000\r\nRo 0\r\nG 0\r\nE 0\r\nMu 0,000\r\nKlass_Spring 0\r\nTyp_Spring 0\r\n"
+    "UserMaterial 0\r\nClearance 0\r\nT 0\r\nDpr1 0\r\nD1 0\r\nAngleN 0\r\nSpringN 0\r\n"
+    "ResursN 0\r\nHo 0\r\nAngleI 0\r\nM0 0,000\r\nM1 0,000\r\nM2 0,000\r\nM3 0,000\r\n"
+    "T0 0,000\r\nT1 0,000\r\nT2 0,000\r\nT2p 0,000\r\nT3 0,000\r\nN_Spire 0\r\n"
+    "N_SpireA 0\r\nN_SpireX 0\r\nMass_Spring 0,00000\r\nLr_Spring 0,000\r\nC_Spring 0,000\r\n"
+    "Mat_Spring \r\nInpMat_Spring \r\nOther_Material 0\r\nScrolBarNs 0\r\n#\r\n";
+
+// A record with a different value in every field that is written, and
+// bytes in the unused areas that must not show.
+TSpringRec EveryField() {
+  TSpringRec r;
+  std::memset(&r, 0xEE, sizeof r);
+  r.Tau = 1.5;
+  r.RTau = 2.25;
+  r.InpTau = 1500;
+  r.G = 80000;
+  r.Ro = 7850;
+  r.E = 206000.5;
+  r.Mu = 0.3;
+  r.rGhd = 1000;
+  r.Ghd = 950.1234;
+  r.Coef_Z = 0.12345;
+  r.Klass_Spring = 1;
+  r.Typ_Spring = 3;
+  r.UserMaterial = 7;
+  r.typCalc = 2;
+  r.Clearance = 0.5;
+  r.T = 2.7;
+  r.Dpr1 = 2.2;
+  r.D1 = 20;
+  r.AngleN = 45;
+  r.SpringN = 9;
+  r.ResursN = 1000000;
+  r.Ho = 21.6;
+  r.AngleI = -90;
+  r.M0 = 100;
+  r.M1 = 500.25;
+  r.M2 = 1000;
+  r.M3 = 1500.5;
+  r.T0 = 1.1;
+  r.T1 = 5.5;
+  r.T2 = 11;
+  r.T3 = 16.5;
+  r.T2p = 45.125;
+  r.N_Spire = 8;
+  r.N_SpireA = 0.25;
+  r.N_SpireX = 0.75;
+  r.Mass_Spring = 0.0247275;
+  r.Lr_Spring = 456.789;
+  r.C_Spring = 12.3;
+  r.Mat_Spring = RecString("65\xC3");                                  // 65Г
+  r.InpMat_Spring = RecString("\xD1\xF2\xE0\xEB\xFC 60\xD1\x32\xC0");  // Сталь 60С2А
+  r.Other_Material = 1;
+  r.ScrolBarNs = 3;
+  return r;
+}
+
+const char* const kEveryField =
+    "typCalc 2\r\nTau 1,500\r\nRTau 2,250\r\nInpTau 1500,000\r\nGhd 950,123\r\nrGhd 1000,000\r\n"
+    "Coef_Z 0,123\r\nRo 7850\r\nG 80000\r\nE 206000.5\r\nMu 0,300\r\nKlass_Spring 1\r\n"
+    "Typ_Spring 3\r\nUserMaterial 7\r\nClearance 0.5\r\nT 2.7\r\nDpr1 2.2\r\nD1 20\r\n"
+    "AngleN 45\r\nSpringN 9\r\nResursN 1000000\r\nHo 21.6\r\nAngleI -90\r\nM0 100,000\r\n"
+    "M1 500,250\r\nM2 1000,000\r\nM3 1500,500\r\nT0 1,100\r\nT1 5,500\r\nT2 11,000\r\n"
+    "T2p 45,125\r\nT3 16,500\r\nN_Spire 8\r\nN_SpireA 0.25\r\nN_SpireX 0.75\r\n"
+    "Mass_Spring 0,02473\r\nLr_Spring 456,789\r\nC_Spring 12,300\r\nMat_Spring 65\xC3\r\n"
+    "InpMat_Spring \xD1\xF2\xE0\xEB\xFC 60\xD1\x32\xC0\r\nOther_Material 1\r\nScrolBarNs 3\r\n"
+    "#\r\n";
+
+// ---- The text ---------------------------------------------------------------
+
+TEST(ParamFile, AllZeroRecordGivesEveryLine) {
+  EXPECT_EQ(ParamFileText(TSpringRec{}, '.'), kAllZero);
+  EXPECT_EQ(ParamFileText(TSpringRec{}, ','), kAllZero);  // no fraction, no separator
+}
+
+TEST(ParamFile, EveryFieldOnItsLineInTheFileOrder) {
+  EXPECT_EQ(ParamFileText(EveryField(), '.'), kEveryField);
+}
+
+TEST(ParamFile, WorkedExampleWithPointAndComma) {
+  TSpringRec r{};
+  r.typCalc = 2;
+  r.Ro = 7850;
+  r.Mu = 0.3;
+  r.Clearance = 0.5;
+  r.Mass_Spring = 0.0247275;
+  r.Mat_Spring = RecString("65\xC3");
+  for (const char sep : {'.', ','}) {
+    const auto lines = Lines(ParamFileText(r, sep));
+    ASSERT_EQ(lines.size(), 43u);
+    EXPECT_EQ(lines[0], "typCalc 2");
+    EXPECT_EQ(lines[1], "Tau 0,000");
+    EXPECT_EQ(lines[7], "Ro 7850");
+    EXPECT_EQ(lines[10], "Mu 0,300");  // the fixed formats keep their comma
+    EXPECT_EQ(lines[14], sep == '.' ? "Clearance 0.5" : "Clearance 0,5");
+    EXPECT_EQ(lines[35], "Mass_Spring 0,02473");
+    EXPECT_EQ(lines[38], "Mat_Spring 65\xC3");
+    EXPECT_EQ(lines[40], "Other_Material 0");
+    EXPECT_EQ(lines[42], "#");
+  }
+}
+
+TEST(ParamFile, AnyNonzeroOtherMaterialIsOne) {
+  for (const int flag : {1, 2, 0x80, 0xFF}) {
+    TSpringRec r{};
+    r.Other_Material = static_cast<uint8_t>(flag);
+    EXPECT_EQ(Lines(ParamFileText(r, '.'))[40], "Other_Material 1") << flag;
+  }
+}
+
+TEST(ParamFile, LongestNameAndLineBreaksInANameKeepFortyThreeLines) {
+  TSpringRec r{};
+  r.Mat_Spring = RecString(std::string(255, '\xC0'));
+  r.InpMat_Spring = RecString("a\r\nb\nc\rd");
+  const auto lines = Lines(ParamFileText(r, '.'));
+  ASSERT_EQ(lines.size(), 43u);
+  EXPECT_EQ(lines[38], "Mat_Spring " + std::string(255, '\xC0'));
+  EXPECT_EQ(lines[39], "InpMat_Spring a  b c d");
+  EXPECT_EQ(lines[40], "Other_Material 0");
+}
+
+TEST(ParamFile, NotFiniteValuesAreSpelledOut) {
+  TSpringRec r{};
+  r.Ro = std::numeric_limits<double>::quiet_NaN();
+  r.M1 = -std::numeric_limits<double>::infinity();
+  const auto lines = Lines(ParamFileText(r, '.'));
+  EXPECT_EQ(lines[7], "Ro NAN");
+  EXPECT_EQ(lines[24], "M1 -INF");
+}
+
+// ---- The saves ----------------------------------------------------------------
+
+TEST(ParamSave, TmpBesideTheLibraryWithoutAnyCalculation) {
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  const TSpringRec r = EveryField();
+  EXPECT_EQ(EntrySaveTmp(lib.State, 1104, r, 12345), 1);
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.tmp"), kEveryField);
+  EXPECT_EQ(std::memcmp(&lib.State.WorkSpring, &r, sizeof r), 0);
+  EXPECT_TRUE(lib.State.LibDir.empty());  // the save neither reads nor sets it
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"torsvit.tmp"});
+}
+
+TEST(ParamSave, SelectorsNameTheirFiles) {
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  const TRecString none{};
+  EXPECT_TRUE(WriteParamFile(lib.State, kParamFileTas, TSpringRec{}, 0, none));
+  EXPECT_TRUE(WriteParamFile(lib.State, kParamFileDat, TSpringRec{}, 0, none));
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.tas"), kAllZero);
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.dat_tqn"), kAllZero);
+  for (const int32_t unknown : {0, 100, 105, -102}) {
+    TSpringRec r{};
+    r.typCalc = unknown;
+    EXPECT_FALSE(WriteParamFile(lib.State, unknown, r, 0, NameOf(dir / "x.txt")));
+    EXPECT_EQ(lib.State.WorkSpring.typCalc, unknown);  // copied all the same
+  }
+  EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"torsvit.dat_tqn", "torsvit.tas"}));
+}
+
+TEST(ParamSave, UseWritesTheCallersNameInWindows1251) {
+  TTempDir dir;
+  TTestLib lib;
+  // "пружина.txt" as the host spells it
+  const TRecString name =
+      RecString(Utf8Path(dir.Path()) + static_cast<char>(fs::path::preferred_separator) +
+                "\xEF\xF0\xF3\xE6\xE8\xED\xE0.txt");
+  EXPECT_EQ(EntrySaveUse(lib.State, 1104, EveryField(), 0, &name), 1);
+  EXPECT_EQ(ReadFileBytes(dir.Path() / fs::path(u8"пружина.txt")), kEveryField);
+}
+
+TEST(ParamSave, UseTakesARelativeNameFromTheCurrentFolder) {
+  TTempDir dir;
+  TTestLib lib;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  const TRecString name = RecString("spring.txt");
+  const uint8_t ok = EntrySaveUse(lib.State, 1104, TSpringRec{}, 0, &name);
+  fs::current_path(before);
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(ReadFileBytes(dir / "spring.txt"), kAllZero);
+}
+
+TEST(ParamSave, SavingTwiceReplacesTheFile) {
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  WriteFileBytes(dir / "torsvit.tmp", std::string(5000, 'x'));  // longer than the new file
+  EXPECT_EQ(EntrySaveTmp(lib.State, 1104, EveryField(), 0), 1);
+  EXPECT_EQ(EntrySaveTmp(lib.State, 1104, EveryField(), 0), 1);
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.tmp"), kEveryField);
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"torsvit.tmp"});
+}
+
+TEST(ParamSave, WrongSizeWritesNothingAndKeepsWorkSpring) {
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  WriteFileBytes(dir / "torsvit.tmp", "earlier");
+  lib.State.WorkSpring.M1 = 42;
+  const TRecString name = NameOf(dir / "torsvit.tmp");
+  for (const int32_t size : {0, 1103, 1105, 1480, -1104}) {
+    EXPECT_EQ(EntrySaveTmp(lib.State, size, EveryField(), 0), 0) << size;
+    EXPECT_EQ(EntrySaveUse(lib.State, size, EveryField(), 0, &name), 0) << size;
+  }
+  EXPECT_EQ(lib.State.WorkSpring.M1, 42);
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.tmp"), "earlier");
+}
+
+// ---- Saves that fail: false, and whatever was there stays as it was ------------
+
+// Saves r through ECTQNPSAVEUSE under the given name.
+uint8_t SaveAs(TTestLib& lib, const std::string& name1251) {
+  const TRecString name = RecString(name1251);
+  return EntrySaveUse(lib.State, 1104, EveryField(), 0, &name);
+}
+
+TEST(ParamSaveFails, NamesThatNameNoFile) {
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.Path());
+  const uint8_t empty = SaveAs(lib, "");
+  const uint8_t nul = SaveAs(lib, std::string("a\0b.txt", 7));  // would be cut to "a"
+  fs::current_path(before);
+  EXPECT_EQ(empty, 0);
+  EXPECT_EQ(nul, 0);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+TEST(ParamSaveFails, BadPathsLeaveTheFolderAsItWas) {
+  TTempDir dir;
+  TTestLib lib;
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  WriteFileBytes(dir / "keep.txt", "earlier");
+  fs::create_directory(dir / "sub");
+  const std::string base = Utf8Path(dir.Path()) + sep;
+  struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"into a missing folder", base + "missing" + sep + "x.txt"},
+      {"a folder", base + "sub"},
+      {"a folder with its separator", base + "sub" + sep},
+      {"the folder itself", base},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SaveAs(lib, c.name), 0) << c.what;
+  EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"keep.txt", "sub"}));
+  EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  EXPECT_EQ(ReadFileBytes(dir / "keep.txt"), "earlier");
+}
+
+TEST(ParamSaveFails, LibraryFolderWithAnOverLongName) {
+  // No file system takes a name of 256 characters.
+  TTempDir dir;
+  const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
+  TTestLib lib(dir.DirString() + std::string(256, 'n') + sep);
+  EXPECT_EQ(EntrySaveTmp(lib.State, 1104, EveryField(), 0), 0);
+  EXPECT_TRUE(fs::is_empty(dir.Path()));
+}
+
+// Saves under a name relative to the folder dir, as a host would that
+// stands in it.
+uint8_t SaveInFolder(TTestLib& lib, const fs::path& dir, const std::string& name1251) {
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  const uint8_t ok = SaveAs(lib, name1251);
+  fs::current_path(before);
+  return ok;
+}
+
+TEST(ParamSaveFails, LongestNameIsWritten) {
+  TTempDir dir;
+  TTestLib lib;
+  const std::string name(255, 'n');
+#ifdef _WIN32
+  // Windows counts the whole path against its 260-character limit.
+  if (Utf8Path(dir.Path()).size() + 1 + name.size() >= 260)
+    GTEST_SKIP() << "a 255-character name exceeds the path limit in this temp folder";
+#endif
+  EXPECT_EQ(SaveInFolder(lib, dir.Path(), name), 1);
+  EXPECT_EQ(ReadFileBytes(dir / name), kEveryField);
+}
+
+#ifndef _WIN32
+TEST(ParamSaveFails, DeviceOrPipeIsNotReplaced) {
+  // As root a rename onto a device would put a plain file in its place.
+  // First on nodes of our own, so that a fault here cannot harm the
+  // system's /dev/full.
+  TTempDir dir;
+  TTestLib lib;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "pipe")), 0);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  if (::mknod((dir / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0) {
+    EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "full")), 0);
+    ASSERT_TRUE(fs::is_character_file(dir / "full"));
+  }
+  EXPECT_EQ(FolderNames(dir.Path()).size(), fs::exists(dir / "full") ? 2u : 1u);
+
+  ASSERT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(SaveAs(lib, "/dev/full"), 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(ParamSaveFails, NameTooLongOnceInUtf8) {
+  // 128 Cyrillic letters fit the record, but are 256 bytes in UTF-8: one
+  // more than a Linux file name may have.
+  TTempDir dir;
+  TTestLib lib;
+  WriteFileBytes(dir / "keep.txt", "earlier");
+  EXPECT_EQ(SaveInFolder(lib, dir.Path(), std::string(128, '\xEF')), 0);
+  EXPECT_EQ(SaveInFolder(lib, dir.Path(), std::string(127, '\xEF')), 1);  // 254 bytes
+  EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);
+  EXPECT_EQ(ReadFileBytes(dir / "keep.txt"), "earlier");
+}
+
+TEST(ParamSaveFails, DiskFullMidWriteKeepsTheEarlierFile) {
+  // A file size limit makes the disk "fill up" after 100 bytes of the new
+  // file: the write fails part way, as on a full disk.
+  TTempDir dir;
+  TTestLib lib(dir.DirString());
+  const std::string earlier = ParamFileText(TSpringRec{}, '.');
+  WriteFileBytes(dir / "torsvit.tmp", earlier);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = old;
+  tight.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const uint8_t ok = EntrySaveTmp(lib.State, 1104, EveryField(), 0);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(ReadFileBytes(dir / "torsvit.tmp"), earlier);
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"torsvit.tmp"});
+}
+
+TEST(ParamSaveFails, FolderNobodyMayWriteIn) {
+  // /proc takes no new files, not even from root; /proc/version is a plain
+  // file in it.
+  TTestLib lib;
+  ASSERT_TRUE(fs::is_regular_file("/proc/version"));
+  const std::string earlier = ReadFileBytes("/proc/version");
+  EXPECT_EQ(SaveAs(lib, "/proc/version"), 0);
+  EXPECT_EQ(SaveAs(lib, "/proc/torsvit.tmp"), 0);
+  EXPECT_EQ(ReadFileBytes("/proc/version"), earlier);
+  EXPECT_FALSE(fs::exists("/proc/torsvit.tmp"));
+}
+#else
+TEST(ParamSaveFails, ReadOnlyFileIsNotReplaced) {
+  // A read-only file cannot be deleted or overwritten on Windows.
+  TTempDir dir;
+  TTestLib lib;
+  WriteFileBytes(dir / "keep.txt", "earlier");
+  fs::permissions(dir / "keep.txt",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "keep.txt")), 0);
+  fs::permissions(dir / "keep.txt", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ReadFileBytes(dir / "keep.txt"), "earlier");
+  EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST(ParamSaveFails, DeviceNamesAreNotFiles) {
+  TTestLib lib;
+  EXPECT_EQ(SaveAs(lib, "NUL"), 0);
+  EXPECT_EQ(SaveAs(lib, "CON"), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace torsvit
