@@ -2,6 +2,8 @@
 // step above the last stored candidate, and the walk up the catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "materials/catalogue.h"
 #include "messages/cp1251.h"
 #include "messages/messages.h"
@@ -135,6 +137,37 @@ TEST_F(CatalogueWalk, MissingCatalogueShowsTheWarningBox) {
   EXPECT_EQ(Cp1251ToUtf8(box.Text), "База SPCES000.DBF не доступна");
   EXPECT_EQ(box.Text, MessageText(kMsgNoCatalogue));
   EXPECT_EQ(box.Flags, 48);
+}
+
+}  // namespace
+}  // namespace torsvit
+
+namespace torsvit {
+namespace {
+
+// The shipped catalogue, read where the library finds it: the search walks
+// up through every diameter, one per stored candidate, to the largest.
+TEST(CatalogueShipped, WalksEveryDiameterToTheLargest) {
+  test::TTestLib lib(SystemPlatform().LibraryDir());
+  lib.State.LibDir = lib.Platform.Dir;
+  lib.State.WorkSpring.D1 = 100;
+  std::vector<double> seen;
+  for (double x = 0.1;;) {
+    const double d = StandardWireDiameter(lib.State, x);
+    if (!seen.empty() && d == seen.back()) break;
+    seen.push_back(d);
+    lib.State.LastDiameter = x = d;
+  }
+  ASSERT_EQ(seen.size(), 62u);
+  EXPECT_EQ(seen.front(), 0.14);
+  EXPECT_EQ(seen[15], 0.6);
+  EXPECT_EQ(seen.back(), 16.0);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+  // D1 = 10 stops the walk at 4 mm.
+  lib.State.WorkSpring.D1 = 10;
+  lib.State.LastDiameter = 0;
+  EXPECT_EQ(StandardWireDiameter(lib.State, 6), 4.0);
 }
 
 }  // namespace

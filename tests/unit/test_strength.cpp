@@ -181,3 +181,38 @@ TEST_F(Strength, TablesWithoutTheirFields) {
 
 }  // namespace
 }  // namespace torsvit
+
+namespace torsvit {
+namespace {
+
+// The tables shipped beside the library, read where the library finds them.
+TEST(StrengthShipped, SpotValuesOfEachTable) {
+  test::TTestLib lib(SystemPlatform().LibraryDir());
+  lib.State.LibDir = lib.Platform.Dir;
+  const struct {
+    int32_t klass, type;
+    const char* material;
+    double d, strength;
+  } cases[] = {
+      {1, 1, "", 0.55, 0.3 * 2140},  // between 0.50 and 0.60: the thicker wire's figure
+      {2, 1, "", 1.0, 0.5 * 1980},
+      {2, 1, "", 25, 0.5 * 1020},  // above the table: its last record, 20 mm
+      {1, 2, "Проволока Б-2", 1.05, 0.3 * 2010},
+      {2, 2, "Проволока Б-2А-П", 0.5, 0.5 * 2060},
+      {1, 2, "51ХФА-Ш", 0.9, 0.32 * 1780},
+      {2, 2, "51ХФА-Ш", 8, 0.52 * 1380},
+  };
+  for (const auto& c : cases) {
+    auto& in = lib.State.WorkInput;
+    const std::string name = Cp1251(c.material);
+    in.Klass_Spring = c.klass;
+    in.Typ_Spring = c.type;
+    in.Mat_Spring.Length = static_cast<uint8_t>(name.size());
+    std::memcpy(in.Mat_Spring.Chars, name.data(), name.size());
+    EXPECT_DOUBLE_EQ(MaterialStrength(lib.State, c.d), c.strength) << c.material << " " << c.d;
+  }
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+}
+
+}  // namespace
+}  // namespace torsvit
