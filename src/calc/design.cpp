@@ -20,24 +20,6 @@ namespace {
 constexpr int32_t kMaxTrials = 50;
 constexpr int32_t kMaxKept = TORSVIT_DESIGN_ROWS;
 
-// The fraction of a coil the designer chose; an unknown choice adds none.
-double CoilFraction(int32_t choice) {
-  switch (choice) {
-    case 2: return 0.25;
-    case 3: return 0.5;
-    case 4: return 0.75;
-    default: return 0;
-  }
-}
-
-// The whole coils of n rounded up to a quarter, plus the chosen fraction;
-// a count that is already whole stays as it is.
-double RoundCoils(double n, double fraction) {
-  const double q = StepUpCoils(n, 0.25);
-  const double whole = std::trunc(q);
-  return whole == n ? q : whole + fraction;
-}
-
 TDesignReject Rejected(TDesignTrial& t, TDesignReject why, double value, double limit) {
   t.Reject = why;
   t.Value = value;
@@ -124,6 +106,21 @@ TDesignReject DesignTrial(TLibState& s, double fraction, TDesignTrial& t, uint8_
 }
 
 }  // namespace
+
+double CoilFraction(int32_t scrolBarNs) {
+  switch (scrolBarNs) {
+    case 2: return 0.25;
+    case 3: return 0.5;
+    case 4: return 0.75;
+    default: return 0;
+  }
+}
+
+double RoundCoils(double n, double fraction) {
+  const double q = StepUpCoils(n, 0.25);
+  const double whole = std::trunc(q);
+  return whole == n ? q : whole + fraction;
+}
 
 uint8_t DesignSearch(TLibState& s) {
   s.VariantCount = 0;
