@@ -1,17 +1,30 @@
-// The platform seam on Windows.
+// The platform seam on Windows. Paths cross the seam in UTF-8 and are
+// handed to the wide ("W") functions, so a folder name in any script works
+// whatever the system's code page.
 #include <windows.h>
+
+#include <atomic>
+#include <cstdio>
 
 #include "messages/cp1251.h"
 #include "platform/platform.h"
+
+// The linker's symbol for the base of the module it links: the DLL when
+// this code is in the DLL, the program when it is linked into one.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace torsvit {
 
 namespace {
 
+// The longest path the wide functions take (with the \\?\ prefix).
+constexpr std::size_t kLongestPath = 32768;
+
 std::wstring Widen(const std::string& utf8) {
   if (utf8.empty()) return {};
   const int n =
       ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  if (n <= 0) return {};
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
   return out;
@@ -21,6 +34,7 @@ std::string Narrow(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                       nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
                         nullptr, nullptr);
@@ -29,11 +43,12 @@ std::string Narrow(const std::wstring& wide) {
 
 std::wstring From1251(const std::string& text1251) { return Widen(Cp1251ToUtf8(text1251)); }
 
-// Full file name of a module; the buffer grows until the name fits, so a
-// long installation path is never cut.
+// Full file name of a module. The buffer grows until the name fits, so a
+// library installed under a long path is never cut: a cut name would point
+// the table lookups at the wrong folder.
 std::wstring ModuleFileName(HMODULE module) {
   std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
+  while (buffer.size() <= kLongestPath) {
     const DWORD n = ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     if (n < buffer.size()) {
@@ -42,6 +57,7 @@ std::wstring ModuleFileName(HMODULE module) {
     }
     buffer.resize(buffer.size() * 2);
   }
+  return {};
 }
 
 std::wstring DirectoryOf(const std::wstring& file) {
@@ -49,13 +65,79 @@ std::wstring DirectoryOf(const std::wstring& file) {
   return cut == std::wstring::npos ? std::wstring() : file.substr(0, cut + 1);
 }
 
-HMODULE OwnModule() {
-  HMODULE module = nullptr;
-  static const int anchor = 0;
-  ::GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&anchor), &module);
-  return module;
+// A path the wide functions accept at any length: from MAX_PATH on, the
+// full path with the \\?\ prefix, which lifts the limit.
+std::wstring LongPath(const std::wstring& path) {
+  if (path.size() < MAX_PATH - 12 || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  full.resize(got);
+  if (full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device namespace path stays as it is
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+class THandle {
+ public:
+  explicit THandle(HANDLE h) : h_(h) {}
+  ~THandle() {
+    if (ok()) ::CloseHandle(h_);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  // Closes now and says whether everything written reached the file.
+  bool Close() {
+    const bool closed = ::CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Whether a save may put a new file at target: nothing there yet, or an
+// ordinary file that Windows itself would let us replace. A read-only file
+// stays (wine, running as root, would otherwise replace it), and so do
+// folders and devices (NUL, CON, COM1...): a rename onto those would either
+// fail or make a plain file of what was not one.
+bool MayReplace(const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return false;
+  } else if (attributes &
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) {
+    return false;
+  }
+  // Devices do not always show in the attributes; the type of an open
+  // handle tells.
+  THandle h(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h.ok()) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  return ::GetFileType(h.get()) == FILE_TYPE_DISK;
+}
+
+// A new, empty file of our own in dir, opened for writing. The name is
+// short: the target's own name may already be as long as a name may be.
+HANDLE CreateTempIn(const std::wstring& dir, std::wstring& temp) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    wchar_t name[48];
+    std::swprintf(name, 48, L"~tsv%lx-%x.tmp", static_cast<unsigned long>(::GetCurrentProcessId()),
+                  counter++);
+    temp = dir + name;
+    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 class TWin32Platform final : public TPlatform {
@@ -67,52 +149,50 @@ class TWin32Platform final : public TPlatform {
       separator_ = static_cast<char>(sep[0]);
   }
 
-  std::string LibraryDir() override { return Narrow(DirectoryOf(ModuleFileName(OwnModule()))); }
+  std::string LibraryDir() override {
+    return Narrow(DirectoryOf(ModuleFileName(reinterpret_cast<HMODULE>(&__ImageBase))));
+  }
 
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
-    const HANDLE h =
-        ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    if (path.empty()) return std::nullopt;
+    THandle h(::CreateFileW(LongPath(Widen(path)).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok() || ::GetFileType(h.get()) != FILE_TYPE_DISK) return std::nullopt;
+    // Tables are a few kilobytes: one read normally takes the whole file,
+    // and a short read of a disk file means its end.
     std::vector<unsigned char> bytes(64 * 1024);
     std::size_t used = 0;
-    bool ok = true;
     for (;;) {
       DWORD got = 0;
-      if (!::ReadFile(h, bytes.data() + used, static_cast<DWORD>(bytes.size() - used), &got,
-                      nullptr)) {
-        ok = false;
-        break;
-      }
+      if (!::ReadFile(h.get(), bytes.data() + used, static_cast<DWORD>(bytes.size() - used), &got,
+                      nullptr))
+        return std::nullopt;
       used += got;
       if (used < bytes.size()) break;
       bytes.resize(bytes.size() * 2);
     }
-    ::CloseHandle(h);
-    if (!ok) return std::nullopt;
     bytes.resize(used);
     return bytes;
   }
 
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
-    const std::wstring target = Widen(path);
+    if (path.empty() || path.find('\0') != std::string::npos || bytes.size() > MAXDWORD)
+      return false;
+    const std::wstring target = LongPath(Widen(path));
+    if (target.empty() || !MayReplace(target)) return false;
     std::wstring dir = DirectoryOf(target);
     if (dir.empty()) dir = L".\\";
-    wchar_t temp[MAX_PATH + 16] = {};
-    if (dir.size() > MAX_PATH - 14 || ::GetTempFileNameW(dir.c_str(), L"tsv", 0, temp) == 0)
-      return false;
-    bool ok = false;
-    const HANDLE h = ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      DWORD put = 0;
-      ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
-           put == bytes.size() && ::FlushFileBuffers(h);
-      ok = ::CloseHandle(h) && ok;
-    }
-    ok = ok &&
-         ::MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) ::DeleteFileW(temp);
+    std::wstring temp;
+    THandle h(CreateTempIn(dir, temp));
+    if (!h.ok()) return false;
+    DWORD put = 0;
+    bool ok = ::WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
+              put == bytes.size() && ::FlushFileBuffers(h.get());
+    ok = h.Close() && ok;
+    ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) ::DeleteFileW(temp.c_str());
     return ok;
   }
 
@@ -135,6 +215,7 @@ class TWin32Platform final : public TPlatform {
   char separator_ = '.';
 };
 
+// Made when the library loads, so the separator is the one in force then.
 TWin32Platform gPlatform;
 
 }  // namespace

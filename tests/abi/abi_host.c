@@ -1,0 +1,641 @@
+/*
+ * A Windows host of torsvit.dll, written the way host programs are: it
+ * loads the DLL by name, looks the functions up by name and by ordinal and
+ * calls them through stdcall function pointers with the records passed by
+ * value. It checks the boundary, not the calculations:
+ *
+ *   abi_host calls   each function found by name and by ordinal at the
+ *                    same address, no decorated name, every call leaving
+ *                    the stack pointer where it was (the callee removes its
+ *                    1492/1488/1492/1112/1116 argument bytes) whatever the
+ *                    stack alignment, the records read from the right
+ *                    places, the host's floating-point control words kept;
+ *   abi_host fpu     the same five functions with floating-point exceptions
+ *                    unmasked in the host, called with NaN, infinities,
+ *                    negative, denormal and zero values in every double of
+ *                    the input and spring records: no trap, and the host's
+ *                    control words as they were after every call.
+ *
+ * Built with -O0 and a frame pointer: locals are then addressed from ebp,
+ * so a callee that removes the wrong number of bytes shows up in the
+ * measurement instead of corrupting the host's own variables.
+ */
+#include <windows.h>
+
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "torsvit/torsvit.h"
+
+typedef uint8_t(TORSVIT_CALL* TProjektFn)(int32_t, TInputRec, TSpringRec*, int32_t);
+typedef uint8_t(TORSVIT_CALL* TVerifyFn)(int32_t, TInputRec, TSpringRec*);
+typedef uint8_t(TORSVIT_CALL* TUserFn)(int32_t, TInputRec, int32_t, TSpringRec*);
+typedef uint8_t(TORSVIT_CALL* TSaveTmpFn)(int32_t, TSpringRec, int32_t);
+typedef uint8_t(TORSVIT_CALL* TSaveUseFn)(int32_t, TSpringRec, int32_t, const TRecString*);
+/* A host that declares ECTQNPROJEKT without its unread fourth parameter. */
+typedef uint8_t(TORSVIT_CALL* TProjekt3Fn)(int32_t, TInputRec, TSpringRec*);
+
+static int gFailures;
+static int gChecks;
+
+#define CHECK(cond, ...)                             \
+  do {                                               \
+    ++gChecks;                                       \
+    if (!(cond)) {                                   \
+      ++gFailures;                                   \
+      printf("FAIL line %d: %s: ", __LINE__, #cond); \
+      printf(__VA_ARGS__);                           \
+      printf("\n");                                  \
+      fflush(stdout);                                \
+    }                                                \
+  } while (0)
+
+/*
+ * Runs `call` and sets `delta` to how far the stack pointer moved across
+ * it: esp is read before the arguments are put on the stack and again
+ * after the call has returned. The caller's code was compiled for a callee
+ * that removes exactly the declared argument bytes, so delta is 0 exactly
+ * when it did, negative when it removed too few, positive when too many.
+ * `shift` first moves the stack down by that many bytes, so that the callee
+ * meets each stack alignment a Windows host may give it (4 is all the
+ * platform promises). Afterwards esp is put back where the compiler expects
+ * it, so that one unbalanced call does not derail the rest of the run.
+ */
+#define CALL_MEASURED(shift, delta, result, call)                     \
+  do {                                                                \
+    uintptr_t esp_in_, esp_out_;                                      \
+    __asm__ volatile("movl %%esp, %0\n\tsubl %1, %%esp"               \
+                     : "=&r"(esp_in_)                                 \
+                     : "r"((uintptr_t)(shift))                        \
+                     : "memory");                                     \
+    result = call;                                                    \
+    __asm__ volatile("movl %%esp, %0" : "=r"(esp_out_) : : "memory"); \
+    __asm__ volatile("movl %0, %%esp" : : "r"(esp_in_) : "memory");   \
+    delta = (long)esp_out_ - ((long)esp_in_ - (long)(shift));         \
+  } while (0)
+
+/* ---- Floating-point environment of the host ----------------------------- */
+
+typedef struct TFpuWords {
+  unsigned short X87Control;
+  unsigned Mxcsr;
+} TFpuWords;
+
+static TFpuWords ReadFpu(unsigned short* x87Status) {
+  TFpuWords w;
+  unsigned short status;
+  __asm__ volatile("fnstcw %0" : "=m"(w.X87Control));
+  __asm__ volatile("fnstsw %0" : "=m"(status));
+  __asm__ volatile("stmxcsr %0" : "=m"(w.Mxcsr));
+  if (x87Status != NULL) *x87Status = status;
+  return w;
+}
+
+static void WriteFpu(TFpuWords w) {
+  __asm__ volatile("fnclex");
+  __asm__ volatile("fldcw %0" : : "m"(w.X87Control));
+  __asm__ volatile("ldmxcsr %0" : : "m"(w.Mxcsr));
+}
+
+/* What a C program starts with on Windows: everything masked, nearest. */
+static const TFpuWords kMasked = {0x027F, 0x1F80};
+/* Every exception unmasked, x87 at 64-bit precision: a host that wants to
+   hear of every invalid operation. */
+static const TFpuWords kUnmasked = {0x0340, 0x0000};
+/* Unmasked, rounding toward zero, flush-to-zero and denormals-are-zero:
+   nothing of this may leak into the library's arithmetic or stay behind. */
+static const TFpuWords kUnmaskedOdd = {0x0F40, 0xE040};
+
+/* ---- Floating-point traps ----------------------------------------------- */
+
+/* A trap that reaches the host is counted and then masked in the trapping
+   context, so the run goes on and reports every call that trapped. */
+static volatile LONG gTraps;
+static volatile DWORD gLastTrap;
+
+static int IsFloatTrap(DWORD code) {
+  switch (code) {
+    case STATUS_FLOAT_DENORMAL_OPERAND:
+    case STATUS_FLOAT_DIVIDE_BY_ZERO:
+    case STATUS_FLOAT_INEXACT_RESULT:
+    case STATUS_FLOAT_INVALID_OPERATION:
+    case STATUS_FLOAT_OVERFLOW:
+    case STATUS_FLOAT_STACK_CHECK:
+    case STATUS_FLOAT_UNDERFLOW:
+    case STATUS_FLOAT_MULTIPLE_FAULTS:
+    case STATUS_FLOAT_MULTIPLE_TRAPS: return 1;
+    default: return 0;
+  }
+}
+
+static LONG CALLBACK OnTrap(EXCEPTION_POINTERS* e) {
+  CONTEXT* c = e->ContextRecord;
+  if (!IsFloatTrap(e->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+  InterlockedIncrement(&gTraps);
+  gLastTrap = e->ExceptionRecord->ExceptionCode;
+  c->FloatSave.ControlWord |= 0x3F;
+  c->FloatSave.StatusWord &= ~0xFFu;
+  if (c->ContextFlags & CONTEXT_EXTENDED_REGISTERS) {
+    /* The FXSAVE image: MXCSR at byte 24. */
+    DWORD mxcsr;
+    memcpy(&mxcsr, c->ExtendedRegisters + 24, sizeof mxcsr);
+    mxcsr = (mxcsr | 0x1F80u) & ~0x3Fu;
+    memcpy(c->ExtendedRegisters + 24, &mxcsr, sizeof mxcsr);
+  }
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+/* ---- The library --------------------------------------------------------- */
+
+typedef struct TLib {
+  HMODULE Module;
+  TProjektFn Projekt;
+  TVerifyFn Verify;
+  TUserFn User;
+  TSaveTmpFn SaveTmp;
+  TSaveUseFn SaveUse;
+  char Dir[MAX_PATH];
+} TLib;
+
+/* Function pointers pass through a byte copy: C has no conversion between
+   GetProcAddress's type and ours that -Wpedantic accepts. */
+#define ASSIGN_FN(dst, src) memcpy(&(dst), &(src), sizeof(dst))
+
+static const char* const kNames[5] = {"ECTQNUSER", "ECTQNVERIFY", "ECTQNPROJEKT", "ECTQNPSAVETMP",
+                                      "ECTQNPSAVEUSE"};
+static const int kArgBytes[5] = {1492, 1488, 1492, 1112, 1116};
+
+static int LoadLib(TLib* lib) {
+  FARPROC byName[5];
+  int i;
+  memset(lib, 0, sizeof *lib);
+  lib->Module = LoadLibraryA("torsvit.dll");
+  CHECK(lib->Module != NULL, "LoadLibrary(\"torsvit.dll\") failed, error %lu", GetLastError());
+  if (lib->Module == NULL) return 0;
+  for (i = 0; i < 5; ++i) {
+    char decorated[64];
+    FARPROC byOrdinal = GetProcAddress(lib->Module, MAKEINTRESOURCEA(i + 1));
+    byName[i] = GetProcAddress(lib->Module, kNames[i]);
+    CHECK(byName[i] != NULL, "%s not found by name", kNames[i]);
+    CHECK(byOrdinal == byName[i], "ordinal %d is not %s", i + 1, kNames[i]);
+    /* Only the plain names: a decorated alias would be a second contract. */
+    snprintf(decorated, sizeof decorated, "%s@%d", kNames[i], kArgBytes[i]);
+    CHECK(GetProcAddress(lib->Module, decorated) == NULL, "%s is exported", decorated);
+    snprintf(decorated, sizeof decorated, "_%s@%d", kNames[i], kArgBytes[i]);
+    CHECK(GetProcAddress(lib->Module, decorated) == NULL, "%s is exported", decorated);
+  }
+  CHECK(GetProcAddress(lib->Module, MAKEINTRESOURCEA(6)) == NULL, "an ordinal 6 is exported");
+  for (i = 0; i < 5; ++i)
+    if (byName[i] == NULL) return 0;
+  ASSIGN_FN(lib->User, byName[0]);
+  ASSIGN_FN(lib->Verify, byName[1]);
+  ASSIGN_FN(lib->Projekt, byName[2]);
+  ASSIGN_FN(lib->SaveTmp, byName[3]);
+  ASSIGN_FN(lib->SaveUse, byName[4]);
+  {
+    DWORD n = GetModuleFileNameA(lib->Module, lib->Dir, MAX_PATH);
+    char* cut;
+    CHECK(n > 0 && n < MAX_PATH, "no file name for the loaded module");
+    cut = strrchr(lib->Dir, '\\');
+    if (cut != NULL) cut[1] = '\0';
+  }
+  return 1;
+}
+
+/* ---- Records ------------------------------------------------------------- */
+
+static void SetDouble(void* record, size_t offset, uint64_t bits) {
+  memcpy((unsigned char*)record + offset, &bits, sizeof bits);
+}
+
+static void SetString(TRecString* s, const char* text) {
+  size_t n = strlen(text);
+  memset(s, 0, sizeof *s);
+  s->Length = (uint8_t)n;
+  memcpy(s->Chars, text, n);
+}
+
+/* Bit patterns, so that the host itself never loads a signalling NaN into
+   a register while its exceptions are unmasked. */
+#define D_BITS(hi, lo) (((uint64_t)(hi) << 32) | (uint64_t)(lo))
+
+/* The design task of the header's worked example. */
+static void WorkedExample(TInputRec* in) {
+  memset(in, 0, sizeof *in);
+  SetDouble(in, offsetof(TInputRec, M1), D_BITS(0x407F4000, 0));          /* 500 */
+  SetDouble(in, offsetof(TInputRec, M2), D_BITS(0x408F4000, 0));          /* 1000 */
+  SetDouble(in, offsetof(TInputRec, AngleN), D_BITS(0x40568000, 0));      /* 90 */
+  SetDouble(in, offsetof(TInputRec, D1), D_BITS(0x40340000, 0));          /* 20 */
+  SetDouble(in, offsetof(TInputRec, rGhd), D_BITS(0x408F4000, 0));        /* 1000 */
+  SetDouble(in, offsetof(TInputRec, E), D_BITS(0x41086A00, 0));           /* 200000 */
+  SetDouble(in, offsetof(TInputRec, Ro), D_BITS(0x40BEAA00, 0));          /* 7850 */
+  SetDouble(in, offsetof(TInputRec, Clearance), D_BITS(0x3FE00000, 0));   /* 0.5 */
+  SetDouble(in, offsetof(TInputRec, Dpr1), D_BITS(0x40040000, 0));        /* 2.5 */
+  SetDouble(in, offsetof(TInputRec, N_Spire), D_BITS(0x40368000, 0));     /* 22.5 */
+  SetDouble(in, offsetof(TInputRec, T), D_BITS(0x40080000, 0));           /* 3 */
+  SetDouble(in, offsetof(TInputRec, M3), D_BITS(0x40954E28, 0xF5C28F5C)); /* 1363.54 */
+  SetDouble(in, offsetof(TInputRec, T3), D_BITS(0x406F94FD, 0xF3B645A2)); /* 252.656 */
+  in->Klass_Spring = 1;
+  in->Typ_Spring = 1;
+  in->ScrolBarNs = 3;
+  SetString(&in->Mat_Spring, "ABI-MAT-7");
+}
+
+/* A spring record as a save receives it. */
+static void SomeSpring(TSpringRec* r) {
+  memset(r, 0, sizeof *r);
+  SetDouble(r, offsetof(TSpringRec, Dpr1), D_BITS(0x40040000, 0));    /* 2.5 */
+  SetDouble(r, offsetof(TSpringRec, D1), D_BITS(0x40340000, 0));      /* 20 */
+  SetDouble(r, offsetof(TSpringRec, N_Spire), D_BITS(0x40368000, 0)); /* 22.5 */
+  SetDouble(r, offsetof(TSpringRec, M3), D_BITS(0x40954E28, 0xF5C28F5C));
+  r->Klass_Spring = 1;
+  r->Typ_Spring = 1;
+  r->ScrolBarNs = 3;
+  SetString(&r->Mat_Spring, "ABI-MAT-7");
+}
+
+static int AllBytes(const void* p, size_t n, unsigned char value) {
+  const unsigned char* b = (const unsigned char*)p;
+  size_t i;
+  for (i = 0; i < n; ++i)
+    if (b[i] != value) return 0;
+  return 1;
+}
+
+/* The whole file, or an empty buffer with *size 0 when it is missing. */
+static char* ReadFileText(const char* path, size_t* size) {
+  char* text = NULL;
+  long n;
+  FILE* f = fopen(path, "rb");
+  *size = 0;
+  if (f == NULL) return NULL;
+  if (fseek(f, 0, SEEK_END) == 0 && (n = ftell(f)) >= 0 && fseek(f, 0, SEEK_SET) == 0) {
+    text = (char*)calloc((size_t)n + 1, 1);
+    if (text != NULL) *size = fread(text, 1, (size_t)n, f);
+  }
+  fclose(f);
+  return text;
+}
+
+static int FileHolds(const char* path, const char* needle) {
+  size_t size;
+  char* text = ReadFileText(path, &size);
+  int found = text != NULL && size > 0 && strstr(text, needle) != NULL;
+  free(text);
+  return found;
+}
+
+/* ---- abi_host calls ------------------------------------------------------ */
+
+/* The measurement proves itself first: a callee that removes nothing must
+   show as -1488, one that removes its arguments as 0. */
+static uint8_t __cdecl RemovesNothing(int32_t size, TInputRec in, TSpringRec* row) {
+  (void)in;
+  (void)row;
+  return (uint8_t)size;
+}
+
+static uint8_t TORSVIT_CALL RemovesItsArguments(int32_t size, TInputRec in, TSpringRec* row) {
+  (void)in;
+  (void)row;
+  return (uint8_t)size;
+}
+
+static void SelfTestMeasurement(void) {
+  TInputRec in;
+  TSpringRec row;
+  uint8_t(__cdecl * cdeclFn)(int32_t, TInputRec, TSpringRec*) = RemovesNothing;
+  TVerifyFn f;
+  uint8_t rc;
+  long delta;
+  int shift;
+  memset(&in, 0, sizeof in);
+  for (shift = 0; shift < 16; shift += 4) {
+    ASSIGN_FN(f, cdeclFn);
+    CALL_MEASURED(shift, delta, rc, f(7, in, &row));
+    CHECK(delta == -1488 && rc == 7, "a cdecl callee measured as %ld", delta);
+    f = RemovesItsArguments;
+    CALL_MEASURED(shift, delta, rc, f(7, in, &row));
+    CHECK(delta == 0 && rc == 7, "a stdcall callee measured as %ld", delta);
+  }
+}
+
+static void CheckWords(const char* what, TFpuWords want) {
+  unsigned short status;
+  TFpuWords got = ReadFpu(&status);
+  CHECK(got.X87Control == want.X87Control, "%s: x87 control word %04x, the host had %04x", what,
+        got.X87Control, want.X87Control);
+  CHECK(got.Mxcsr == want.Mxcsr, "%s: MXCSR %08x, the host had %08x", what, got.Mxcsr, want.Mxcsr);
+  /* A flag left pending would trap at the host's next x87 instruction. */
+  CHECK((status & 0xFF) == 0, "%s: x87 status word %04x has exception flags", what, status);
+}
+
+static void RunCalls(const TLib* lib) {
+  TInputRec in;
+  TSpringRec rows[TORSVIT_DESIGN_ROWS];
+  TSpringRec row, spring;
+  TRecString name;
+  char path[MAX_PATH + 32], tmpFile[MAX_PATH + 32];
+  uint8_t rc;
+  long delta;
+  int shift, i;
+
+  WorkedExample(&in);
+  SomeSpring(&spring);
+  snprintf(tmpFile, sizeof tmpFile, "%storsvit.tmp", lib->Dir);
+  {
+    char tempDir[MAX_PATH];
+    GetTempPathA(MAX_PATH, tempDir);
+    snprintf(path, sizeof path, "%storsvit-abi-%lu.txt", tempDir, GetCurrentProcessId());
+  }
+  SetString(&name, path);
+
+  for (shift = 0; shift < 16; shift += 4) {
+    WriteFpu(kMasked);
+
+    /* Wrong sizes: the size codes, the caller's buffers untouched. */
+    memset(rows, 0xA5, sizeof rows);
+    CALL_MEASURED(shift, delta, rc, lib->Projekt(TORSVIT_SPRING_REC_SIZE, in, rows, 0x5A5A5A5A));
+    CHECK(delta == 0, "ECTQNPROJEKT moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == TORSVIT_PROJEKT_SIZE, "ECTQNPROJEKT size 1104 gave %u", rc);
+    CHECK(AllBytes(rows, sizeof rows, 0xA5), "ECTQNPROJEKT with a wrong size wrote to Rows");
+
+    memset(&row, 0xA5, sizeof row);
+    CALL_MEASURED(shift, delta, rc, lib->Verify(TORSVIT_SPRING_REC_SIZE, in, &row));
+    CHECK(delta == 0, "ECTQNVERIFY moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == TORSVIT_VERIFY_SIZE, "ECTQNVERIFY size 1104 gave %u", rc);
+    CHECK(AllBytes(&row, sizeof row, 0xA5), "ECTQNVERIFY with a wrong size wrote to Row");
+
+    memset(&row, 0xA5, sizeof row);
+    CALL_MEASURED(shift, delta, rc, lib->User(TORSVIT_SPRING_REC_SIZE, in, 0, &row));
+    CHECK(delta == 0, "ECTQNUSER moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == TORSVIT_USER_SIZE, "ECTQNUSER size 1104 gave %u", rc);
+    CHECK(AllBytes(&row, sizeof row, 0xA5), "ECTQNUSER with a wrong size wrote to Row");
+
+    DeleteFileA(path);
+    CALL_MEASURED(shift, delta, rc, lib->SaveUse(TORSVIT_INPUT_REC_SIZE, spring, 0, &name));
+    CHECK(delta == 0, "ECTQNPSAVEUSE moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == 0, "ECTQNPSAVEUSE size 1480 gave %u", rc);
+    CHECK(GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES, "a refused save wrote %s", path);
+
+    DeleteFileA(tmpFile);
+    CALL_MEASURED(shift, delta, rc, lib->SaveTmp(TORSVIT_INPUT_REC_SIZE, spring, 0));
+    CHECK(delta == 0, "ECTQNPSAVETMP moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == 0, "ECTQNPSAVETMP size 1480 gave %u", rc);
+    CHECK(GetFileAttributesA(tmpFile) == INVALID_FILE_ATTRIBUTES, "a refused save wrote %s",
+          tmpFile);
+
+    /* Good sizes. Mode, Row and the records come after a 1480-byte record
+       on the stack: each is found only if the layout of the call is right. */
+    memset(&row, 0xA5, sizeof row);
+    CALL_MEASURED(shift, delta, rc, lib->User(TORSVIT_INPUT_REC_SIZE, in, 3, &row));
+    CHECK(delta == 0, "ECTQNUSER moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == TORSVIT_USER_FAILED, "ECTQNUSER mode 3 gave %u", rc);
+    CHECK(AllBytes(&row, sizeof row, 0), "ECTQNUSER mode 3 left Row not cleared");
+
+    for (i = 0; i < 3; ++i) {
+      memset(&row, 0xA5, sizeof row);
+      CALL_MEASURED(shift, delta, rc, lib->User(TORSVIT_INPUT_REC_SIZE, in, i, &row));
+      CHECK(delta == 0, "ECTQNUSER mode %d moved esp by %ld (shift %d)", i, delta, shift);
+      CHECK(rc <= 1, "ECTQNUSER mode %d gave %u", i, rc);
+      CHECK(rc == 0 || AllBytes(&row, sizeof row, 0), "ECTQNUSER code %u left Row not cleared", rc);
+    }
+
+    memset(&row, 0xA5, sizeof row);
+    CALL_MEASURED(shift, delta, rc, lib->Verify(TORSVIT_INPUT_REC_SIZE, in, &row));
+    CHECK(delta == 0, "ECTQNVERIFY moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == 0 || (rc >= 4 && rc <= 8), "ECTQNVERIFY gave %u", rc);
+    CHECK(rc == 0 || AllBytes(&row, sizeof row, 0), "ECTQNVERIFY code %u left Row not cleared", rc);
+
+    memset(rows, 0xA5, sizeof rows);
+    CALL_MEASURED(shift, delta, rc, lib->Projekt(TORSVIT_INPUT_REC_SIZE, in, rows, 0x5A5A5A5A));
+    CHECK(delta == 0, "ECTQNPROJEKT moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc <= 1 || rc == 4, "ECTQNPROJEKT gave %u", rc);
+    if (rc == TORSVIT_PROJEKT_OK) {
+      CHECK(rows[0].Dpr1 > 0.0001, "ECTQNPROJEKT code 0 without a wire in row 0");
+    } else {
+      CHECK(AllBytes(&rows[0], sizeof rows[0], 0), "ECTQNPROJEKT code %u: row 0 not cleared", rc);
+      CHECK(AllBytes(&rows[1], sizeof rows - sizeof rows[0], 0xA5),
+            "ECTQNPROJEKT code %u wrote beyond row 0", rc);
+    }
+
+    /* The record by value and the name behind the pointer both reach the
+       file. */
+    CALL_MEASURED(shift, delta, rc, lib->SaveUse(TORSVIT_SPRING_REC_SIZE, spring, 0, &name));
+    CHECK(delta == 0, "ECTQNPSAVEUSE moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == 1, "ECTQNPSAVEUSE gave %u", rc);
+    CHECK(FileHolds(path, "ABI-MAT-7"), "%s does not hold the saved record", path);
+    DeleteFileA(path);
+
+    CALL_MEASURED(shift, delta, rc, lib->SaveTmp(TORSVIT_SPRING_REC_SIZE, spring, 0));
+    CHECK(delta == 0, "ECTQNPSAVETMP moved esp by %ld (shift %d)", delta, shift);
+    CHECK(rc == 1, "ECTQNPSAVETMP gave %u", rc);
+    CHECK(FileHolds(tmpFile, "ABI-MAT-7"), "%s does not hold the saved record", tmpFile);
+    DeleteFileA(tmpFile);
+
+    CheckWords("after the calls", kMasked);
+
+    /* The four bytes such a host never pushed are removed all the same. */
+    {
+      TProjekt3Fn three;
+      ASSIGN_FN(three, lib->Projekt);
+      CALL_MEASURED(shift, delta, rc, three(TORSVIT_SPRING_REC_SIZE, in, rows));
+      CHECK(delta == 4, "a three-parameter ECTQNPROJEKT moved esp by %ld, not 4", delta);
+    }
+  }
+
+  /* A host with its own rounding and flush modes gets them back. */
+  WriteFpu(kUnmaskedOdd);
+  CALL_MEASURED(0, delta, rc, lib->Verify(TORSVIT_INPUT_REC_SIZE, in, &row));
+  CheckWords("ECTQNVERIFY under a host's own modes", kUnmaskedOdd);
+  WriteFpu(kMasked);
+  (void)rc;
+}
+
+/* ---- abi_host fpu -------------------------------------------------------- */
+
+typedef struct TSpecial {
+  const char* Name;
+  uint64_t Bits;
+} TSpecial;
+
+static const TSpecial kSpecials[] = {
+    {"quiet NaN", D_BITS(0x7FF80000, 0)},
+    {"negative quiet NaN", D_BITS(0xFFF80000, 0)},
+    {"signalling NaN", D_BITS(0x7FF00000, 1)},
+    {"+infinity", D_BITS(0x7FF00000, 0)},
+    {"-infinity", D_BITS(0xFFF00000, 0)},
+    {"-1", D_BITS(0xBFF00000, 0)},
+    {"-largest", D_BITS(0xFFEFFFFF, 0xFFFFFFFF)},
+    {"largest", D_BITS(0x7FEFFFFF, 0xFFFFFFFF)},
+    {"smallest denormal", D_BITS(0, 1)},
+    {"largest denormal", D_BITS(0x000FFFFF, 0xFFFFFFFF)},
+    {"negative denormal", D_BITS(0x80000000, 1)},
+    {"zero", 0},
+    {"-0", D_BITS(0x80000000, 0)},
+};
+#define SPECIAL_COUNT ((int)(sizeof kSpecials / sizeof kSpecials[0]))
+
+#define IN_DOUBLE(f) offsetof(TInputRec, f)
+static const size_t kInputDoubles[] = {
+    IN_DOUBLE(Tau),     IN_DOUBLE(RTau),      IN_DOUBLE(InpTau), IN_DOUBLE(G),
+    IN_DOUBLE(Ro),      IN_DOUBLE(E),         IN_DOUBLE(Mu),     IN_DOUBLE(rGhd),
+    IN_DOUBLE(Ghd),     IN_DOUBLE(Clearance), IN_DOUBLE(Dpr1),   IN_DOUBLE(D1),
+    IN_DOUBLE(AngleN),  IN_DOUBLE(N_Spire),   IN_DOUBLE(T),      IN_DOUBLE(ResursN),
+    IN_DOUBLE(M0),      IN_DOUBLE(M1),        IN_DOUBLE(M2),     IN_DOUBLE(M3),
+    IN_DOUBLE(T0),      IN_DOUBLE(T1),        IN_DOUBLE(T3),     IN_DOUBLE(N_SpireX),
+    IN_DOUBLE(N_SpireA)};
+#define SP_DOUBLE(f) offsetof(TSpringRec, f)
+static const size_t kSpringDoubles[] = {
+    SP_DOUBLE(Tau),      SP_DOUBLE(RTau),     SP_DOUBLE(InpTau),      SP_DOUBLE(G),
+    SP_DOUBLE(Ro),       SP_DOUBLE(E),        SP_DOUBLE(Mu),          SP_DOUBLE(rGhd),
+    SP_DOUBLE(Ghd),      SP_DOUBLE(Coef_Z),   SP_DOUBLE(Clearance),   SP_DOUBLE(T),
+    SP_DOUBLE(Dpr1),     SP_DOUBLE(D1),       SP_DOUBLE(AngleN),      SP_DOUBLE(SpringN),
+    SP_DOUBLE(ResursN),  SP_DOUBLE(Ho),       SP_DOUBLE(M0),          SP_DOUBLE(M1),
+    SP_DOUBLE(M2),       SP_DOUBLE(M3),       SP_DOUBLE(T0),          SP_DOUBLE(T1),
+    SP_DOUBLE(T2),       SP_DOUBLE(T3),       SP_DOUBLE(T2p),         SP_DOUBLE(N_Spire),
+    SP_DOUBLE(N_SpireA), SP_DOUBLE(N_SpireX), SP_DOUBLE(Mass_Spring), SP_DOUBLE(Lr_Spring),
+    SP_DOUBLE(C_Spring)};
+#define COUNT_OF(a) (sizeof(a) / sizeof((a)[0]))
+
+typedef struct TFpuRun {
+  const TLib* Lib;
+  TFpuWords Host;
+  const TRecString* Name;
+  char What[160];
+  long Calls;
+} TFpuRun;
+
+/* One call of each function with the host's words unmasked only for the
+   call itself: the host's own code in between must not trap either. */
+#define UNMASKED_CALL(run, label, ok, call)                                          \
+  do {                                                                               \
+    LONG traps_ = gTraps;                                                            \
+    long delta_;                                                                     \
+    uint8_t rc_;                                                                     \
+    WriteFpu((run)->Host);                                                           \
+    CALL_MEASURED(0, delta_, rc_, call);                                             \
+    CheckWords(label, (run)->Host);                                                  \
+    WriteFpu(kMasked);                                                               \
+    ++(run)->Calls;                                                                  \
+    CHECK(gTraps == traps_, "%s, %s: trapped (exception %08lx)", label, (run)->What, \
+          (unsigned long)gLastTrap);                                                 \
+    CHECK(delta_ == 0, "%s, %s: esp moved by %ld", label, (run)->What, delta_);      \
+    CHECK(ok, "%s, %s: code %u", label, (run)->What, rc_);                           \
+  } while (0)
+
+static void CallAllInputs(TFpuRun* run, const TInputRec* in) {
+  const TLib* lib = run->Lib;
+  TSpringRec rows[TORSVIT_DESIGN_ROWS];
+  TSpringRec row;
+  int mode;
+  UNMASKED_CALL(run, "ECTQNPROJEKT", rc_ <= 2 || rc_ == 4,
+                lib->Projekt(TORSVIT_INPUT_REC_SIZE, *in, rows, 0));
+  UNMASKED_CALL(run, "ECTQNVERIFY", rc_ == 0 || (rc_ >= 2 && rc_ <= 8),
+                lib->Verify(TORSVIT_INPUT_REC_SIZE, *in, &row));
+  for (mode = 0; mode < 3; ++mode)
+    UNMASKED_CALL(run, "ECTQNUSER", rc_ <= 1, lib->User(TORSVIT_INPUT_REC_SIZE, *in, mode, &row));
+}
+
+static void CallAllSprings(TFpuRun* run, const TSpringRec* spring) {
+  const TLib* lib = run->Lib;
+  UNMASKED_CALL(run, "ECTQNPSAVETMP", rc_ == 1, lib->SaveTmp(TORSVIT_SPRING_REC_SIZE, *spring, 0));
+  UNMASKED_CALL(run, "ECTQNPSAVEUSE", rc_ == 1,
+                lib->SaveUse(TORSVIT_SPRING_REC_SIZE, *spring, 0, run->Name));
+}
+
+/* The measurement proves itself: a division by zero in the host itself,
+   with the host's exceptions unmasked, must reach the trap counter. */
+static void SelfTestTrap(void) {
+  volatile double zero = 0.0, one = 1.0, q;
+  LONG before = gTraps;
+  WriteFpu(kUnmasked);
+  q = one / zero;
+  WriteFpu(kMasked);
+  (void)q;
+  CHECK(gTraps == before + 1, "an unmasked division by zero in the host was not seen");
+}
+
+static void RunFpu(const TLib* lib) {
+  static const TFpuWords* const hosts[2] = {&kUnmasked, &kUnmaskedOdd};
+  TFpuRun run;
+  TInputRec in;
+  TSpringRec spring;
+  TRecString name;
+  char path[MAX_PATH + 32], tempDir[MAX_PATH];
+  int h, v;
+  size_t f;
+
+  AddVectoredExceptionHandler(1, OnTrap);
+  SelfTestTrap();
+
+  GetTempPathA(MAX_PATH, tempDir);
+  snprintf(path, sizeof path, "%storsvit-fpu-%lu.txt", tempDir, GetCurrentProcessId());
+  SetString(&name, path);
+  memset(&run, 0, sizeof run);
+  run.Lib = lib;
+  run.Name = &name;
+
+  for (h = 0; h < 2; ++h) {
+    run.Host = *hosts[h];
+    for (v = 0; v < SPECIAL_COUNT; ++v) {
+      /* The value in every double at once... */
+      WorkedExample(&in);
+      for (f = 0; f < COUNT_OF(kInputDoubles); ++f)
+        SetDouble(&in, kInputDoubles[f], kSpecials[v].Bits);
+      snprintf(run.What, sizeof run.What, "%s in every input double", kSpecials[v].Name);
+      CallAllInputs(&run, &in);
+      SomeSpring(&spring);
+      for (f = 0; f < COUNT_OF(kSpringDoubles); ++f)
+        SetDouble(&spring, kSpringDoubles[f], kSpecials[v].Bits);
+      snprintf(run.What, sizeof run.What, "%s in every spring double", kSpecials[v].Name);
+      CallAllSprings(&run, &spring);
+      /* ...and in one double of an otherwise sound task, so that the
+         calculation gets as far as that value. */
+      for (f = 0; f < COUNT_OF(kInputDoubles); ++f) {
+        WorkedExample(&in);
+        SetDouble(&in, kInputDoubles[f], kSpecials[v].Bits);
+        snprintf(run.What, sizeof run.What, "%s in the input double at %u", kSpecials[v].Name,
+                 (unsigned)kInputDoubles[f]);
+        CallAllInputs(&run, &in);
+      }
+      for (f = 0; f < COUNT_OF(kSpringDoubles); ++f) {
+        SomeSpring(&spring);
+        SetDouble(&spring, kSpringDoubles[f], kSpecials[v].Bits);
+        snprintf(run.What, sizeof run.What, "%s in the spring double at %u", kSpecials[v].Name,
+                 (unsigned)kSpringDoubles[f]);
+        CallAllSprings(&run, &spring);
+      }
+    }
+  }
+  DeleteFileA(path);
+  {
+    char tmpFile[MAX_PATH + 32];
+    snprintf(tmpFile, sizeof tmpFile, "%storsvit.tmp", lib->Dir);
+    DeleteFileA(tmpFile);
+  }
+  printf("%ld calls with the host's exceptions unmasked\n", run.Calls);
+}
+
+int main(int argc, char** argv) {
+  TLib lib;
+  const char* mode = argc > 1 ? argv[1] : "";
+  setvbuf(stdout, NULL, _IONBF, 0);
+  if (strcmp(mode, "calls") != 0 && strcmp(mode, "fpu") != 0) {
+    fprintf(stderr, "usage: abi_host calls|fpu\n");
+    return 2;
+  }
+  WriteFpu(kMasked);
+  if (strcmp(mode, "calls") == 0) SelfTestMeasurement();
+  if (LoadLib(&lib)) {
+    if (strcmp(mode, "calls") == 0)
+      RunCalls(&lib);
+    else
+      RunFpu(&lib);
+    FreeLibrary(lib.Module);
+  }
+  printf("%d checks, %d failed\n", gChecks, gFailures);
+  return gFailures == 0 ? 0 : 1;
+}
