@@ -331,11 +331,6 @@ TEST(ParamSaveFails, LongestNameIsWritten) {
   TTempDir dir;
   TTestLib lib;
   const std::string name(255, 'n');
-#ifdef _WIN32
-  // Windows counts the whole path against its 260-character limit.
-  if (Utf8Path(dir.Path()).size() + 1 + name.size() >= 260)
-    GTEST_SKIP() << "a 255-character name exceeds the path limit in this temp folder";
-#endif
   EXPECT_EQ(SaveInFolder(lib, dir.Path(), name), 1);
   EXPECT_EQ(ReadFileBytes(dir / name), kEveryField);
 }
