@@ -2,7 +2,9 @@
 // damaged files, and one read of a table file per call.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
+#include <string>
 
 #include "materials/dbase.h"
 #include "support/dbf_builder.h"
@@ -122,6 +124,31 @@ TEST(Dbase, NumberFilterAndMalformedNumbers) {
   // rounded.
   ASSERT_TRUE(DbfOpenImage(t, Image(TextsTable({"0.1000000000000000055511151231257827"}, 40))));
   EXPECT_EQ(DbfFieldNumber(t, "V"), 0.1);
+}
+
+// A host may run with any C locale, also one whose decimal separator is a
+// comma; the tables still read the same.
+TEST(Dbase, NumbersDoNotDependOnTheCLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  const char* comma = nullptr;
+  for (const char* name : {"de_DE.UTF-8", "de_DE", "ru_RU.UTF-8", "German_Germany.1252", "Russian"})
+    if (std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',') {
+      comma = name;
+      break;
+    }
+  if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+  TDbfTable t;
+  const bool opened = DbfOpenImage(t, Image(TextsTable({" 0.56", " 1,25", "2300"})));
+  double values[3] = {};
+  for (int32_t n = 1; n <= 3; ++n) {
+    DbfGoTo(t, n);
+    values[n - 1] = DbfFieldNumber(t, "V");
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(values[0], 0.56) << comma;
+  EXPECT_EQ(values[1], 1.25) << comma;
+  EXPECT_EQ(values[2], 2300) << comma;
 }
 
 TEST(Dbase, LocateOnRisingValuesAndDeletedRecords) {
