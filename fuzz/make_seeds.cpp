@@ -1,0 +1,118 @@
+// Writes the seed corpora of the fuzz targets from the same fixtures the
+// tests use: run once after a change of input layout, then commit the
+// files.  Usage: torsvit_fuzz_seeds <corpus folder>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz_support.h"
+
+using namespace torsvit;
+using namespace torsvit::fuzz;
+
+namespace {
+
+std::string Bytes(const void* p, std::size_t n) { return {static_cast<const char*>(p), n}; }
+
+std::string I32Bytes(int32_t v) { return Bytes(&v, sizeof v); }
+
+// The design worked example.
+TInputRec Task() {
+  TInputRec in{};
+  in.M1 = 500;
+  in.M2 = 1000;
+  in.AngleN = 90;
+  in.D1 = 20;
+  in.rGhd = 1000;
+  in.E = 200000;
+  in.Ro = 7850;
+  in.Clearance = 0.5;
+  in.Klass_Spring = 1;
+  in.Typ_Spring = 1;
+  in.ScrolBarNs = 3;
+  return in;
+}
+
+// The worked example's first candidate, to be checked or completed.
+TInputRec SpringTask() {
+  TInputRec in = Task();
+  in.Dpr1 = 2.5;
+  in.N_Spire = 22.5;
+  in.T = 3.0;
+  in.M0 = 500;
+  in.M3 = 1363.54;
+  in.T3 = 252.656;
+  return in;
+}
+
+void Put(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(dir);
+  WriteBytes((dir / name).string(), bytes);
+}
+
+std::string InputSeed(uint8_t control, int32_t mode, const TInputRec& in,
+                      const std::string& table = "") {
+  return Bytes(&control, 1) + I32Bytes(mode) + I32Bytes(TORSVIT_INPUT_REC_SIZE) +
+         Bytes(&in, sizeof in) + table;
+}
+
+void SetName(TRecString& s, const std::string& name) {
+  s.Length = static_cast<uint8_t>(name.size());
+  std::memcpy(s.Chars, name.data(), name.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root = argv[1];
+
+  // Tables: valid ones, an empty one, one with a deleted record, one cut
+  // inside its last record.
+  const std::string catalogue = ValidCatalogue();
+  const std::string strength = ValidStrength(2370);
+  dbf::TDbfOptions deleted;
+  deleted.DeletedRecords = {2};
+  Put(root / "dbf", "catalogue", catalogue);
+  Put(root / "dbf", "strength", strength);
+  Put(root / "dbf", "empty", dbf::DbfBytes({{"DPR", 'N', 6, 3}, {"RM", 'N', 6, 1}}, {}));
+  Put(root / "dbf", "deleted",
+      dbf::DbfBytes({{"DPR", 'N', 6, 3}, {"RM", 'N', 6, 1}},
+                    {{"0.500", "2300.0"}, {"0.560", "2250.0"}, {"0.600", "2200.0"}}, deleted));
+  Put(root / "dbf", "cut", catalogue.substr(0, catalogue.size() - 4));
+
+  // Input records: each frame and mode on the valid tables, and the
+  // design and one user mode over a fuzzed copy of a valid table.
+  Put(root / "input", "projekt", InputSeed(0x00, 0, Task()));
+  Put(root / "input", "verify", InputSeed(0x01, 0, SpringTask()));
+  Put(root / "input", "user-wire", InputSeed(0x02, 0, SpringTask()));
+  Put(root / "input", "user-pitch", InputSeed(0x02, 1, SpringTask()));
+  Put(root / "input", "user-coils", InputSeed(0x02, 2, SpringTask()));
+  Put(root / "input", "projekt-table", InputSeed(0x08, 0, Task(), strength));
+  Put(root / "input", "verify-table", InputSeed(0x09, 0, SpringTask(), catalogue));
+
+  // Spring records: all zeros, and a full one with names, to the library's
+  // own file and to a name of the caller's.
+  TSpringRec zero{};
+  TSpringRec full{};
+  full.typCalc = 2;
+  full.Ro = 7850;
+  full.Mu = 0.3;
+  full.Clearance = 0.5;
+  full.M1 = -12.3456;
+  full.Mass_Spring = 0.0247275;
+  full.Other_Material = 2;
+  full.ScrolBarNs = 3;
+  SetName(full.Mat_Spring, "65\xC3");
+  SetName(full.InpMat_Spring, "\x35\x31\xD5\xD4\xC0\x2D\xD8");
+  const std::string size = I32Bytes(TORSVIT_SPRING_REC_SIZE);
+  Put(root / "save", "tmp-zero", std::string(1, '\x00') + size + Bytes(&zero, sizeof zero));
+  Put(root / "save", "tmp-full", std::string(1, '\x02') + size + Bytes(&full, sizeof full));
+  Put(root / "save", "use-full",
+      std::string(1, '\x09') + size + Bytes(&full, sizeof full) + std::string(1, '\x08') +
+          "spring.txt");
+  return 0;
+}
