@@ -1,0 +1,135 @@
+# Installing and packaging: the library with its tables, the header, the
+# command, a CMake package, a pkg-config file, the bindings; cpack makes a
+# Debian package of a native tree and a zip of a Win32 tree.
+#
+# The library looks for its tables in the folder of its own file (symbolic
+# links resolved), so the tables must lie beside the real library file:
+#
+#   Linux  <libdir>/torsvit/libtorsvit.so.1.0.0   the library itself
+#          <libdir>/torsvit/libtorsvit.so.1, .so  its usual links
+#          <libdir>/torsvit/spces000..004.DBF     the default tables
+#          <libdir>/libtorsvit.so.1, .so          links into torsvit/, so
+#                                                 the loader and -ltorsvit
+#                                                 find it without a path
+#          <bindir>/torsvit                       the command
+#   Win32  bin/torsvit.dll with the tables beside it, lib/libtorsvit.dll.a
+#          (import library), lib/torsvit.def (export contract)
+#
+# Both: include/torsvit/torsvit.h, <libdir>/cmake/torsvit (find_package),
+# <libdir>/pkgconfig/torsvit.pc, share/torsvit/{python,pascal}.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+if(WIN32)
+  set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_BINDIR})
+else()
+  # The DLL carries its version in its resource; on Linux the file name and
+  # the SONAME carry it.
+  set_target_properties(torsvit PROPERTIES VERSION ${PROJECT_VERSION}
+                                           SOVERSION ${PROJECT_VERSION_MAJOR})
+  set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_LIBDIR}/torsvit)
+endif()
+set(TORSVIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/torsvit)
+set(TORSVIT_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/torsvit)
+
+install(TARGETS torsvit EXPORT torsvitTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+        LIBRARY DESTINATION ${TORSVIT_INSTALL_TABLEDIR} COMPONENT runtime
+                NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/torsvit/torsvit.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torsvit COMPONENT development)
+
+file(GLOB torsvit_shipped_tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/tables/*.DBF)
+install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_TABLEDIR}
+        COMPONENT runtime)
+
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/src/boundary/torsvit.def
+          DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+else()
+  # The links in <libdir> point into torsvit/ by a relative path, so an
+  # installed tree still works when it is moved or unpacked elsewhere.
+  set(soname libtorsvit.so.${PROJECT_VERSION_MAJOR})
+  set(linkdir ${CMAKE_CURRENT_BINARY_DIR}/torsvit_links)
+  file(MAKE_DIRECTORY ${linkdir})
+  file(CREATE_LINK torsvit/${soname} ${linkdir}/${soname} SYMBOLIC)
+  file(CREATE_LINK ${soname} ${linkdir}/libtorsvit.so SYMBOLIC)
+  install(FILES ${linkdir}/${soname} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+  install(FILES ${linkdir}/libtorsvit.so DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          COMPONENT development)
+endif()
+
+# The command, from whichever target builds it.
+foreach(command torsvit_cli torsvit_cmd)
+  if(TARGET ${command})
+    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  endif()
+endforeach()
+
+# find_package(torsvit) gives torsvit::torsvit.
+install(EXPORT torsvitTargets NAMESPACE torsvit:: DESTINATION ${TORSVIT_INSTALL_CMAKEDIR}
+        COMPONENT development)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/torsvitConfig.cmake.in
+                              ${CMAKE_CURRENT_BINARY_DIR}/torsvitConfig.cmake
+                              INSTALL_DESTINATION ${TORSVIT_INSTALL_CMAKEDIR}
+                              PATH_VARS TORSVIT_INSTALL_TABLEDIR)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/torsvitConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvitConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/torsvitConfigVersion.cmake
+        DESTINATION ${TORSVIT_INSTALL_CMAKEDIR} COMPONENT development)
+
+# pkg-config: the prefix is found from the .pc file's own place, so the
+# file stays right under `cmake --install --prefix` and in a moved tree.
+set(pc_up "")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TORSVIT_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(TORSVIT_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+else()
+  file(RELATIVE_PATH pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  set(TORSVIT_PC_PREFIX "\${pcfiledir}/${pc_up}")
+  set(TORSVIT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
+               @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# The bindings travel as sources: a host copies or points at them.
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)
+
+# ---- cpack ---------------------------------------------------------------
+set(CPACK_PACKAGE_NAME torsvit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Calculation library for cylindrical helical torsion springs of round wire")
+set(CPACK_PACKAGE_VENDOR "torsvit developers")
+set(CPACK_PACKAGE_CONTACT "torsvit developers <torsvit@localhost>")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES OFF)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win32)
+  set(CPACK_PACKAGE_FILE_NAME torsvit-${PROJECT_VERSION}-win32)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "Calculation library for cylindrical helical torsion springs\n Design, verification and user calculations of torsion springs wound\n from round wire, with the default wire and strength tables, the C\n header, CMake and pkg-config files and the torsvit command.")
+  # Depends from the libraries the binaries link; shlibs and the ldconfig
+  # trigger for the library.
+  find_program(TORSVIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(TORSVIT_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+endif()
+include(CPack)
