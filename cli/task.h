@@ -1,0 +1,91 @@
+// The designer's task as the command reads it: a JSON task file and the
+// options on the command line, by the record's own field names, checked
+// and turned into the TInputRec the library takes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fields.h"
+
+namespace torsvit::cli {
+
+// Bad input: the message names the key and says what is wrong, in one line.
+struct TInputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class TCommand { Design, Verify, User };
+
+const char* CommandName(TCommand c);
+std::optional<TCommand> CommandByName(std::string_view name);
+
+// User calculation modes by name: wire 0, pitch 1, coils 2.
+std::optional<int32_t> ModeByName(std::string_view name);
+const char* ModeName(int32_t mode);
+
+struct TTask {
+  TCommand Command = TCommand::Design;
+  int32_t Mode = -1;  // user calculation only
+  TInputRec Input{};
+  std::set<std::string> Given;      // the input fields the task gave
+  std::optional<std::string> Save;  // verify and user: parameter file to write, UTF-8
+  bool Explain = false;             // design: report every trial
+};
+
+// The inputs a command cannot do without, in the order they are checked.
+// The strength inputs come on top: Klass_Spring and Typ_Spring, or
+// InpTau when UseInpTau is 1.
+std::vector<const char*> RequiredInputs(TCommand c, int32_t mode);
+
+// A UTF-8 text as a record string in Windows-1251. False with the reason
+// when the text is not UTF-8, holds a character the code page lacks, or
+// needs more than 255 bytes.
+bool MakeRecString(std::string_view utf8, TRecString& out, std::string& problem);
+
+// A record string as UTF-8.
+std::string RecStringUtf8(const TRecString& s);
+
+// A finite number from the whole of a text ("1e3", "-2.5"; a point is the
+// decimal separator); nullopt otherwise.
+std::optional<double> NumberFromText(std::string_view text);
+
+class TTaskBuilder {
+ public:
+  explicit TTaskBuilder(TCommand c);
+
+  // The keys of a task object; `where` names its source in messages (a file
+  // name, "line 3"). Besides the input fields a task may hold "command"
+  // (which must name this command), "mode" (user), "save" (verify, user)
+  // and "explain" (design).
+  void AddJson(const nlohmann::json& task, const std::string& where);
+  // One input field from the command line; overrides the task file.
+  void AddOption(const TField& f, const std::string& raw);
+  void SetMode(std::string_view name, const std::string& where);
+  void SetSave(const std::string& path, const std::string& where);
+  void SetExplain(bool on) { task_.Explain = on; }
+
+  // The task, once every required input is there.
+  TTask Finish() const;
+
+ private:
+  void SetField(const TField& f, const nlohmann::json& value, const std::string& where,
+                const std::string& key);
+  void SetFieldText(const TField& f, const std::string& raw, const std::string& key);
+
+  TTask task_;
+};
+
+// The spring record of a JSON object as --format json prints it: the
+// record itself (its fields by name; a field left out is 0), a verify or
+// user result (its "spring"), or a design result (the spring of row `row`).
+TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& where);
+
+}  // namespace torsvit::cli
