@@ -1,0 +1,47 @@
+#!/bin/sh
+# Installs what this machine lacks to build and test torsvit (Debian).
+#   scripts/setup.sh          everything: native and Win32 builds, wine, the
+#                             sanitizer and fuzz runtimes, the test tools
+#   scripts/setup.sh native   only what the native library and command need
+# Says what it installs; does nothing when everything is there.
+set -eu
+
+native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev"
+full="$native clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
+      wine wine32:i386 python3 python3-dbf strace fp-compiler chromium pkg-config file zip"
+
+case "${1:-full}" in
+  native) wanted=$native ;;
+  full) wanted=$full ;;
+  *) echo "usage: scripts/setup.sh [native|full]" >&2; exit 2 ;;
+esac
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+missing=""
+for pkg in $wanted; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  case "$status" in
+    *" installed") ;;
+    *) missing="$missing $pkg" ;;
+  esac
+done
+
+if [ -z "$missing" ]; then
+  echo "setup: everything needed is installed"
+  exit 0
+fi
+
+case "$missing" in
+  *:i386*)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      echo "setup: adding the i386 architecture (for wine32)"
+      $sudo dpkg --add-architecture i386
+    fi ;;
+esac
+
+echo "setup: installing:$missing"
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -q
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+  $missing

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs what is missing, builds torsvit natively and as the Win32 DLL,
+# and runs every test: natively, under wine, under ASan+UBSan, the
+# command's batch under TSan, and each fuzz target for a short while.
+#   scripts/test.sh              everything
+#   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
+set -eu
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${TORSVIT_FUZZ_SECONDS:-45}
+started=$(date +%s)
+
+step() { printf '\n== %s (%ss)\n' "$1" "$(($(date +%s) - started))"; }
+
+step "installing what is missing"
+scripts/setup.sh full
+
+step "Win32 build (i686-w64-mingw32) and its tests under wine"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+ctest --preset win32 -j "$jobs"
+
+step "native build and its tests (compared with the Win32 build's output)"
+cmake --preset native -DTORSVIT_WIN32_DIR="$PWD/build/win32" >/dev/null
+cmake --build --preset native -j "$jobs"
+ctest --preset native -j "$jobs"
+
+step "ASan and UBSan build and its tests"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
+
+step "TSan build: the command's tests, its batch among them"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs" -L cli
+
+if [ "$fuzz_seconds" != 0 ] && [ -x scripts/fuzz.sh ]; then
+  step "fuzz targets, ${fuzz_seconds}s each"
+  scripts/fuzz.sh "$fuzz_seconds"
+fi
+
+step "all tests passed"
