@@ -78,8 +78,11 @@ std::string FormatFixed(double x, int width, int decimals) {
     if (up) IncrementDigits(all);
     const std::size_t wholeDigits = all.size() - keep;
     const bool zero = all.find_first_not_of('0') == std::string::npos;
-    text = (negative && !zero ? "-" : "") + all.substr(0, wholeDigits);
-    if (keep > 0) text += "." + all.substr(wholeDigits);
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal plus a temporary string.
+    if (negative && !zero) text += '-';
+    text.append(all, 0, wholeDigits);
+    if (keep > 0) text.append(1, '.').append(all, wholeDigits);
   }
   if (width > 0 && text.size() < static_cast<std::size_t>(width))
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
