@@ -116,14 +116,17 @@ double StandardWireDiameter(TLibState& s, double x) {
   // A wire thicker than D1/2.5 cannot be wound to this outer diameter, so
   // the walk ends there. Every record may be reached, the last included.
   const double d1 = s.WorkSpring.D1;
+  // Records the header counts beyond the end of the file all read as
+  // blanks, so the first of them decides for all the rest: the walk never
+  // visits more records than the file holds, whatever the header claims.
+  const int32_t held = DbfHeldCount(t);
   std::string candidate;
-  for (int32_t i = 1;;) {
+  for (int32_t i = 1;; ++i) {
     DbfGoTo(t, i);
     const double d = DbfFieldNumber(t, "DPR");
     if (2.5 * d > d1) break;
     candidate = FormatFixed(d, 6, DiameterDecimals(d));
-    ++i;
-    if (TextToNumber(candidate) >= target || i > t.RecordCount) break;
+    if (TextToNumber(candidate) >= target || i >= t.RecordCount || i > held) break;
   }
   DbfClose(t);
   return TextToNumber(candidate);

@@ -152,6 +152,13 @@ void DbfGoTo(TDbfTable& t, int32_t n) {
   t.RecNo = n;
 }
 
+int32_t DbfHeldCount(const TDbfTable& t) {
+  if (!t.IsOpen || t.Image->size() < t.HeaderLength) return 0;
+  const std::size_t whole = (t.Image->size() - t.HeaderLength) / t.RecordLength;
+  return static_cast<int32_t>(
+      std::min<std::size_t>(whole, static_cast<std::size_t>(t.RecordCount)));
+}
+
 std::string DbfFieldText(const TDbfTable& t, std::string_view name) {
   std::size_t offset = 0;
   for (std::size_t i = 0; i < t.FieldCount; ++i) {
@@ -176,12 +183,21 @@ double DbfFieldNumber(const TDbfTable& t, std::string_view name) {
   return DecimalPrefixValue(u);
 }
 
+// The walk costs what the file holds, not what its header claims: a header
+// may count two thousand million records on a file of a few hundred bytes.
 void DbfLocate(TDbfTable& t, std::string_view name, double value) {
+  const int32_t held = DbfHeldCount(t);
   for (int32_t n = 1; n <= t.RecordCount; ++n) {
     DbfGoTo(t, n);
     // "Not below" rather than "at least", so that a value that cannot be
     // compared also stops the walk.
     if (!(DbfFieldNumber(t, name) < value)) return;
+    if (n > held) {
+      // A blank record that did not stop the walk: no later one will, so
+      // it ends on the last record, as blank as this one.
+      DbfGoTo(t, t.RecordCount);
+      return;
+    }
   }
 }
 

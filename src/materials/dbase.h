@@ -41,6 +41,12 @@ bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>
 bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path);
 
 void DbfGoTo(TDbfTable& t, int32_t n);
+
+// How many records, from record 1 on, the file holds in full. Every later
+// record the header counts reads as blanks, so a walk can treat the first
+// of them as standing for all the rest instead of visiting each one.
+int32_t DbfHeldCount(const TDbfTable& t);
+
 std::string DbfFieldText(const TDbfTable& t, std::string_view name);
 double DbfFieldNumber(const TDbfTable& t, std::string_view name);
 void DbfLocate(TDbfTable& t, std::string_view name, double value);

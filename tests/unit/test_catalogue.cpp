@@ -128,6 +128,21 @@ TEST_F(CatalogueWalk, LastRecordIsReachable) {
   EXPECT_TRUE(lib.Platform.Shown.empty());
 }
 
+// Records the header counts past the end of the file read as blanks, a
+// wire of 0: the walk stops on the first of them and never visits the
+// two thousand million others this header claims.
+TEST_F(CatalogueWalk, HugeRecordCountOnAShortFile) {
+  auto bytes = test::CatalogueTable({0.5, 0.6});
+  test::PutU32(bytes, test::kDbfRecordCountAt, INT32_MAX);
+  test::WriteTable(dir.Path(), "spces000.DBF", bytes);
+  BeginCall(lib.State);
+  const struct {
+    double x, d1, result;
+  } cases[] = {{0.58, 100, 0.6}, {0.4, 100, 0.5}, {0.7, 100, 0}, {0.7, 1.4, 0.5}};
+  for (const auto& c : cases) EXPECT_EQ(Select(0, c.x, c.d1), c.result) << c.x << " " << c.d1;
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+}
+
 TEST_F(CatalogueWalk, MissingCatalogueShowsTheWarningBox) {
   BeginCall(lib.State);
   EXPECT_EQ(Select(0, 0.58, 100), 0);

@@ -273,6 +273,39 @@ TEST(Dbase, RecordsBeyondTheFileReadAsBlanks) {
   DbfLocate(t, "DPR", 0.58);
   EXPECT_EQ(t.RecNo, 5);
   EXPECT_EQ(DbfFieldNumber(t, "RM"), 0);
+  EXPECT_EQ(DbfHeldCount(t), 2);
+}
+
+// A header may count far more records than the file holds; walking them
+// must cost what the file holds. Counted this way, a walk that visited
+// every record would run for many minutes.
+TEST(Dbase, HugeRecordCountOnAShortFileWalksOnlyWhatIsThere) {
+  auto bytes = test::DprRmTable({{0.5, 2300}, {0.56, 2250}});
+  test::PutU32(bytes, test::kDbfRecordCountAt, INT32_MAX);
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(bytes)));
+  EXPECT_EQ(t.RecordCount, INT32_MAX);
+  EXPECT_EQ(DbfHeldCount(t), 2);
+  const struct {
+    double value;
+    int32_t recNo;
+    double rm;
+  } cases[] = {{0.56, 2, 2250}, {0.1, 1, 2300}, {0.58, INT32_MAX, 0}, {0, 1, 2300}};
+  for (const auto& c : cases) {
+    DbfLocate(t, "DPR", c.value);
+    EXPECT_EQ(t.RecNo, c.recNo) << c.value;
+    EXPECT_EQ(DbfFieldNumber(t, "RM"), c.rm) << c.value;
+  }
+  // Records past the end stop a walk for a value up to 0: the first of
+  // them, as any later one would.
+  DbfLocate(t, "RM", 0);
+  EXPECT_EQ(t.RecNo, 1);
+  DbfLocate(t, "NONE", 0);
+  EXPECT_EQ(t.RecNo, 1);
+  DbfLocate(t, "NONE", 1);
+  EXPECT_EQ(t.RecNo, INT32_MAX);
+  DbfClose(t);
+  EXPECT_EQ(DbfHeldCount(t), 0);
 }
 
 TEST(Dbase, FileIsReadOncePerCall) {
