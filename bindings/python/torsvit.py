@@ -232,12 +232,7 @@ class Spring:
             raise ValueError(f"raw holds {len(self.raw)} bytes, not {SPRING_REC_SIZE}")
         rec = TSpringRec.from_buffer_copy(self.raw)
         for name in SPRING_FIELDS:
-            v = getattr(self, name)
-            if name in ("Mat_Spring", "InpMat_Spring"):
-                v = _to_record_string(v, name)
-            elif name == "Other_Material":
-                v = 1 if v else 0
-            setattr(rec, name, v)
+            _set_field(rec, name, getattr(self, name))
         return rec
 
 
@@ -290,8 +285,10 @@ class DesignResult:
     library never clears its rows, so rows past this search's candidates
     still hold an earlier search's springs.
     candidates: the leading rows that belong to this task: kept (M3 above
-    M2), of this task's moments, outer diameter and allowable stress, with
-    wire diameters that do not decrease."""
+    M2), each with a thicker wire than the one before, and carrying every
+    field of this task that the search leaves as the transfer gave it.
+    A row of an earlier search of the very same task in all those fields
+    (differing only in UseInpTau, say) cannot be told apart."""
     code: int
     meaning: str
     rows: list
@@ -304,12 +301,50 @@ class DesignResult:
 
 @dataclasses.dataclass
 class SaveResult:
+    """Outcome of a save; path is None when the library's folder is unknown."""
     ok: bool
-    path: str
+    path: Optional[str]
     meaning: str
 
 
 # ---- the task ---------------------------------------------------------------
+
+_INT32 = (-2**31, 2**31 - 1)
+_INT_FIELDS = frozenset(n for n, t, _ in _INPUT_LAYOUT + _SPRING_LAYOUT if t is _i)
+
+
+def _int32(value, what):
+    # ctypes would keep only the low 32 bits of a larger number, and a
+    # class of 2**32 + 1 would then arrive as class 1.
+    if isinstance(value, bool) or not isinstance(value, int):
+        try:
+            as_int = int(value)
+        except (TypeError, ValueError):
+            as_int = None
+        if as_int is None or as_int != value:
+            raise TypeError(f"{what}: {value!r} is not a whole number")
+        value = as_int
+    if not _INT32[0] <= value <= _INT32[1]:
+        raise ValueError(f"{what}: {value} does not fit a 32-bit integer")
+    return value
+
+
+def _set_field(rec, name, value):
+    if name in ("Mat_Spring", "InpMat_Spring"):
+        value = _to_record_string(value, name)
+    elif name in ("UseInpTau", "Other_Material"):
+        value = 1 if value else 0
+    elif name in _INT_FIELDS:
+        value = _int32(value, name)
+    else:
+        try:
+            if isinstance(value, (str, bytes, bytearray)):
+                raise TypeError
+            value = float(value)
+        except (TypeError, ValueError):
+            raise TypeError(f"{name}: {value!r} is not a number") from None
+    setattr(rec, name, value)
+
 
 def make_input(**task) -> TInputRec:
     """A TInputRec from keyword fields; unnamed fields and areas are 0."""
@@ -318,26 +353,36 @@ def make_input(**task) -> TInputRec:
         if name not in INPUT_FIELDS:
             raise TypeError(f"{name!r} is not a field of the input record; "
                             f"the fields are {', '.join(INPUT_FIELDS)}")
-        if name in ("Mat_Spring", "InpMat_Spring"):
-            value = _to_record_string(value, name)
-        elif name == "UseInpTau":
-            value = 1 if value else 0
-        try:
-            setattr(rec, name, value)
-        except TypeError:
-            raise TypeError(f"{name}: {value!r} is not a number") from None
+        _set_field(rec, name, value)
     return rec
 
 
+# Fields of a design row that the input transfer fills and the search never
+# writes: in a row of this search they equal the task's, after the
+# transfer's rule that a double of 0.0001 or less (or not a number) is 0.
+_CARRIED_DOUBLES = ("Tau", "RTau", "InpTau", "G", "Ro", "E", "Mu", "rGhd", "Clearance", "D1",
+                    "AngleN", "ResursN", "M0", "M1", "M2", "T0", "N_SpireA", "N_SpireX")
+_CARRIED_OTHERS = ("Klass_Spring", "Typ_Spring", "typCalc", "ScrolBarNs")
+
+
+def _transferred(value):
+    return value if value > 0.0001 else 0.0
+
+
 def _belongs_to(row: Spring, task: TInputRec, previous: Optional[Spring]) -> bool:
-    def same(a, b):
-        # The transfer turns a value of 0.0001 or less into 0.
-        return a == (b if b > 0.0001 else 0.0)
-    return (row.Dpr1 > 0.0001 and row.M3 > row.M2
-            and same(row.M1, task.M1) and same(row.M2, task.M2)
-            and same(row.D1, task.D1) and same(row.rGhd, task.rGhd)
-            and same(row.T2p, task.AngleN)
-            and (previous is None or row.Dpr1 >= previous.Dpr1))
+    if not (row.Dpr1 > 0.0001 and row.M3 > row.M2):
+        return False
+    # The walk goes up the catalogue, one thicker wire per candidate.
+    if previous is not None and not row.Dpr1 > previous.Dpr1:
+        return False
+    if row.T2p != _transferred(task.AngleN):
+        return False
+    if any(getattr(row, n) != _transferred(getattr(task, n)) for n in _CARRIED_DOUBLES):
+        return False
+    if any(getattr(row, n) != getattr(task, n) for n in _CARRIED_OTHERS):
+        return False
+    return (row.Mat_Spring == _from_record_string(task.Mat_Spring)
+            and row.InpMat_Spring == _from_record_string(task.InpMat_Spring))
 
 
 # ---- the library ------------------------------------------------------------
@@ -427,7 +472,8 @@ class Library:
         rec = make_input(**task)
         row = TSpringRec()
         with _CALL_LOCK:
-            code = self.raw.ECTQNUSER(INPUT_REC_SIZE, rec, int(mode), ctypes.byref(row))
+            code = self.raw.ECTQNUSER(INPUT_REC_SIZE, rec, _int32(mode, "mode"),
+                                      ctypes.byref(row))
         return Result(code, _meaning(USER_MEANINGS, code),
                       Spring.from_record(row) if code == 0 else None)
 
@@ -437,8 +483,10 @@ class Library:
         path is relative to the current folder."""
         rec = spring if isinstance(spring, TSpringRec) else spring.to_record()
         if path is None:
+            # The library writes beside its own file; known here only when it
+            # was loaded by path rather than found by the system's search.
             where = os.path.join(os.path.dirname(os.path.realpath(self.path)), "torsvit.tmp") \
-                if os.path.isabs(self.path) else "torsvit.tmp"
+                if os.path.dirname(self.path) else None
             with _CALL_LOCK:
                 ok = self.raw.ECTQNPSAVETMP(SPRING_REC_SIZE, rec, 0) != 0
         else:
