@@ -149,11 +149,12 @@ void ThroughLookups(const uint8_t* data, std::size_t size) {
       s.WorkInput.Typ_Spring = m == 0 ? 1 : 2;
       s.WorkInput.Mat_Spring.Length = static_cast<uint8_t>(materials[m].size());
       std::memcpy(s.WorkInput.Mat_Spring.Chars, materials[m].data(), materials[m].size());
+      // One call asks for every diameter: the table is read once and a
+      // table that does not open is announced once, and gives nothing.
+      BeginCall(s);
+      platform.Messages = 0;
       for (double d : diameters) {
-        BeginCall(s);
-        platform.Messages = 0;
         const double strength = MaterialStrength(s, d);
-        // A table that does not open is announced once and gives nothing.
         FUZZ_CHECK(platform.Messages == (opens ? 0 : 1));
         if (!opens) FUZZ_CHECK(strength == 0);
         FUZZ_CHECK(std::isfinite(strength));
@@ -164,9 +165,9 @@ void ThroughLookups(const uint8_t* data, std::size_t size) {
   const double d1s[] = {20, 0.3, 1e6, 0};
   const double lasts[] = {0, 0.6, 12};
   for (double d1 : d1s) {
+    BeginCall(s);
+    platform.Messages = 0;
     for (double last : lasts) {
-      BeginCall(s);
-      platform.Messages = 0;
       s.WorkSpring.D1 = d1;
       s.LastDiameter = last;
       const double wire = StandardWireDiameter(s, 0.58);
