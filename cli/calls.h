@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boundary/state.h"
@@ -14,6 +16,10 @@
 
 namespace torsvit::cli {
 
+// Reads and writes files as the system platform does, but finds the
+// tables in the folder it was given and keeps the warnings the library
+// raises instead of showing them, so the command can print them to
+// standard error and put them into its JSON.
 class TCliPlatform final : public TPlatform {
  public:
   explicit TCliPlatform(std::string tablesDir);
@@ -27,7 +33,7 @@ class TCliPlatform final : public TPlatform {
 
   // The warnings of the calls so far, in UTF-8; taken, they are forgotten.
   std::vector<std::string> TakeWarnings();
-  // The system's reason for the last failed write, if it gave one.
+  // The system's reason for the last failed write, 0 if it gave none.
   int LastWriteErrno() const { return writeErrno_; }
 
  private:
@@ -37,13 +43,16 @@ class TCliPlatform final : public TPlatform {
 };
 
 // The folder of the shipped tables: beside the program (the build tree),
-// else ../share/torsvit/tables from it (an installed copy); each with its
-// trailing separator. The first that holds the wire catalogue wins, else
-// the first that exists, else the program's own folder.
+// else where an installed copy keeps them relative to the program; each
+// with its trailing separator. The first that holds the wire catalogue
+// wins, else the first that exists, else the program's own folder.
 std::string DefaultTablesDir();
 
+// The folder of the running program, with its trailing separator.
+std::string ProgramDir();
+
 // A folder named on the command line, with its trailing separator; throws
-// TInputError when it is not a folder.
+// TInputError when it does not exist or is not a folder.
 std::string TablesDirFromOption(const std::string& dir);
 
 // What a calculation answered.
@@ -53,22 +62,25 @@ struct TOutcome {
   uint8_t Code = 0;
   TInputRec Input{};
   std::vector<TSpringRec> Rows;  // design: all 20 on code 0; verify, user: one on code 0
-  std::vector<bool> Written;     // design: rows this search wrote
   int32_t VariantCount = 0;      // design: rows 0..VariantCount-1 are kept candidates
   int32_t TrialCount = 0;
   std::vector<TDesignTrial> Trials;  // design, when asked to explain
-  int32_t Repeats = 0;  // trials not made because they would repeat the last rejection
+  int32_t Repeats = 0;               // trials not made because they would repeat the last rejection
   std::vector<std::string> Warnings;
   std::string TablesDir;
-  std::string Saved;  // the parameter file written after the calculation
+  std::optional<std::string> Saved;  // the parameter file written after the calculation
+  std::string SaveError;             // why it could not be written, empty if it was
 };
 
 // The meaning of a result code of a command, in a few words.
 std::string CodeMeaning(TCommand c, uint8_t code);
 
-// Runs the task on s, whose platform must be p. The state is the caller's:
-// design rows from earlier searches on it come back as the library
-// returns them.
+// Makes s as a freshly loaded library has it, working through p.
+void ResetState(TLibState& s, TCliPlatform& p);
+
+// Runs the task on s, whose platform becomes p. The state is the caller's:
+// design rows from earlier searches on it come back as the library returns
+// them (ResetState first for a task of its own).
 TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task);
 
 // Writes spring as the parameter file at path (UTF-8) through the save

@@ -9,8 +9,10 @@ namespace {
 
 using K = TKind;
 
-#define IN(name, kind, unit, meaning) {#name, kind, offsetof(TInputRec, name), unit, meaning}
-#define SP(name, kind, unit, meaning) {#name, kind, offsetof(TSpringRec, name), unit, meaning}
+#define IN(name, kind, unit, meaning) \
+  { #name, kind, offsetof(TInputRec, name), unit, meaning }
+#define SP(name, kind, unit, meaning) \
+  { #name, kind, offsetof(TSpringRec, name), unit, meaning }
 
 constexpr const char* kMaterialMeaning =
     "material name; for spring type 2 one of \"Проволока Б-2\", \"Проволока Б-2А-П\", "
@@ -21,7 +23,8 @@ constexpr const char* kFractionMeaning =
 const TField kInput[] = {
     IN(Tau, K::Double, "N/mm²", "stress value of the task, carried into the record"),
     IN(RTau, K::Double, "N/mm²", "stress value of the task, carried into the record"),
-    IN(InpTau, K::Double, "N/mm²", "own material strength, used instead of the tables when UseInpTau is 1"),
+    IN(InpTau, K::Double, "N/mm²",
+       "own material strength, used instead of the tables when UseInpTau is 1"),
     IN(G, K::Double, "N/mm²", "shear modulus, carried into the record"),
     IN(Ro, K::Double, "kg/m³", "density of the wire, for the mass figure"),
     IN(E, K::Double, "N/mm²", "elastic modulus of the wire"),
@@ -39,7 +42,8 @@ const TField kInput[] = {
     IN(AngleN, K::Double, "°", "working angle through which the spring turns from M1 to M2"),
     IN(N_Spire, K::Double, "coils", "number of coils"),
     IN(T, K::Double, "mm", "pitch, wire diameter plus clearance"),
-    IN(ResursN, K::Double, "cycles", "required number of load cycles (service figure of types 1 and 3)"),
+    IN(ResursN, K::Double, "cycles",
+       "required number of load cycles (service figure of types 1 and 3)"),
     IN(M0, K::Double, "N·mm", "working moment the verification starts from"),
     IN(M1, K::Double, "N·mm", "first working moment"),
     IN(M2, K::Double, "N·mm", "second working moment"),
@@ -47,7 +51,8 @@ const TField kInput[] = {
     IN(T0, K::Double, "°", "twist angle at M0, carried into the record"),
     IN(T1, K::Double, "°", "twist angle at M1, carried into the record"),
     IN(T3, K::Double, "°", "twist angle at the limit moment M3"),
-    IN(InpMat_Spring, K::String, "", "material name as the designer typed it, carried into the record"),
+    IN(InpMat_Spring, K::String, "",
+       "material name as the designer typed it, carried into the record"),
     IN(N_SpireX, K::Double, "coils", "additional coils (design, verification)"),
     IN(N_SpireA, K::Double, "coils", "additional coils (verification)"),
     IN(ScrolBarNs, K::Int, "", kFractionMeaning),
@@ -104,7 +109,9 @@ const TField kSpring[] = {
 const unsigned char* At(const void* rec, const TField& f) {
   return static_cast<const unsigned char*>(rec) + f.Offset;
 }
-unsigned char* At(void* rec, const TField& f) { return static_cast<unsigned char*>(rec) + f.Offset; }
+unsigned char* At(void* rec, const TField& f) {
+  return static_cast<unsigned char*>(rec) + f.Offset;
+}
 
 }  // namespace
 

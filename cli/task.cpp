@@ -37,10 +37,14 @@ long CodePoint(std::string_view seq) {
   std::size_t n = 0;
   long cp = 0;
   if (b(0) < 0x80) return b(0);
-  if ((b(0) & 0xE0) == 0xC0) n = 2, cp = b(0) & 0x1F;
-  else if ((b(0) & 0xF0) == 0xE0) n = 3, cp = b(0) & 0x0F;
-  else if ((b(0) & 0xF8) == 0xF0) n = 4, cp = b(0) & 0x07;
-  else return -1;
+  if ((b(0) & 0xE0) == 0xC0)
+    n = 2, cp = b(0) & 0x1F;
+  else if ((b(0) & 0xF0) == 0xE0)
+    n = 3, cp = b(0) & 0x0F;
+  else if ((b(0) & 0xF8) == 0xF0)
+    n = 4, cp = b(0) & 0x07;
+  else
+    return -1;
   if (seq.size() != n) return -1;
   for (std::size_t i = 1; i < n; ++i) {
     if ((b(i) & 0xC0) != 0x80) return -1;
@@ -58,7 +62,7 @@ std::string No1251Reason(std::string_view utf8) {
     if (!Utf8ToCp1251(one)) {
       const long cp = CodePoint(one);
       if (cp < 0) return "not valid UTF-8";
-      char code[16];
+      char code[24];
       std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(cp));
       return "the character \"" + std::string(one) + "\" (" + code + ") has no Windows-1251 form";
     }
@@ -178,8 +182,8 @@ bool MakeRecString(std::string_view utf8, TRecString& out, std::string& problem)
     return false;
   }
   if (bytes->size() > sizeof out.Chars) {
-    problem = std::to_string(bytes->size()) +
-              " bytes in Windows-1251; the record holds at most 255";
+    problem =
+        std::to_string(bytes->size()) + " bytes in Windows-1251; the record holds at most 255";
     return false;
   }
   out = TRecString{};
@@ -197,8 +201,7 @@ std::optional<double> NumberFromText(std::string_view t) {
   if (t.empty()) return std::nullopt;
   double v = 0;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v))
-    return std::nullopt;
+  if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -217,7 +220,8 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
       if (!value.is_string() || value.get<std::string>() != command)
         Fail(label, "the task is for " + Found(value) + ", not for " + command);
     } else if (key == "mode" && task_.Command == TCommand::User) {
-      if (!value.is_string()) Fail(label, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
+      if (!value.is_string())
+        Fail(label, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
       SetMode(value.get<std::string>(), where);
     } else if (key == "save" && task_.Command != TCommand::Design) {
       if (!value.is_string()) Fail(label, "a file name is a text, not " + Found(value));
@@ -291,9 +295,12 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
       break;
     }
     case TKind::Bool:
-      if (raw == "1" || raw == "true" || raw == "yes") SetByte(&in, f, 1);
-      else if (raw == "0" || raw == "false" || raw == "no") SetByte(&in, f, 0);
-      else Fail(key, "must be 0 or 1, not " + shown);
+      if (raw == "1" || raw == "true" || raw == "yes")
+        SetByte(&in, f, 1);
+      else if (raw == "0" || raw == "false" || raw == "no")
+        SetByte(&in, f, 0);
+      else
+        Fail(key, "must be 0 or 1, not " + shown);
       break;
     case TKind::String: PutString(&in, f, raw, key); break;
   }
@@ -348,7 +355,8 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
     if (!rows.is_array() || row < 0 || static_cast<std::size_t>(row) >= rows.size())
       Fail(Label(where, "rows"), "holds no row " + std::to_string(row));
     const auto& r = rows.at(static_cast<std::size_t>(row));
-    if (!r.is_object() || !r.contains("spring")) Fail(Label(where, "rows"), "a row holds no spring");
+    if (!r.is_object() || !r.contains("spring"))
+      Fail(Label(where, "rows"), "a row holds no spring");
     rec = &r.at("spring");
   } else if (j.contains("spring")) {
     rec = &j.at("spring");
@@ -382,7 +390,7 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
       }
       case TKind::Bool: {
         // The record's flag is a byte; every byte value is kept as it is.
-        const auto w = v.is_boolean() ? std::optional<int64_t>(v.get<bool>() ? 1 : 0)
+        const auto w = v.is_boolean()  ? std::optional<int64_t>(v.get<bool>() ? 1 : 0)
                        : v.is_number() ? WholeFromJson(v)
                                        : std::nullopt;
         if (!w || *w < 0 || *w > 255) Fail(label, "must be a byte 0..255, not " + Found(v));

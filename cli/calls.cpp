@@ -1,0 +1,249 @@
+#include "calls.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <system_error>
+
+#include "boundary/entry.h"
+#include "messages/cp1251.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#ifndef TORSVIT_CLI_TABLES_FROM_BIN
+#define TORSVIT_CLI_TABLES_FROM_BIN ""
+#endif
+
+namespace torsvit::cli {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string WithSeparator(std::string dir) {
+  if (dir.empty()) return "./";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string ParentOf(const std::string& path) {
+  const auto cut = path.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// The library's one line in the warning, without the line breaks a
+// message text may carry.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// Why a parameter file could not be written at path, as far as the
+// system can tell afterwards.
+std::string WhyNotWritten(const std::string& path, int error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "\"" + path + "\" is a folder";
+    if (!S_ISREG(st.st_mode))
+      return "\"" + path + "\" is not a regular file (a device or a pipe); it is left alone";
+  }
+  const std::string parent = ParentOf(path);
+  if (!Exists(parent)) return "the folder \"" + parent + "\" does not exist";
+  if (!IsFolder(parent)) return "\"" + parent + "\" is not a folder";
+  if (error != 0) return std::generic_category().message(error);
+  return "the file could not be written";
+}
+
+struct TTrialCollector final : TDesignTrace {
+  std::vector<TDesignTrial>* Trials = nullptr;
+  int32_t Repeats = 0;
+  void OnTrial(const TDesignTrial& trial) override {
+    if (Trials != nullptr) Trials->push_back(trial);
+  }
+  void OnEnd(int32_t, int32_t repeats) override { Repeats = repeats; }
+};
+
+}  // namespace
+
+TCliPlatform::TCliPlatform(std::string tablesDir) : dir_(std::move(tablesDir)) {}
+
+std::optional<std::vector<unsigned char>> TCliPlatform::ReadWholeFile(const std::string& path) {
+  return SystemPlatform().ReadWholeFile(path);
+}
+
+bool TCliPlatform::WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  errno = 0;
+  const bool ok = SystemPlatform().WriteFileAtomic(path, bytes);
+  writeErrno_ = ok ? 0 : errno;
+  return ok;
+}
+
+void TCliPlatform::WarningBox(const std::string& caption1251, const std::string& text1251, int) {
+  warnings_.push_back(OneLine(Cp1251ToUtf8(caption1251) + ": " + Cp1251ToUtf8(text1251)));
+}
+
+void TCliPlatform::PlainMessage(const std::string& text1251) {
+  warnings_.push_back(OneLine(Cp1251ToUtf8(text1251)));
+}
+
+char TCliPlatform::DecimalSeparator() { return SystemPlatform().DecimalSeparator(); }
+
+std::vector<std::string> TCliPlatform::TakeWarnings() {
+  std::vector<std::string> taken;
+  taken.swap(warnings_);
+  return taken;
+}
+
+std::string ProgramDir() {
+#if defined(_WIN32)
+  char path[MAX_PATH + 1] = {};
+  const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p(path, n);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+#else
+  char path[PATH_MAX + 1] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
+  if (n <= 0) return "./";
+  const std::string p(path, static_cast<std::size_t>(n));
+#endif
+  const auto cut = p.find_last_of('/');
+  return cut == std::string::npos ? std::string("./") : p.substr(0, cut + 1);
+}
+
+std::string DefaultTablesDir() {
+  const std::string here = ProgramDir();
+  std::vector<std::string> candidates{here};
+  const std::string installed = TORSVIT_CLI_TABLES_FROM_BIN;
+  if (!installed.empty()) candidates.push_back(WithSeparator(here + installed));
+  for (const auto& dir : candidates)
+    if (Exists(dir + "spces000.DBF")) return dir;
+  for (const auto& dir : candidates)
+    if (IsFolder(dir)) return dir;
+  return here;
+}
+
+std::string TablesDirFromOption(const std::string& dir) {
+  if (dir.empty()) throw TInputError("--tables: no folder named");
+  if (!Exists(dir)) throw TInputError("--tables: the folder \"" + dir + "\" does not exist");
+  if (!IsFolder(dir)) throw TInputError("--tables: \"" + dir + "\" is not a folder");
+  return WithSeparator(dir);
+}
+
+std::string CodeMeaning(TCommand c, uint8_t code) {
+  switch (c) {
+    case TCommand::Design:
+      switch (code) {
+        case TORSVIT_PROJEKT_OK: return "at least one candidate kept";
+        case TORSVIT_PROJEKT_NONE: return "the design search kept no candidate";
+        case TORSVIT_PROJEKT_TRANSFER: return "the input could not be transferred";
+        case TORSVIT_PROJEKT_SIZE: return "the input record has the wrong size";
+        case TORSVIT_PROJEKT_NO_STRESS:
+          return "no allowable stress (rGhd 0.0001 or less); no trial made";
+        default: break;
+      }
+      break;
+    case TCommand::Verify:
+      switch (code) {
+        case TORSVIT_VERIFY_OK: return "the spring is admissible";
+        case TORSVIT_VERIFY_TRANSFER: return "the input could not be transferred";
+        case TORSVIT_VERIFY_SIZE: return "the input record has the wrong size";
+        case TORSVIT_VERIFY_INDEX_HIGH: return "spring index above 10";
+        case TORSVIT_VERIFY_INDEX_LOW: return "spring index below 3";
+        case TORSVIT_VERIFY_NO_STRESS: return "no allowable stress (rGhd below 0.0001)";
+        case TORSVIT_VERIFY_NO_FACTOR: return "no stress correction factor for the index";
+        case TORSVIT_VERIFY_TWIST:
+          return "the twist angle at M3 is too large for the number of coils";
+        default: break;
+      }
+      break;
+    case TCommand::User:
+      switch (code) {
+        case TORSVIT_USER_OK: return "the spring is admissible";
+        case TORSVIT_USER_FAILED:
+          return "the spring is not admissible (one of the tests of the mode failed)";
+        case TORSVIT_USER_SIZE: return "the input record has the wrong size";
+        default: break;
+      }
+      break;
+  }
+  return "unknown result code";
+}
+
+void ResetState(TLibState& s, TCliPlatform& p) {
+  s = TLibState{};
+  s.Platform = &p;
+}
+
+TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task) {
+  TOutcome o;
+  o.Command = task.Command;
+  o.Mode = task.Mode;
+  o.Input = task.Input;
+  o.TablesDir = p.LibraryDir();
+  s.Platform = &p;
+  p.TakeWarnings();
+
+  switch (task.Command) {
+    case TCommand::Design: {
+      TTrialCollector trace;
+      if (task.Explain) trace.Trials = &o.Trials;
+      s.Trace = &trace;
+      std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
+      o.Code = EntryProjekt(s, TORSVIT_INPUT_REC_SIZE, task.Input, rows.data());
+      s.Trace = nullptr;
+      o.VariantCount = s.VariantCount;
+      o.TrialCount = s.TrialCount;
+      o.Repeats = trace.Repeats;
+      if (o.Code == TORSVIT_PROJEKT_OK) o.Rows = std::move(rows);
+      break;
+    }
+    case TCommand::Verify: {
+      TSpringRec row{};
+      o.Code = EntryVerify(s, TORSVIT_INPUT_REC_SIZE, task.Input, &row);
+      if (o.Code == TORSVIT_VERIFY_OK) o.Rows = {row};
+      break;
+    }
+    case TCommand::User: {
+      TSpringRec row{};
+      o.Code = EntryUser(s, TORSVIT_INPUT_REC_SIZE, task.Input, task.Mode, &row);
+      if (o.Code == TORSVIT_USER_OK) o.Rows = {row};
+      break;
+    }
+  }
+  o.Warnings = p.TakeWarnings();
+
+  // A spring that failed its tests is not saved: there is none to save.
+  if (task.Save && task.Command != TCommand::Design && !o.Rows.empty()) {
+    o.SaveError = SaveSpring(s, p, o.Rows.front(), *task.Save);
+    if (o.SaveError.empty()) o.Saved = *task.Save;
+  }
+  return o;
+}
+
+std::string SaveSpring(TLibState& s, TCliPlatform& p, const TSpringRec& spring,
+                       const std::string& path) {
+  TRecString name{};
+  std::string problem;
+  if (path.empty()) return "no file name";
+  if (!MakeRecString(path, name, problem)) return "the file name: " + problem;
+  s.Platform = &p;
+  if (EntrySaveUse(s, TORSVIT_SPRING_REC_SIZE, spring, 0, &name) != 0) return {};
+  return WhyNotWritten(path, p.LastWriteErrno());
+}
+
+}  // namespace torsvit::cli

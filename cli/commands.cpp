@@ -1,0 +1,60 @@
+#include "commands.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace torsvit::cli {
+
+std::string ReadInputText(const std::string& path, const std::string& option) {
+  if (path == "-") {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const std::string why = errno != 0 ? std::generic_category().message(errno) : "cannot open it";
+    throw TInputError(option + ": cannot read \"" + path + "\": " + why);
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw TInputError(option + ": cannot read \"" + path + "\"");
+  return text;
+}
+
+nlohmann::json ParseJson(const std::string& text, const std::string& where) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The library's text begins with its own tag in brackets; the reader
+    // needs only what follows it.
+    std::string why = e.what();
+    const auto tag = why.find("] ");
+    if (why.rfind("[json.exception", 0) == 0 && tag != std::string::npos) why.erase(0, tag + 2);
+    throw TInputError(where + ": not valid JSON: " + why);
+  }
+}
+
+TTask TaskFromJson(const nlohmann::json& j, const std::string& where) {
+  if (!j.is_object()) throw TInputError(where + ": a task is a JSON object");
+  const auto c = j.find("command");
+  if (c == j.end())
+    throw TInputError(where + ": command: missing; give \"design\", \"verify\" or \"user\"");
+  const auto command = c->is_string() ? CommandByName(c->get<std::string>()) : std::nullopt;
+  if (!command)
+    throw TInputError(where + ": command: must be \"design\", \"verify\" or \"user\", not " +
+                      c->dump());
+  TTaskBuilder b(*command);
+  b.AddJson(j, where);
+  try {
+    return b.Finish();
+  } catch (const TInputError& e) {
+    throw TInputError(where + ": " + e.what());
+  }
+}
+
+}  // namespace torsvit::cli

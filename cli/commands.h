@@ -1,0 +1,31 @@
+// The command's pieces that the batch shares with the single commands:
+// reading a task from JSON, printing warnings, the exit status.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "calls.h"
+
+namespace torsvit::cli {
+
+// Exit statuses: the library said 0; it said another code; bad input or a
+// file that could not be written.
+constexpr int kExitOk = 0;
+constexpr int kExitCode = 1;
+constexpr int kExitBadInput = 2;
+
+// The text of a file, or of standard input for "-"; throws TInputError
+// naming `option` when it cannot be read.
+std::string ReadInputText(const std::string& path, const std::string& option);
+
+// A JSON document from text; throws TInputError naming `where` when it is
+// not JSON.
+nlohmann::json ParseJson(const std::string& text, const std::string& where);
+
+// A whole task from one JSON object that names its own "command" (a line
+// of a batch); `where` names it in messages.
+TTask TaskFromJson(const nlohmann::json& j, const std::string& where);
+
+}  // namespace torsvit::cli

@@ -1,0 +1,340 @@
+// torsvit: the library's calculations from the shell, on the shipped
+// tables or on a folder of one's own.
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "batch.h"
+#include "calls.h"
+#include "commands.h"
+#include "output.h"
+#include "tablelist.h"
+#include "task.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+void Error(const std::string& message) { std::cerr << "torsvit: " << message << "\n"; }
+
+void PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const auto& w : warnings) std::cerr << "torsvit: warning: " << w << "\n";
+}
+
+TFormat FormatByName(const std::string& name) {
+  if (name == "table") return TFormat::Table;
+  if (name == "json") return TFormat::Json;
+  if (name == "csv") return TFormat::Csv;
+  throw TInputError("--format: must be table, json or csv, not \"" + name + "\"");
+}
+
+std::string TablesDir(const std::string& option) {
+  return option.empty() ? DefaultTablesDir() : TablesDirFromOption(option);
+}
+
+const char* TypeName(TKind k) {
+  switch (k) {
+    case TKind::Double: return "NUMBER";
+    case TKind::Int: return "WHOLE";
+    case TKind::Bool: return "0|1";
+    case TKind::String: return "TEXT";
+  }
+  return "";
+}
+
+bool Needs(TCommand c, int32_t mode, const char* name) {
+  for (const char* n : RequiredInputs(c, mode))
+    if (std::string_view(n) == name) return true;
+  return false;
+}
+
+// A field's line in --help: its meaning, its unit, and whether this
+// command cannot do without it.
+std::string Describe(const TField& f, TCommand c) {
+  std::string d = f.Meaning;
+  if (*f.Unit != '\0') d += " [" + std::string(f.Unit) + "]";
+  if (c == TCommand::User) {
+    std::string modes;
+    for (int32_t m : {TORSVIT_USER_MODE_WIRE, TORSVIT_USER_MODE_PITCH, TORSVIT_USER_MODE_COILS})
+      if (Needs(c, m, f.Name)) modes += std::string(modes.empty() ? "" : ", ") + ModeName(m);
+    if (!modes.empty()) d += " (required: " + modes + ")";
+  } else if (Needs(c, -1, f.Name)) {
+    d += " (required)";
+  }
+  const std::string_view n = f.Name;
+  if (n == "Klass_Spring" || n == "Typ_Spring") d += " (required unless UseInpTau is 1)";
+  if (n == "InpTau") d += " (required when UseInpTau is 1)";
+  return d;
+}
+
+std::string CodesFooter(TCommand c) {
+  std::vector<uint8_t> codes;
+  switch (c) {
+    case TCommand::Design: codes = {0, 1, 4}; break;
+    case TCommand::Verify: codes = {0, 4, 5, 6, 7, 8}; break;
+    case TCommand::User: codes = {0, 1}; break;
+  }
+  std::string text =
+      "Inputs by the record's own field names, or from a JSON task file with the same keys\n"
+      "(--task FILE, - for standard input); options override the file. Material names in\n"
+      "UTF-8. Numbers with a decimal point.\n\nResult codes of the library:\n";
+  for (uint8_t code : codes)
+    text += "  " + std::to_string(code) + "  " + CodeMeaning(c, code) + "\n";
+  text +=
+      "\nExit status: 0 when the result code is 0, 1 for another code, 2 for bad input\n"
+      "or a parameter file that could not be written.";
+  return text;
+}
+
+// The options of design, verify and user: every input field, the task
+// file, the output format, the tables folder, and what belongs to the
+// command alone.
+struct TCalcCommand {
+  explicit TCalcCommand(TCommand c) : Command(c) {}
+  TCommand Command;
+  CLI::App* App = nullptr;
+  std::string TaskFile, Format = "table", Tables, Save, Mode;
+  std::map<std::string, std::string> Raw;
+  std::map<std::string, CLI::Option*> Given;
+  CLI::Option* SaveOption = nullptr;
+  CLI::Option* ModeOption = nullptr;
+};
+
+void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary) {
+  cmd.App = app.add_subcommand(CommandName(cmd.Command), summary);
+  CLI::App& sub = *cmd.App;
+  sub.allow_extras();
+  sub.footer(CodesFooter(cmd.Command));
+  sub.add_option("--task", cmd.TaskFile,
+                 "JSON task file with the field names as keys; - reads standard input")
+      ->type_name("FILE");
+  sub.add_option("--format", cmd.Format, "output: table (default), json or csv")
+      ->type_name("FORMAT");
+  sub.add_option("--tables", cmd.Tables,
+                 "folder of the material tables spces000..004.DBF (default: the shipped tables)")
+      ->type_name("DIR");
+  if (cmd.Command == TCommand::User)
+    cmd.ModeOption =
+        sub.add_option("--mode", cmd.Mode,
+                       "what is given: wire (D1, Dpr1, N_Spire), pitch (D1, T, N_Spire)"
+                       " or coils (D1, Dpr1, M3, T3); required")
+            ->type_name("MODE");
+  if (cmd.Command != TCommand::Design)
+    cmd.SaveOption =
+        sub.add_option("--save", cmd.Save,
+                       "write the spring as a parameter file at PATH when it is admissible")
+            ->type_name("PATH");
+  for (const TField& f : InputFields())
+    cmd.Given[f.Name] =
+        sub.add_option(std::string("--") + f.Name, cmd.Raw[f.Name], Describe(f, cmd.Command))
+            ->type_name(TypeName(f.Kind))
+            ->group("Task fields (TInputRec)");
+}
+
+// An option the command does not know, or an argument it does not take.
+void RefuseExtras(const CLI::App& sub) {
+  const auto extras = sub.remaining();
+  if (extras.empty()) return;
+  const std::string& first = extras.front();
+  if (first.rfind("--", 0) == 0) {
+    const std::string name = first.substr(
+        2, first.find('=') == std::string::npos ? std::string::npos : first.find('=') - 2);
+    const TField* near = FindFieldIgnoringCase(InputFields(), name);
+    if (near != nullptr)
+      throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?");
+    throw TInputError(first + ": unknown option (torsvit " + sub.get_name() +
+                      " --help lists them)");
+  }
+  throw TInputError("\"" + first + "\": unexpected argument (inputs are given as --NAME VALUE)");
+}
+
+TTask BuildTask(const TCalcCommand& cmd) {
+  RefuseExtras(*cmd.App);
+  TTaskBuilder b(cmd.Command);
+  if (!cmd.TaskFile.empty()) {
+    const std::string where = cmd.TaskFile == "-" ? "standard input" : cmd.TaskFile;
+    b.AddJson(ParseJson(ReadInputText(cmd.TaskFile, "--task"), where), where);
+  }
+  for (const TField& f : InputFields())
+    if (cmd.Given.at(f.Name)->count() > 0) b.AddOption(f, cmd.Raw.at(f.Name));
+  if (cmd.ModeOption != nullptr && cmd.ModeOption->count() > 0) b.SetMode(cmd.Mode, "");
+  if (cmd.SaveOption != nullptr && cmd.SaveOption->count() > 0) b.SetSave(cmd.Save, "");
+  return b.Finish();
+}
+
+int RunCalc(const TCalcCommand& cmd) {
+  const TFormat format = FormatByName(cmd.Format);
+  const std::string tables = TablesDir(cmd.Tables);
+  const TTask task = BuildTask(cmd);
+
+  TCliPlatform platform(tables);
+  auto state = std::make_unique<TLibState>();
+  ResetState(*state, platform);
+  const TOutcome o = RunTask(*state, platform, task);
+
+  PrintWarnings(o.Warnings);
+  std::cout << FormatOutcome(o, format);
+  if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o));
+  if (task.Save) {
+    if (o.Code != 0) {
+      Error("nothing saved: the library gave no spring");
+    } else if (!o.SaveError.empty()) {
+      Error("--save: cannot write \"" + *task.Save + "\": " + o.SaveError);
+      return kExitBadInput;
+    } else if (format == TFormat::Table) {
+      std::cout << "saved " << *task.Save << "\n";
+    }
+  }
+  return o.Code == 0 ? kExitOk : kExitCode;
+}
+
+struct TSaveCommand {
+  CLI::App* App = nullptr;
+  std::string Spring, Out;
+  int Row = 0;
+};
+
+int RunSave(const TSaveCommand& cmd) {
+  RefuseExtras(*cmd.App);
+  const std::string where = cmd.Spring == "-" ? "standard input" : cmd.Spring;
+  const TSpringRec spring =
+      SpringFromJson(ParseJson(ReadInputText(cmd.Spring, "--spring"), where), cmd.Row, where);
+  TCliPlatform platform(ProgramDir());
+  auto state = std::make_unique<TLibState>();
+  ResetState(*state, platform);
+  const std::string why = SaveSpring(*state, platform, spring, cmd.Out);
+  if (!why.empty()) {
+    Error("--out: cannot write \"" + cmd.Out + "\": " + why);
+    return kExitBadInput;
+  }
+  std::cout << "saved " << cmd.Out << "\n";
+  return kExitOk;
+}
+
+struct TTablesCommand {
+  CLI::App* App = nullptr;
+  std::string Tables, Format = "table";
+};
+
+int RunTables(const TTablesCommand& cmd) {
+  RefuseExtras(*cmd.App);
+  const TFormat format = FormatByName(cmd.Format);
+  if (format == TFormat::Csv) throw TInputError("--format: tables are listed as table or json");
+  const std::string dir = TablesDir(cmd.Tables);
+  const auto reports = InspectTables(dir);
+  std::cout << (format == TFormat::Json ? TablesJson(dir, reports).dump(2) + "\n"
+                                        : TablesText(dir, reports));
+  for (const auto& r : reports)
+    if (r.Status != "ok") return kExitCode;
+  return kExitOk;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  CLI::App app{
+      "torsvit: torsion springs of round wire: design, verification, completion, "
+      "parameter files"};
+  app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "help of every command");
+
+  TCalcCommand design(TCommand::Design), verify(TCommand::Verify), user(TCommand::User);
+  AddCalcCommand(app, design,
+                 "propose up to 20 candidate springs for two working moments, the working angle "
+                 "between them and the outer diameter, walking up the wire catalogue");
+  AddCalcCommand(app, verify,
+                 "check a spring of given geometry and complete it: stiffness, limit moment, "
+                 "twist angles, lengths, mass");
+  AddCalcCommand(app, user,
+                 "complete a spring from what the designer fixed: --mode wire, pitch or coils");
+
+  TSaveCommand save;
+  save.App = app.add_subcommand("save", "write a spring as the 43-line parameter file");
+  save.App->allow_extras();
+  save.App
+      ->add_option("--spring", save.Spring,
+                   "JSON of the spring: the output of verify or user (--format json), of "
+                   "design (with --row), or a record of the spring's fields; - reads "
+                   "standard input")
+      ->type_name("FILE")
+      ->required();
+  save.App->add_option("--out", save.Out, "the parameter file to write")
+      ->type_name("PATH")
+      ->required();
+  save.App->add_option("--row", save.Row, "the kept candidate of a design result (default 0)")
+      ->type_name("N");
+  save.App->footer(
+      "Exit status: 0 when the file is written, 2 for bad input or a file that could not be "
+      "written.");
+
+  TTablesCommand tables;
+  tables.App = app.add_subcommand("tables",
+                                  "list the material tables: catalogue diameters and "
+                                  "strength by diameter, and what is wrong with any");
+  tables.App->allow_extras();
+  tables.App
+      ->add_option("--tables", tables.Tables, "folder of the tables (default: the shipped tables)")
+      ->type_name("DIR");
+  tables.App->add_option("--format", tables.Format, "table (default) or json")->type_name("FORMAT");
+  tables.App->footer(
+      "Exit status: 0 when all five tables are sound, 1 when one is missing, "
+      "unreadable, damaged or not ascending in DPR, 2 for bad input.");
+
+  TBatchOptions batch;
+  CLI::App* batchApp = app.add_subcommand(
+      "batch",
+      "run one task a line of a JSON Lines file (each with its \"command\"), on all "
+      "cores; results as JSON lines in input order");
+  batchApp->allow_extras();
+  batchApp
+      ->add_option("file", batch.File, "the tasks, one JSON object a line; - reads standard input")
+      ->type_name("FILE.jsonl")
+      ->required();
+  batchApp
+      ->add_option("--tables", batch.Tables, "folder of the tables (default: the shipped tables)")
+      ->type_name("DIR");
+  batchApp->add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
+      ->type_name("N");
+  batchApp->footer(
+      "Each line: {\"command\": \"design\"|\"verify\"|\"user\", the task's fields..., \"mode\" for "
+      "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number; a "
+      "bad line\ngives {\"line\": N, \"error\": ...} and the rest goes on. Exit status: 2 if a "
+      "line "
+      "was bad,\nelse 1 if a result code was not 0, else 0.");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    Error(e.what());
+    return kExitBadInput;
+  }
+
+  try {
+    for (TCalcCommand* cmd : {&design, &verify, &user})
+      if (cmd->App->parsed()) return RunCalc(*cmd);
+    if (save.App->parsed()) return RunSave(save);
+    if (tables.App->parsed()) return RunTables(tables);
+    if (batchApp->parsed()) {
+      RefuseExtras(*batchApp);
+      return RunBatch(batch);
+    }
+  } catch (const TInputError& e) {
+    Error(e.what());
+    return kExitBadInput;
+  } catch (const std::exception& e) {
+    Error(std::string("internal error: ") + e.what());
+    return kExitBadInput;
+  }
+  return kExitBadInput;
+}
+
+}  // namespace torsvit::cli
+
+int main(int argc, char** argv) { return torsvit::cli::Main(argc, argv); }

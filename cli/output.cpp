@@ -1,0 +1,196 @@
+#include "output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace torsvit::cli {
+
+namespace {
+
+std::string Fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+// Catalogue diameters are written with two decimals, fine wire with three.
+std::string Diameter(double v) {
+  const std::string three = Fixed(v, 3);
+  return three.size() > 1 && three.back() == '0' ? Fixed(v, 2) : three;
+}
+
+// A light spring's mass figure has its digits far behind the point.
+std::string Significant(double v, int digits) {
+  if (!std::isfinite(v)) return Fixed(v, 0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
+// The shortest text that reads back as the same double.
+std::string Exact(double v) {
+  if (!std::isfinite(v)) return Fixed(v, 0);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// Characters on screen: every UTF-8 sequence counts once.
+std::size_t Width(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string CsvText(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+// The spring index D1/Dpr1 - 1, as the calculations form it.
+double Index(const TSpringRec& r) { return r.Dpr1 > 0 ? r.D1 / r.Dpr1 - 1 : 0; }
+
+}  // namespace
+
+std::vector<TShownSpring> ShownSprings(const TOutcome& o) {
+  std::vector<TShownSpring> shown;
+  if (o.Command == TCommand::Design) {
+    for (int32_t i = 0; i < o.VariantCount && static_cast<std::size_t>(i) < o.Rows.size(); ++i)
+      shown.push_back({i, &o.Rows[static_cast<std::size_t>(i)]});
+  } else if (!o.Rows.empty()) {
+    shown.push_back({0, &o.Rows.front()});
+  }
+  return shown;
+}
+
+TTable SpringTable(const TOutcome& o) {
+  TTable t;
+  t.Names = {"row", "Dpr1", "index", "N_Spire", "Ho",        "M3",         "Coef_Z",
+             "T1",  "T2",   "T3",    "Ghd",     "Lr_Spring", "Mass_Spring"};
+  t.Units = {"", "mm", "", "coils", "mm", "N·mm", "N·mm/°", "°", "°", "°", "N/mm²", "mm", "kg"};
+  for (const TShownSpring& s : ShownSprings(o)) {
+    const TSpringRec& r = *s.Spring;
+    t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), Fixed(Index(r), 2),
+                      Fixed(r.N_Spire, 2), Fixed(r.Ho, 2), Fixed(r.M3, 2), Fixed(r.Coef_Z, 4),
+                      Fixed(r.T1, 2), Fixed(r.T2, 2), Fixed(r.T3, 2), Fixed(r.Ghd, 1),
+                      Fixed(r.Lr_Spring, 1), Significant(r.Mass_Spring, 4)});
+  }
+  return t;
+}
+
+std::string RenderTable(const TTable& t) {
+  std::vector<std::size_t> widths(t.Names.size(), 0);
+  const auto widen = [&](const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size() && i < widths.size(); ++i)
+      widths[i] = std::max(widths[i], Width(cells[i]));
+  };
+  widen(t.Names);
+  widen(t.Units);
+  for (const auto& row : t.Rows) widen(row);
+
+  std::string out;
+  const auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+      const std::string cell = i < cells.size() ? cells[i] : "";
+      if (i > 0) text += "  ";
+      text.append(widths[i] - Width(cell), ' ');
+      text += cell;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  };
+  line(t.Names);
+  bool anyUnit = false;
+  for (const auto& u : t.Units) anyUnit = anyUnit || !u.empty();
+  if (anyUnit) line(t.Units);
+  for (const auto& row : t.Rows) line(row);
+  return out;
+}
+
+TJson SpringJson(const TSpringRec& r) {
+  TJson j = TJson::object();
+  for (const TField& f : SpringFields()) {
+    switch (f.Kind) {
+      case TKind::Double: j[f.Name] = GetDouble(&r, f); break;
+      case TKind::Int: j[f.Name] = GetInt(&r, f); break;
+      // The record's flag is a byte; any nonzero value means true, and the
+      // value itself is kept so that a record reads back byte for byte.
+      case TKind::Bool: j[f.Name] = GetByte(&r, f); break;
+      case TKind::String: j[f.Name] = RecStringUtf8(GetString(&r, f)); break;
+    }
+  }
+  return j;
+}
+
+TJson OutcomeJson(const TOutcome& o) {
+  TJson j = TJson::object();
+  j["command"] = CommandName(o.Command);
+  if (o.Command == TCommand::User) j["mode"] = ModeName(o.Mode);
+  j["code"] = o.Code;
+  j["meaning"] = CodeMeaning(o.Command, o.Code);
+  j["tables"] = o.TablesDir;
+  j["warnings"] = o.Warnings;
+  if (o.Command == TCommand::Design) {
+    j["candidates"] = o.VariantCount;
+    j["trials"] = o.TrialCount;
+    TJson rows = TJson::array();
+    for (std::size_t i = 0; i < o.Rows.size(); ++i) {
+      TJson row = TJson::object();
+      row["row"] = i;
+      row["kept"] = static_cast<int32_t>(i) < o.VariantCount;
+      row["spring"] = SpringJson(o.Rows[i]);
+      rows.push_back(std::move(row));
+    }
+    j["rows"] = std::move(rows);
+  } else {
+    j["spring"] = o.Rows.empty() ? TJson(nullptr) : SpringJson(o.Rows.front());
+    if (o.Saved) j["saved"] = *o.Saved;
+    if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
+  }
+  return j;
+}
+
+std::string OutcomeCsv(const TOutcome& o) {
+  std::string out = "row";
+  for (const TField& f : SpringFields()) out += std::string(",") + f.Name;
+  out += "\n";
+  for (const TShownSpring& s : ShownSprings(o)) {
+    out += std::to_string(s.Row);
+    for (const TField& f : SpringFields()) {
+      out += ",";
+      switch (f.Kind) {
+        case TKind::Double: out += Exact(GetDouble(s.Spring, f)); break;
+        case TKind::Int: out += std::to_string(GetInt(s.Spring, f)); break;
+        case TKind::Bool: out += std::to_string(GetByte(s.Spring, f)); break;
+        case TKind::String: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
+      }
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+std::string CodeLine(const TOutcome& o) {
+  return "result " + std::to_string(o.Code) + ": " + CodeMeaning(o.Command, o.Code);
+}
+
+std::string FormatOutcome(const TOutcome& o, TFormat f) {
+  switch (f) {
+    case TFormat::Json: return OutcomeJson(o).dump(2) + "\n";
+    case TFormat::Csv: return OutcomeCsv(o);
+    case TFormat::Table: break;
+  }
+  if (o.Code != 0) return CodeLine(o) + "\n";
+  return RenderTable(SpringTable(o));
+}
+
+}  // namespace torsvit::cli

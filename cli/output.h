@@ -1,0 +1,66 @@
+// What the command prints: a result as rows of a table, as one JSON
+// object or as CSV. Each format is a plain function of the outcome, so a
+// further view (an explanation, a report) can build on the same pieces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "calls.h"
+
+namespace torsvit::cli {
+
+using TJson = nlohmann::ordered_json;
+
+enum class TFormat { Table, Json, Csv };
+
+// A spring the command shows, with the row of SpringVariants it came from
+// (0 for verify and user).
+struct TShownSpring {
+  int Row = 0;
+  const TSpringRec* Spring = nullptr;
+};
+
+// The springs a result offers the designer: the kept candidates of a
+// design, the one spring of a verification or user calculation; none when
+// the library's code is not 0.
+std::vector<TShownSpring> ShownSprings(const TOutcome& o);
+
+// A table as text cells: a header of names, a header of units, the rows.
+struct TTable {
+  std::vector<std::string> Names;
+  std::vector<std::string> Units;
+  std::vector<std::vector<std::string>> Rows;
+};
+
+// The table of the springs of a result: wire diameter, index, coils, body
+// length, limit moment, stiffness, the angles at M1, M2 and M3, stress,
+// wire length and mass, one row per spring.
+TTable SpringTable(const TOutcome& o);
+
+// The columns aligned under their headers, numbers to the right.
+std::string RenderTable(const TTable& t);
+
+// Every named field of a spring record, in record order; texts in UTF-8.
+TJson SpringJson(const TSpringRec& r);
+
+// The result as one object: the command (and mode), the library's code
+// and its meaning, the tables folder, the warnings, and every returned
+// record field by field (design: "rows", all 20 the library returned, each
+// with "row", "kept" and "spring"; verify and user: "spring", null when
+// the code is not 0).
+TJson OutcomeJson(const TOutcome& o);
+
+// The result in the chosen format, ready for standard output.
+std::string FormatOutcome(const TOutcome& o, TFormat f);
+
+// The springs as CSV: a header of field names, then the row number and
+// every field of each shown spring.
+std::string OutcomeCsv(const TOutcome& o);
+
+// The line of a result whose code is not 0: "result 1: ...".
+std::string CodeLine(const TOutcome& o);
+
+}  // namespace torsvit::cli
