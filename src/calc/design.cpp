@@ -67,6 +67,7 @@ TDesignReject DesignTrial(TLibState& s, double fraction, TDesignTrial& t, uint8_
 
   w.M3 = LimitMoment(w.Dpr1, allowable, k);
   t.M3 = w.M3;
+  t.M2 = w.M2;
   w.C_Spring = SingleCoilStiffness(w, c);
   w.T = w.Dpr1 + w.Clearance;
 

@@ -38,6 +38,7 @@ struct TDesignTrial {
   double Index = 0;          // c of the catalogue wire
   double K = 0;
   double M3 = 0;             // limit moment
+  double M2 = 0;             // the working moment M3 must exceed to be kept
   double RequiredCoils = 0;  // n before rounding, extra coils included
   double Coils = 0;          // N_Spire after rounding
   double T3 = 0;             // twist at the limit moment

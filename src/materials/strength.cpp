@@ -50,6 +50,14 @@ double TableStrength(TLibState& s, const std::string& file, std::string_view sho
 
 }  // namespace
 
+const char* StrengthTableFile(const TInputRec& in) {
+  if (in.UseInpTau || (in.Klass_Spring != 1 && in.Klass_Spring != 2)) return nullptr;
+  if (in.Typ_Spring == 1) return "spces001.DBF";
+  if (in.Typ_Spring != 2) return nullptr;
+  const TMaterialTable* m = Type2Table(in.Mat_Spring);
+  return m == nullptr ? nullptr : m->File;
+}
+
 double MaterialStrength(TLibState& s, double d) {
   const TInputRec& in = s.WorkInput;
   if (in.UseInpTau) return in.InpTau;

@@ -9,4 +9,9 @@ namespace torsvit {
 // is none.
 double MaterialStrength(TLibState& s, double d);
 
+// The strength table MaterialStrength reads for this task ("spces001.DBF"
+// and so on), or null when its rule reads none: the designer's own
+// strength, a fixed figure, no rule, or a type-2 material without a table.
+const char* StrengthTableFile(const TInputRec& in);
+
 }  // namespace torsvit
