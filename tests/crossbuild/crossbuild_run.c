@@ -44,46 +44,44 @@ static FILE* gOut;
 static int gRounding = FE_TONEAREST;
 static char gTmpPath[1024];
 
-static void* Symbol(void* lib, const char* name) {
+/* The function called name, stored into the function pointer at fn:
+   copied as bytes, since neither system hands out a typed pointer. */
 #ifdef _WIN32
-  void* p = (void*)GetProcAddress((HMODULE)lib, name);
+typedef HMODULE TLibrary;
+static void Bind(TLibrary lib, const char* name, void* fn) {
+  FARPROC p = GetProcAddress(lib, name);
 #else
+typedef void* TLibrary;
+static void Bind(TLibrary lib, const char* name, void* fn) {
   void* p = dlsym(lib, name);
 #endif
   if (p == NULL) {
     fprintf(stderr, "crossbuild: the library has no function %s\n", name);
     exit(2);
   }
-  return p;
+  memcpy(fn, &p, sizeof p);
 }
 
 static void Load(const char* path) {
-  void* p;
 #ifdef _WIN32
   /* By its full path: a relative one would be looked for beside this
      program first, where the build put the other copy. */
   char full[MAX_PATH];
-  void* lib = NULL;
+  TLibrary lib = NULL;
   const DWORD n = GetFullPathNameA(path, MAX_PATH, full, NULL);
-  if (n > 0 && n < MAX_PATH) lib = (void*)LoadLibraryA(full);
+  if (n > 0 && n < MAX_PATH) lib = LoadLibraryA(full);
 #else
-  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  TLibrary lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
 #endif
   if (lib == NULL) {
     fprintf(stderr, "crossbuild: cannot load %s\n", path);
     exit(2);
   }
-  /* Function pointers from data pointers, as both platforms hand them out. */
-  p = Symbol(lib, "ECTQNPROJEKT");
-  memcpy(&Projekt, &p, sizeof p);
-  p = Symbol(lib, "ECTQNVERIFY");
-  memcpy(&Verify, &p, sizeof p);
-  p = Symbol(lib, "ECTQNUSER");
-  memcpy(&User, &p, sizeof p);
-  p = Symbol(lib, "ECTQNPSAVETMP");
-  memcpy(&SaveTmp, &p, sizeof p);
-  p = Symbol(lib, "ECTQNPSAVEUSE");
-  memcpy(&SaveUse, &p, sizeof p);
+  Bind(lib, "ECTQNPROJEKT", &Projekt);
+  Bind(lib, "ECTQNVERIFY", &Verify);
+  Bind(lib, "ECTQNUSER", &User);
+  Bind(lib, "ECTQNPSAVETMP", &SaveTmp);
+  Bind(lib, "ECTQNPSAVEUSE", &SaveUse);
 }
 
 /* ---- Output ---------------------------------------------------------------- */
@@ -103,21 +101,42 @@ static void Record(const char* what, const TSpringRec* r) {
   Hex(r, sizeof *r);
 }
 
+/* A file named in UTF-8 (the library turns the host's Windows-1251 names
+   into the system's own), opened for reading or removed. */
+static FILE* OpenUtf8(const char* path) {
+#ifdef _WIN32
+  wchar_t wide[1024];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 1024) == 0) return NULL;
+  return _wfopen(wide, L"rb");
+#else
+  return fopen(path, "rb");
+#endif
+}
+
+static void RemoveUtf8(const char* path) {
+#ifdef _WIN32
+  wchar_t wide[1024];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 1024) != 0) _wremove(wide);
+#else
+  remove(path);
+#endif
+}
+
 /* A file as it lies on disk, then gone, so that the next save starts
    afresh; "absent" when there is none. */
-static void FileBytes(const char* path) {
-  FILE* f = fopen(path, "rb");
+static void FileBytes(const char* label, const char* pathUtf8) {
+  FILE* f = OpenUtf8(pathUtf8);
   unsigned char buf[8192];
   size_t n;
   if (f == NULL) {
-    fprintf(gOut, " file %s absent\n", path);
+    fprintf(gOut, " file %s absent\n", label);
     return;
   }
   n = fread(buf, 1, sizeof buf, f);
   fclose(f);
-  fprintf(gOut, " file %s %u bytes\n", path, (unsigned)n);
+  fprintf(gOut, " file %s %u bytes\n", label, (unsigned)n);
   Hex(buf, n);
-  remove(path);
+  RemoveUtf8(pathUtf8);
 }
 
 /* ---- Calls, each with the host's rounding mode in force ------------------- */
@@ -176,18 +195,21 @@ static void SaveTemp(const char* name, int32_t size, const TSpringRec* r) {
   ok = SaveTmp(size, *r, 7);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "savetmp %s: %u\n", name, ok);
-  FileBytes(gTmpPath);
+  FileBytes("torsvit.tmp", gTmpPath);
 }
 
-static void SaveAs(const char* name, int32_t size, const TSpringRec* r, const char* file) {
+/* file1251 as the host passes it, fileUtf8 the same name as the system
+   spells it. */
+static void SaveAs(const char* name, int32_t size, const TSpringRec* r, const char* file1251,
+                   const char* fileUtf8) {
   TRecString fileName;
   uint8_t ok;
-  SetName(&fileName, file);
+  SetName(&fileName, file1251);
   fesetround(gRounding);
   ok = SaveUse(size, *r, 7, &fileName);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "saveuse %s: %u\n", name, ok);
-  if (file[0] != '\0') FileBytes(file);
+  if (fileUtf8[0] != '\0') FileBytes(name, fileUtf8);
 }
 
 /* ---- The tasks ------------------------------------------------------------- */
@@ -356,7 +378,7 @@ static TInputRec UserWireTask(void) {
   in.N_Spire = 10;
   in.Clearance = 0.5;
   in.M1 = 200;
-  in.M2 = 500;
+  in.M2 = 300;
   in.rGhd = 1000;
   return in;
 }
@@ -367,7 +389,7 @@ static TInputRec UserCoilsTask(void) {
   in.D1 = 20;
   in.Dpr1 = 2;
   in.Clearance = 0.5;
-  in.M3 = 600;
+  in.M3 = 400;
   in.T3 = 120;
   in.M1 = 200;
   in.M2 = 400;
@@ -381,7 +403,7 @@ static void UserTasks(void) {
   in.M2 = 720;
   Complete("working moment above the limit", TORSVIT_INPUT_REC_SIZE, in, TORSVIT_USER_MODE_WIRE);
   in = UserWireTask();
-  in.rGhd = 999.9996;
+  in.rGhd = 599.9996;
   in.Typ_Spring = 3;
   in.ResursN = 250000;
   Complete("stress rounded, type 3", TORSVIT_INPUT_REC_SIZE, in, TORSVIT_USER_MODE_WIRE);
@@ -396,7 +418,7 @@ static void UserTasks(void) {
   in.T3 = 5600;
   Complete("limit moment given, coils capped", TORSVIT_INPUT_REC_SIZE, in, TORSVIT_USER_MODE_COILS);
   in = UserCoilsTask();
-  in.rGhd = 1000;
+  in.rGhd = 600;
   Complete("allowable stress below the material's", TORSVIT_INPUT_REC_SIZE, in,
            TORSVIT_USER_MODE_COILS);
   in = UserCoilsTask();
@@ -463,12 +485,15 @@ static void SaveTasks(void) {
   SaveTemp("last spring", TORSVIT_SPRING_REC_SIZE, &gLastRow);
   SaveTemp("all zeros", TORSVIT_SPRING_REC_SIZE, &zero);
   SaveTemp("wrong size", TORSVIT_INPUT_REC_SIZE, &awkward);
-  SaveAs("edges of the formats", TORSVIT_SPRING_REC_SIZE, &awkward, "crossbuild-edges.txt");
+  SaveAs("edges of the formats", TORSVIT_SPRING_REC_SIZE, &awkward, "crossbuild-edges.txt",
+         "crossbuild-edges.txt");
   SaveAs("Cyrillic name", TORSVIT_SPRING_REC_SIZE, &gLastRow,
-         "\xEF\xF0\xF3\xE6\xE8\xED\xE0.txt"); /* пружина.txt */
-  SaveAs("empty name", TORSVIT_SPRING_REC_SIZE, &awkward, "");
-  SaveAs("missing folder", TORSVIT_SPRING_REC_SIZE, &awkward, "no-such-folder/x.txt");
-  SaveAs("wrong size", 1103, &awkward, "crossbuild-size.txt");
+         "\xEF\xF0\xF3\xE6\xE8\xED\xE0.txt", /* пружина.txt */
+         "\xD0\xBF\xD1\x80\xD1\x83\xD0\xB6\xD0\xB8\xD0\xBD\xD0\xB0.txt");
+  SaveAs("empty name", TORSVIT_SPRING_REC_SIZE, &awkward, "", "");
+  SaveAs("missing folder", TORSVIT_SPRING_REC_SIZE, &awkward, "no-such-folder/x.txt",
+         "no-such-folder/x.txt");
+  SaveAs("wrong size", 1103, &awkward, "crossbuild-size.txt", "crossbuild-size.txt");
 }
 
 int main(int argc, char** argv) {
