@@ -22,6 +22,12 @@ include(CMakePackageConfigHelpers)
 
 if(WIN32)
   set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_BINDIR})
+  # The version resource: what Explorer's properties page and installers
+  # show of the DLL. A resource adds no export.
+  enable_language(RC)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc
+                 @ONLY)
+  target_sources(torsvit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
 else()
   # The DLL carries its version in its resource; on Linux the file name and
   # the SONAME carry it.
@@ -122,8 +128,9 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  # The body only: cpack puts the summary above it as the synopsis line.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Calculation library for cylindrical helical torsion springs\n Design, verification and user calculations of torsion springs wound\n from round wire, with the default wire and strength tables, the C\n header, CMake and pkg-config files and the torsvit command.")
+      "Design, verification and user calculations of torsion springs wound\nfrom round wire, with the default wire and strength tables, the C\nheader, CMake and pkg-config files and the torsvit command.")
   # Depends from the libraries the binaries link; shlibs and the ldconfig
   # trigger for the library.
   find_program(TORSVIT_DPKG_SHLIBDEPS dpkg-shlibdeps)

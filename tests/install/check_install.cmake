@@ -1,0 +1,141 @@
+# An installed copy of torsvit as a host programmer gets it, tried from
+# outside the tree:
+#   cmake -DMODE=install|deb -DTREE=<native build tree> -DWORK=<scratch>
+#         -DCONSUMER=<consumer sources> -DCC=<C compiler> -DPKG_CONFIG=<pkg-config>
+#         -DCPACK=<cpack>
+#         [-DGENERATOR=<cmake generator>] -P check_install.cmake
+#
+# install: `cmake --install` into a scratch prefix, which is then moved, so
+#          that nothing may point back at the build tree or the prefix the
+#          files were installed to.
+# deb:     cpack's Debian package, unpacked with dpkg-deb; its /usr is the
+#          prefix, and its control fields and file list are checked.
+#
+# Then a tiny C program is built against the prefix with find_package() and
+# with pkg-config, and run from an empty folder with no library path set:
+# it designs a spring, so the library is found, loads, and reads the default
+# tables from its own folder. The command, when it was installed, designs
+# one from an empty folder too.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var MODE TREE WORK CONSUMER CC PKG_CONFIG CPACK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_install: -D${var}=... is missing")
+  endif()
+endforeach()
+if(NOT DEFINED GENERATOR)
+  set(GENERATOR Ninja)
+endif()
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+if(MODE STREQUAL "install")
+  run("cmake --install" ${CMAKE_COMMAND} --install ${TREE} --prefix ${WORK}/installed)
+  file(RENAME ${WORK}/installed ${WORK}/moved)
+  set(prefix ${WORK}/moved)
+  set(libdir lib)
+elseif(MODE STREQUAL "deb")
+  run("cpack" ${CMAKE_COMMAND} -E chdir ${TREE} ${CPACK} -G DEB -B ${WORK}/packages
+      --config ${TREE}/CPackConfig.cmake)
+  file(GLOB deb ${WORK}/packages/*.deb)
+  list(LENGTH deb count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack made ${count} Debian packages: ${deb}")
+  endif()
+  run("dpkg-deb -f" dpkg-deb -f ${deb} Package Version Depends)
+  foreach(field "Package: torsvit" "Version: [0-9]+\\.[0-9]+\\.[0-9]+" "Depends: .*libc6")
+    if(NOT run_output MATCHES "${field}")
+      message(FATAL_ERROR "the package's control lacks '${field}':\n${run_output}")
+    endif()
+  endforeach()
+  run("dpkg-deb -x" dpkg-deb -x ${deb} ${WORK}/root)
+  set(prefix ${WORK}/root/usr)
+  # The tree's own libdir, as the package was made with it.
+  file(STRINGS ${TREE}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_LIBDIR:")
+  string(REGEX REPLACE "^[^=]*=" "" libdir "${line}")
+else()
+  message(FATAL_ERROR "check_install: MODE is install or deb, not '${MODE}'")
+endif()
+
+# What a host needs, where the loader and the library look for it.
+set(expected include/torsvit/torsvit.h ${libdir}/cmake/torsvit/torsvitConfig.cmake
+             ${libdir}/pkgconfig/torsvit.pc ${libdir}/libtorsvit.so ${libdir}/libtorsvit.so.1)
+foreach(n RANGE 0 4)
+  list(APPEND expected ${libdir}/torsvit/spces00${n}.DBF)
+endforeach()
+foreach(file ${expected})
+  if(NOT EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "${MODE}: ${file} is missing from ${prefix}")
+  endif()
+endforeach()
+file(REAL_PATH ${prefix}/${libdir}/libtorsvit.so.1 real)
+get_filename_component(real_dir ${real} DIRECTORY)
+if(NOT real_dir STREQUAL "${prefix}/${libdir}/torsvit")
+  message(FATAL_ERROR "${MODE}: the library is ${real}, away from its tables")
+endif()
+
+# The consumers run with an environment that points nowhere near the
+# library: it must come from the program's own link.
+set(clean ${WORK}/empty-folder)
+file(MAKE_DIRECTORY ${clean})
+set(bare_env ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH --unset=TORSVIT_LIBRARY)
+
+function(run_consumer what program)
+  execute_process(COMMAND ${bare_env} ${program} WORKING_DIRECTORY ${clean}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  message(STATUS "${what}:\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what}: the consumer failed (${rc})")
+  endif()
+endfunction()
+
+# find_package(torsvit)
+run("configuring the CMake consumer" ${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake-consumer
+    -G ${GENERATOR} -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+run("building the CMake consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-consumer)
+run_consumer("${MODE}, find_package" ${WORK}/cmake-consumer/consumer)
+
+# pkg-config, with this prefix's file alone on its path
+set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
+           --unset=PKG_CONFIG_PATH)
+run("pkg-config" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvit)
+separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
+run("pkg-config libdir" ${pc_env} ${PKG_CONFIG} --variable=libdir torsvit)
+string(STRIP "${run_output}" pc_libdir)
+file(REAL_PATH ${pc_libdir} pc_libdir)
+if(NOT pc_libdir STREQUAL "${prefix}/${libdir}")
+  message(FATAL_ERROR "pkg-config's libdir is ${pc_libdir}, not ${prefix}/${libdir}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/pc-consumer)
+run("building the pkg-config consumer" ${CC} -std=c99 -Wall -Wextra -Werror
+    ${CONSUMER}/consumer.c -o ${WORK}/pc-consumer/consumer ${pc_flags} -lm
+    -Wl,-rpath,${pc_libdir})
+run_consumer("${MODE}, pkg-config" ${WORK}/pc-consumer/consumer)
+
+# The command, from the same prefix.
+if(EXISTS ${prefix}/bin/torsvit)
+  execute_process(COMMAND ${bare_env} ${prefix}/bin/torsvit design --M1 500 --M2 1000 --AngleN 90
+                          --D1 20 --rGhd 1000 --E 200000 --Ro 7850 --Clearance 0.5
+                          --Klass_Spring 1 --Typ_Spring 1 --ScrolBarNs 3 --format json
+                  WORKING_DIRECTORY ${clean} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${MODE}: the installed command failed (${rc}):\n${out}\n${err}")
+  endif()
+  message(STATUS "${MODE}, the command: ${out}")
+endif()
+
+file(GLOB left ${clean}/*)
+if(left)
+  message(FATAL_ERROR "the consumers left files in their working folder: ${left}")
+endif()
