@@ -14,7 +14,18 @@
  *                    unmasked in the host, called with NaN, infinities,
  *                    negative, denormal and zero values in every double of
  *                    the input and spring records: no trap, and the host's
- *                    control words as they were after every call.
+ *                    control words as they were after every call;
+ *   abi_host places  a copy of the DLL and its tables installed under a
+ *                    folder with a Cyrillic name and under one whose path is
+ *                    longer than MAX_PATH: the library finds its tables and
+ *                    writes torsvit.tmp there, and with its tables gone it
+ *                    shows the two warnings through MessageBoxW (caught in
+ *                    the DLL's import table, so nothing waits for a user)
+ *                    with the right texts, captions and flags;
+ *   abi_host separator C
+ *                    a saved parameter file writes its general numbers with
+ *                    the decimal separator C (the regional one under which
+ *                    the test is started) and ends its lines with CR LF.
  *
  * Built with -O0 and a frame pointer: locals are then addressed from ebp,
  * so a callee that removes the wrong number of bytes shows up in the
@@ -26,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "torsvit/torsvit.h"
 
@@ -619,21 +631,335 @@ static void RunFpu(const TLib* lib) {
   printf("%ld calls with the host's exceptions unmasked\n", run.Calls);
 }
 
+/* ---- abi_host separator C ----------------------------------------------- */
+
+/* The general-format numbers of a parameter file carry the regional
+   decimal separator that was in force when the library was loaded. */
+static void RunSeparator(const TLib* lib, char separator) {
+  TSpringRec spring;
+  TRecString name;
+  char path[MAX_PATH + 32], tempDir[MAX_PATH], want[64];
+  size_t size;
+  char* text;
+  uint8_t rc;
+
+  GetTempPathA(MAX_PATH, tempDir);
+  snprintf(path, sizeof path, "%storsvit-sep-%lu.txt", tempDir, GetCurrentProcessId());
+  SetString(&name, path);
+  SomeSpring(&spring);
+  rc = lib->SaveUse(TORSVIT_SPRING_REC_SIZE, spring, 0, &name);
+  CHECK(rc == 1, "ECTQNPSAVEUSE gave %u", rc);
+  text = ReadFileText(path, &size);
+  CHECK(text != NULL && size > 0, "%s was not written", path);
+  if (text != NULL) {
+    snprintf(want, sizeof want, "\r\nDpr1 2%c5\r\n", separator);
+    CHECK(strstr(text, want) != NULL, "no line \"Dpr1 2%c5\" ended by CR LF in %s", separator,
+          path);
+    snprintf(want, sizeof want, "\r\nN_Spire 22%c5\r\n", separator);
+    CHECK(strstr(text, want) != NULL, "no line \"N_Spire 22%c5\" ended by CR LF in %s", separator,
+          path);
+    CHECK(size >= 3 && strcmp(text + size - 3, "#\r\n") == 0, "%s does not end with \"#\" CR LF",
+          path);
+  }
+  free(text);
+  DeleteFileA(path);
+}
+
+/* ---- abi_host places ----------------------------------------------------- */
+
+/* What the library asked MessageBoxW to show. */
+typedef struct TBox {
+  wchar_t Caption[64];
+  wchar_t Text[128];
+  UINT Flags;
+  int HasOwner;
+} TBox;
+
+#define MAX_BOXES 8
+static TBox gBoxes[MAX_BOXES];
+static int gBoxCount;
+
+static int WINAPI CatchMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT flags) {
+  if (gBoxCount < MAX_BOXES) {
+    TBox* b = &gBoxes[gBoxCount];
+    lstrcpynW(b->Text, text != NULL ? text : L"(null)", 128);
+    lstrcpynW(b->Caption, caption != NULL ? caption : L"(null)", 64);
+    b->Flags = flags;
+    b->HasOwner = owner != NULL;
+  }
+  ++gBoxCount;
+  return IDOK;
+}
+
+/* Points the module's import of dll!name at hook. 1 when it was found. */
+static int HookImport(HMODULE module, const char* dll, const char* name, FARPROC hook) {
+  unsigned char* base = (unsigned char*)module;
+  const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)base;
+  const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY* dir = &nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  const IMAGE_IMPORT_DESCRIPTOR* d = (const IMAGE_IMPORT_DESCRIPTOR*)(base + dir->VirtualAddress);
+  if (dir->VirtualAddress == 0) return 0;
+  for (; d->Name != 0; ++d) {
+    const IMAGE_THUNK_DATA* names;
+    IMAGE_THUNK_DATA* slots;
+    if (lstrcmpiA((const char*)(base + d->Name), dll) != 0) continue;
+    names = (const IMAGE_THUNK_DATA*)(base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk
+                                                                         : d->FirstThunk));
+    slots = (IMAGE_THUNK_DATA*)(base + d->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      const IMAGE_IMPORT_BY_NAME* byName;
+      DWORD old;
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      byName = (const IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
+      if (strcmp((const char*)byName->Name, name) != 0) continue;
+      if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old))
+        return 0;
+      memcpy(&slots->u1.Function, &hook, sizeof hook);
+      VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+static const wchar_t* const kTables[5] = {L"spces000.DBF", L"spces001.DBF", L"spces002.DBF",
+                                          L"spces003.DBF", L"spces004.DBF"};
+
+/* "База SPCES000.DBF не доступна" and "База SPCES001.DBF не доступна". */
+#define NOT_AVAILABLE L" \x043D\x0435 \x0434\x043E\x0441\x0442\x0443\x043F\x043D\x0430"
+static const wchar_t kNoCatalogue[] = L"\x0411\x0430\x0437\x0430 SPCES000.DBF" NOT_AVAILABLE;
+static const wchar_t kNoGeneral[] = L"\x0411\x0430\x0437\x0430 SPCES001.DBF" NOT_AVAILABLE;
+
+static void JoinW(wchar_t* out, size_t size, const wchar_t* dir, const wchar_t* name) {
+  swprintf(out, size, L"%ls%ls", dir, name);
+  out[size - 1] = L'\0';
+}
+
+/* Makes dir (ending in a backslash) and every folder above it. */
+static int MakeFolders(const wchar_t* dir) {
+  wchar_t part[1024];
+  size_t i, n = wcslen(dir);
+  /* Past the \\?\ prefix and the drive, which exist. */
+  size_t from = wcsncmp(dir, L"\\\\?\\", 4) == 0 ? 7 : 3;
+  if (n >= COUNT_OF(part)) return 0;
+  for (i = from; i < n; ++i) {
+    if (dir[i] != L'\\') continue;
+    wmemcpy(part, dir, i);
+    part[i] = L'\0';
+    if (!CreateDirectoryW(part, NULL) && GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+  }
+  return 1;
+}
+
+static int CopyBeside(const wchar_t* from, const wchar_t* to, const wchar_t* name) {
+  wchar_t a[1024], b[1024];
+  JoinW(a, COUNT_OF(a), from, name);
+  JoinW(b, COUNT_OF(b), to, name);
+  return CopyFileW(a, b, FALSE) != 0;
+}
+
+static void DeleteBeside(const wchar_t* dir, const wchar_t* name) {
+  wchar_t p[1024];
+  JoinW(p, COUNT_OF(p), dir, name);
+  DeleteFileW(p);
+}
+
+/* Whether dir\name exists and holds needle. */
+static int WideFileHolds(const wchar_t* dir, const wchar_t* name, const char* needle) {
+  wchar_t p[1024];
+  char text[8192];
+  DWORD got = 0;
+  HANDLE h;
+  JoinW(p, COUNT_OF(p), dir, name);
+  h = CreateFileW(p, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (!ReadFile(h, text, sizeof text - 1, &got, NULL)) got = 0;
+  CloseHandle(h);
+  text[got] = '\0';
+  return strstr(text, needle) != NULL;
+}
+
+/* The host's title as the library captions its plain message: the
+   program's file name without its extension. */
+static void HostTitle(wchar_t* title, size_t size) {
+  wchar_t file[MAX_PATH];
+  const wchar_t* name;
+  wchar_t* dot;
+  GetModuleFileNameW(NULL, file, MAX_PATH);
+  name = wcsrchr(file, L'\\');
+  name = name != NULL ? name + 1 : file;
+  lstrcpynW(title, name, (int)size);
+  dot = wcsrchr(title, L'.');
+  if (dot != NULL) *dot = L'\0';
+}
+
+static TSpringRec gPlaceRows[TORSVIT_DESIGN_ROWS];
+static int gPlaceRowsKept;
+
+/* The library installed in dir with its tables, as a host finds it there:
+   its own folder is where it reads the tables and writes torsvit.tmp,
+   whatever the folder's name and length; and with a table gone it says so
+   in the box that belongs to that table. */
+static void CheckPlace(const wchar_t* own, const wchar_t* dir, const char* what) {
+  TProjektFn projekt;
+  TSaveTmpFn saveTmp;
+  FARPROC p, s;
+  HMODULE module;
+  TInputRec in;
+  TSpringRec rows[TORSVIT_DESIGN_ROWS], spring;
+  wchar_t dll[1024], title[MAX_PATH];
+  uint8_t rc;
+  int i, ok;
+
+  ok = MakeFolders(dir) && CopyBeside(own, dir, L"torsvit.dll");
+  for (i = 0; i < 5; ++i) ok = ok && CopyBeside(own, dir, kTables[i]);
+  CHECK(ok, "%s: installing the library failed, error %lu", what, GetLastError());
+  if (!ok) return;
+  JoinW(dll, COUNT_OF(dll), dir, L"torsvit.dll");
+  module = LoadLibraryW(dll);
+  CHECK(module != NULL, "%s: LoadLibraryW failed, error %lu", what, GetLastError());
+  if (module == NULL) return;
+  p = GetProcAddress(module, "ECTQNPROJEKT");
+  s = GetProcAddress(module, "ECTQNPSAVETMP");
+  CHECK(p != NULL && s != NULL, "%s: functions not found", what);
+  ok = HookImport(module, "user32.dll", "MessageBoxW", (FARPROC)CatchMessageBox);
+  CHECK(ok, "%s: the DLL imports no MessageBoxW from USER32", what);
+  if (p == NULL || s == NULL || !ok) {
+    FreeLibrary(module);
+    return;
+  }
+  ASSIGN_FN(projekt, p);
+  ASSIGN_FN(saveTmp, s);
+  WorkedExample(&in);
+  SomeSpring(&spring);
+
+  gBoxCount = 0;
+  rc = projekt(TORSVIT_INPUT_REC_SIZE, in, rows, 0);
+  CHECK(rc == TORSVIT_PROJEKT_OK && rows[0].Dpr1 > 0.0001,
+        "%s: the worked example gave code %u and a %g mm wire", what, rc, rows[0].Dpr1);
+  /* The same tables give the same rows wherever they lie. */
+  if (gPlaceRowsKept)
+    CHECK(memcmp(rows, gPlaceRows, sizeof rows) == 0, "%s: other rows than in the first place",
+          what);
+  memcpy(gPlaceRows, rows, sizeof rows);
+  gPlaceRowsKept = 1;
+  CHECK(gBoxCount == 0, "%s: %d boxes with every table in place", what, gBoxCount);
+
+  DeleteBeside(dir, L"torsvit.tmp");
+  rc = saveTmp(TORSVIT_SPRING_REC_SIZE, spring, 0);
+  CHECK(rc == 1, "%s: ECTQNPSAVETMP gave %u", what, rc);
+  CHECK(WideFileHolds(dir, L"torsvit.tmp", "ABI-MAT-7"), "%s: torsvit.tmp is not beside the DLL",
+        what);
+  DeleteBeside(dir, L"torsvit.tmp");
+
+  DeleteBeside(dir, kTables[0]);
+  gBoxCount = 0;
+  rc = projekt(TORSVIT_INPUT_REC_SIZE, in, rows, 0);
+  CHECK(rc == TORSVIT_PROJEKT_NONE, "%s: without the catalogue the design gave %u", what, rc);
+  CHECK(gBoxCount == 1, "%s: %d boxes without the catalogue", what, gBoxCount);
+  if (gBoxCount >= 1) {
+    CHECK(wcscmp(gBoxes[0].Caption, L"TORSIVA") == 0, "%s: caption \"%ls\"", what,
+          gBoxes[0].Caption);
+    CHECK(wcscmp(gBoxes[0].Text, kNoCatalogue) == 0, "%s: text \"%ls\"", what, gBoxes[0].Text);
+    CHECK(gBoxes[0].Flags == (MB_OK | MB_ICONEXCLAMATION), "%s: flags %u", what, gBoxes[0].Flags);
+    CHECK(!gBoxes[0].HasOwner, "%s: the warning box has an owner window", what);
+  }
+
+  ok = CopyBeside(own, dir, kTables[0]);
+  DeleteBeside(dir, kTables[1]);
+  HostTitle(title, COUNT_OF(title));
+  gBoxCount = 0;
+  rc = projekt(TORSVIT_INPUT_REC_SIZE, in, rows, 0);
+  CHECK(ok && rc == TORSVIT_PROJEKT_NONE, "%s: without the strength table the design gave %u", what,
+        rc);
+  CHECK(gBoxCount == 1, "%s: %d boxes without the strength table", what, gBoxCount);
+  if (gBoxCount >= 1) {
+    CHECK(wcscmp(gBoxes[0].Caption, title) == 0, "%s: caption \"%ls\", the host's title is \"%ls\"",
+          what, gBoxes[0].Caption, title);
+    CHECK(wcscmp(gBoxes[0].Text, kNoGeneral) == 0, "%s: text \"%ls\"", what, gBoxes[0].Text);
+    CHECK((gBoxes[0].Flags & (MB_TYPEMASK | MB_ICONMASK)) == MB_OK,
+          "%s: the plain message has flags %u", what, gBoxes[0].Flags);
+  }
+
+  FreeLibrary(module);
+  DeleteBeside(dir, L"torsvit.dll");
+  for (i = 0; i < 5; ++i) DeleteBeside(dir, kTables[i]);
+}
+
+/* Removes dir and the folders above it down to (not including) stop. */
+static void RemoveFolders(const wchar_t* dir, size_t stop) {
+  wchar_t part[1024];
+  size_t n = wcslen(dir);
+  if (n >= COUNT_OF(part)) return;
+  wcscpy(part, dir);
+  while (n > stop) {
+    part[n - 1] = L'\0'; /* the trailing backslash */
+    RemoveDirectoryW(part);
+    while (n > stop && part[n - 1] != L'\\') --n;
+    part[n] = L'\0';
+  }
+}
+
+static void RunPlaces(void) {
+  wchar_t own[MAX_PATH], temp[MAX_PATH], root[MAX_PATH + 64], cyrillic[MAX_PATH + 96];
+  wchar_t deep[1024];
+  wchar_t* cut;
+  size_t rootLength;
+  int i;
+
+  GetModuleFileNameW(NULL, own, MAX_PATH);
+  cut = wcsrchr(own, L'\\');
+  if (cut != NULL) cut[1] = L'\0';
+  GetTempPathW(MAX_PATH, temp);
+  swprintf(root, COUNT_OF(root), L"%lstorsvit-abi-%lu\\", temp, GetCurrentProcessId());
+  rootLength = wcslen(root);
+
+  /* "Пружины\Расчёт\" */
+  swprintf(cyrillic, COUNT_OF(cyrillic),
+           L"%ls\x041F\x0440\x0443\x0436\x0438\x043D\x044B\\\x0420\x0430\x0441\x0447\x0451\x0442\\",
+           root);
+  CheckPlace(own, cyrillic, "a folder with a Cyrillic name");
+  RemoveFolders(cyrillic, rootLength);
+
+  /* Six folders of 60 letters: the DLL's own file name is past MAX_PATH,
+     where a fixed 260-character buffer would cut it. */
+  swprintf(deep, COUNT_OF(deep), L"\\\\?\\%ls", root);
+  for (i = 0; i < 6; ++i) {
+    size_t n = wcslen(deep);
+    wmemset(deep + n, (wchar_t)(L'a' + i), 60);
+    deep[n + 60] = L'\\';
+    deep[n + 61] = L'\0';
+  }
+  CHECK(wcslen(deep) - 4 > MAX_PATH, "the deep folder is only %u characters long",
+        (unsigned)wcslen(deep));
+  CheckPlace(own, deep, "a folder path longer than MAX_PATH");
+  RemoveFolders(deep, rootLength + 4);
+  root[rootLength - 1] = L'\0';
+  CHECK(RemoveDirectoryW(root), "%ls was left behind (error %lu)", root, GetLastError());
+}
+
 int main(int argc, char** argv) {
   TLib lib;
   const char* mode = argc > 1 ? argv[1] : "";
+  int calls = strcmp(mode, "calls") == 0;
+  int fpu = strcmp(mode, "fpu") == 0;
+  int separator = strcmp(mode, "separator") == 0 && argc > 2 && strlen(argv[2]) == 1;
   setvbuf(stdout, NULL, _IONBF, 0);
-  if (strcmp(mode, "calls") != 0 && strcmp(mode, "fpu") != 0) {
-    fprintf(stderr, "usage: abi_host calls|fpu\n");
+  if (!calls && !fpu && !separator && strcmp(mode, "places") != 0) {
+    fprintf(stderr, "usage: abi_host calls|fpu|places|separator C\n");
     return 2;
   }
   WriteFpu(kMasked);
-  if (strcmp(mode, "calls") == 0) SelfTestMeasurement();
-  if (LoadLib(&lib)) {
-    if (strcmp(mode, "calls") == 0)
+  if (calls) SelfTestMeasurement();
+  if (strcmp(mode, "places") == 0) {
+    RunPlaces();
+  } else if (LoadLib(&lib)) {
+    if (calls)
       RunCalls(&lib);
-    else
+    else if (fpu)
       RunFpu(&lib);
+    else
+      RunSeparator(&lib, argv[2][0]);
     FreeLibrary(lib.Module);
   }
   printf("%d checks, %d failed\n", gChecks, gFailures);
