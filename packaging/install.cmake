@@ -67,12 +67,10 @@ else()
           COMPONENT development)
 endif()
 
-# The command, from whichever target builds it.
-foreach(command torsvit_cli torsvit_cmd)
-  if(TARGET ${command})
-    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-  endif()
-endforeach()
+# The command, when this tree builds it (cli/).
+if(TARGET torsvit_cli)
+  install(TARGETS torsvit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+endif()
 
 # find_package(torsvit) gives torsvit::torsvit.
 install(EXPORT torsvitTargets NAMESPACE torsvit:: DESTINATION ${TORSVIT_INSTALL_CMAKEDIR}
