@@ -6,6 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include "materials/dbase.h"
 #include "support/dbf_builder.h"
 #include "support/test_platform.h"
@@ -338,6 +345,29 @@ TEST(Dbase, FileIsReadOncePerCall) {
   EXPECT_EQ(lib.Platform.Reads, 4);
 }
 
+#ifdef __linux__
+// Root may write a file whatever its mode bits say, but not one marked
+// immutable (where the file system and the container allow the mark).
+bool SetImmutable(const std::filesystem::path& p, bool on) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool OpensForWriting(const std::filesystem::path& p) {
+  const int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
+#endif
+
 // Installed tables may be read-only (a read-only folder or medium); they
 // must still open.
 TEST(Dbase, ReadOnlyTableOpens) {
@@ -346,12 +376,25 @@ TEST(Dbase, ReadOnlyTableOpens) {
   const auto path = test::WriteTable(dir.Path(), "spces000.DBF", test::CatalogueTable({0.5}));
   namespace fs = std::filesystem;
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+#ifdef __linux__
+  const bool immutable = SetImmutable(path, true);
+  const bool writable = OpensForWriting(path);
+#else
+  const bool immutable = false, writable = false;
+#endif
   fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
   TDbfTable t;
-  EXPECT_TRUE(DbfOpen(lib.State, t, test::Utf8Path(path)));
-  EXPECT_EQ(DbfFieldNumber(t, "DPR"), 0.5);
+  const bool opened = DbfOpen(lib.State, t, test::Utf8Path(path));
+  const double dpr = DbfFieldNumber(t, "DPR");
   fs::permissions(dir.Path(), fs::perms::owner_all);
+#ifdef __linux__
+  if (immutable) SetImmutable(path, false);
+#endif
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  if (writable) GTEST_SKIP() << "no way to make a file unwritable for this user here";
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(dpr, 0.5);
+  (void)immutable;
 }
 
 }  // namespace
