@@ -1,0 +1,138 @@
+#include "derived.h"
+
+#include <cmath>
+#include <limits>
+
+#include "boundary/state.h"
+#include "calc/index_tables.h"
+#include "calc/spring_math.h"
+#include "explain.h"
+#include "materials/dbase.h"
+#include "materials/strength.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+constexpr TDerivedSource kSources[] = {
+    {"K", "", "K(c), c = D1/Dpr1 - 1",
+     "the library's correction factor table, as its calculations take it"},
+    {"allowable", "N/mm²", "A = K·32·M3/(π·Dpr1³)",
+     "the library's limit moment M3 = π/32·Dpr1³·A/K solved for A (a design row stores it as Ghd)"},
+    {"sigma", "N/mm²", "σ = K·32·M/(π·Dpr1³) at M1, M2, M3",
+     "bending stress of a helical torsion spring, 32M/(πd³) (eng-calculations.com, helical "
+     "torsion spring round), times the library's K"},
+    {"ratio", "", "σ/A at M1, M2, M3", "the two lines above"},
+    {"Di", "mm", "D_i(φ) = (D1 - Dpr1)·n/(n + φ/360) - Dpr1, n = N_Spire, φ = 0, T2, T3",
+     "wound up by φ, the coils grow by φ/360 and the mean diameter shrinks (neutrondb.com "
+     "torsion spring calculator, coil diameter change); D = ID + d (Newcomb Spring, mean "
+     "helical spring coil diameter)"},
+    {"L", "mm", "L(φ) = (N_Spire + φ/360)·T, φ = T2, T3",
+     "wound up by φ, the body gains φ/360 coils: L = d(N + 1 + θ) for close-wound coils "
+     "(Newcomb Spring, torsion spring length), here at the library's pitch T and body length "
+     "Ho = N_Spire·T"},
+    {"work", "N·mm", "W = (M1 + M2)/2·(T2 - T1)·π/180",
+     "energy of a linear spring, M·φ/2 with φ in radians (eng-calculations.com, helical "
+     "torsion spring round), taken between the working points"},
+    {"warning", "", "Dpr1 below the first or above the last \"DPR\" of the strength table",
+     "the library's strength lookup then takes that end row's \"RM\""},
+};
+
+}  // namespace
+
+std::span<const TDerivedSource> DerivedSources() { return kSources; }
+
+double WoundInnerDiameter(double D1, double Dpr1, double n, double phi) {
+  const double coils = n + phi / 360;
+  if (!(n > 0) || !(coils > 0)) return kNone;
+  return (D1 - Dpr1) * n / coils - Dpr1;
+}
+
+std::optional<TStrengthRange> StrengthRangeFor(TPlatform& p, const std::string& dir,
+                                               const TInputRec& task) {
+  const char* file = StrengthTableFile(task);
+  if (file == nullptr) return std::nullopt;
+  TLibState s;
+  s.Platform = &p;
+  s.LibDir = dir;
+  TDbfTable t;
+  std::optional<TStrengthRange> range;
+  if (DbfOpen(s, t, dir + file) && t.RecordCount > 0) {
+    range = TStrengthRange{file, 0, 0};
+    DbfGoTo(t, 1);
+    range->First = DbfFieldNumber(t, "DPR");
+    // The record the lookup ends on for a wire above every listed one.
+    DbfLocate(t, "DPR", std::numeric_limits<double>::infinity());
+    range->Last = DbfFieldNumber(t, "DPR");
+  }
+  DbfClose(t);
+  return range;
+}
+
+TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& range) {
+  TDerived d;
+  const double c = r.Dpr1 > kAbsent ? r.D1 / r.Dpr1 - 1 : kNone;
+  d.K = std::isnan(c) ? 0 : FactorByIndex(c);
+  const double perMoment =
+      d.K > 0 ? d.K * kThirtyTwoOverPi / Cube(r.Dpr1) : kNone;  // stress per N·mm
+  const double moments[3] = {r.M1, r.M2, r.M3};
+  d.Allowable = r.M3 * perMoment;
+  for (int i = 0; i < 3; ++i) {
+    d.Stress[i] = moments[i] * perMoment;
+    d.StressRatio[i] = d.Allowable > 0 ? d.Stress[i] / d.Allowable : kNone;
+  }
+
+  d.InnerFree = WoundInnerDiameter(r.D1, r.Dpr1, r.N_Spire, 0);
+  d.InnerT2 = WoundInnerDiameter(r.D1, r.Dpr1, r.N_Spire, r.T2);
+  d.InnerT3 = WoundInnerDiameter(r.D1, r.Dpr1, r.N_Spire, r.T3);
+  d.BodyT2 = (r.N_Spire + r.T2 / 360) * r.T;
+  d.BodyT3 = (r.N_Spire + r.T3 / 360) * r.T;
+  if (r.M2 > r.M1 && r.T2 > r.T1) d.Work = (r.M1 + r.M2) / 2 * (r.T2 - r.T1) * kDegree;
+
+  if (range && r.Dpr1 > kAbsent && (r.Dpr1 < range->First || r.Dpr1 > range->Last)) {
+    const bool below = r.Dpr1 < range->First;
+    d.RangeWarning = "wire " + ShortNumber(r.Dpr1) + " mm lies " + (below ? "below" : "above") +
+                     " the range of " + range->File + " (" + ShortNumber(range->First) + " to " +
+                     ShortNumber(range->Last) + " mm): its strength is that of the " +
+                     (below ? "first" : "last") + " row, " +
+                     ShortNumber(below ? range->First : range->Last) + " mm";
+  }
+  return d;
+}
+
+nlohmann::ordered_json DerivedJson(const TDerived& d) {
+  // JSON has no NaN: a quantity the spring does not have is null.
+  const auto num = [](double v) {
+    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json();
+  };
+  nlohmann::ordered_json j = {
+      {"K", num(d.K)},
+      {"allowable", num(d.Allowable)},
+      {"sigma_M1", num(d.Stress[0])},
+      {"sigma_M2", num(d.Stress[1])},
+      {"sigma_M3", num(d.Stress[2])},
+      {"ratio_M1", num(d.StressRatio[0])},
+      {"ratio_M2", num(d.StressRatio[1])},
+      {"ratio_M3", num(d.StressRatio[2])},
+      {"Di_free", num(d.InnerFree)},
+      {"Di_T2", num(d.InnerT2)},
+      {"Di_T3", num(d.InnerT3)},
+      {"L_T2", num(d.BodyT2)},
+      {"L_T3", num(d.BodyT3)},
+      {"work", d.Work ? num(*d.Work) : nlohmann::ordered_json()},
+  };
+  if (!d.RangeWarning.empty()) j["warning"] = d.RangeWarning;
+  return j;
+}
+
+nlohmann::ordered_json DerivedSourcesJson() {
+  nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  for (const auto& s : kSources)
+    a.push_back({{"key", s.Key}, {"unit", s.Unit}, {"formula", s.Formula}, {"source", s.Source}});
+  return a;
+}
+
+}  // namespace torsvit::cli

@@ -1,0 +1,30 @@
+// The report of one calculation as a single HTML page: the task, the
+// candidates with their derived quantities, a moment–angle diagram of
+// every candidate, mass and limit moment against wire diameter, and for a
+// design why each wire was kept or rejected. The page holds everything it
+// shows (inline SVG, inline style), needs no script and no network, and
+// prints on A4.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "calls.h"
+#include "derived.h"
+
+namespace torsvit::cli {
+
+struct TReportPage {
+  std::string CommandLine;              // how the page was made, shown at its foot
+  std::string ResultText;               // the result code's meaning
+  std::set<std::string> Given;          // the input fields the task gave
+  std::optional<TStrengthRange> Range;  // the strength table the task reads
+};
+
+std::string ReportHtml(const TOutcome& o, const TReportPage& page);
+
+// Text made safe for HTML element content and attribute values.
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace torsvit::cli
