@@ -29,7 +29,7 @@ std::string ReadInputText(const std::string& path, const std::string& option) {
 nlohmann::json ParseJson(const std::string& text, const std::string& where) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     // The library's text begins with its own tag in brackets; the reader
     // needs only what follows it.
     std::string why = e.what();

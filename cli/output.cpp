@@ -29,11 +29,15 @@ std::string Significant(double v, int digits) {
   return buf;
 }
 
-// The shortest text that reads back as the same double.
+// The shortest text that reads back as the same double, with a point and
+// no exponent where the magnitude allows (a spreadsheet reads both).
 std::string Exact(double v) {
   if (!std::isfinite(v)) return Fixed(v, 0);
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  char buf[400];
+  const double a = std::fabs(v);
+  const auto how =
+      a == 0 || (a >= 1e-6 && a < 1e15) ? std::chars_format::fixed : std::chars_format::scientific;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, how);
   return std::string(buf, r.ptr);
 }
 
@@ -82,6 +86,12 @@ TTable SpringTable(const TOutcome& o) {
                       Fixed(r.N_Spire, 2), Fixed(r.Ho, 2), Fixed(r.M3, 2), Fixed(r.Coef_Z, 4),
                       Fixed(r.T1, 2), Fixed(r.T2, 2), Fixed(r.T3, 2), Fixed(r.Ghd, 1),
                       Fixed(r.Lr_Spring, 1), Significant(r.Mass_Spring, 4)});
+  }
+  // One spring needs no row number.
+  if (o.Command != TCommand::Design) {
+    t.Names.erase(t.Names.begin());
+    t.Units.erase(t.Units.begin());
+    for (auto& row : t.Rows) row.erase(row.begin());
   }
   return t;
 }

@@ -217,8 +217,9 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
     }
     const std::string label = Label(where, key);
     if (key == "command") {
-      if (!value.is_string() || value.get<std::string>() != command)
-        Fail(label, "the task is for " + Found(value) + ", not for " + command);
+      if (!value.is_string()) Fail(label, "must name the command as a text, not " + Found(value));
+      if (value.get<std::string>() != command)
+        Fail(label, "the task is for " + value.dump() + ", not for " + command);
     } else if (key == "mode" && task_.Command == TCommand::User) {
       if (!value.is_string())
         Fail(label, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
@@ -310,7 +311,7 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
 void TTaskBuilder::SetMode(std::string_view name, const std::string& where) {
   const auto mode = ModeByName(name);
   if (!mode)
-    Fail(Label(where, "mode"),
+    Fail(where.empty() ? std::string("--mode") : Label(where, "mode"),
          "must be \"wire\", \"pitch\" or \"coils\", not \"" + std::string(name) + "\"");
   task_.Mode = *mode;
 }
@@ -352,11 +353,17 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
   const nlohmann::json* rec = &j;
   if (j.contains("rows")) {
     const auto& rows = j.at("rows");
+    const std::string kept =
+        j.contains("candidates") ? " (the design kept " + j.at("candidates").dump() + ")" : "";
     if (!rows.is_array() || row < 0 || static_cast<std::size_t>(row) >= rows.size())
-      Fail(Label(where, "rows"), "holds no row " + std::to_string(row));
+      Fail(Label(where, "rows"), "holds no row " + std::to_string(row) + kept);
     const auto& r = rows.at(static_cast<std::size_t>(row));
     if (!r.is_object() || !r.contains("spring"))
       Fail(Label(where, "rows"), "a row holds no spring");
+    // Rows behind the kept candidates are what the search left over, not
+    // springs it proposes.
+    if (r.contains("kept") && r.at("kept") == false)
+      Fail(Label(where, "rows"), "row " + std::to_string(row) + " is not a kept candidate" + kept);
     rec = &r.at("spring");
   } else if (j.contains("spring")) {
     rec = &j.at("spring");
