@@ -14,7 +14,8 @@
  *                    unmasked in the host, called with NaN, infinities,
  *                    negative, denormal and zero values in every double of
  *                    the input and spring records: no trap, and the host's
- *                    control words as they were after every call;
+ *                    control words as they were after every call, and
+ *                    after loading and unloading the library;
  *   abi_host places  a copy of the DLL and its tables installed under a
  *                    folder with a Cyrillic name and under one whose path is
  *                    longer than MAX_PATH: the library finds its tables and
@@ -119,6 +120,10 @@ static const TFpuWords kUnmasked = {0x0340, 0x0000};
 /* Unmasked, rounding toward zero, flush-to-zero and denormals-are-zero:
    nothing of this may leak into the library's arithmetic or stay behind. */
 static const TFpuWords kUnmaskedOdd = {0x0F40, 0xE040};
+/* Invalid operation, division by zero and overflow unmasked, the rest
+   masked: as many Windows hosts run from their start, so also while they
+   load the library. (The reserved bit 6 of the x87 word reads as set.) */
+static const TFpuWords kUnmaskedAtLoad = {0x1372, 0x1900};
 
 /* ---- Floating-point traps ----------------------------------------------- */
 
@@ -342,6 +347,22 @@ static void CheckWords(const char* what, TFpuWords want) {
   CHECK(got.Mxcsr == want.Mxcsr, "%s: MXCSR %08x, the host had %08x", what, got.Mxcsr, want.Mxcsr);
   /* A flag left pending would trap at the host's next x87 instruction. */
   CHECK((status & 0xFF) == 0, "%s: x87 status word %04x has exception flags", what, status);
+}
+
+/* After loading or unloading: the host's words, and no exception flag
+   pending that they unmask. (The system's own loading code may leave a
+   masked flag such as inexact behind, as it does for any DLL that brings
+   USER32 in; a masked flag never traps.) */
+static void CheckWordsAround(const char* what, TFpuWords want) {
+  unsigned short status;
+  TFpuWords got = ReadFpu(&status);
+  CHECK(got.X87Control == want.X87Control, "%s: x87 control word %04x, the host had %04x", what,
+        got.X87Control, want.X87Control);
+  CHECK(got.Mxcsr == want.Mxcsr, "%s: MXCSR %08x, the host had %08x", what, got.Mxcsr, want.Mxcsr);
+  CHECK((status & ~got.X87Control & 0x3F) == 0, "%s: x87 status word %04x has unmasked flags", what,
+        status);
+  CHECK((got.Mxcsr & ~(got.Mxcsr >> 7) & 0x3F) == 0, "%s: MXCSR %08x has unmasked flags", what,
+        got.Mxcsr);
 }
 
 static void RunCalls(const TLib* lib) {
@@ -580,7 +601,6 @@ static void RunFpu(const TLib* lib) {
   int h, v;
   size_t f;
 
-  AddVectoredExceptionHandler(1, OnTrap);
   SelfTestTrap();
 
   GetTempPathA(MAX_PATH, tempDir);
@@ -940,6 +960,7 @@ static void RunPlaces(void) {
 
 int main(int argc, char** argv) {
   TLib lib;
+  int ok;
   const char* mode = argc > 1 ? argv[1] : "";
   int calls = strcmp(mode, "calls") == 0;
   int fpu = strcmp(mode, "fpu") == 0;
@@ -953,14 +974,33 @@ int main(int argc, char** argv) {
   if (calls) SelfTestMeasurement();
   if (strcmp(mode, "places") == 0) {
     RunPlaces();
-  } else if (LoadLib(&lib)) {
-    if (calls)
-      RunCalls(&lib);
-    else if (fpu)
-      RunFpu(&lib);
-    else
-      RunSeparator(&lib, argv[2][0]);
-    FreeLibrary(lib.Module);
+  } else {
+    /* Loading and unloading the library runs its start-up and clean-up
+       code in the host's floating-point environment. */
+    if (fpu) {
+      AddVectoredExceptionHandler(1, OnTrap);
+      WriteFpu(kUnmaskedAtLoad);
+    }
+    ok = LoadLib(&lib);
+    if (fpu) {
+      CheckWordsAround("after LoadLibrary", kUnmaskedAtLoad);
+      WriteFpu(kMasked);
+      CHECK(gTraps == 0, "loading the library trapped (exception %08lx)", (unsigned long)gLastTrap);
+    }
+    if (ok) {
+      if (calls)
+        RunCalls(&lib);
+      else if (fpu)
+        RunFpu(&lib);
+      else
+        RunSeparator(&lib, argv[2][0]);
+      if (fpu) WriteFpu(kUnmaskedAtLoad);
+      FreeLibrary(lib.Module);
+      if (fpu) {
+        CheckWordsAround("after FreeLibrary", kUnmaskedAtLoad);
+        WriteFpu(kMasked);
+      }
+    }
   }
   printf("%d checks, %d failed\n", gChecks, gFailures);
   return gFailures == 0 ? 0 : 1;
