@@ -1,8 +1,12 @@
 # The Win32 package as cpack makes it: a zip with the DLL and its tables
 # side by side, the header, the import library and the export contract.
 #   cmake -DTREE=<Win32 build tree> -DWORK=<scratch> -DVERSION=<x.y.z> -DCPACK=<cpack>
-#         -P check_zip.cmake
+#         [-DCONSUMER=<consumer sources> -DTOOLCHAIN=<toolchain file>
+#          -DEMULATOR=<runner|args|...>] -P check_zip.cmake
 # Leaves the unpacked copy in <scratch>/unzipped/torsvit-<x.y.z>-win32.
+# With CONSUMER, the small C host is cross-built against the unpacked copy
+# with find_package(torsvit) and, with EMULATOR (its words joined by |),
+# run from an empty folder with the package's bin/ on its PATH.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
@@ -42,3 +46,32 @@ foreach(file include/torsvit/torsvit.h lib/libtorsvit.dll.a lib/torsvit.def
   endif()
 endforeach()
 message(STATUS "${zip}: bin/ ${bin}")
+
+if(NOT CONSUMER)
+  return()
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/consumer -G Ninja
+                        -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=Release
+                        -DCMAKE_PREFIX_PATH=${top} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/consumer
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the consumer does not build against the zip (${rc}):\n${out}\n${err}")
+endif()
+if(NOT EMULATOR)
+  return()
+endif()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+file(MAKE_DIRECTORY ${WORK}/empty-folder)
+file(COPY ${WORK}/consumer/consumer.exe DESTINATION ${WORK}/empty-folder)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPATH=${top}/bin ${emulator}
+                        ${WORK}/empty-folder/consumer.exe
+                WORKING_DIRECTORY ${WORK}/empty-folder RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+message(STATUS "the consumer against the zip:\n${out}${err}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the consumer built against the zip failed (${rc})")
+endif()
