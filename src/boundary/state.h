@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,13 +18,17 @@
 namespace torsvit {
 
 struct TDesignTrace;  // optional observer of the design search (command line)
+struct TDbfColumn;    // one field down a table (materials/dbase.h)
 
 // What one call may keep for itself and must forget when it ends: the
 // table files it has read (so each is read once per call, and an edited
-// table shows in the next call) and the warnings it has shown (so one
-// missing table gives one box, not one per trial).
+// table shows in the next call), the numbers it has read from them, and
+// the warnings it has shown (so one missing table gives one box, not one
+// per trial).
 struct TCallScratch {
   std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
+  // By file name in the library folder and field name.
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<TDbfColumn>> Columns;
   std::set<std::string> Shown;
 };
 

@@ -105,9 +105,23 @@ double CatalogueTarget(double lastDiameter, double x) {
   return x - lastDiameter < 0.0001 ? base + Step(x) : base;
 }
 
+double OfferedDiameter(double d) {
+  const int decimals = DiameterDecimals(d);
+  // A diameter written with no more decimals than it keeps, as a table
+  // writes them, is its own rounding: if k/10^decimals, with at most 15
+  // digits, reads back as d, it is the shortest decimal of d, which the
+  // text then holds unchanged. The text is made only for other numbers.
+  const double scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+  if (std::fabs(d) < 1e11) {
+    const double k = std::nearbyint(d * scale);
+    if (k / scale == d) return d == 0 ? 0.0 : d;  // the text of -0 is 0.000
+  }
+  return TextToNumber(FormatFixed(d, 6, decimals));
+}
+
 double StandardWireDiameter(TLibState& s, double x) {
-  TDbfTable t;
-  if (!DbfOpen(s, t, s.LibDir + "spces000.DBF"))
+  TDbfColumn& wires = DbfCallColumn(s, "spces000.DBF", "DPR");
+  if (!wires.Opened)
     WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),
                ConvertMessageText(MessageText(kMsgNoCatalogue)), kWarningBoxFlags);
 
@@ -119,17 +133,23 @@ double StandardWireDiameter(TLibState& s, double x) {
   // Records the header counts beyond the end of the file all read as
   // blanks, so the first of them decides for all the rest: the walk never
   // visits more records than the file holds, whatever the header claims.
-  const int32_t held = DbfHeldCount(t);
-  std::string candidate;
+  const int32_t held = wires.Held;
+  double candidate = 0;  // no wire looked at
   for (int32_t i = 1;; ++i) {
-    DbfGoTo(t, i);
-    const double d = DbfFieldNumber(t, "DPR");
+    const double d = DbfColumnNumber(wires, i);
     if (2.5 * d > d1) break;
-    candidate = FormatFixed(d, 6, DiameterDecimals(d));
-    if (TextToNumber(candidate) >= target || i >= t.RecordCount || i > held) break;
+    if (i > held) {
+      candidate = OfferedDiameter(d);
+    } else {
+      // Every trial of a search walks the catalogue again from its first
+      // wire: each wire's rounding is worked out once per call.
+      double& rounded = wires.Derived[static_cast<std::size_t>(i - 1)];
+      if (std::isnan(rounded)) rounded = OfferedDiameter(d);
+      candidate = rounded;
+    }
+    if (candidate >= target || i >= wires.Table.RecordCount || i > held) break;
   }
-  DbfClose(t);
-  return TextToNumber(candidate);
+  return candidate;
 }
 
 }  // namespace torsvit

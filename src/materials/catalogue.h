@@ -17,6 +17,11 @@ double StandardWireDiameter(TLibState& s, double x);
 // x is already 0.0001 or more above it.
 double CatalogueTarget(double lastDiameter, double x);
 
+// A catalogue diameter as the walk offers it: through FormatFixed with the
+// decimals a wire of its size keeps (three below 1 mm, two below 10, one
+// above) and read back with TextToNumber.
+double OfferedDiameter(double d);
+
 // x rounded half up to `decimals`, right-aligned with blanks to `width`.
 std::string FormatFixed(double x, int width, int decimals);
 

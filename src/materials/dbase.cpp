@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 
 namespace torsvit {
 
@@ -16,6 +19,11 @@ constexpr std::size_t kDescSize = 32;
 constexpr std::size_t kMaxFields = 50;
 constexpr std::size_t kNameArea = 11;
 constexpr std::size_t kLengthAt = 16;  // field length in a descriptor
+
+// The powers of ten a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -51,6 +59,20 @@ bool FieldNamed(const unsigned char* desc, std::string_view name) {
   return name.size() == n && std::memcmp(desc, name.data(), n) == 0;
 }
 
+// The named field of the current record as it stands; nothing when no
+// field has that name. When two fields bear the same name, the first wins.
+std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view name) {
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < t.FieldCount; ++i) {
+    const unsigned char* desc = t.FieldDescs[i];
+    const std::size_t length = desc[kLengthAt];
+    // The open made sure every field lies inside the record buffer.
+    if (FieldNamed(desc, name)) return std::span(t.RecordBuffer).subspan(1 + offset, length);
+    offset += length;
+  }
+  return {};
+}
+
 // Where record n would start and whether the image holds all of it.
 bool RecordHeld(const TDbfTable& t, int32_t n, std::size_t& at) {
   const uint64_t start =
@@ -77,6 +99,23 @@ double DecimalPrefixValue(std::string_view u) {
     fraction = u.substr(intEnd + 1, fracEnd - intEnd - 1);
   }
   if (whole.empty() && fraction.empty()) return 0;
+  // Table numbers are short decimals: up to 15 significant digits make an
+  // integer that a double holds exactly, and up to 22 decimals a power of
+  // ten that it holds exactly, so one division rounds the decimal exactly
+  // as the full conversion below would, in a fraction of its time.
+  uint64_t mantissa = 0;
+  int significant = 0;
+  bool exact = fraction.size() <= 22;
+  for (const std::string_view part : {whole, fraction})
+    for (const char c : part) {
+      if (mantissa == 0 && c == '0') continue;
+      if (++significant > 15) exact = false;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    }
+  if (exact) {
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction.size()];
+    return negative ? -v : v;
+  }
   std::string canonical = whole.empty() ? std::string("0") : std::string(whole);
   if (!fraction.empty()) canonical.append(".").append(fraction);
   double v = 0;
@@ -160,27 +199,19 @@ int32_t DbfHeldCount(const TDbfTable& t) {
 }
 
 std::string DbfFieldText(const TDbfTable& t, std::string_view name) {
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < t.FieldCount; ++i) {
-    const unsigned char* desc = t.FieldDescs[i];
-    const std::size_t length = desc[kLengthAt];
-    if (FieldNamed(desc, name)) {
-      // The open made sure every field lies inside the record buffer.
-      const auto* from = t.RecordBuffer.data() + 1 + offset;
-      return std::string(reinterpret_cast<const char*>(from), length);
-    }
-    offset += length;
-  }
-  return {};
+  const auto bytes = FieldBytes(t, name);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 double DbfFieldNumber(const TDbfTable& t, std::string_view name) {
-  std::string u;
-  for (char c : DbfFieldText(t, name)) {
-    if (c == ',') c = '.';
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u += c;
+  // A field is at most 255 bytes, so what is kept of it fits here.
+  char u[256];
+  std::size_t kept = 0;
+  for (const unsigned char b : FieldBytes(t, name)) {
+    const char c = b == ',' ? '.' : static_cast<char>(b);
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u[kept++] = c;
   }
-  return DecimalPrefixValue(u);
+  return DecimalPrefixValue(std::string_view(u, kept));
 }
 
 // The walk costs what the file holds, not what its header claims: a header
@@ -202,5 +233,48 @@ void DbfLocate(TDbfTable& t, std::string_view name, double value) {
 }
 
 void DbfClose(TDbfTable& t) { Reset(t); }
+
+namespace {
+// Whether path is dir followed by file, without building the path: the
+// design search asks for its columns in every trial.
+bool IsPathOf(const std::string& path, const std::string& dir, const std::string& file) {
+  return path.size() == dir.size() + file.size() && path.starts_with(dir) && path.ends_with(file);
+}
+}  // namespace
+
+TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field) {
+  auto& slot = s.Scratch.Columns[{file, std::string(field)}];
+  if (!slot || !IsPathOf(slot->Table.TablePath, s.LibDir, file)) {
+    slot = std::make_shared<TDbfColumn>();
+    slot->Opened = DbfOpen(s, slot->Table, s.LibDir + file);
+    slot->Field = field;
+    slot->Held = DbfHeldCount(slot->Table);
+    const auto held = static_cast<std::size_t>(slot->Held);
+    slot->Numbers.assign(held, std::numeric_limits<double>::quiet_NaN());
+    slot->Derived.assign(held, std::numeric_limits<double>::quiet_NaN());
+  }
+  return *slot;
+}
+
+double DbfColumnNumber(TDbfColumn& c, int32_t n) {
+  if (n < 1 || n > c.Held) return 0;
+  double& number = c.Numbers[static_cast<std::size_t>(n - 1)];
+  // No field reads as NaN, so NaN marks a record not read yet.
+  if (std::isnan(number)) {
+    DbfGoTo(c.Table, n);
+    number = DbfFieldNumber(c.Table, c.Field);
+  }
+  return number;
+}
+
+int32_t DbfColumnLocate(TDbfColumn& c, double value) {
+  const int32_t count = c.Table.RecordCount;
+  // Past the records the file holds, every one reads 0 like the first of
+  // them: if that one does not stop the walk, none does.
+  const int32_t last = std::min(count, c.Held + 1);
+  for (int32_t n = 1; n <= last; ++n)
+    if (!(DbfColumnNumber(c, n) < value)) return n;
+  return count;
+}
 
 }  // namespace torsvit

@@ -52,4 +52,33 @@ double DbfFieldNumber(const TDbfTable& t, std::string_view name);
 void DbfLocate(TDbfTable& t, std::string_view name, double value);
 void DbfClose(TDbfTable& t);
 
+// One numeric field down a table of the library folder, for the rest of a
+// call: each record's number as DbfGoTo and DbfFieldNumber give it, read
+// from the call's image of the file the first time a walk reaches it. The
+// design search walks the same tables in every trial; this way it compares
+// numbers instead of reading every record's text again in each one.
+struct TDbfColumn {
+  TDbfTable Table;  // open on the call's image of the file, or failed
+  bool Opened = false;
+  std::string Field;
+  int32_t Held = 0;             // DbfHeldCount of the table
+  std::vector<double> Numbers;  // records 1 to Held; NaN until read
+  // A figure its user works out from each number, kept beside it in the
+  // same way (the catalogue: the diameter as the walk offers it).
+  std::vector<double> Derived;
+};
+
+// The column of field in the table file of the library folder (LibDir),
+// made at its first use in the call.
+TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field);
+
+// The number of record n. A record the file does not hold in full reads as
+// blanks, and so does a table without records (or one that did not open):
+// their number is 0.
+double DbfColumnNumber(TDbfColumn& c, int32_t n);
+
+// The record DbfLocate(field, value) leaves current: the first whose number
+// is not below value, else the last; 0 for a table without records.
+int32_t DbfColumnLocate(TDbfColumn& c, double value);
+
 }  // namespace torsvit

@@ -38,14 +38,12 @@ const TMaterialTable* Type2Table(const TRecString& material) {
 
 // "RM" of the first record whose "DPR" reaches d: a wire between two
 // listed diameters gets the strength of the thicker one, the safe side.
-// A table that cannot be opened is announced and then reads as 0.
+// A table that cannot be opened is announced and then reads as 0. The
+// design search asks once per trial, so the numbers read stay for the call.
 double TableStrength(TLibState& s, const std::string& file, std::string_view shownName, double d) {
-  TDbfTable t;
-  if (!DbfOpen(s, t, s.LibDir + file)) PlainMessage(s, TableMissingText(shownName));
-  DbfLocate(t, "DPR", d);
-  const double rm = DbfFieldNumber(t, "RM");
-  DbfClose(t);
-  return rm;
+  TDbfColumn& dpr = DbfCallColumn(s, file, "DPR");
+  if (!dpr.Opened) PlainMessage(s, TableMissingText(shownName));
+  return DbfColumnNumber(DbfCallColumn(s, file, "RM"), DbfColumnLocate(dpr, d));
 }
 
 }  // namespace

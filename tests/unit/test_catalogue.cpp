@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "materials/catalogue.h"
 #include "messages/cp1251.h"
@@ -47,6 +49,47 @@ TEST(Catalogue, FormatFixedRoundsTheWrittenDecimalHalfUp) {
   for (const auto& c : cases)
     EXPECT_EQ(FormatFixed(c.x, c.width, c.decimals), c.text)
         << c.x << " " << c.width << " " << c.decimals;
+}
+
+// The walk offers a diameter as its text reads back; numbers that a table
+// can hold take a shorter way there, which must give the same double.
+TEST(Catalogue, OfferedDiameterIsTheDiameterReadBackFromItsText) {
+  std::vector<double> diameters = {0,
+                                   -0.0,
+                                   0.14,
+                                   0.56,
+                                   1.005,
+                                   2.675,
+                                   9.995,
+                                   9.9949,
+                                   9.99951,
+                                   0.9995,
+                                   0.0625,
+                                   12.25,
+                                   10.05,
+                                   99.95,
+                                   15.99,
+                                   16,
+                                   1e-7,
+                                   -2.5,
+                                   1e11,
+                                   1e15,
+                                   123456.78,
+                                   1.0 / 3,
+                                   std::nextafter(2.5, 3.0),
+                                   std::nextafter(0.6, 0.0)};
+  for (int k = 0; k <= 20000; ++k) {
+    diameters.push_back(k / 1000.0);
+    diameters.push_back(k * 0.001);  // not always the nearest double to k/1000
+  }
+  for (int k = 0; k <= 2000; ++k) diameters.push_back(k / 100.0 + 0.0049);
+  for (const double d : diameters) {
+    const int decimals = d >= 10 ? 1 : d >= 1 ? 2 : 3;
+    const double expected = TextToNumber(FormatFixed(d, 6, decimals));
+    const double got = OfferedDiameter(d);
+    EXPECT_EQ(got, expected) << d;
+    EXPECT_EQ(std::signbit(got), std::signbit(expected)) << d;
+  }
 }
 
 TEST(Catalogue, TextToNumber) {

@@ -2,8 +2,13 @@
 // damaged files, and one read of a table file per call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
+#include <limits>
+#include <random>
 #include <string>
 
 #ifdef __linux__
@@ -131,6 +136,110 @@ TEST(Dbase, NumberFilterAndMalformedNumbers) {
   // rounded.
   ASSERT_TRUE(DbfOpenImage(t, Image(TextsTable({"0.1000000000000000055511151231257827"}, 40))));
   EXPECT_EQ(DbfFieldNumber(t, "V"), 0.1);
+}
+
+// Short decimals take a quick way to their double; it must land on exactly
+// the double the full conversion gives, also at its limits (15 significant
+// digits, 22 decimals) and just beyond them.
+TEST(Dbase, ShortDecimalsReadExactlyAsTheFullConversion) {
+  std::vector<std::string> texts = {"0.1",
+                                    "2.675",
+                                    "0.0005",
+                                    "16.00",
+                                    "-0.0",
+                                    "000123.4500",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "9007199254740993",
+                                    "0.30000000000000004",
+                                    "0.0000000000000000000001",
+                                    "0.00000000000000000000001",
+                                    "999999999999999.9",
+                                    "4.35",
+                                    "1e5"};
+  // Random decimals of 1 to 18 digits with 0 to 24 of them after the point.
+  std::mt19937 random(8);
+  for (int i = 0; i < 5000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 18);
+    const int decimals = static_cast<int>(random() % 25);
+    // Zeros in front where the point goes before the first digit.
+    std::string all(static_cast<std::size_t>(std::max(0, decimals - digits + 1)), '0');
+    for (int k = 0; k < digits; ++k) all += static_cast<char>('0' + random() % 10);
+    const std::size_t point = all.size() - static_cast<std::size_t>(decimals);
+    texts.push_back(decimals == 0 ? all : all.substr(0, point) + "." + all.substr(point));
+  }
+  for (const auto& text : texts) {
+    // The reference: the standard conversion of the longest number prefix.
+    double expected = 0;
+    const char* end = text.data() + text.size();
+    const bool negative = text[0] == '-';
+    std::from_chars(text.data() + (negative ? 1 : 0), end, expected, std::chars_format::fixed);
+    if (negative) expected = -expected;
+    const double got = DecimalPrefixValue(text);
+    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(std::signbit(got), std::signbit(expected)) << text;
+  }
+}
+
+// The numbers a call keeps of a table are those that DbfGoTo and
+// DbfFieldNumber read record by record, and the record the column walk
+// stops on holds what DbfLocate leaves current, in every kind of table.
+TEST(Dbase, ColumnReadsWhatTheRecordWalkReads) {
+  test::TTempDir dir;
+  test::TTestLib lib(dir.DirString());
+  lib.State.LibDir = dir.DirString();
+  const std::vector<std::pair<double, double>> rows = {
+      {0.5, 2300}, {0.56, 2250}, {0.6, 2200}, {0.6, 2190}, {0.63, 2150}};
+  auto overCounted = test::DprRmTable(rows).substr(0, 97 + 3 * 13 + 4);
+  test::PutU32(overCounted, test::kDbfRecordCountAt, 9);
+  const struct {
+    const char* file;
+    std::string bytes;  // empty: no file
+  } tables[] = {{"rising.DBF", test::DprRmTable(rows)},
+                {"falling.DBF", test::DprRmTable({{0.7, 1}, {0.5, 2}, {0.9, 3}})},
+                {"overcounted.DBF", overCounted},
+                {"empty.DBF", test::DprRmTable({})},
+                {"missing.DBF", ""}};
+  const double values[] = {-1,
+                           0,
+                           0.1,
+                           0.5,
+                           0.55,
+                           0.56,
+                           0.6,
+                           0.62,
+                           0.63,
+                           0.7,
+                           0.8,
+                           5,
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.file);
+    if (!table.bytes.empty()) test::WriteTable(dir.Path(), table.file, table.bytes);
+    BeginCall(lib.State);
+    TDbfTable t;
+    const bool opened = DbfOpen(lib.State, t, lib.State.LibDir + table.file);
+    TDbfColumn& dpr = DbfCallColumn(lib.State, table.file, "DPR");
+    TDbfColumn& rm = DbfCallColumn(lib.State, table.file, "RM");
+    EXPECT_EQ(dpr.Opened, opened);
+    EXPECT_EQ(&DbfCallColumn(lib.State, table.file, "DPR"), &dpr);  // made once per call
+    for (int32_t n = 1; n <= t.RecordCount; ++n) {
+      DbfGoTo(t, n);
+      EXPECT_EQ(DbfColumnNumber(dpr, n), DbfFieldNumber(t, "DPR")) << n;
+      EXPECT_EQ(DbfColumnNumber(rm, n), DbfFieldNumber(t, "RM")) << n;
+    }
+    for (const double v : values) {
+      DbfLocate(t, "DPR", v);
+      const int32_t at = DbfColumnLocate(dpr, v);
+      if (t.RecordCount > 0) {
+        EXPECT_EQ(at, t.RecNo) << v;
+      }
+      EXPECT_EQ(DbfColumnNumber(rm, at), DbfFieldNumber(t, "RM")) << v;
+    }
+    DbfClose(t);
+  }
+  // Both tables were read once in each call, the missing one tried once.
+  EXPECT_EQ(lib.Platform.Reads, 5);
 }
 
 // A host may run with any C locale, also one whose decimal separator is a
