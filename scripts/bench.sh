@@ -1,0 +1,101 @@
+#!/bin/sh
+# Builds a Release tree and measures each of the library's calls against
+# its file-system floor, the bare open, read and close of the tables the
+# call needs (for the save: the bare writing of its file), in one run of
+# one program. Prints, per call, the median time of the call and of its
+# floor and their ratio, then the system calls one call makes (strace -c -f
+# over a fixed number of calls, less a run of none, divided by that number)
+# in all and per table it reads, and last one design call against wire
+# catalogues of 50, 500 and 5000 records.
+#   scripts/bench.sh [REPETITIONS]     15 repetitions unless given
+# TORSVIT_BENCH_BUILD names the build folder (build/bench);
+# TORSVIT_BENCH_CALLS the number of calls strace counts over (2000).
+set -eu
+cd "$(dirname "$0")/.."
+
+usage() { echo "usage: scripts/bench.sh [REPETITIONS]" >&2; exit 2; }
+[ $# -le 1 ] || usage
+repetitions=${1:-15}
+case "$repetitions" in '' | *[!0-9]* | 0) usage ;; esac
+build=${TORSVIT_BENCH_BUILD:-build/bench}
+calls=${TORSVIT_BENCH_CALLS:-2000}
+
+for tool in cmake ninja strace python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "bench: $tool is missing (scripts/setup.sh installs it)" >&2
+    exit 1
+  fi
+done
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target torsvit_bench torsvit_count_calls >/dev/null
+out=$build/out
+if [ ! -x "$out/torsvit_bench" ]; then
+  echo "bench: no torsvit_bench in $out (is Google Benchmark installed? scripts/setup.sh)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+"$out/torsvit_bench" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+  --benchmark_out="$work/times.json" --benchmark_out_format=json >/dev/null
+
+# System calls of every call: a run of none first, so that what the
+# program costs to start and end drops out of the difference.
+for call in $("$out/torsvit_count_calls" --list); do
+  for n in 0 "$calls"; do
+    strace -c -f -o "$work/$call.$n" "$out/torsvit_count_calls" "$call" "$n"
+  done
+  "$out/torsvit_count_calls" --tables "$call" >"$work/$call.tables"
+done
+
+python3 - "$work" "$calls" "$($out/torsvit_count_calls --list)" <<'EOF'
+import json, sys
+
+work, calls, names = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+medians = {}
+for b in json.load(open(f"{work}/times.json"))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        medians[b["run_name"]] = b["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+
+def syscalls(path):
+    """Calls by system call name, from the summary strace -c writes."""
+    counts = {}
+    for line in open(path):
+        f = line.split()
+        # % time, seconds, usecs/call, calls, [errors,] name
+        if len(f) >= 5 and f[0][0].isdigit() and f[-1] != "total":
+            counts[f[-1]] = int(f[3])
+    return counts
+
+print(f"times: medians of the repetitions, in microseconds")
+print(f"{'call':18} {'call':>10} {'floor':>10} {'ratio':>6}   "
+      f"{'syscalls/call':>13} {'tables':>6} {'per table':>9}   which (per call)")
+worst = 0
+for name in names:
+    call, floor = medians[f"call/{name}"], medians[f"floor/{name}"]
+    before, after = syscalls(f"{work}/{name}.0"), syscalls(f"{work}/{name}.{calls}")
+    made = {k: (after.get(k, 0) - before.get(k, 0)) / calls for k in after}
+    made = {k: v for k, v in made.items() if v > 0}
+    total = sum(made.values())
+    tables = int(open(f"{work}/{name}.tables").read())
+    per_table = f"{total / tables:9.2f}" if tables else f"{'-':>9}"
+    which = ", ".join(f"{k} {v:g}" for k, v in sorted(made.items(), key=lambda kv: -kv[1]))
+    worst = max(worst, call / floor)
+    print(f"{name:18} {call:10.2f} {floor:10.2f} {call / floor:6.2f}   "
+          f"{total:13.2f} {tables:6} {per_table}   {which}")
+print(f"worst ratio {worst:.2f}")
+
+print()
+print("one design call (projekt_twenty) against the size of the wire catalogue")
+print(f"{'records':>8} {'call us':>10} {'floor us':>10} {'call-floor':>10} {'per record':>11} {'x 50':>6}")
+base = None
+for n in (50, 500, 5000):
+    call = medians[f"scale/projekt_twenty/{n}"]
+    floor = medians[f"scale_floor/projekt_twenty/{n}"]
+    base = base or call
+    print(f"{n:8} {call:10.2f} {floor:10.2f} {call - floor:10.2f} {(call - floor) / n * 1e3:8.1f} ns "
+          f"{call / base:6.2f}")
+EOF
