@@ -367,6 +367,14 @@ static void VerifyTasks(void) {
   in = VerifyTask();
   in.Klass_Spring = 3;
   Check("no strength", TORSVIT_INPUT_REC_SIZE, in);
+  /* A material without a table: one warning (on standard error, or a box
+     that returns at once where wine has no display) and no strength. */
+  in = VerifyTask();
+  in.Typ_Spring = 2;
+  SetName(&in.Mat_Spring,
+          "51\xD5\xD4"
+          "A-\xD8"); /* 51ХФA-Ш, a Latin A */
+  Check("unknown material", TORSVIT_INPUT_REC_SIZE, in);
   Check("wrong size", 1479, VerifyTask());
 }
 
