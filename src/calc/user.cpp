@@ -84,10 +84,12 @@ uint8_t UserCalcCoils(TLibState& s) {
 
   // Here the designer's allowable stress caps nothing: one below what the
   // material allows refuses the spring, and the stress is held against the
-  // material's limit alone.
+  // material's limit alone. The tests are written to pass only a limit
+  // that is a number: the designer's own strength arrives unfiltered, and
+  // a NaN there would otherwise slip through both of them.
   const double limit = StressLimit(MaterialStrength(s, w.Dpr1));
-  if (w.rGhd < limit) return kFail;
-  if (w.Ghd >= limit) return kFail;
+  if (!(w.rGhd >= limit)) return kFail;
+  if (!(w.Ghd < limit)) return kFail;
 
   w.C_Spring = SingleCoilStiffness(w, c);
   if (!(w.C_Spring > kAbsent)) return kFail;

@@ -81,12 +81,18 @@ class TPosixPlatform final : public TPlatform {
     return "./";
   }
 
+  // Only a regular file is a table: a pipe would wait for a writer for
+  // ever, and a device such as /dev/zero would fill the memory of the host.
+  // The buffer takes the size the file has, plus one byte to see its end.
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    // Tables are a few kilobytes: one read normally takes the whole file,
-    // and a short read of a regular file means its end.
-    std::vector<unsigned char> bytes(64 * 1024);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t used = 0;
     bool ok = true;
     for (;;) {
@@ -96,6 +102,8 @@ class TPosixPlatform final : public TPlatform {
         ok = false;
         break;
       }
+      // A short read of a regular file means its end; a file that has
+      // grown since fstat fills the buffer and is read on to its new end.
       used += static_cast<std::size_t>(n);
       if (used < bytes.size()) break;
       bytes.resize(bytes.size() * 2);
