@@ -101,8 +101,25 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvit.pc.in ${CMAKE_CURRENT_BINARY_DI
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# The bindings travel as sources: a host copies or points at them.
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py
+# The bindings travel as sources: a host copies or points at them. The
+# installed Python module is told where the library lies from its folder,
+# so that it finds the library of its own copy, moved or not.
+file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python
+     /prefix/${TORSVIT_INSTALL_TABLEDIR})
+file(READ ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py py_module)
+set(py_unset "_LIBRARY_FROM_MODULE = None")
+string(FIND "${py_module}" "\n${py_unset}\n" py_at)
+if(py_at EQUAL -1)
+  message(FATAL_ERROR "bindings/python/torsvit.py lacks the line '${py_unset}'")
+endif()
+string(REPLACE "\n${py_unset}\n" "\n_LIBRARY_FROM_MODULE = \"${py_to_lib}\"\n" py_module
+               "${py_module}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new "${py_module}")
+file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new
+     ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py ONLY_IF_DIFFERENT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)

@@ -15,7 +15,8 @@ Windows-1251.
 
 The library is found, in this order: the path given to load() or Library(),
 the environment variable TORSVIT_LIBRARY, the file beside this module, the
-system's library search. It reads its tables from its own folder.
+library of the installed copy this module belongs to, the system's library
+search. It reads its tables from its own folder.
 
 The library keeps one set of working records per process, so calls into one
 loaded library are serialised here; it is not re-entrant.
@@ -394,6 +395,10 @@ class TorsvitError(OSError):
 _NAMES = ("torsvit.dll",) if sys.platform == "win32" else ("libtorsvit.so", "libtorsvit.so.1")
 _CALL_LOCK = threading.Lock()
 
+# The library's folder seen from this file's folder, in an installed copy;
+# `cmake --install` writes it into the copy it installs.
+_LIBRARY_FROM_MODULE = None
+
 
 def _candidates(path):
     if path is not None:
@@ -404,11 +409,15 @@ def _candidates(path):
         yield env, "TORSVIT_LIBRARY"
         return
     here = os.path.dirname(os.path.abspath(__file__))
-    for name in _NAMES:
-        beside = os.path.join(here, name)
-        if os.path.exists(beside):
-            yield beside, "beside the module"
-            return
+    places = [(here, "beside the module")]
+    if _LIBRARY_FROM_MODULE:
+        places.append((os.path.join(here, _LIBRARY_FROM_MODULE), "in the installed copy"))
+    for folder, how in places:
+        for name in _NAMES:
+            path = os.path.normpath(os.path.join(folder, name))
+            if os.path.exists(path):
+                yield path, how
+                return
     found = ctypes.util.find_library("torsvit")
     yield (found or _NAMES[0]), "the system's library search"
 

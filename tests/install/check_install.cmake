@@ -2,8 +2,8 @@
 # outside the tree:
 #   cmake -DMODE=install|deb -DTREE=<native build tree> -DWORK=<scratch>
 #         -DCONSUMER=<consumer sources> -DCC=<C compiler> -DPKG_CONFIG=<pkg-config>
-#         -DCPACK=<cpack>
-#         [-DGENERATOR=<cmake generator>] -P check_install.cmake
+#         -DCPACK=<cpack> [-DPYTHON=<python3>] [-DGENERATOR=<cmake generator>]
+#         -P check_install.cmake
 #
 # install: `cmake --install` into a scratch prefix, which is then moved, so
 #          that nothing may point back at the build tree or the prefix the
@@ -14,8 +14,8 @@
 # Then a tiny C program is built against the prefix with find_package() and
 # with pkg-config, and run from an empty folder with no library path set:
 # it designs a spring, so the library is found, loads, and reads the default
-# tables from its own folder. The command, when it was installed, designs
-# one from an empty folder too.
+# tables from its own folder. The installed Python module and the command
+# (when it was installed) design one from an empty folder too.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var MODE TREE WORK CONSUMER CC PKG_CONFIG CPACK)
@@ -121,6 +121,28 @@ run("building the pkg-config consumer" ${CC} -std=c99 -Wall -Wextra -Werror
     ${CONSUMER}/consumer.c -o ${WORK}/pc-consumer/consumer ${pc_flags} -lm
     -Wl,-rpath,${pc_libdir})
 run_consumer("${MODE}, pkg-config" ${WORK}/pc-consumer/consumer)
+
+# The installed Python module finds the library of its own copy.
+if(PYTHON)
+  set(script [=[
+import sys
+sys.path.insert(0, sys.argv[1])
+import torsvit
+r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850,
+                   Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3)
+lib = torsvit.default_library().path
+print(r.code, r.meaning, len(r.candidates), "candidates from", lib)
+sys.exit(0 if r.code == 0 and r.candidates and lib.startswith(sys.argv[2]) else 1)
+]=])
+  execute_process(COMMAND ${bare_env} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c "${script}"
+                          ${prefix}/share/torsvit/python ${prefix}/
+                  WORKING_DIRECTORY ${clean} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message(STATUS "${MODE}, the Python module: ${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${MODE}: the installed Python module failed (${rc})")
+  endif()
+endif()
 
 # The command, from the same prefix.
 if(EXISTS ${prefix}/bin/torsvit)
