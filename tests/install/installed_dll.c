@@ -12,6 +12,8 @@
 #include <torsvit/torsvit.h>
 #include <windows.h>
 
+#include "consumer/worked_example.h"
+
 typedef uint8_t(__stdcall* ProjektFn)(int32_t, TInputRec, TSpringRec*, int32_t);
 
 static int failures = 0;
@@ -98,18 +100,7 @@ static void CheckDesign(const char* dll) {
     Expect(0, "ECTQNPROJEKT", "(not exported)");
     return;
   }
-  memset(&in, 0, sizeof in);
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
-  in.Ro = 7850;
-  in.Clearance = 0.5;
-  in.Klass_Spring = 1;
-  in.Typ_Spring = 1;
-  in.ScrolBarNs = 3;
+  in = WorkedExample();
   /* The strength comes from the tables beside the DLL: without them the
      search would keep nothing. */
   code = projekt(sizeof in, in, rows, 0);

@@ -4,25 +4,9 @@
    both designs come out as they must. */
 #include <math.h>
 #include <stdio.h>
-#include <string.h>
 #include <torsvit/torsvit.h>
 
-static TInputRec WorkedExample(void) {
-  TInputRec in;
-  memset(&in, 0, sizeof in);
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
-  in.Ro = 7850;
-  in.Clearance = 0.5;
-  in.Klass_Spring = 1;
-  in.Typ_Spring = 1;
-  in.ScrolBarNs = 3;
-  return in;
-}
+#include "worked_example.h"
 
 int main(void) {
   static TSpringRec rows[TORSVIT_DESIGN_ROWS];
