@@ -6,6 +6,9 @@
   (a length byte and 255 Windows-1251 characters). Pass the task record by
   value, as declared; the library never writes to it.
 
+  Int32 rather than LongInt: LongInt is 64 bits wide for some compilers on
+  64-bit POSIX systems, and the records' integers are 32 bits everywhere.
+
   Units: lengths and diameters in mm, moments in N*mm, angles in degrees of
   twist, stresses and moduli in N/mm2, stiffness in N*mm per degree.
 
@@ -85,10 +88,10 @@ type
     rGhd: Double;                    {   56 allowable stress the designer gives (transfer) }
     Ghd: Double;                     {   64 allowable stress used / reported (transfer, calc) }
     Coef_Z: Double;                  {   72 stiffness of the whole spring (calc) }
-    Klass_Spring: LongInt;           {   80 spring class 1..3 (transfer) }
-    Typ_Spring: LongInt;             {   84 spring type 1..4 (transfer) }
-    UserMaterial: LongInt;           {   88 host's field, saved only (none) }
-    typCalc: LongInt;                {   92 host's kind of calculation (transfer) }
+    Klass_Spring: Int32;             {   80 spring class 1..3 (transfer) }
+    Typ_Spring: Int32;               {   84 spring type 1..4 (transfer) }
+    UserMaterial: Int32;             {   88 host's field, saved only (none) }
+    typCalc: Int32;                  {   92 host's kind of calculation (transfer) }
     Unused1: array[0..255] of Byte;  {   96 (none) }
     Clearance: Double;               {  352 gap between neighbouring coils (transfer) }
     T: Double;                       {  360 pitch, Dpr1 + Clearance (transfer, calc) }
@@ -98,7 +101,7 @@ type
     SpringN: Double;                 {  392 service figure from ResursN (calc) }
     ResursN: Double;                 {  400 required number of load cycles (transfer) }
     Ho: Double;                      {  408 body length free, N_Spire * T (calc) }
-    AngleI: LongInt;                 {  416 host's field, saved only (none) }
+    AngleI: Int32;                   {  416 host's field, saved only (none) }
     Pad1: array[0..3] of Byte;       {  420 (none) }
     M0: Double;                      {  424 moment the verification starts from (transfer) }
     M1: Double;                      {  432 first working moment (transfer, calc) }
@@ -119,7 +122,7 @@ type
     InpMat_Spring: ShortString;      {  800 material name entered (transfer) }
     Other_Material: ByteBool;        { 1056 host's flag, saved only (none) }
     Pad2: array[0..2] of Byte;       { 1057 (none) }
-    ScrolBarNs: LongInt;             { 1060 coil fraction: 1->0, 2->1/4, 3->1/2, 4->3/4 (transfer) }
+    ScrolBarNs: Int32;               { 1060 coil fraction: 1->0, 2->1/4, 3->1/2, 4->3/4 (transfer) }
     Unused2: array[0..39] of Byte;   { 1064 (none) }
   end;
   PSpringRec = ^TSpringRec;
@@ -140,10 +143,10 @@ type
     NotRead1: array[0..7] of Byte;   {   72 }
     Mat_Spring: ShortString;         {   80 material name, Windows-1251 }
     NotRead2: array[0..255] of Byte; {  336 }
-    typCalc: LongInt;                {  592 }
+    typCalc: Int32;                  {  592 }
     NotRead3: array[0..259] of Byte; {  596 }
-    Klass_Spring: LongInt;           {  856 spring class 1..3 }
-    Typ_Spring: LongInt;             {  860 spring type 1..4 }
+    Klass_Spring: Int32;             {  856 spring class 1..3 }
+    Typ_Spring: Int32;               {  860 spring type 1..4 }
     UseInpTau: ByteBool;             {  864 true: strength = InpTau, no table read }
     NotRead4: array[0..6] of Byte;   {  865 }
     Clearance: Double;               {  872 gap between coils }
@@ -171,7 +174,7 @@ type
     NotRead11: array[0..7] of Byte;  { 1400 }
     N_SpireA: Double;                { 1408 additional coils (verify) }
     NotRead12: array[0..11] of Byte; { 1416 }
-    ScrolBarNs: LongInt;             { 1428 coil fraction choice 1..4 (design) }
+    ScrolBarNs: Int32;               { 1428 coil fraction choice 1..4 (design) }
     NotRead13: array[0..47] of Byte; { 1432 }
   end;
 
@@ -179,33 +182,33 @@ type
   on a good Size the first is cleared, on code 0 all 20 are written (rows the
   search did not write this time keep what earlier searches put there).
   Unused is not read. }
-function ECTQNPROJEKT(Size: LongInt; Input: TInputRec; Rows: PSpringRec;
-  Unused: LongInt): Byte;
+function ECTQNPROJEKT(Size: Int32; Input: TInputRec; Rows: PSpringRec;
+  Unused: Int32): Byte;
   {$IFDEF MSWINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}
   external TorsvitLibrary name 'ECTQNPROJEKT';
 
 { Verification: on code 0 Row holds the completed spring; on codes 4..8 it
   is all zeros; on codes 2 and 3 it is untouched. }
-function ECTQNVERIFY(Size: LongInt; Input: TInputRec; Row: PSpringRec): Byte;
+function ECTQNVERIFY(Size: Int32; Input: TInputRec; Row: PSpringRec): Byte;
   {$IFDEF MSWINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}
   external TorsvitLibrary name 'ECTQNVERIFY';
 
 { User calculation in Mode (TORSVIT_USER_MODE_*): on a good Size Row is
   cleared; on code 0 it holds the spring. }
-function ECTQNUSER(Size: LongInt; Input: TInputRec; Mode: LongInt; Row: PSpringRec): Byte;
+function ECTQNUSER(Size: Int32; Input: TInputRec; Mode: Int32; Row: PSpringRec): Byte;
   {$IFDEF MSWINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}
   external TorsvitLibrary name 'ECTQNUSER';
 
 { Saves Spring as "torsvit.tmp" beside the library. True when Size is 1104
   and the whole file was written; an earlier file is otherwise kept. }
-function ECTQNPSAVETMP(Size: LongInt; Spring: TSpringRec; Extra: LongInt): ByteBool;
+function ECTQNPSAVETMP(Size: Int32; Spring: TSpringRec; Extra: Int32): ByteBool;
   {$IFDEF MSWINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}
   external TorsvitLibrary name 'ECTQNPSAVETMP';
 
 { Saves Spring under FileName (a relative name is relative to the current
   folder). True when Size is 1104 and the whole file was written; an
   earlier file is otherwise kept. }
-function ECTQNPSAVEUSE(Size: LongInt; Spring: TSpringRec; Extra: LongInt;
+function ECTQNPSAVEUSE(Size: Int32; Spring: TSpringRec; Extra: Int32;
   FileName: PShortString): ByteBool;
   {$IFDEF MSWINDOWS}stdcall;{$ELSE}cdecl;{$ENDIF}
   external TorsvitLibrary name 'ECTQNPSAVEUSE';

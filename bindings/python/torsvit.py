@@ -436,7 +436,10 @@ class Library:
             except OSError as e:
                 tried.append(f"{where} ({how}): {e}")
         else:
-            raise TorsvitError("torsvit library not found: " + "; ".join(tried))
+            hint = ""
+            if sys.platform == "win32" and ctypes.sizeof(ctypes.c_void_p) == 8:
+                hint = " (torsvit.dll is a 32-bit DLL: it loads into a 32-bit Python only)"
+            raise TorsvitError("torsvit library not found: " + "; ".join(tried) + hint)
         f = self.raw
         spring_p = ctypes.POINTER(TSpringRec)
         self._declare(f.ECTQNPROJEKT, [_i, TInputRec, spring_p, _i])

@@ -77,6 +77,13 @@ foreach(file ${expected})
     message(FATAL_ERROR "${MODE}: ${file} is missing from ${prefix}")
   endif()
 endforeach()
+# Nothing of the build's own programs (tests, benchmarks, generators) is
+# installed with it.
+file(GLOB programs RELATIVE ${prefix}/bin ${prefix}/bin/*)
+list(REMOVE_ITEM programs torsvit)
+if(programs)
+  message(FATAL_ERROR "${MODE}: bin/ holds more than the command: ${programs}")
+endif()
 file(REAL_PATH ${prefix}/${libdir}/libtorsvit.so.1 real)
 get_filename_component(real_dir ${real} DIRECTORY)
 if(NOT real_dir STREQUAL "${prefix}/${libdir}/torsvit")
