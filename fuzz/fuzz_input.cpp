@@ -61,8 +61,12 @@ bool AllFinite(const TInputRec& in) {
   return true;
 }
 
+// The designer's own strength is read as sent, without the filter of the
+// other doubles: when it is not a clear positive number (a NaN among
+// them), no spring can be admissible.
 void CheckAccepted(const TInputRec& in, const TSpringRec& r) {
   if (AllFinite(in)) ForEachDouble(r, [](double v) { FUZZ_CHECK(!std::isnan(v)); });
+  if (in.UseInpTau) FUZZ_CHECK(in.InpTau > 0.0001);
 }
 
 void RunProjekt(TLibState& s, int32_t size, const TInputRec& in) {
