@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,8 +26,8 @@ struct TDbfColumn;    // one field down a table (materials/dbase.h)
 // per trial).
 struct TCallScratch {
   std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
-  // By file name in the library folder and field name.
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<TDbfColumn>> Columns;
+  // A handful at most: the catalogue's and a strength table's fields.
+  std::vector<std::shared_ptr<TDbfColumn>> Columns;
   std::set<std::string> Shown;
 };
 

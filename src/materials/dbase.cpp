@@ -234,26 +234,26 @@ void DbfLocate(TDbfTable& t, std::string_view name, double value) {
 
 void DbfClose(TDbfTable& t) { Reset(t); }
 
-namespace {
-// Whether path is dir followed by file, without building the path: the
-// design search asks for its columns in every trial.
-bool IsPathOf(const std::string& path, const std::string& dir, const std::string& file) {
-  return path.size() == dir.size() + file.size() && path.starts_with(dir) && path.ends_with(file);
-}
-}  // namespace
-
 TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field) {
-  auto& slot = s.Scratch.Columns[{file, std::string(field)}];
-  if (!slot || !IsPathOf(slot->Table.TablePath, s.LibDir, file)) {
-    slot = std::make_shared<TDbfColumn>();
-    slot->Opened = DbfOpen(s, slot->Table, s.LibDir + file);
-    slot->Field = field;
-    slot->Held = DbfHeldCount(slot->Table);
-    const auto held = static_cast<std::size_t>(slot->Held);
-    slot->Numbers.assign(held, std::numeric_limits<double>::quiet_NaN());
-    slot->Derived.assign(held, std::numeric_limits<double>::quiet_NaN());
-  }
-  return *slot;
+  // The design search asks for its columns in every trial: they are found
+  // without building a path.
+  const auto fits = [&](const TDbfColumn& c) {
+    const std::string& path = c.Table.TablePath;
+    return c.File == file && c.Field == field && path.size() == s.LibDir.size() + file.size() &&
+           path.starts_with(s.LibDir);
+  };
+  for (const auto& c : s.Scratch.Columns)
+    if (fits(*c)) return *c;
+  auto c = std::make_shared<TDbfColumn>();
+  c->Opened = DbfOpen(s, c->Table, s.LibDir + file);
+  c->File = file;
+  c->Field = field;
+  c->Held = DbfHeldCount(c->Table);
+  const auto held = static_cast<std::size_t>(c->Held);
+  c->Numbers.assign(held, std::numeric_limits<double>::quiet_NaN());
+  c->Derived.assign(held, std::numeric_limits<double>::quiet_NaN());
+  s.Scratch.Columns.push_back(c);
+  return *c;
 }
 
 double DbfColumnNumber(TDbfColumn& c, int32_t n) {

@@ -60,7 +60,7 @@ void DbfClose(TDbfTable& t);
 struct TDbfColumn {
   TDbfTable Table;  // open on the call's image of the file, or failed
   bool Opened = false;
-  std::string Field;
+  std::string File, Field;      // file name in the library folder, field name
   int32_t Held = 0;             // DbfHeldCount of the table
   std::vector<double> Numbers;  // records 1 to Held; NaN until read
   // A figure its user works out from each number, kept beside it in the
