@@ -52,8 +52,8 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// Why a parameter file could not be written at path, as far as the
-// system can tell afterwards.
+}  // namespace
+
 std::string WhyNotWritten(const std::string& path, int error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
@@ -67,6 +67,8 @@ std::string WhyNotWritten(const std::string& path, int error) {
   if (error != 0) return std::generic_category().message(error);
   return "the file could not be written";
 }
+
+namespace {
 
 struct TTrialCollector final : TDesignTrace {
   std::vector<TDesignTrial>* Trials = nullptr;
@@ -202,6 +204,7 @@ TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task) {
     case TCommand::Design: {
       TTrialCollector trace;
       if (task.Explain) trace.Trials = &o.Trials;
+      o.Explained = task.Explain;
       s.Trace = &trace;
       std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
       o.Code = EntryProjekt(s, TORSVIT_INPUT_REC_SIZE, task.Input, rows.data());

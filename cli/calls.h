@@ -65,12 +65,17 @@ struct TOutcome {
   int32_t VariantCount = 0;      // design: rows 0..VariantCount-1 are kept candidates
   int32_t TrialCount = 0;
   std::vector<TDesignTrial> Trials;  // design, when asked to explain
+  bool Explained = false;            // design: the trials are to be shown
   int32_t Repeats = 0;               // trials not made because they would repeat the last rejection
   std::vector<std::string> Warnings;
   std::string TablesDir;
   std::optional<std::string> Saved;  // the parameter file written after the calculation
   std::string SaveError;             // why it could not be written, empty if it was
 };
+
+// Why a file could not be written at path, as far as the system can tell
+// afterwards; error is the errno of the failed write, 0 if unknown.
+std::string WhyNotWritten(const std::string& path, int error);
 
 // The meaning of a result code of a command, in a few words.
 std::string CodeMeaning(TCommand c, uint8_t code);

@@ -1,5 +1,6 @@
 #include "derived.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "explain.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
+#include "output.h"
 
 namespace torsvit::cli {
 
@@ -101,6 +103,48 @@ TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& 
                      ShortNumber(below ? range->First : range->Last) + " mm";
   }
   return d;
+}
+
+std::vector<TDerived> DeriveOutcome(const TOutcome& o) {
+  std::vector<TDerived> all;
+  const std::vector<TShownSpring> shown = ShownSprings(o);
+  if (shown.empty()) return all;
+  const auto range = StrengthRangeFor(SystemPlatform(), o.TablesDir, o.Input);
+  for (const TShownSpring& s : shown) all.push_back(DeriveSpring(*s.Spring, range));
+  return all;
+}
+
+std::string DerivedText(const TOutcome& o) {
+  const std::vector<TShownSpring> shown = ShownSprings(o);
+  if (shown.empty()) return "";
+  const std::vector<TDerived> derived = DeriveOutcome(o);
+  TTable t;
+  t.Names = {"row",     "K",     "sigma_M1", "sigma_M2", "sigma_M3", "ratio_M1", "ratio_M2",
+             "Di_free", "Di_T2", "Di_T3",    "L_T2",     "L_T3",     "work"};
+  t.Units = {"", "", "N/mm²", "N/mm²", "N/mm²", "", "", "mm", "mm", "mm", "mm", "mm", "N·mm"};
+  const auto cell = [](double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; };
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const TDerived& d = derived[i];
+    t.Rows.push_back({std::to_string(shown[i].Row), cell(d.K), cell(d.Stress[0]), cell(d.Stress[1]),
+                      cell(d.Stress[2]), cell(d.StressRatio[0]), cell(d.StressRatio[1]),
+                      cell(d.InnerFree), cell(d.InnerT2), cell(d.InnerT3), cell(d.BodyT2),
+                      cell(d.BodyT3), d.Work ? cell(*d.Work) : "-"});
+    if (!d.RangeWarning.empty() &&
+        std::find(warnings.begin(), warnings.end(), d.RangeWarning) == warnings.end())
+      warnings.push_back(d.RangeWarning);
+  }
+  if (o.Command != TCommand::Design) {
+    t.Names.erase(t.Names.begin());
+    t.Units.erase(t.Units.begin());
+    for (auto& row : t.Rows) row.erase(row.begin());
+  }
+  std::string out = "\nDerived here, not returned by the library:\n" + RenderTable(t);
+  for (const auto& s : kSources)
+    if (std::string_view(s.Key) != "warning" || !warnings.empty())
+      out += std::string("  ") + s.Key + ": " + s.Formula + "; " + s.Source + "\n";
+  for (const auto& w : warnings) out += "warning: " + w + "\n";
+  return out;
 }
 
 nlohmann::ordered_json DerivedJson(const TDerived& d) {

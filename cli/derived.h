@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "calls.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit {
@@ -62,6 +64,16 @@ std::optional<TStrengthRange> StrengthRangeFor(TPlatform& p, const std::string& 
 // The derived quantities of a spring; range, when given, is the table its
 // strength came from.
 TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& range);
+
+// The derived quantities of every spring the outcome shows, in the order
+// ShownSprings gives them, with the strength table read from the
+// outcome's tables folder.
+std::vector<TDerived> DeriveOutcome(const TOutcome& o);
+
+// The derived quantities as a table beside the library's own, one row per
+// shown spring, and the lines that name each column's formula and source
+// and any wire outside its strength table.
+std::string DerivedText(const TOutcome& o);
 
 // The derived quantities under their keys, each with its unit; the
 // formulas and sources go once per output (DerivedSourcesJson).

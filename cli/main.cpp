@@ -11,6 +11,7 @@
 #include "calls.h"
 #include "commands.h"
 #include "output.h"
+#include "report.h"
 #include "tablelist.h"
 #include "task.h"
 
@@ -101,6 +102,9 @@ struct TCalcCommand {
   std::map<std::string, CLI::Option*> Given;
   CLI::Option* SaveOption = nullptr;
   CLI::Option* ModeOption = nullptr;
+  bool Explain = false;
+  std::string Report, CommandLine;
+  CLI::Option* ReportOption = nullptr;
 };
 
 void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary) {
@@ -127,6 +131,16 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
         sub.add_option("--save", cmd.Save,
                        "write the spring as a parameter file at PATH when it is admissible")
             ->type_name("PATH");
+  if (cmd.Command == TCommand::Design)
+    sub.add_flag("--explain", cmd.Explain,
+                 "also list every trial of the search: the wire tried, its index, factor, "
+                 "allowable stress, limit moment, coils and twist, and the test that kept or "
+                 "rejected it");
+  cmd.ReportOption =
+      sub.add_option("--report", cmd.Report,
+                     "write one HTML page with the task, the springs, their diagrams and (design) "
+                     "the explanation")
+          ->type_name("FILE.html");
   for (const TField& f : InputFields())
     cmd.Given[f.Name] =
         sub.add_option(std::string("--") + f.Name, cmd.Raw[f.Name], Describe(f, cmd.Command))
@@ -162,6 +176,7 @@ TTask BuildTask(const TCalcCommand& cmd) {
     if (cmd.Given.at(f.Name)->count() > 0) b.AddOption(f, cmd.Raw.at(f.Name));
   if (cmd.ModeOption != nullptr && cmd.ModeOption->count() > 0) b.SetMode(cmd.Mode, "");
   if (cmd.SaveOption != nullptr && cmd.SaveOption->count() > 0) b.SetSave(cmd.Save, "");
+  if (cmd.Explain) b.SetExplain(true);
   return b.Finish();
 }
 
@@ -169,11 +184,32 @@ int RunCalc(const TCalcCommand& cmd) {
   const TFormat format = FormatByName(cmd.Format);
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
+  const bool report = cmd.ReportOption->count() > 0;
+  if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
+  if (task.Explain && format == TFormat::Csv)
+    throw TInputError("--explain: the trials are listed with --format table or json");
 
   TCliPlatform platform(tables);
   auto state = std::make_unique<TLibState>();
   ResetState(*state, platform);
-  const TOutcome o = RunTask(*state, platform, task);
+  // The report explains the search whether or not the output does.
+  TTask run = task;
+  run.Explain = task.Explain || report;
+  TOutcome o = RunTask(*state, platform, run);
+  std::string reportError;
+  if (report) {
+    TReportPage page;
+    page.CommandLine = cmd.CommandLine;
+    page.ResultText = CodeMeaning(o.Command, o.Code);
+    page.Given = task.Given;
+    page.Range = StrengthRangeFor(platform, tables, task.Input);
+    if (!platform.WriteFileAtomic(cmd.Report, ReportHtml(o, page)))
+      reportError = WhyNotWritten(cmd.Report, platform.LastWriteErrno());
+  }
+  if (!task.Explain) {
+    o.Trials.clear();
+    o.Explained = false;
+  }
 
   PrintWarnings(o.Warnings);
   std::cout << FormatOutcome(o, format);
@@ -188,7 +224,27 @@ int RunCalc(const TCalcCommand& cmd) {
       std::cout << "saved " << *task.Save << "\n";
     }
   }
+  if (!reportError.empty()) {
+    Error("--report: cannot write \"" + cmd.Report + "\": " + reportError);
+    return kExitBadInput;
+  }
+  if (report && format == TFormat::Table) std::cout << "report " << cmd.Report << "\n";
   return o.Code == 0 ? kExitOk : kExitCode;
+}
+
+// The command as typed, for the foot of a report.
+std::string CommandLineText(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = i == 0 ? "torsvit" : argv[i];
+    if (a.empty() || a.find_first_of(" \t\"'\\$") != std::string::npos) {
+      std::string q = "'";
+      for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      a = q + "'";
+    }
+    line += (i == 0 ? "" : " ") + a;
+  }
+  return line;
 }
 
 struct TSaveCommand {
@@ -316,6 +372,8 @@ int Main(int argc, char** argv) {
     return kExitBadInput;
   }
 
+  for (TCalcCommand* cmd : {&design, &verify, &user})
+    cmd->CommandLine = CommandLineText(argc, argv);
   try {
     for (TCalcCommand* cmd : {&design, &verify, &user})
       if (cmd->App->parsed()) return RunCalc(*cmd);

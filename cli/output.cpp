@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+
+#include "derived.h"
+#include "explain.h"
 
 namespace torsvit::cli {
 
@@ -149,6 +153,8 @@ TJson OutcomeJson(const TOutcome& o) {
   j["meaning"] = CodeMeaning(o.Command, o.Code);
   j["tables"] = o.TablesDir;
   j["warnings"] = o.Warnings;
+  // Quantities derived here, apart from the record's own fields.
+  const std::vector<TDerived> derived = DeriveOutcome(o);
   if (o.Command == TCommand::Design) {
     j["candidates"] = o.VariantCount;
     j["trials"] = o.TrialCount;
@@ -158,14 +164,18 @@ TJson OutcomeJson(const TOutcome& o) {
       row["row"] = i;
       row["kept"] = static_cast<int32_t>(i) < o.VariantCount;
       row["spring"] = SpringJson(o.Rows[i]);
+      if (i < derived.size()) row["derived"] = DerivedJson(derived[i]);
       rows.push_back(std::move(row));
     }
     j["rows"] = std::move(rows);
+    if (o.Explained) j["explanation"] = ExplanationJson(ExplainDesign(o.Trials, o.Repeats));
   } else {
     j["spring"] = o.Rows.empty() ? TJson(nullptr) : SpringJson(o.Rows.front());
+    j["derived"] = derived.empty() ? TJson(nullptr) : DerivedJson(derived.front());
     if (o.Saved) j["saved"] = *o.Saved;
     if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
   }
+  if (!derived.empty()) j["derived_sources"] = DerivedSourcesJson();
   return j;
 }
 
@@ -199,8 +209,14 @@ std::string FormatOutcome(const TOutcome& o, TFormat f) {
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }
-  if (o.Code != 0) return CodeLine(o) + "\n";
-  return RenderTable(SpringTable(o));
+  std::string text =
+      o.Code != 0 ? CodeLine(o) + "\n" : RenderTable(SpringTable(o)) + DerivedText(o);
+  if (o.Explained) {
+    std::ostringstream why;
+    PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));
+    text += "\nTrials of the search:\n" + why.str();
+  }
+  return text;
 }
 
 }  // namespace torsvit::cli

@@ -178,7 +178,8 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   ASSERT_EQ(table.Status, 0);
   std::vector<std::string> lines;
   std::istringstream in(table.Out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The library's springs come first; derived quantities follow a blank line.
+  for (std::string line; std::getline(in, line) && !line.empty();) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2 + kept);  // names, units, one line per candidate
   for (const char* head : {"Dpr1", "index", "N_Spire", "Ho", "M3", "Coef_Z", "T1", "T2", "T3",
                            "Ghd", "Lr_Spring", "Mass_Spring"})
