@@ -1,9 +1,10 @@
 #!/bin/sh
 # Builds the libFuzzer targets (clang, ASan, UBSan) and runs each of them for
 # the given number of seconds, all at once, each on a scratch copy of its
-# committed seed corpus, so that the seeds in the repository stay as small as
-# they were. Fails when a target finds anything: a crash, a sanitizer report,
-# a broken check, a leak, a slow input or one that takes too much memory.
+# committed seeds and of the inputs that once broke something, so that the
+# seeds in the repository stay as small as they were. Fails when a target
+# finds anything: a crash, a sanitizer report, a broken check, a leak, a slow
+# input or one that takes too much memory.
 #   scripts/fuzz.sh SECONDS            every target
 #   scripts/fuzz.sh SECONDS dbf save   only these (dbf, input, save)
 # TORSVIT_FUZZ_BUILD names the build folder (build/fuzz); the inputs that
@@ -49,6 +50,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 for t in $targets; do
   mkdir -p "$work/$t" "$build/findings/$t"
   cp fuzz/corpus/"$t"/* "$work/$t/"
+  if [ -d fuzz/regressions/"$t" ]; then cp fuzz/regressions/"$t"/* "$work/$t/"; fi
   "$build/out/torsvit_fuzz_$t" "$work/$t" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
     >"$work/$t.log" 2>&1 &
