@@ -252,6 +252,20 @@ class SaveTest(LibraryTest):
         self.assertEqual(bytes(changed)[:496], s.raw[:496])
 
 
+class SpringRecordTest(unittest.TestCase):
+    def test_a_name_without_characters_goes_back_unchanged(self):
+        # 0x98 has no character in Windows-1251: the name reads as U+FFFD,
+        # which would not encode back, and the spring could not be saved.
+        rec = torsvit.TSpringRec()
+        rec.Mat_Spring.Length = 2
+        rec.Mat_Spring.Chars[0:2] = [0x98, 0xC3]
+        s = torsvit.Spring.from_record(rec)
+        self.assertEqual(s.Mat_Spring, "\ufffdГ")
+        self.assertEqual(bytes(s.to_record()), bytes(rec))
+        s.Mat_Spring = "65Г"
+        self.assertEqual(bytes(s.to_record().Mat_Spring)[:4], b"\x0365\xc3")
+
+
 class InputTest(unittest.TestCase):
     """Bad input is refused before any call, with the field named."""
 

@@ -158,6 +158,9 @@ def _to_record_string(text, what):
     return s
 
 
+_TEXT_FIELDS = ("Mat_Spring", "InpMat_Spring")
+
+
 def _from_record_string(s):
     # Byte 0x98 has no character in Windows-1251; it shows as U+FFFD.
     return bytes(s.Chars[:s.Length]).decode(ENCODING, errors="replace")
@@ -233,7 +236,12 @@ class Spring:
             raise ValueError(f"raw holds {len(self.raw)} bytes, not {SPRING_REC_SIZE}")
         rec = TSpringRec.from_buffer_copy(self.raw)
         for name in SPRING_FIELDS:
-            _set_field(rec, name, getattr(self, name))
+            value = getattr(self, name)
+            # An unchanged name keeps its bytes: text read from the record
+            # need not encode back to them (a byte without a character).
+            if name in _TEXT_FIELDS and value == _from_record_string(getattr(rec, name)):
+                continue
+            _set_field(rec, name, value)
         return rec
 
 
@@ -331,7 +339,7 @@ def _int32(value, what):
 
 
 def _set_field(rec, name, value):
-    if name in ("Mat_Spring", "InpMat_Spring"):
+    if name in _TEXT_FIELDS:
         value = _to_record_string(value, name)
     elif name in ("UseInpTau", "Other_Material"):
         value = 1 if value else 0
