@@ -14,75 +14,18 @@
  * downward or towardzero. The parameter files are written into the
  * current folder under relative names and removed again.
  */
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <fenv.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "torsvit/torsvit.h"
+#include "host.h"
 
-typedef uint8_t(TORSVIT_CALL* TProjektFn)(int32_t, TInputRec, TSpringRec*, int32_t);
-typedef uint8_t(TORSVIT_CALL* TVerifyFn)(int32_t, TInputRec, TSpringRec*);
-typedef uint8_t(TORSVIT_CALL* TUserFn)(int32_t, TInputRec, int32_t, TSpringRec*);
-typedef uint8_t(TORSVIT_CALL* TSaveTmpFn)(int32_t, TSpringRec, int32_t);
-typedef uint8_t(TORSVIT_CALL* TSaveUseFn)(int32_t, TSpringRec, int32_t, const TRecString*);
-
-static TProjektFn Projekt;
-static TVerifyFn Verify;
-static TUserFn User;
-static TSaveTmpFn SaveTmp;
-static TSaveUseFn SaveUse;
-
+static TTorsvit gLib;
 static FILE* gOut;
 static int gRounding = FE_TONEAREST;
 static char gTmpPath[1024];
-
-/* The function called name, stored into the function pointer at fn:
-   copied as bytes, since neither system hands out a typed pointer. */
-#ifdef _WIN32
-typedef HMODULE TLibrary;
-static void Bind(TLibrary lib, const char* name, void* fn) {
-  FARPROC p = GetProcAddress(lib, name);
-#else
-typedef void* TLibrary;
-static void Bind(TLibrary lib, const char* name, void* fn) {
-  void* p = dlsym(lib, name);
-#endif
-  if (p == NULL) {
-    fprintf(stderr, "crossbuild: the library has no function %s\n", name);
-    exit(2);
-  }
-  memcpy(fn, &p, sizeof p);
-}
-
-static void Load(const char* path) {
-#ifdef _WIN32
-  /* By its full path: a relative one would be looked for beside this
-     program first, where the build put the other copy. */
-  char full[MAX_PATH];
-  TLibrary lib = NULL;
-  const DWORD n = GetFullPathNameA(path, MAX_PATH, full, NULL);
-  if (n > 0 && n < MAX_PATH) lib = LoadLibraryA(full);
-#else
-  TLibrary lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-#endif
-  if (lib == NULL) {
-    fprintf(stderr, "crossbuild: cannot load %s\n", path);
-    exit(2);
-  }
-  Bind(lib, "ECTQNPROJEKT", &Projekt);
-  Bind(lib, "ECTQNVERIFY", &Verify);
-  Bind(lib, "ECTQNUSER", &User);
-  Bind(lib, "ECTQNPSAVETMP", &SaveTmp);
-  Bind(lib, "ECTQNPSAVEUSE", &SaveUse);
-}
 
 /* ---- Output ---------------------------------------------------------------- */
 
@@ -101,31 +44,10 @@ static void Record(const char* what, const TSpringRec* r) {
   Hex(r, sizeof *r);
 }
 
-/* A file named in UTF-8 (the library turns the host's Windows-1251 names
-   into the system's own), opened for reading or removed. */
-static FILE* OpenUtf8(const char* path) {
-#ifdef _WIN32
-  wchar_t wide[1024];
-  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 1024) == 0) return NULL;
-  return _wfopen(wide, L"rb");
-#else
-  return fopen(path, "rb");
-#endif
-}
-
-static void RemoveUtf8(const char* path) {
-#ifdef _WIN32
-  wchar_t wide[1024];
-  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, 1024) != 0) _wremove(wide);
-#else
-  remove(path);
-#endif
-}
-
 /* A file as it lies on disk, then gone, so that the next save starts
    afresh; "absent" when there is none. */
 static void FileBytes(const char* label, const char* pathUtf8) {
-  FILE* f = OpenUtf8(pathUtf8);
+  FILE* f = HostOpenUtf8(pathUtf8);
   unsigned char buf[8192];
   size_t n;
   if (f == NULL) {
@@ -136,7 +58,7 @@ static void FileBytes(const char* label, const char* pathUtf8) {
   fclose(f);
   fprintf(gOut, " file %s %u bytes\n", label, (unsigned)n);
   Hex(buf, n);
-  RemoveUtf8(pathUtf8);
+  HostRemoveUtf8(pathUtf8);
 }
 
 /* ---- Calls, each with the host's rounding mode in force ------------------- */
@@ -148,7 +70,7 @@ static void Design(const char* name, int32_t size, TInputRec in) {
   char what[32];
   memset(rows, 0xA5, sizeof rows); /* what the library does not write shows */
   fesetround(gRounding);
-  code = Projekt(size, in, rows, 0);
+  code = gLib.Projekt(size, in, rows, 0);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "design %s: %u\n", name, code);
   for (i = 0; i < TORSVIT_DESIGN_ROWS; ++i) {
@@ -164,7 +86,7 @@ static void Check(const char* name, int32_t size, TInputRec in) {
   uint8_t code;
   memset(&row, 0xA5, sizeof row);
   fesetround(gRounding);
-  code = Verify(size, in, &row);
+  code = gLib.Verify(size, in, &row);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "verify %s: %u\n", name, code);
   Record("row", &row);
@@ -176,23 +98,17 @@ static void Complete(const char* name, int32_t size, TInputRec in, int32_t mode)
   uint8_t code;
   memset(&row, 0xA5, sizeof row);
   fesetround(gRounding);
-  code = User(size, in, mode, &row);
+  code = gLib.User(size, in, mode, &row);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "user %s (mode %d): %u\n", name, (int)mode, code);
   Record("row", &row);
   if (code == 0) gLastRow = row;
 }
 
-static void SetName(TRecString* s, const char* bytes) {
-  memset(s, 0, sizeof *s);
-  s->Length = (uint8_t)strlen(bytes);
-  memcpy(s->Chars, bytes, s->Length);
-}
-
 static void SaveTemp(const char* name, int32_t size, const TSpringRec* r) {
   uint8_t ok;
   fesetround(gRounding);
-  ok = SaveTmp(size, *r, 7);
+  ok = gLib.SaveTmp(size, *r, 7);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "savetmp %s: %u\n", name, ok);
   FileBytes("torsvit.tmp", gTmpPath);
@@ -204,9 +120,9 @@ static void SaveAs(const char* name, int32_t size, const TSpringRec* r, const ch
                    const char* fileUtf8) {
   TRecString fileName;
   uint8_t ok;
-  SetName(&fileName, file1251);
+  HostSetName(&fileName, file1251);
   fesetround(gRounding);
-  ok = SaveUse(size, *r, 7, &fileName);
+  ok = gLib.SaveUse(size, *r, 7, &fileName);
   fesetround(FE_TONEAREST);
   fprintf(gOut, "saveuse %s: %u\n", name, ok);
   if (fileUtf8[0] != '\0') FileBytes(name, fileUtf8);
@@ -230,8 +146,8 @@ static TInputRec Material(int32_t klass, int32_t type, const char* name) {
   in.Typ_Spring = type;
   in.ResursN = 1000000;
   in.typCalc = 2;
-  SetName(&in.Mat_Spring, name);
-  SetName(&in.InpMat_Spring, "\xD1\xF2\xE0\xEB\xFC"); /* Сталь */
+  HostSetName(&in.Mat_Spring, name);
+  HostSetName(&in.InpMat_Spring, "\xD1\xF2\xE0\xEB\xFC"); /* Сталь */
   return in;
 }
 
@@ -259,7 +175,7 @@ static void DesignTasks(void) {
   in = DesignTask();
   in.Klass_Spring = 2;
   in.Typ_Spring = 2;
-  SetName(&in.Mat_Spring, B2);
+  HostSetName(&in.Mat_Spring, B2);
   in.D1 = 14;
   in.M1 = 200;
   in.M2 = 450;
@@ -267,14 +183,14 @@ static void DesignTasks(void) {
   in.rGhd = 1400;
   in.ScrolBarNs = 2;
   Design("class 2, B-2 wire", TORSVIT_INPUT_REC_SIZE, in);
-  SetName(&in.Mat_Spring, B2A);
+  HostSetName(&in.Mat_Spring, B2A);
   in.ScrolBarNs = 4;
   in.N_SpireX = 1.5;
   Design("class 2, B-2A-P wire, extra coils", TORSVIT_INPUT_REC_SIZE, in);
 
   in = DesignTask();
   in.Typ_Spring = 2;
-  SetName(&in.Mat_Spring, HFA);
+  HostSetName(&in.Mat_Spring, HFA);
   in.D1 = 40;
   in.M1 = 3000;
   in.M2 = 9000;
@@ -340,7 +256,7 @@ static void VerifyTasks(void) {
   Check("worked example", TORSVIT_INPUT_REC_SIZE, in);
   in.rGhd = 5000;
   in.Typ_Spring = 2;
-  SetName(&in.Mat_Spring, HFA);
+  HostSetName(&in.Mat_Spring, HFA);
   Check("51HFA-Sh, the material's limit", TORSVIT_INPUT_REC_SIZE, in);
   in = VerifyTask();
   in.D1 = 8;
@@ -371,9 +287,9 @@ static void VerifyTasks(void) {
      that returns at once where wine has no display) and no strength. */
   in = VerifyTask();
   in.Typ_Spring = 2;
-  SetName(&in.Mat_Spring,
-          "51\xD5\xD4"
-          "A-\xD8"); /* 51ХФA-Ш, a Latin A */
+  HostSetName(&in.Mat_Spring,
+              "51\xD5\xD4"
+              "A-\xD8"); /* 51ХФA-Ш, a Latin A */
   Check("unknown material", TORSVIT_INPUT_REC_SIZE, in);
   Check("wrong size", 1479, VerifyTask());
 }
@@ -480,8 +396,8 @@ static TSpringRec Awkward(void) {
   r.Mass_Spring = 0.000005;
   r.Lr_Spring = 1e-20;
   r.C_Spring = -999.9999;
-  SetName(&r.Mat_Spring, B2A);
-  SetName(&r.InpMat_Spring, "");
+  HostSetName(&r.Mat_Spring, B2A);
+  HostSetName(&r.InpMat_Spring, "");
   r.Other_Material = 2;
   r.ScrolBarNs = 4;
   return r;
@@ -532,7 +448,7 @@ int main(int argc, char** argv) {
            argv[1]);
   remove(gTmpPath);
 
-  Load(argv[1]);
+  gLib = HostLoad(argv[1]);
   gOut = fopen(argv[2], "wb");
   if (gOut == NULL) {
     fprintf(stderr, "crossbuild: cannot write %s\n", argv[2]);
