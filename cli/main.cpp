@@ -100,6 +100,7 @@ struct TCalcCommand {
   std::string TaskFile, Format = "table", Tables, Save, Mode;
   std::map<std::string, std::string> Raw;
   std::map<std::string, CLI::Option*> Given;
+  CLI::Option* TaskOption = nullptr;
   CLI::Option* SaveOption = nullptr;
   CLI::Option* ModeOption = nullptr;
   bool Explain = false;
@@ -112,9 +113,10 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
   CLI::App& sub = *cmd.App;
   sub.allow_extras();
   sub.footer(CodesFooter(cmd.Command));
-  sub.add_option("--task", cmd.TaskFile,
-                 "JSON task file with the field names as keys; - reads standard input")
-      ->type_name("FILE");
+  cmd.TaskOption =
+      sub.add_option("--task", cmd.TaskFile,
+                     "JSON task file with the field names as keys; - reads standard input")
+          ->type_name("FILE");
   sub.add_option("--format", cmd.Format, "output: table (default), json or csv")
       ->type_name("FORMAT");
   sub.add_option("--tables", cmd.Tables,
@@ -168,7 +170,8 @@ void RefuseExtras(const CLI::App& sub) {
 TTask BuildTask(const TCalcCommand& cmd) {
   RefuseExtras(*cmd.App);
   TTaskBuilder b(cmd.Command);
-  if (!cmd.TaskFile.empty()) {
+  if (cmd.TaskOption->count() > 0) {
+    if (cmd.TaskFile.empty()) throw TInputError("--task: no file named");
     const std::string where = cmd.TaskFile == "-" ? "standard input" : cmd.TaskFile;
     b.AddJson(ParseJson(ReadInputText(cmd.TaskFile, "--task"), where), where);
   }
@@ -292,8 +295,8 @@ int RunTables(const TTablesCommand& cmd) {
 
 int Main(int argc, char** argv) {
   CLI::App app{
-      "torsvit: torsion springs of round wire: design, verification, completion, "
-      "parameter files"};
+      "torsvit: torsion springs of round wire: design, verification, completion, parameter files",
+      "torsvit"};
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "help of every command");
 
