@@ -8,18 +8,9 @@
 #include "calc/trace.h"
 #include "calls.h"
 #include "support/calc_fixture.h"
+#include "support/trial_log.h"
 
 namespace torsvit::test {
-
-struct TTrialLog final : TDesignTrace {
-  std::vector<TDesignTrial> Trials;
-  int32_t Made = -1, Repeats = -1;
-  void OnTrial(const TDesignTrial& t) override { Trials.push_back(t); }
-  void OnEnd(int32_t made, int32_t repeats) override {
-    Made = made;
-    Repeats = repeats;
-  }
-};
 
 // One design call on s with a trace, as the command makes it.
 inline cli::TOutcome TracedDesign(TLibState& s, const TInputRec& in) {

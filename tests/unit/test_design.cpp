@@ -13,22 +13,13 @@
 #include "calc/trace.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
+#include "support/trial_log.h"
 
 namespace torsvit {
 namespace {
 
 using namespace test;
 using R = TDesignReject;
-
-struct TTrialLog final : TDesignTrace {
-  std::vector<TDesignTrial> Trials;
-  int32_t Made = -1, Repeats = -1;
-  void OnTrial(const TDesignTrial& t) override { Trials.push_back(t); }
-  void OnEnd(int32_t made, int32_t repeats) override {
-    Made = made;
-    Repeats = repeats;
-  }
-};
 
 struct TDesignRun {
   uint8_t Code = 0;
