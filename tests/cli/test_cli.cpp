@@ -240,6 +240,37 @@ TEST(CliInput, OptionsOverrideTheTaskFile) {
   ExpectSameRecord(rows[0], run.Json().at("rows")[0].at("spring"), "row 0");
 }
 
+// A material name typed in UTF-8 reaches the library as the Windows-1251
+// name its strength tables are chosen by; a Latin look-alike letter makes
+// it another, unknown material.
+TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
+  TInputRec in{};
+  in.M1 = 500, in.M2 = 1000, in.AngleN = 90, in.D1 = 20, in.rGhd = 1000, in.E = 206000;
+  in.Ro = 7850, in.Clearance = 0.5, in.ScrolBarNs = 3, in.Klass_Spring = 2, in.Typ_Spring = 2;
+  SetName(in.Mat_Spring, "\x35\x31\xD5\xD4\xC0\x2D\xD8");  // 51ХФА-Ш
+  TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
+  ASSERT_EQ(ECTQNPROJEKT(TORSVIT_INPUT_REC_SIZE, in, rows, 0), TORSVIT_PROJEKT_OK);
+
+  const std::vector<std::string> task{"design",       "--task",   Example("tables.json"),
+                                      "--Typ_Spring", "2",        "--E",
+                                      "206000",       "--format", "json"};
+  auto args = task;
+  args.insert(args.end(), {"--Mat_Spring", "51ХФА-Ш"});
+  const TRun run = RunCli(args);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json j = run.Json();
+  EXPECT_TRUE(j.at("warnings").empty()) << j.at("warnings");
+  for (int i = 0; i < j.at("candidates").get<int>(); ++i)
+    ExpectSameRecord(rows[i], j.at("rows")[static_cast<std::size_t>(i)].at("spring"),
+                     "row " + std::to_string(i));
+
+  args = task;
+  args.insert(args.end(), {"--Mat_Spring", "51XФA-Ш"});  // Latin X and A
+  const TRun latin = RunCli(args);
+  EXPECT_EQ(latin.Status, 1);
+  EXPECT_EQ(latin.Json().at("warnings"), json::array({"База  не доступна"}));
+}
+
 TEST(CliInput, TaskFromStandardInput) {
   const TRun run = RunCli({"user", "--task", "-", "--format", "json"},
                           ReadFileBytes(Example("user-coils.json")));
