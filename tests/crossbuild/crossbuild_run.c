@@ -209,6 +209,13 @@ static void DesignTasks(void) {
   in.rGhd = 800;
   in.ResursN = 250000;
   Design("class 3, type 3, thick wire", TORSVIT_INPUT_REC_SIZE, in);
+  /* Up to the catalogue's largest wire, which is then offered again. */
+  in.D1 = 120;
+  in.M1 = 50000;
+  in.M2 = 76700;
+  in.AngleN = 10;
+  in.rGhd = 700;
+  Design("to the end of the catalogue", TORSVIT_INPUT_REC_SIZE, in);
 
   in = DesignTask();
   in.Klass_Spring = 0;
