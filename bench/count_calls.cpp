@@ -44,14 +44,14 @@ int main(int argc, char** argv) {
   const long count = std::strtol(argv[2], &end, 10);
   if (c == nullptr || *end != '\0' || count < 0) return Usage();
 
+  // Made in a run of no calls too, so that they drop out of the
+  // difference: the design call that gives the spring the save writes (the
+  // worked example's first), and one call of the kind counted, since the
+  // first call in a process finds out once where the library lies.
   tb::TCallBuffers b;
-  // The save writes the worked example's first spring. The design call
-  // that gives it is made in a run of no calls too, so that it drops out
-  // of the difference.
-  if (std::string_view(c->Name) == "savetmp") {
-    if (tb::MakeCall("projekt_example", b) != TORSVIT_PROJEKT_OK) return 1;
-    b.Spring = b.Rows[0];
-  }
+  if (tb::MakeCall("projekt_example", b) != TORSVIT_PROJEKT_OK) return 1;
+  b.Spring = b.Rows[0];
+  if (tb::MakeCall(c->Name, b) != c->Expected) return 1;
   for (long i = 0; i < count; ++i) {
     const uint8_t code = tb::MakeCall(c->Name, b);
     if (code != c->Expected) {

@@ -40,6 +40,7 @@ trap 'rm -rf "$work"' EXIT INT TERM
 
 "$out/torsvit_bench" --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/times.json" --benchmark_out_format=json >/dev/null
 
 # System calls of every call: a run of none first, so that what the

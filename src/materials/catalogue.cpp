@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "materials/dbase.h"
 #include "messages/messages.h"
@@ -143,11 +144,14 @@ double StandardWireDiameter(TLibState& s, double x) {
     } else {
       // Every trial of a search walks the catalogue again from its first
       // wire: each wire's rounding is worked out once per call.
+      if (wires.Derived.empty())
+        wires.Derived.assign(static_cast<std::size_t>(held),
+                             std::numeric_limits<double>::quiet_NaN());
       double& rounded = wires.Derived[static_cast<std::size_t>(i - 1)];
       if (std::isnan(rounded)) rounded = OfferedDiameter(d);
       candidate = rounded;
     }
-    if (candidate >= target || i >= wires.Table.RecordCount || i > held) break;
+    if (candidate >= target || i >= wires.Count || i > held) break;
   }
   return candidate;
 }

@@ -73,6 +73,19 @@ std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view n
   return {};
 }
 
+// A field's text as a number: commas read as points, every character but
+// signs, points and digits dropped, and the rest read as a decimal.
+double NumberOfField(std::span<const unsigned char> text) {
+  // A field is at most 255 bytes, so what is kept of it fits here.
+  char u[256];
+  std::size_t kept = 0;
+  for (const unsigned char b : text) {
+    const char c = b == ',' ? '.' : static_cast<char>(b);
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u[kept++] = c;
+  }
+  return DecimalPrefixValue(std::string_view(u, kept));
+}
+
 // Where record n would start and whether the image holds all of it.
 bool RecordHeld(const TDbfTable& t, int32_t n, std::size_t& at) {
   const uint64_t start =
@@ -204,14 +217,7 @@ std::string DbfFieldText(const TDbfTable& t, std::string_view name) {
 }
 
 double DbfFieldNumber(const TDbfTable& t, std::string_view name) {
-  // A field is at most 255 bytes, so what is kept of it fits here.
-  char u[256];
-  std::size_t kept = 0;
-  for (const unsigned char b : FieldBytes(t, name)) {
-    const char c = b == ',' ? '.' : static_cast<char>(b);
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u[kept++] = c;
-  }
-  return DecimalPrefixValue(std::string_view(u, kept));
+  return NumberOfField(FieldBytes(t, name));
 }
 
 // The walk costs what the file holds, not what its header claims: a header
@@ -238,37 +244,48 @@ TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_vie
   // The design search asks for its columns in every trial: they are found
   // without building a path.
   const auto fits = [&](const TDbfColumn& c) {
-    const std::string& path = c.Table.TablePath;
-    return c.File == file && c.Field == field && path.size() == s.LibDir.size() + file.size() &&
-           path.starts_with(s.LibDir);
+    return c.Field == field && c.Path.size() == s.LibDir.size() + file.size() &&
+           c.Path.starts_with(s.LibDir) && c.Path.ends_with(file);
   };
   for (const auto& c : s.Scratch.Columns)
     if (fits(*c)) return *c;
   auto c = std::make_shared<TDbfColumn>();
-  c->Opened = DbfOpen(s, c->Table, s.LibDir + file);
-  c->File = file;
+  c->Path = s.LibDir + file;
   c->Field = field;
-  c->Held = DbfHeldCount(c->Table);
-  const auto held = static_cast<std::size_t>(c->Held);
-  c->Numbers.assign(held, std::numeric_limits<double>::quiet_NaN());
-  c->Derived.assign(held, std::numeric_limits<double>::quiet_NaN());
+  TDbfTable t;
+  c->Opened = DbfOpen(s, t, c->Path);
+  if (c->Opened) {
+    c->Image = t.Image;
+    c->RecordsAt = t.HeaderLength;
+    c->RecordLength = t.RecordLength;
+    if (const auto bytes = FieldBytes(t, field); !bytes.empty()) {
+      c->FieldAt = static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
+      c->FieldLength = bytes.size();
+    }
+    c->Count = t.RecordCount;
+    c->Held = DbfHeldCount(t);
+  }
+  DbfClose(t);
+  c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
   s.Scratch.Columns.push_back(c);
   return *c;
 }
 
 double DbfColumnNumber(TDbfColumn& c, int32_t n) {
-  if (n < 1 || n > c.Held) return 0;
+  // Past the records the file holds, a record reads as blanks; a missing
+  // field (or one of no bytes) reads as no text: both are 0.
+  if (n < 1 || n > c.Held || c.FieldLength == 0) return 0;
   double& number = c.Numbers[static_cast<std::size_t>(n - 1)];
   // No field reads as NaN, so NaN marks a record not read yet.
   if (std::isnan(number)) {
-    DbfGoTo(c.Table, n);
-    number = DbfFieldNumber(c.Table, c.Field);
+    const std::size_t at = c.RecordsAt + static_cast<std::size_t>(n - 1) * c.RecordLength;
+    number = NumberOfField(std::span(*c.Image).subspan(at + c.FieldAt, c.FieldLength));
   }
   return number;
 }
 
 int32_t DbfColumnLocate(TDbfColumn& c, double value) {
-  const int32_t count = c.Table.RecordCount;
+  const int32_t count = c.Count;
   // Past the records the file holds, every one reads 0 like the first of
   // them: if that one does not stop the walk, none does.
   const int32_t last = std::min(count, c.Held + 1);

@@ -58,13 +58,17 @@ void DbfClose(TDbfTable& t);
 // design search walks the same tables in every trial; this way it compares
 // numbers instead of reading every record's text again in each one.
 struct TDbfColumn {
-  TDbfTable Table;  // open on the call's image of the file, or failed
-  bool Opened = false;
-  std::string File, Field;      // file name in the library folder, field name
-  int32_t Held = 0;             // DbfHeldCount of the table
-  std::vector<double> Numbers;  // records 1 to Held; NaN until read
+  bool Opened = false;                                      // DbfOpen of the file succeeded
+  std::string Path, Field;                                  // the table file, the field's name
+  std::shared_ptr<const std::vector<unsigned char>> Image;  // null when not opened
+  std::size_t RecordsAt = 0, RecordLength = 0;              // where record 1 starts, its length
+  std::size_t FieldAt = 0, FieldLength = 0;                 // in a record; length 0: no such field
+  int32_t Count = 0;                                        // RecordCount of the table
+  int32_t Held = 0;                                         // DbfHeldCount of the table
+  std::vector<double> Numbers;                              // records 1 to Held; NaN until read
   // A figure its user works out from each number, kept beside it in the
-  // same way (the catalogue: the diameter as the walk offers it).
+  // same way (the catalogue: the diameter as the walk offers it). Empty
+  // until the user first asks for it.
   std::vector<double> Derived;
 };
 

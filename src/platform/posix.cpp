@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "messages/cp1251.h"
 #include "platform/platform.h"
@@ -24,6 +28,32 @@ namespace {
 std::string DirectoryOf(const std::string& file) {
   const auto cut = file.find_last_of('/');
   return cut == std::string::npos ? std::string("./") : file.substr(0, cut + 1);
+}
+
+// More than any table of wire sizes or strengths could hold (a million
+// records and more): what goes on beyond it is no table.
+constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
+
+ssize_t ReadSome(int fd, unsigned char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, room);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// A file larger than the first buffer, read on from there to its end.
+std::optional<std::vector<unsigned char>> ReadOn(int fd, const unsigned char* first,
+                                                 std::size_t size) {
+  std::vector<unsigned char> bytes(first, first + size);
+  for (;;) {
+    if (bytes.size() > kMaxTableBytes) return std::nullopt;
+    const std::size_t used = bytes.size();
+    bytes.resize(std::min(2 * used, kMaxTableBytes + 1));
+    const ssize_t n = ReadSome(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0) return std::nullopt;
+    bytes.resize(used + static_cast<std::size_t>(n));
+    if (n == 0) return bytes;
+  }
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -70,47 +100,42 @@ class TPosixPlatform final : public TPlatform {
     separator_ = (point != nullptr && point[0] != '\0') ? point[0] : '.';
   }
 
+  // The loader keeps the module's file name as it found the module, and
+  // that name stays the same while the module is loaded. Resolving it
+  // (links, a relative name) costs a system call for every folder on the
+  // path, so it is done once for that name, not in every call.
   std::string LibraryDir() override {
     Dl_info info{};
     static const int anchor = 0;
-    if (::dladdr(&anchor, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-      char resolved[PATH_MAX];
-      if (::realpath(info.dli_fname, resolved) != nullptr) return DirectoryOf(resolved);
-      return DirectoryOf(info.dli_fname);
-    }
-    return "./";
+    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+      return "./";
+    const std::lock_guard<std::mutex> hold(dirLock_);
+    if (dirOf_ == info.dli_fname) return dir_;
+    char resolved[PATH_MAX];
+    if (::realpath(info.dli_fname, resolved) == nullptr) return DirectoryOf(info.dli_fname);
+    dirOf_ = info.dli_fname;
+    dir_ = DirectoryOf(resolved);
+    return dir_;
   }
 
-  // Only a regular file is a table: a pipe would wait for a writer for
-  // ever, and a device such as /dev/zero would fill the memory of the host.
-  // The buffer takes the size the file has, plus one byte to see its end.
+  // One open, one read and one close for a table: the first read goes to a
+  // buffer that holds any table of ordinary size, and a read that leaves
+  // room in it has met the end of a regular file. Other things in a table's
+  // place need no look of their own: a folder refuses the read, a pipe
+  // opened without waiting has nothing to give, and a device that never
+  // ends, such as /dev/zero, is refused at kMaxTableBytes, so that none of
+  // them can hold up the host or fill its memory.
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size) + 1);
-    std::size_t used = 0;
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ok = false;
-        break;
-      }
-      // A short read of a regular file means its end; a file that has
-      // grown since fstat fills the buffer and is read on to its new end.
-      used += static_cast<std::size_t>(n);
-      if (used < bytes.size()) break;
-      bytes.resize(bytes.size() * 2);
-    }
+    unsigned char first[16 * 1024];
+    const ssize_t n = ReadSome(fd, first, sizeof first);
+    std::optional<std::vector<unsigned char>> bytes;
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof first)
+      bytes.emplace(first, first + n);
+    else if (n >= 0)
+      bytes = ReadOn(fd, first, sizeof first);
     ::close(fd);
-    if (!ok) return std::nullopt;
-    bytes.resize(used);
     return bytes;
   }
 
@@ -144,6 +169,8 @@ class TPosixPlatform final : public TPlatform {
   }
 
   char separator_ = '.';
+  std::mutex dirLock_;
+  std::string dirOf_, dir_;  // the module's name as the loader gave it, its folder
 };
 
 // Made when the library loads, so the separator is the one in force then.
