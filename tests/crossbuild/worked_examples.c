@@ -277,6 +277,45 @@ static void ParamFile(const TTorsvit* lib) {
   }
 }
 
+/* Before any calculation has told the library where it lies: the
+   temporary file still goes beside it, and a wrong size writes none. */
+static void SaveTmpFirst(const TTorsvit* lib, const char* dir) {
+  static const char zeroFile[] =
+      "typCalc 0\r\nTau 0,000\r\nRTau 0,000\r\nInpTau 0,000\r\nGhd 0,000\r\nrGhd 0,000\r\n"
+      "Coef_Z 0,000\r\nRo 0\r\nG 0\r\nE 0\r\nMu 0,000\r\nKlass_Spring 0\r\nTyp_Spring 0\r\n"
+      "UserMaterial 0\r\nClearance 0\r\nT 0\r\nDpr1 0\r\nD1 0\r\nAngleN 0\r\nSpringN 0\r\n"
+      "ResursN 0\r\nHo 0\r\nAngleI 0\r\nM0 0,000\r\nM1 0,000\r\nM2 0,000\r\nM3 0,000\r\n"
+      "T0 0,000\r\nT1 0,000\r\nT2 0,000\r\nT2p 0,000\r\nT3 0,000\r\nN_Spire 0\r\n"
+      "N_SpireA 0\r\nN_SpireX 0\r\nMass_Spring 0,00000\r\nLr_Spring 0,000\r\nC_Spring 0,000\r\n"
+      "Mat_Spring \r\nInpMat_Spring \r\nOther_Material 0\r\nScrolBarNs 0\r\n#\r\n";
+  TSpringRec zero;
+  char path[1024], text[1024];
+  size_t n = 0;
+  FILE* f;
+  memset(&zero, 0, sizeof zero);
+  snprintf(path, sizeof path, "%storsvit.tmp", dir);
+  HostRemoveUtf8(path);
+  Code("temporary file, wrong size", lib->SaveTmp(TORSVIT_INPUT_REC_SIZE, zero, 0), 0);
+  f = HostOpenUtf8(path);
+  if (f != NULL) {
+    fclose(f);
+    ++gFailures;
+    printf("FAIL temporary file, wrong size: %s written\n", path);
+  }
+  Code("temporary file", lib->SaveTmp(TORSVIT_SPRING_REC_SIZE, zero, 0), 1);
+  f = HostOpenUtf8(path);
+  if (f != NULL) {
+    n = fread(text, 1, sizeof text, f);
+    fclose(f);
+    HostRemoveUtf8(path);
+  }
+  if (n != sizeof zeroFile - 1 || memcmp(text, zeroFile, n) != 0) {
+    ++gFailures;
+    printf("FAIL temporary file: %s holds %u bytes, not the all-zero record's 43 lines\n", path,
+           (unsigned)n);
+  }
+}
+
 int main(int argc, char** argv) {
   char dir[1024];
   const char* cut;
@@ -292,6 +331,7 @@ int main(int argc, char** argv) {
   snprintf(dir, sizeof dir, "%.*s", cut == NULL ? 0 : (int)(cut - argv[1] + 1), argv[1]);
   WriteTables(dir);
   lib = HostLoad(argv[1]);
+  SaveTmpFirst(&lib, dir);
   Design(&lib);
   Verify(&lib);
   UserWireOrPitch(&lib, TORSVIT_USER_MODE_WIRE);
