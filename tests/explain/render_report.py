@@ -8,6 +8,10 @@ table or figure wider than an A4 page once printed, and a PDF print on A4.
     render_report.py OUT_DIR -- COMMAND...   runs COMMAND with OUT_DIR/report.html
                                              appended, then checks that file
     render_report.py OUT_DIR FILE.html...    checks the files as they are
+    render_report.py --faulty OUT_DIR FILE.html...
+                                             checks the checker: each page must fail,
+                                             with the problem its <meta name="expect">
+                                             names
 
 Exit 0 when every page passes, 1 when one fails, 77 (skipped) when Chromium
 is not installed. Only the standard library is used; Chromium is driven
@@ -17,6 +21,7 @@ through the DevTools protocol over a pipe, so no port is opened.
 import base64
 import json
 import os
+import re
 import select
 import shutil
 import struct
@@ -231,8 +236,13 @@ def check_page(browser, path, out_dir, stem):
         f.write(pdf)
     if not pdf.startswith(b"%PDF"):
         problems.append("the print is not a PDF")
-    pages = pdf.count(b"/Type /Page") - pdf.count(b"/Type /Pages")
-    print("%s: %d bytes of PDF, %s A4 pages" % (stem, len(pdf), pages if pages > 0 else "?"))
+    boxes = re.findall(rb"/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\]", pdf)
+    print("%s: %d bytes of PDF, %d pages" % (stem, len(pdf), len(boxes)))
+    if not boxes:
+        problems.append("the print has no pages")
+    for w, h in boxes:
+        if abs(float(w) - A4_WIDTH_PT) > 2 or abs(float(h) - A4_HEIGHT_PT) > 2:
+            problems.append("a printed page is %s x %s pt, not A4" % (w.decode(), h.decode()))
 
     for e in browser.events:
         method, params = e.get("method", ""), e.get("params", {})
@@ -253,7 +263,16 @@ def check_page(browser, path, out_dir, stem):
     return problems
 
 
+def expected_problem(path):
+    with open(path, encoding="utf-8") as f:
+        found = re.search(r'<meta name="expect" content="([^"]+)">', f.read())
+    return found.group(1) if found else None
+
+
 def main(argv):
+    faulty = len(argv) > 1 and argv[1] == "--faulty"
+    if faulty:
+        argv = argv[:1] + argv[2:]
     if len(argv) < 3:
         print(__doc__)
         return 2
@@ -279,7 +298,14 @@ def main(argv):
         try:
             for i, page in enumerate(pages):
                 stem = os.path.splitext(os.path.basename(page))[0] + ("" if i == 0 else str(i))
-                for p in check_page(browser, page, out_dir, stem):
+                problems = check_page(browser, page, out_dir, stem)
+                if faulty:
+                    expect = expected_problem(page)
+                    if expect is None or not any(expect in p for p in problems):
+                        print("FAIL: %s: no problem \"%s\" among %s" % (page, expect, problems))
+                        failed = True
+                    continue
+                for p in problems:
                     print("FAIL: %s: %s" % (page, p))
                     failed = True
         finally:
