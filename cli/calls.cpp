@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <system_error>
 
 #include "boundary/entry.h"
@@ -131,7 +132,9 @@ std::string DefaultTablesDir() {
   const std::string here = ProgramDir();
   std::vector<std::string> candidates{here};
   const std::string installed = TORSVIT_CLI_TABLES_FROM_BIN;
-  if (!installed.empty()) candidates.push_back(WithSeparator(here + installed));
+  if (!installed.empty())
+    candidates.push_back(
+        WithSeparator(std::filesystem::path(here + installed).lexically_normal().string()));
   for (const auto& dir : candidates)
     if (Exists(dir + "spces000.DBF")) return dir;
   for (const auto& dir : candidates)

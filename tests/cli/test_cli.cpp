@@ -504,7 +504,7 @@ TEST(CliTables, InstalledCopyFindsItsTables) {
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--format", "json"}, "",
                           (bin / "torsvit").string());
   ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(fs::path(run.Json().at("tables").get<std::string>()).lexically_normal(), tables / "");
+  EXPECT_EQ(fs::path(run.Json().at("tables").get<std::string>()), tables / "");
 }
 
 // The parameter file the command writes is the one the library's own save
