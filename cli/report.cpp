@@ -72,6 +72,7 @@ struct TAxis {
 };
 
 TAxis MakeAxis(double lo, double hi, double from, double to, int ticks = 5) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
   if (!(hi > lo)) hi = lo + 1;
   TAxis a;
   a.Step = NiceStep(hi - lo, ticks);
@@ -115,14 +116,26 @@ void Frame(std::ostringstream& s, const TAxis& x, const TAxis& y, const string& 
     << "</text>";
 }
 
+// A spring whose every plotted value is a number; one that is not (which a
+// calculation that returned code 0 should never give) is left out of the
+// diagrams rather than drawn at a coordinate the browser refuses.
+bool Plottable(const TSpringRec& r) {
+  for (double v : {r.T1, r.T2, r.T3, r.M1, r.M2, r.M3, r.Dpr1, r.Mass_Spring})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
-  double maxT = 0, maxM = 0;
+  double minT = 0, maxT = 0, minM = 0, maxM = 0;
   for (const auto& r : springs) {
+    if (!Plottable(r)) continue;
+    minT = std::min({minT, r.T1, r.T2, r.T3});
     maxT = std::max({maxT, r.T1, r.T2, r.T3});
+    minM = std::min({minM, r.M1, r.M2, r.M3});
     maxM = std::max({maxM, r.M1, r.M2, r.M3});
   }
-  const TAxis x = MakeAxis(0, maxT, kLeft, kRight, 6);
-  const TAxis y = MakeAxis(0, maxM, kBottom, kTop, 5);
+  const TAxis x = MakeAxis(minT, maxT, kLeft, kRight, 6);
+  const TAxis y = MakeAxis(minM, maxM, kBottom, kTop, 5);
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='moment against twist angle'>";
@@ -131,7 +144,7 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
     // The working moments are the task's, the same for every candidate.
     const TSpringRec& first = springs.front();
     for (const auto& [m, name] : {std::pair{first.M1, "M1"}, std::pair{first.M2, "M2"}}) {
-      if (!(m > 0)) continue;
+      if (!(m > 0) || !std::isfinite(m)) continue;
       s << "<line x1='" << U(kLeft) << "' y1='" << U(y.At(m)) << "' x2='" << U(kRight) << "' y2='"
         << U(y.At(m)) << "' stroke='#777' stroke-dasharray='4 3'/>"
         << "<text x='" << U(kRight - 3) << "' y='" << U(y.At(m) - 3)
@@ -146,13 +159,14 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
   }
   for (std::size_t i = 0; i < springs.size(); ++i) {
     const TSpringRec& r = springs[i];
+    if (!Plottable(r)) continue;
     const string c = Colour(i);
     s << "<g stroke='" << c << "' fill='" << c << "'><title>Dpr1 " << Num(r.Dpr1)
       << " mm</title><line x1='" << U(x.At(0)) << "' y1='" << U(y.At(0)) << "' x2='"
       << U(x.At(r.T3)) << "' y2='" << U(y.At(r.M3)) << "' stroke-width='1.5'/>";
     // (T1, M1) and (T2, M2) filled, the limit (T3, M3) as a ring.
     for (const auto& [t, m] : {std::pair{r.T1, r.M1}, std::pair{r.T2, r.M2}})
-      if (m > 0) s << "<circle cx='" << U(x.At(t)) << "' cy='" << U(y.At(m)) << "' r='3'/>";
+      if (m != 0) s << "<circle cx='" << U(x.At(t)) << "' cy='" << U(y.At(m)) << "' r='3'/>";
     s << "<circle cx='" << U(x.At(r.T3)) << "' cy='" << U(y.At(r.M3))
       << "' r='4' fill='white' stroke-width='1.5'/></g>";
   }
@@ -160,18 +174,24 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
   return s.str();
 }
 
-string MassAndLimitSvg(const std::vector<TSpringRec>& springs, const char* massUnit) {
-  double dLo = springs.front().Dpr1, dHi = dLo, massHi = 0, mHi = 0;
+string MassAndLimitSvg(const std::vector<TSpringRec>& all, const char* massUnit) {
+  std::vector<TSpringRec> springs;
+  for (const auto& r : all)
+    if (Plottable(r)) springs.push_back(r);
+  double dLo = springs.empty() ? 0 : springs.front().Dpr1, dHi = dLo;
+  double massLo = 0, massHi = 0, mLo = 0, mHi = 0;
   for (const auto& r : springs) {
     dLo = std::min(dLo, r.Dpr1);
     dHi = std::max(dHi, r.Dpr1);
+    massLo = std::min(massLo, r.Mass_Spring);
     massHi = std::max(massHi, r.Mass_Spring);
+    mLo = std::min({mLo, r.M3, r.M2});
     mHi = std::max({mHi, r.M3, r.M2});
   }
-  const double pad = dHi > dLo ? (dHi - dLo) * 0.05 : std::max(dLo * 0.1, 0.1);
+  const double pad = dHi > dLo ? (dHi - dLo) * 0.05 : std::max(std::fabs(dLo) * 0.1, 0.1);
   const TAxis x = MakeAxis(dLo - pad, dHi + pad, kLeft, kRight, 6);
-  const TAxis mass = MakeAxis(0, massHi, kBottom, kTop, 5);
-  TAxis moment = MakeAxis(0, mHi, kBottom, kTop, 5);
+  const TAxis mass = MakeAxis(massLo, massHi, kBottom, kTop, 5);
+  TAxis moment = MakeAxis(mLo, mHi, kBottom, kTop, 5);
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='mass and limit moment against wire diameter'>";
@@ -184,7 +204,7 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& springs, const char* massU
   s << "<text x='" << U(kW - 8) << "' y='" << U((kTop + kBottom) / 2)
     << "' font-size='11' text-anchor='middle' fill='#a04000' transform='rotate(90 " << U(kW - 8)
     << " " << U((kTop + kBottom) / 2) << ")'>limit moment M3, N·mm</text>";
-  const double m2 = springs.front().M2;
+  const double m2 = springs.empty() ? 0 : springs.front().M2;
   if (m2 > 0)
     s << "<line x1='" << U(kLeft) << "' y1='" << U(moment.At(m2)) << "' x2='" << U(kRight)
       << "' y2='" << U(moment.At(m2)) << "' stroke='#a04000' stroke-dasharray='4 3'/>"

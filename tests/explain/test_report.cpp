@@ -3,6 +3,7 @@
 // explanation's rows, and the task's texts escaped.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 #include "explain_fixture.h"
@@ -36,6 +37,20 @@ std::string Svg(const std::string& html, int n) {
   return html.substr(at, html.find("</svg>", at) + 6 - at);
 }
 
+// Every point of the moment diagram, and whether all lie inside its frame.
+::testing::AssertionResult PointsInsideTheFrame(const std::string& diagram, int expected) {
+  const std::regex circle("<circle cx='([-0-9.]+)' cy='([-0-9.]+)'");
+  int seen = 0;
+  for (auto it = std::sregex_iterator(diagram.begin(), diagram.end(), circle);
+       it != std::sregex_iterator(); ++it, ++seen) {
+    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
+    if (x < 64 || x > 616 || y < 16 || y > 330)
+      return ::testing::AssertionFailure() << (*it)[0] << " lies outside the frame";
+  }
+  if (seen != expected) return ::testing::AssertionFailure() << seen << " points, not " << expected;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Report, PageNeedsNothingOutsideItself) {
   TCalcLib lib;
   const std::string html = Report(TracedDesign(lib.State(), DesignTask()));
@@ -59,16 +74,7 @@ TEST(Report, EveryCandidateHasItsThreeWorkingPointsInsideTheFrame) {
   const std::string diagram = Svg(html, 0);
   ASSERT_FALSE(diagram.empty());
   EXPECT_EQ(Count(diagram, "<title>Dpr1 "), 8u);
-  EXPECT_EQ(Count(diagram, "<circle"), 24u);  // (T1, M1), (T2, M2), (T3, M3) each
-  const std::regex circle("<circle cx='([-0-9.]+)' cy='([-0-9.]+)'");
-  int seen = 0;
-  for (auto it = std::sregex_iterator(diagram.begin(), diagram.end(), circle);
-       it != std::sregex_iterator(); ++it, ++seen) {
-    const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
-    EXPECT_TRUE(x >= 64 && x <= 616) << (*it)[0];
-    EXPECT_TRUE(y >= 16 && y <= 330) << (*it)[0];
-  }
-  EXPECT_EQ(seen, 24);
+  EXPECT_TRUE(PointsInsideTheFrame(diagram, 24));  // (T1, M1), (T2, M2), (T3, M3) each
   // Mass and limit moment: a point of each for every candidate.
   const std::string chart = Svg(html, 1);
   EXPECT_EQ(Count(chart, "<circle"), 8u + 1);   // and the legend's
@@ -118,6 +124,21 @@ TEST(Report, VerificationShowsItsOneSpringWithoutAnExplanation) {
   // M2 is 0 after a verification: (T1, M1) and the limit only.
   EXPECT_EQ(Count(diagram, "<circle"), 2u);
   EXPECT_EQ(html.find("Why the search"), std::string::npos);
+}
+
+TEST(Report, SpringWithoutNumbersIsLeftOutOfTheDiagrams) {
+  TCalcLib lib;
+  cli::TOutcome o = TracedDesign(lib.State(), DesignTask());
+  ASSERT_EQ(o.VariantCount, 2);
+  o.Rows[1].T3 = std::numeric_limits<double>::infinity();
+  o.Rows[1].Mass_Spring = std::numeric_limits<double>::quiet_NaN();
+  const std::string html = Report(o);
+  const std::string diagram = Svg(html, 0), chart = Svg(html, 1);
+  EXPECT_TRUE(PointsInsideTheFrame(diagram, 3));  // the first spring's three points
+  for (const std::string& svg : {diagram, chart}) {
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
+    EXPECT_EQ(svg.find("inf"), std::string::npos);
+  }
 }
 
 }  // namespace
