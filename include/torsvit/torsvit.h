@@ -31,7 +31,7 @@
  * the calculation answers with the function's "input not processed" code
  * (see the result codes below), never with 0.
  *
- * Worked example (design, on the shipped tables):
+ * Worked example (design, on the shipped wire catalogue):
  *
  *   TInputRec in;  TSpringRec rows[20];
  *   memset(&in, 0, sizeof in);
@@ -39,10 +39,12 @@
  *   in.D1 = 20;  in.rGhd = 1000;                   outer Ø 20 mm, 1000 N/mm²
  *   in.E = 200000; in.Ro = 7850; in.Clearance = 0.5;
  *   in.Klass_Spring = 1; in.Typ_Spring = 1; in.ScrolBarNs = 3;  half coils
+ *   in.UseInpTau = 1; in.InpTau = 1800;            strength given, no table
  *   if (ECTQNPROJEKT(sizeof in, in, rows, 0) == TORSVIT_PROJEKT_OK)
- *     rows[0] is the thinnest admissible wire; with a 2.5 mm wire and a
- *     strength of 1800 N/mm² it has M3 = 1363.54 N·mm, 22.5 coils,
- *     T1/T2/T3 = 92.647°/185.294°/252.656°, body length 67.5 mm.
+ *     rows[0] is the thinnest admissible wire: 2.5 mm with M3 = 1363.54 N·mm,
+ *     22.5 coils, T1/T2/T3 = 92.647°/185.294°/252.656°, body length 67.5 mm.
+ *   With UseInpTau = 0 the strength comes from the shipped tables by class
+ *   and type instead, and the first candidate is a 3.5 mm wire.
  */
 #ifndef TORSVIT_TORSVIT_H
 #define TORSVIT_TORSVIT_H
