@@ -8,7 +8,7 @@ set -eu
 
 native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev"
 full="$native clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
-      wine wine32:i386 python3 python3-dbf strace fp-compiler chromium pkg-config file zip"
+      wine wine32:i386 locales python3 python3-dbf strace fp-compiler chromium pkg-config file zip"
 
 case "${1:-full}" in
   native) wanted=$native ;;
@@ -27,8 +27,18 @@ for pkg in $wanted; do
   esac
 done
 
+# A locale whose decimal separator is a comma, so the tests can show that
+# tables and saved files read and write the same under it.
+comma_locale() {
+  if [ "$wanted" = "$full" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    echo "setup: making the locale de_DE.UTF-8"
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
+}
+
 if [ -z "$missing" ]; then
   echo "setup: everything needed is installed"
+  comma_locale
   exit 0
 fi
 
@@ -45,3 +55,4 @@ $sudo apt-get -o DPkg::Lock::Timeout=900 update -q
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q \
   $missing
+comma_locale
