@@ -141,7 +141,7 @@ std::string DerivedText(const TOutcome& o) {
   }
   std::string out = "\nDerived here, not returned by the library:\n" + RenderTable(t);
   for (const auto& s : kSources)
-    if (std::string_view(s.Key) != "warning" || !warnings.empty())
+    if (std::string_view(s.Key) != "warning")  // each warning says what it means
       out += std::string("  ") + s.Key + ": " + s.Formula + "; " + s.Source + "\n";
   for (const auto& w : warnings) out += "warning: " + w + "\n";
   return out;

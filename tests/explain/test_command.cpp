@@ -70,6 +70,48 @@ TEST(Command, JsonKeepsDerivedQuantitiesApartFromTheRecord) {
   EXPECT_FALSE(v.contains("explanation"));
 }
 
+TEST(Command, WireBeyondItsStrengthTableIsFlagged) {
+  // "Проволока Б-2" reads spces002.DBF, which ends at 3.6 mm; a 40 mm spring
+  // for these moments needs thicker wire.
+  const std::vector<std::string> task = {"design",
+                                         "--M1",
+                                         "2000",
+                                         "--M2",
+                                         "4000",
+                                         "--AngleN",
+                                         "60",
+                                         "--D1",
+                                         "40",
+                                         "--rGhd",
+                                         "1000",
+                                         "--E",
+                                         "206000",
+                                         "--Ro",
+                                         "7850",
+                                         "--Clearance",
+                                         "0.5",
+                                         "--ScrolBarNs",
+                                         "1",
+                                         "--Klass_Spring",
+                                         "2",
+                                         "--Typ_Spring",
+                                         "2",
+                                         "--Mat_Spring",
+                                         "Проволока Б-2"};
+  std::vector<std::string> asJson = task;
+  asJson.insert(asJson.end(), {"--format", "json"});
+  const TRun run = RunCli(asJson);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json row = run.Json().at("rows").at(0);
+  ASSERT_GT(row.at("spring").at("Dpr1").get<double>(), 3.6);
+  EXPECT_NE(row.at("derived").at("warning").get<std::string>().find(
+                "lies above the range of spces002.DBF (1 to 3.6 mm)"),
+            std::string::npos)
+      << row.dump();
+  const TRun table = RunCli(task);
+  EXPECT_NE(table.Out.find("warning: wire "), std::string::npos) << table.Out;
+}
+
 TEST(Command, ExplainIsRefusedWhereItCannotBeShown) {
   const TRun csv =
       RunCli({"design", "--task", Example("worked.json"), "--explain", "--format", "csv"});
