@@ -272,11 +272,12 @@ const char* Unit(const char* name) {
   return f != nullptr ? f->Unit : "";
 }
 
-void CandidateSection(std::ostringstream& s, const std::vector<TSpringRec>& springs,
+void CandidateSection(std::ostringstream& s, const char* heading,
+                      const std::vector<TSpringRec>& springs,
                       const std::vector<TDerived>& derived) {
   static constexpr const char* kOwn[] = {"Dpr1", "N_Spire", "Ghd", "M3",        "T1",         "T2",
                                          "T3",   "Coef_Z",  "Ho",  "Lr_Spring", "Mass_Spring"};
-  s << "<h2>Candidates</h2>";
+  s << "<h2>" << heading << "</h2>";
   if (springs.empty()) {
     s << "<p class='note'>No candidate.</p>";
     return;
@@ -398,19 +399,23 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   for (const auto& w : o.Warnings) s << "<p class='note warn'>" << HtmlEscape(w) << "</p>";
 
   TaskSection(s, o, page);
-  CandidateSection(s, springs, derived);
+  const bool design = o.Command == TCommand::Design;
+  CandidateSection(s, design ? "Candidates" : "Spring", springs, derived);
   if (!springs.empty()) {
     s << "<h2>Moment against twist</h2><figure>" << MomentAngleSvg(springs)
-      << "<figcaption>Each candidate's line runs from the free state to its limit moment "
+      << "<figcaption>Each spring's line runs from the free state to its limit moment "
          "(ring, (T3, M3)); the dots are its working points (T1, M1) and (T2, M2).</figcaption>"
          "</figure>";
+  }
+  // The chart compares the candidates of a walk up the catalogue.
+  if (design && !springs.empty()) {
     s << "<h2>Mass and limit moment against wire diameter</h2><figure>"
       << MassAndLimitSvg(springs, Unit("Mass_Spring"))
       << "<figcaption>Mass (dots, left scale) and limit moment M3 (squares, right scale) of each "
          "candidate; a wire is kept only while its M3 exceeds M2 (dashed).</figcaption>"
          "</figure>";
   }
-  if (o.Command == TCommand::Design) ExplanationSection(s, o);
+  if (design) ExplanationSection(s, o);
   SourcesSection(s);
   s << "<footer>Made by: <code>" << HtmlEscape(page.CommandLine)
     << "</code><br>Tables: " << HtmlEscape(o.TablesDir) << "</footer></body></html>\n";

@@ -1,7 +1,7 @@
 // The report of one calculation as a single HTML page: the task, the
-// candidates with their derived quantities, a moment–angle diagram of
-// every candidate, mass and limit moment against wire diameter, and for a
-// design why each wire was kept or rejected. The page holds everything it
+// springs with their derived quantities, a moment–angle diagram of every
+// spring, and for a design mass and limit moment against wire diameter and
+// why each wire was kept or rejected. The page holds everything it
 // shows (inline SVG, inline style), needs no script and no network, and
 // prints on A4.
 #pragma once
