@@ -119,11 +119,48 @@ void WalkReader(const uint8_t* data, std::size_t size) {
   DbfClose(t);  // closing twice is harmless
 }
 
+// The columns a call keeps for the design search must read what the
+// record walk reads, record for record, and stop on the same records.
+void ColumnsAgreeWithTheWalk(const std::string& dir) {
+  TFuzzPlatform platform;
+  platform.Dir = dir;
+  TLibState s;
+  s.Platform = &platform;
+  s.LibDir = dir;
+  const std::string file = "spces001.DBF";
+  TDbfTable t;
+  const bool opened = DbfOpen(s, t, dir + file);
+  std::vector<std::string> names = {"DPR", "RM", "dpr", ""};
+  for (std::size_t i = 0; i < t.FieldCount && i < 4; ++i)
+    names.push_back(DeclaredName(t.FieldDescs[i]));
+  const int32_t count = t.RecordCount;
+  const int32_t held = DbfHeldCount(t);
+  // Every record the file holds, the first two past it, and the last.
+  std::vector<int32_t> records;
+  for (int32_t n = 1; n <= count && n <= held + 2; ++n) records.push_back(n);
+  if (count > held + 2) records.push_back(count);
+  const double sought[] = {0.0, 0.58, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN()};
+  for (const auto& name : names) {
+    TDbfColumn& c = DbfCallColumn(s, file, name);
+    FUZZ_CHECK(c.Opened == opened);
+    for (int32_t n : records) {
+      DbfGoTo(t, n);
+      FUZZ_CHECK(DbfColumnNumber(c, n) == DbfFieldNumber(t, name));
+    }
+    for (double v : sought) {
+      DbfLocate(t, name, v);
+      FUZZ_CHECK(DbfColumnLocate(c, v) == (count >= 1 ? t.RecNo : 0));
+    }
+  }
+  DbfClose(t);
+}
+
 // The bytes as every table beside the library, read by the lookups.
 void ThroughLookups(const uint8_t* data, std::size_t size) {
   static const std::string dir = CleanDir("dbf");
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const char* name : kTableNames) WriteBytes(dir + name, bytes);
+  ColumnsAgreeWithTheWalk(dir);
 
   TDbfTable probe;
   const bool opens =
