@@ -45,8 +45,12 @@ footer { margin-top: 6mm; font-size: 7.5pt; color: #444; }
 
 string Num(double v, int digits = 5) { return ShortNumber(v, digits); }
 
-// A whole number of SVG user units with one decimal: small pages, exact enough.
-string U(double v) { return ShortNumber(std::round(v * 10) / 10, 7); }
+// SVG user units to one decimal, exact enough on a page. A point far off
+// the page stays far off but finite: the browser refuses "nan" and "inf".
+string U(double v) {
+  if (!std::isfinite(v)) v = 0;
+  return ShortNumber(std::round(std::clamp(v, -1e6, 1e6) * 10) / 10, 7);
+}
 
 // The colour of candidate i of n: hues spread round the wheel, dark enough
 // to read on paper.
@@ -72,7 +76,7 @@ struct TAxis {
 };
 
 TAxis MakeAxis(double lo, double hi, double from, double to, int ticks = 5) {
-  if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0, hi = 1;
+  if (!std::isfinite(hi - lo)) lo = 0, hi = 1;
   if (!(hi > lo)) hi = lo + 1;
   TAxis a;
   a.Step = NiceStep(hi - lo, ticks);
