@@ -19,6 +19,7 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 constexpr double kDegree = 3.14159265358979323846 / 180;
 
+// The pages behind each source, in full: data/derived/SOURCES.md.
 constexpr TDerivedSource kSources[] = {
     {"K", "", "K(c), c = D1/Dpr1 - 1",
      "the library's correction factor table, as its calculations take it"},
@@ -29,9 +30,9 @@ constexpr TDerivedSource kSources[] = {
      "torsion spring round), times the library's K"},
     {"ratio", "", "σ/A at M1, M2, M3", "the two lines above"},
     {"Di", "mm", "D_i(φ) = (D1 - Dpr1)·n/(n + φ/360) - Dpr1, n = N_Spire, φ = 0, T2, T3",
-     "wound up by φ, the coils grow by φ/360 and the mean diameter shrinks (neutrondb.com "
-     "torsion spring calculator, coil diameter change); D = ID + d (Newcomb Spring, mean "
-     "helical spring coil diameter)"},
+     "wound up by φ the spring gains φ/360 coils of the same wire, so its mean diameter "
+     "shrinks as D·n = D(φ)·(n + φ/360); inner diameter = mean diameter - wire (Newcomb "
+     "Spring, mean helical spring coil diameter; neutrondb.com, coil diameter change)"},
     {"L", "mm", "L(φ) = (N_Spire + φ/360)·T, φ = T2, T3",
      "wound up by φ, the body gains φ/360 coils: L = d(N + 1 + θ) for close-wound coils "
      "(Newcomb Spring, torsion spring length), here at the library's pitch T and body length "
