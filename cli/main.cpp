@@ -398,4 +398,13 @@ int Main(int argc, char** argv) {
 
 }  // namespace torsvit::cli
 
-int main(int argc, char** argv) { return torsvit::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  const int status = torsvit::cli::Main(argc, argv);
+  // Results that never reached their file (a full disk) are no success.
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::cerr << "torsvit: standard output: the results could not be written\n";
+    return torsvit::cli::kExitBadInput;
+  }
+  return status;
+}

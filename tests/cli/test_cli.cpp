@@ -399,6 +399,22 @@ TEST(CliInput, BadInputIsRefusedBeforeAnythingIsComputed) {
   }
 }
 
+// Results that cannot be written (a full disk) are not reported as done.
+TEST(CliOutput, AnUnwritableStandardOutputIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::vector<std::string> commands{"design --task " + Example("worked.json"),
+                                          "batch " + Example("batch.jsonl"), "tables"};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const TRun run = RunCli({"-c", "exec \"$0\" " + command + " > /dev/full", TORSVIT_CLI_PROGRAM},
+                            "", "/bin/sh");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("torsvit: standard output: the results could not be written"),
+              std::string::npos)
+        << run.Err;
+  }
+}
+
 TEST(CliHelp, NamesEveryInputWithUnitAndMeaning) {
   const TRun run = RunCli({"design", "--help"});
   ASSERT_EQ(run.Status, 0);
