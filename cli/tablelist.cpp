@@ -84,12 +84,22 @@ TTableReport Inspect(const std::string& dir, const TKnownTable& known) {
     DbfClose(t);
     return r;
   }
-  for (int32_t i = 1; i <= t.RecordCount; ++i) {
+  // Only the records the file holds: a header may count far more than
+  // there are (up to 2^31 - 1), and those read as blanks.
+  const int32_t held = DbfHeldCount(t);
+  for (int32_t i = 1; i <= held; ++i) {
     DbfGoTo(t, i);
     r.Rows.push_back({DbfFieldNumber(t, "DPR"), hasRm ? DbfFieldNumber(t, "RM") : 0});
   }
+  const int32_t counted = t.RecordCount;
   DbfClose(t);
   r.Status = "ok";
+  if (held < counted) {
+    r.Status = "damaged";
+    r.Problem = "the header counts " + std::to_string(counted) + " records, the file holds " +
+                std::to_string(held) + "; the rest read as blanks (diameter and strength 0)";
+    return r;
+  }
   if (r.Rows.empty()) {
     r.Status = "damaged";
     r.Problem = "holds no records";

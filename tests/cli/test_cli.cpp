@@ -497,6 +497,18 @@ TEST(CliTables, SaysWhatIsWrongWithATable) {
     EXPECT_EQ(files[i].at("status"), expected[i].Status) << i;
     EXPECT_EQ(files[i].value("problem", ""), expected[i].Problem) << i;
   }
+  // A header that counts 2^31 - 1 records of a short file: listed as far
+  // as the file goes, at once.
+  std::string counted = CatalogueTable({1.0, 1.2, 1.4});
+  PutU32(counted, kDbfRecordCountAt, 0x7FFFFFFF);
+  WriteTable(dir.Path(), "spces000.DBF", counted);
+  const json cut = RunCli({"tables", "--tables", dir.Path().string(), "--format", "json"}).Json();
+  EXPECT_EQ(cut.at("files")[0].at("status"), "damaged");
+  EXPECT_EQ(cut.at("files")[0].at("problem"),
+            "the header counts 2147483647 records, the file holds 3; the rest read as blanks "
+            "(diameter and strength 0)");
+  EXPECT_EQ(cut.at("files")[0].at("rows").size(), 3u);
+
   fs::remove(dir.Path() / "spces002.DBF");
   const TRun text = RunCli({"tables", "--tables", dir.Path().string()});
   EXPECT_EQ(text.Status, 1);
