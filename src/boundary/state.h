@@ -16,8 +16,9 @@
 
 namespace torsvit {
 
-struct TDesignTrace;  // optional observer of the design search (command line)
-struct TDbfColumn;    // one field down a table (materials/dbase.h)
+struct TDesignTrace;    // optional observer of the design search (command line)
+struct TDbfColumn;      // one field down a table (materials/dbase.h)
+struct TCatalogueWalk;  // the wire catalogue as a call walks it (materials/catalogue.h)
 
 // What one call may keep for itself and must forget when it ends: the
 // table files it has read (so each is read once per call, and an edited
@@ -28,6 +29,7 @@ struct TCallScratch {
   std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
   // A handful at most: the catalogue's and a strength table's fields.
   std::vector<std::shared_ptr<TDbfColumn>> Columns;
+  std::shared_ptr<TCatalogueWalk> Catalogue;
   std::set<std::string> Shown;
 };
 

@@ -27,25 +27,38 @@ TDesignReject Rejected(TDesignTrial& t, TDesignReject why, double value, double 
   return why;
 }
 
-// One trial, its steps in their fixed order. Every trial
-// starts again from M3 = 1.25 M2, so it differs from the one before only
-// by LastDiameter, through the catalogue.
-TDesignReject DesignTrial(TLibState& s, double fraction, TDesignTrial& t, uint8_t& code) {
-  TSpringRec& w = s.WorkSpring;
+// Steps 1 to 6 of a trial read only M1, M2, rGhd and D1, which no trial
+// changes: they give the same in every trial of a search, and are worked
+// out once for it.
+TDesignReject EstimateWire(const TSpringRec& w, TDesignTrial& t) {
   using R = TDesignReject;
-
   if (w.M2 - w.M1 <= kAbsent) return Rejected(t, R::NoMomentRange, w.M2 - w.M1, kAbsent);
-  w.M3 = 1.25 * w.M2;
+  const double m3 = 1.25 * w.M2;
 
   // The wire the allowable stress would need without correction gives a
   // first index; its factor then gives the corrected wire.
-  t.BasicWire = CubeRoot(kThirtyTwoOverPi * w.M3 / w.rGhd);
+  t.BasicWire = CubeRoot(kThirtyTwoOverPi * m3 / w.rGhd);
   t.Ratio = w.D1 / t.BasicWire;
   t.EstimatedIndex = IndexByRatio(t.Ratio);
   if (t.EstimatedIndex <= 0) return Rejected(t, R::RatioOffTable, t.Ratio, LargestDiameterRatio());
   t.EstimatedK = FactorByIndex(t.EstimatedIndex);
   if (t.EstimatedK <= 0) return Rejected(t, R::NoEstimatedK, t.EstimatedK, 0);
-  t.CorrectedWire = CubeRoot(kThirtyTwoOverPi * w.M3 * t.EstimatedK / w.rGhd);
+  t.CorrectedWire = CubeRoot(kThirtyTwoOverPi * m3 * t.EstimatedK / w.rGhd);
+  return R::None;
+}
+
+// One trial, its steps in their fixed order, t holding the search's
+// estimate of steps 1 to 6 (and estimated what they decided). Every trial
+// starts again from M3 = 1.25 M2, so it differs from the one before only
+// by LastDiameter, through the catalogue.
+TDesignReject DesignTrial(TLibState& s, double fraction, TDesignReject estimated, TDesignTrial& t,
+                          uint8_t& code) {
+  TSpringRec& w = s.WorkSpring;
+  using R = TDesignReject;
+
+  if (estimated == R::NoMomentRange) return estimated;
+  w.M3 = 1.25 * w.M2;
+  if (estimated != R::None) return estimated;
 
   w.Dpr1 = StandardWireDiameter(s, t.CorrectedWire);
   t.Wire = w.Dpr1;
@@ -131,11 +144,13 @@ uint8_t DesignSearch(TLibState& s) {
   const double fraction = CoilFraction(s.WorkSpring.ScrolBarNs);
   if (s.WorkSpring.rGhd <= kAbsent) return TORSVIT_PROJEKT_NO_STRESS;
 
+  TDesignTrial estimate;
+  const TDesignReject estimated = EstimateWire(s.WorkSpring, estimate);
   int32_t repeats = 0;
   for (;;) {
-    TDesignTrial trial;
+    TDesignTrial trial = estimate;
     trial.Number = s.TrialCount + 1;
-    const TDesignReject why = DesignTrial(s, fraction, trial, code);
+    const TDesignReject why = DesignTrial(s, fraction, estimated, trial, code);
     if (s.Trace != nullptr) s.Trace->OnTrial(trial);
     ++s.TrialCount;
     if (s.TrialCount >= kMaxTrials || s.VariantCount >= kMaxKept) break;

@@ -1,5 +1,6 @@
 #include "calc/spring_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace torsvit {
@@ -47,12 +48,22 @@ double ServiceFigure(const TSpringRec& w) {
   return RoundHalfEven(w.ResursN / 100000 - 1);
 }
 
+// The first multiple of step, from step on, at which n - q <= kAbsent or q
+// reaches kMaxCoils: counting up step by step would find it too, in up to
+// 1200 additions (multiples of a quarter or a half are exact, so that sum
+// never drifts). Stopping is monotone in q, so the count starts near the
+// answer and checks the multiples on either side with the same test.
 double StepUpCoils(double n, double step) {
-  // Multiples of a quarter or a half are exact, so the sum never drifts.
-  double q = 0;
-  do q += step;
-  while (!(n - q <= kAbsent) && q < kMaxCoils);
-  return q;
+  const auto stops = [&](double k) {
+    const double q = k * step;
+    return n - q <= kAbsent || q >= kMaxCoils;
+  };
+  double k = 1;
+  const double near = std::floor((n - kAbsent) / step);
+  if (near > 1) k = std::min(near, std::ceil(kMaxCoils / step));  // NaN stays at 1
+  while (k > 1 && stops(k - 1)) --k;
+  while (!stops(k)) ++k;
+  return k * step;
 }
 
 }  // namespace torsvit

@@ -1,8 +1,10 @@
 #include "materials/catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <memory>
+#include <vector>
 
 #include "materials/dbase.h"
 #include "messages/messages.h"
@@ -125,35 +127,52 @@ double StandardWireDiameter(TLibState& s, double x) {
   if (!wires.Opened)
     WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),
                ConvertMessageText(MessageText(kMsgNoCatalogue)), kWarningBoxFlags);
-
-  const double target = CatalogueTarget(s.LastDiameter, x);
-
-  // A wire thicker than D1/2.5 cannot be wound to this outer diameter, so
-  // the walk ends there. Every record may be reached, the last included.
-  const double d1 = s.WorkSpring.D1;
-  // Records the header counts beyond the end of the file all read as
-  // blanks, so the first of them decides for all the rest: the walk never
-  // visits more records than the file holds, whatever the header claims.
-  const int32_t held = wires.Held;
-  double candidate = 0;  // no wire looked at
-  for (int32_t i = 1;; ++i) {
-    const double d = DbfColumnNumber(wires, i);
-    if (2.5 * d > d1) break;
-    if (i > held) {
-      candidate = OfferedDiameter(d);
-    } else {
-      // Every trial of a search walks the catalogue again from its first
-      // wire: each wire's rounding is worked out once per call.
-      if (wires.Derived.empty())
-        wires.Derived.assign(static_cast<std::size_t>(held),
-                             std::numeric_limits<double>::quiet_NaN());
-      double& rounded = wires.Derived[static_cast<std::size_t>(i - 1)];
-      if (std::isnan(rounded)) rounded = OfferedDiameter(d);
-      candidate = rounded;
-    }
-    if (candidate >= target || i >= wires.Count || i > held) break;
+  // Every trial of a search walks the catalogue again from its first wire,
+  // for the same spring: what the walk has offered is kept for the call.
+  auto& kept = s.Scratch.Catalogue;
+  if (!kept || kept->Wires != &wires || !(kept->D1 == s.WorkSpring.D1)) {
+    kept = std::make_shared<TCatalogueWalk>();
+    kept->Wires = &wires;
+    kept->D1 = s.WorkSpring.D1;
   }
-  return candidate;
+  TCatalogueWalk& walk = *kept;
+  std::vector<double>& offered = walk.Offered;
+
+  // The walk stops at the first wire that reaches the target, or else on
+  // the last one it looked at. Among wires offered before in rising order
+  // the first is found by halves; NaN is reached by none.
+  const double target = CatalogueTarget(s.LastDiameter, x);
+  if (walk.Rising && !offered.empty() && offered.back() >= target) {
+    return *std::lower_bound(offered.begin(), offered.end(), target);
+  } else if (!walk.Rising) {
+    for (const double candidate : offered)
+      if (candidate >= target) return candidate;
+  }
+
+  // On from where earlier trials stopped: a wire thicker than D1/2.5
+  // cannot be wound to this outer diameter, so the walk ends there. Every
+  // record may be reached, the last included. Records the header counts
+  // beyond the end of the file all read as blanks, so the first of them
+  // decides for all the rest: the walk never visits more records than the
+  // file holds, whatever the header claims.
+  const auto end = static_cast<std::size_t>(std::max(1, std::min(wires.Count, wires.Held + 1)));
+  while (!walk.Ended) {
+    if (offered.size() == end) {
+      walk.Ended = true;
+      break;
+    }
+    const double d = DbfColumnNumber(wires, static_cast<int32_t>(offered.size() + 1));
+    if (2.5 * d > walk.D1) {
+      walk.Ended = true;
+      break;
+    }
+    const double candidate = OfferedDiameter(d);
+    if (!offered.empty() && candidate < offered.back()) walk.Rising = false;
+    offered.push_back(candidate);
+    if (candidate >= target) return candidate;
+  }
+  // The first wire already too thick: nothing was looked at.
+  return offered.empty() ? 0 : offered.back();
 }
 
 }  // namespace torsvit

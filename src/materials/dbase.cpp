@@ -76,6 +76,36 @@ std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view n
 // A field's text as a number: commas read as points, every character but
 // signs, points and digits dropped, and the rest read as a decimal.
 double NumberOfField(std::span<const unsigned char> text) {
+  // Most fields are a short decimal between blanks: read at once, with no
+  // text built, as DecimalPrefixValue would read what the filter keeps.
+  // The longest prefix that is a number counts; a sign or a point after
+  // it ends it.
+  uint64_t mantissa = 0;  // wraps past 19 digits, which go the long way below
+  int significant = 0, decimals = 0;
+  bool negative = false, digits = false, signSeen = false, pointSeen = false;
+  for (const unsigned char b : text) {
+    const unsigned digit = b - unsigned{'0'};
+    if (digit <= 9) {
+      digits = true;
+      decimals += pointSeen;
+      significant += (mantissa | digit) != 0;  // leading zeros do not count
+      mantissa = mantissa * 10 + digit;
+    } else if (b == ' ') {
+      continue;
+    } else if (b == '.' || b == ',') {
+      if (pointSeen) break;
+      pointSeen = true;
+    } else if (b == '+' || b == '-') {
+      if (digits || pointSeen || signSeen) break;
+      signSeen = true;
+      negative = b == '-';
+    }
+  }
+  if (significant <= 15 && decimals <= 22) {
+    if (!digits) return 0;
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    return negative ? -v : v;
+  }
   // A field is at most 255 bytes, so what is kept of it fits here.
   char u[256];
   std::size_t kept = 0;
@@ -254,44 +284,54 @@ TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_vie
   c->Field = field;
   TDbfTable t;
   c->Opened = DbfOpen(s, t, c->Path);
-  if (c->Opened) {
+  c->Count = t.RecordCount;
+  c->Held = DbfHeldCount(t);
+  // A missing field, or one of no bytes, reads as no text in every record:
+  // 0, kept as no numbers at all.
+  if (const auto bytes = FieldBytes(t, field); !bytes.empty()) {
     c->Image = t.Image;
-    c->RecordsAt = t.HeaderLength;
+    c->FieldAt = t.HeaderLength + static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
+    c->FieldLength = bytes.size();
     c->RecordLength = t.RecordLength;
-    if (const auto bytes = FieldBytes(t, field); !bytes.empty()) {
-      c->FieldAt = static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
-      c->FieldLength = bytes.size();
-    }
-    c->Count = t.RecordCount;
-    c->Held = DbfHeldCount(t);
+    c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
   }
   DbfClose(t);
-  c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
   s.Scratch.Columns.push_back(c);
   return *c;
 }
 
-double DbfColumnNumber(TDbfColumn& c, int32_t n) {
-  // Past the records the file holds, a record reads as blanks; a missing
-  // field (or one of no bytes) reads as no text: both are 0.
-  if (n < 1 || n > c.Held || c.FieldLength == 0) return 0;
-  double& number = c.Numbers[static_cast<std::size_t>(n - 1)];
-  // No field reads as NaN, so NaN marks a record not read yet.
-  if (std::isnan(number)) {
-    const std::size_t at = c.RecordsAt + static_cast<std::size_t>(n - 1) * c.RecordLength;
-    number = NumberOfField(std::span(*c.Image).subspan(at + c.FieldAt, c.FieldLength));
-  }
-  return number;
+double DbfColumnRead(TDbfColumn& c, int32_t n) {
+  const std::size_t at = c.FieldAt + static_cast<std::size_t>(n - 1) * c.RecordLength;
+  return c.Numbers[static_cast<std::size_t>(n - 1)] =
+             NumberOfField(std::span(*c.Image).subspan(at, c.FieldLength));
 }
 
 int32_t DbfColumnLocate(TDbfColumn& c, double value) {
-  const int32_t count = c.Count;
   // Past the records the file holds, every one reads 0 like the first of
   // them: if that one does not stop the walk, none does.
-  const int32_t last = std::min(count, c.Held + 1);
-  for (int32_t n = 1; n <= last; ++n)
-    if (!(DbfColumnNumber(c, n) < value)) return n;
-  return count;
+  const int32_t last = std::min(c.Count, c.Held + 1);
+  int32_t n = 1;
+  // A design search locates a diameter in every trial. Where the records
+  // read so far never fall (as a table by diameter is written), the walk
+  // stops among them at the first not below the value, which halving
+  // finds; or it passes them all. NaN stops the walk at record 1.
+  if (c.RisingTo > 0 && !std::isnan(value)) {
+    if (!(DbfColumnNumber(c, c.RisingTo) < value)) {
+      int32_t below = 0, from = c.RisingTo;  // below value up to below, not from from on
+      while (from - below > 1) {
+        const int32_t mid = below + (from - below) / 2;
+        (DbfColumnNumber(c, mid) < value ? below : from) = mid;
+      }
+      return from;
+    }
+    n = c.RisingTo + 1;
+  }
+  for (; n <= last; ++n) {
+    const double v = DbfColumnNumber(c, n);
+    if (n == c.RisingTo + 1 && (n == 1 || !(v < DbfColumnNumber(c, n - 1)))) c.RisingTo = n;
+    if (!(v < value)) return n;
+  }
+  return c.Count;
 }
 
 }  // namespace torsvit

@@ -1,6 +1,7 @@
 // A read-only record cursor over one dBase III table held in memory.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,33 +54,39 @@ void DbfLocate(TDbfTable& t, std::string_view name, double value);
 void DbfClose(TDbfTable& t);
 
 // One numeric field down a table of the library folder, for the rest of a
-// call: each record's number as DbfGoTo and DbfFieldNumber give it, read
-// from the call's image of the file the first time a walk reaches it. The
+// call: each record's number as DbfGoTo and DbfFieldNumber give it, all
+// read from the call's image of the file at the column's first use. The
 // design search walks the same tables in every trial; this way it compares
 // numbers instead of reading every record's text again in each one.
 struct TDbfColumn {
   bool Opened = false;                                      // DbfOpen of the file succeeded
   std::string Path, Field;                                  // the table file, the field's name
-  std::shared_ptr<const std::vector<unsigned char>> Image;  // null when not opened
-  std::size_t RecordsAt = 0, RecordLength = 0;              // where record 1 starts, its length
-  std::size_t FieldAt = 0, FieldLength = 0;                 // in a record; length 0: no such field
   int32_t Count = 0;                                        // RecordCount of the table
   int32_t Held = 0;                                         // DbfHeldCount of the table
-  std::vector<double> Numbers;                              // records 1 to Held; NaN until read
-  // A figure its user works out from each number, kept beside it in the
-  // same way (the catalogue: the diameter as the walk offers it). Empty
-  // until the user first asks for it.
-  std::vector<double> Derived;
+  std::shared_ptr<const std::vector<unsigned char>> Image;  // the call's image of the file
+  std::size_t FieldAt = 0, FieldLength = 0;                 // the field in record 1 of the image
+  std::size_t RecordLength = 0;
+  // Records 1 to Held, NaN until read (no field reads as NaN); none when
+  // the table has no such field.
+  std::vector<double> Numbers;
+  int32_t RisingTo = 0;  // records 1 to RisingTo are read and never fall
 };
 
 // The column of field in the table file of the library folder (LibDir),
 // made at its first use in the call.
 TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field);
 
+// Reads record n (1 to Held) of a column that has the field.
+double DbfColumnRead(TDbfColumn& c, int32_t n);
+
 // The number of record n. A record the file does not hold in full reads as
-// blanks, and so does a table without records (or one that did not open):
-// their number is 0.
-double DbfColumnNumber(TDbfColumn& c, int32_t n);
+// blanks, and so does a table without records (or one that did not open),
+// or a field the table lacks: their number is 0.
+inline double DbfColumnNumber(TDbfColumn& c, int32_t n) {
+  if (n < 1 || static_cast<std::size_t>(n) > c.Numbers.size()) return 0;
+  const double number = c.Numbers[static_cast<std::size_t>(n - 1)];
+  return std::isnan(number) ? DbfColumnRead(c, n) : number;
+}
 
 // The record DbfLocate(field, value) leaves current: the first whose number
 // is not below value, else the last; 0 for a table without records.

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "materials/catalogue.h"
+#include "materials/dbase.h"
 #include "messages/cp1251.h"
 #include "messages/messages.h"
 #include "support/dbf_builder.h"
@@ -149,6 +153,65 @@ TEST_F(CatalogueWalk, FirstDiameterThatReachesTheTarget) {
     EXPECT_EQ(Select(c.last, c.x, c.d1), c.result) << c.last << " " << c.x << " " << c.d1;
   EXPECT_EQ(lib.Platform.Reads, 1);  // one read of the catalogue for all of them
   EXPECT_TRUE(lib.Platform.Shown.empty());
+}
+
+// The walk as a record cursor makes it, from record 1 in every trial: what
+// the walk kept for the call must offer the same for every target.
+double RecordWalk(TDbfTable& t, double d1, double target) {
+  const int32_t held = DbfHeldCount(t);
+  std::string candidate;
+  for (int32_t i = 1;; ++i) {
+    DbfGoTo(t, i);
+    const double d = DbfFieldNumber(t, "DPR");
+    if (2.5 * d > d1) break;
+    candidate = FormatFixed(d, 6, d >= 10 ? 1 : d >= 1 ? 2 : 3);
+    if (TextToNumber(candidate) >= target || i >= t.RecordCount || i > held) break;
+  }
+  return TextToNumber(candidate);
+}
+
+TEST_F(CatalogueWalk, KeptWalkOffersWhatTheRecordWalkOffers) {
+  std::mt19937 random(2613);
+  const auto uniform = [&](double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+  };
+  for (int table = 0; table < 300; ++table) {
+    // Rising wires of two or three decimals, some out of order, some with
+    // more decimals than they keep, blank records, a header that counts
+    // records the file lacks, an empty table, or none at all.
+    std::vector<std::vector<std::string>> rows;
+    double d = uniform(0.1, 2);
+    const auto count = static_cast<std::size_t>(random() % 40);
+    for (std::size_t i = 0; i < count; ++i) {
+      d += uniform(0, 1.5);
+      const auto kind = random() % 20;
+      rows.push_back({kind == 0   ? std::string()
+                      : kind == 1 ? test::FixedText(uniform(0.1, 20), 3)
+                      : kind == 2 ? test::FixedText(d, 4)
+                                  : test::FixedText(d, d >= 10 ? 2 : 3)});
+    }
+    auto bytes = test::DbfBytes({{"DPR", 'N', 8, 3}}, rows);
+    if (random() % 6 == 0) test::PutU32(bytes, test::kDbfRecordCountAt, 1000);
+    std::filesystem::remove(dir / "spces000.DBF");
+    if (random() % 10 != 0) test::WriteTable(dir.Path(), "spces000.DBF", bytes);
+    BeginCall(lib.State);
+    TDbfTable t;
+    DbfOpen(lib.State, t, lib.State.LibDir + "spces000.DBF");
+    double d1 = uniform(1, 60);
+    for (int trial = 0; trial < 40; ++trial) {
+      if (trial == 20) d1 = uniform(1, 60);  // another spring in the same call
+      // Often a wire of the table itself, so that the target is one
+      // exactly (the first search) or one step above one.
+      const auto wire = [&] {
+        const std::string& text = rows.empty() ? std::string() : rows[random() % rows.size()][0];
+        return text.empty() ? uniform(0, 25) : TextToNumber(text);
+      };
+      const double last = random() % 3 == 0 ? 0 : random() % 2 ? wire() : uniform(0, 25);
+      const double x = random() % 2 ? wire() : uniform(0, 25);
+      const double expected = RecordWalk(t, d1, CatalogueTarget(last, x));
+      EXPECT_EQ(Select(last, x, d1), expected) << table << " " << last << " " << x << " " << d1;
+    }
+  }
 }
 
 // The largest catalogue wire must be reachable: the walk reads the last

@@ -242,6 +242,49 @@ TEST(Dbase, ColumnReadsWhatTheRecordWalkReads) {
   EXPECT_EQ(lib.Platform.Reads, 5);
 }
 
+// A search locates one diameter after another in the same call, and the
+// column halves what it has seen rising: every answer must still be where
+// DbfLocate stops, on rising tables and on tables that fall somewhere.
+TEST(Dbase, ColumnLocatesInTurnWhereTheRecordWalkStops) {
+  test::TTempDir dir;
+  test::TTestLib lib(dir.DirString());
+  lib.State.LibDir = dir.DirString();
+  std::mt19937 random(8);
+  const auto uniform = [&](double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+  };
+  for (int table = 0; table < 200; ++table) {
+    std::vector<std::pair<double, double>> rows;
+    double d = uniform(0, 1);
+    const auto count = static_cast<std::size_t>(random() % 30);
+    for (std::size_t i = 0; i < count; ++i) {
+      d += random() % 8 == 0 ? uniform(-1, 0) : uniform(0, 0.5);  // now and then a fall
+      rows.push_back({std::round(d * 1000) / 1000, static_cast<double>(i + 1)});
+    }
+    auto bytes = test::DprRmTable(rows);
+    if (random() % 5 == 0) test::PutU32(bytes, test::kDbfRecordCountAt, 100);
+    test::WriteTable(dir.Path(), "t.DBF", bytes);
+    BeginCall(lib.State);
+    TDbfTable t;
+    // No records and a header that counts some: refused, read as none.
+    const bool opened = DbfOpen(lib.State, t, lib.State.LibDir + "t.DBF");
+    EXPECT_TRUE(opened || rows.empty());
+    TDbfColumn& dpr = DbfCallColumn(lib.State, "t.DBF", "DPR");
+    TDbfColumn& rm = DbfCallColumn(lib.State, "t.DBF", "RM");
+    for (int query = 0; query < 30; ++query) {
+      // Often a diameter of the table itself, where "not below" decides.
+      const double v = !rows.empty() && random() % 2 == 0 ? rows[random() % rows.size()].first
+                                                          : uniform(-0.5, d + 0.5);
+      DbfLocate(t, "DPR", v);
+      const int32_t at = DbfColumnLocate(dpr, v);
+      if (t.RecordCount > 0) {
+        EXPECT_EQ(at, t.RecNo) << table << " " << v;
+      }
+      EXPECT_EQ(DbfColumnNumber(rm, at), DbfFieldNumber(t, "RM")) << table << " " << v;
+    }
+  }
+}
+
 // A host may run with any C locale, also one whose decimal separator is a
 // comma; the tables still read the same.
 TEST(Dbase, NumbersDoNotDependOnTheCLocale) {

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "calc/spring_math.h"
 
@@ -91,6 +92,39 @@ TEST(SpringMath, CoilStepsRiseToTheNextStepWithATolerance) {
       {std::nan(""), 0.25, 300},
   };
   for (const auto& c : cases) EXPECT_EQ(StepUpCoils(c.n, c.step), c.coils) << "n = " << c.n;
+}
+
+// The coil count starts near its answer instead of counting up from one
+// step: it must still stop on the multiple that counting up stops on,
+// around every multiple and its tolerance, far out and for NaN.
+TEST(SpringMath, CoilStepsAreThoseOfCountingUp) {
+  const auto countingUp = [](double n, double step) {
+    double q = 0;
+    do q += step;
+    while (!(n - q <= kAbsent) && q < kMaxCoils);
+    return q;
+  };
+  std::vector<double> ns = {0,
+                            -1,
+                            -1e300,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            299.75,
+                            300,
+                            300.0001,
+                            300.0002,
+                            0.0001,
+                            0.2501,
+                            0.25010001};
+  for (int k = 0; k <= 1300; ++k)
+    for (const double off : {-1e-4, -0.5e-4, 0.0, 0.5e-4, 1e-4, 1.0001e-4, 2e-4, 0.1}) {
+      const double n = k * 0.25 + off;
+      ns.insert(ns.end(), {n, std::nextafter(n, -1e9), std::nextafter(n, 1e9)});
+    }
+  for (const double step : {0.25, 0.5})
+    for (const double n : ns) EXPECT_EQ(StepUpCoils(n, step), countingUp(n, step)) << n;
 }
 
 TEST(SpringMath, ServiceFigureByType) {
