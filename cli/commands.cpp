@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -9,20 +10,32 @@
 
 namespace torsvit::cli {
 
-std::string ReadInputText(const std::string& path, const std::string& option) {
-  if (path == "-") {
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    return text.str();
+std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit) {
+  const std::string shown = path == "-" ? std::string("standard input") : "\"" + path + "\"";
+  std::ifstream file;
+  if (path != "-") {
+    errno = 0;
+    file.open(path, std::ios::binary);
+    if (!file) {
+      const std::string why =
+          errno != 0 ? std::generic_category().message(errno) : "cannot open it";
+      throw TInputError(option + ": cannot read " + shown + ": " + why);
+    }
   }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const std::string why = errno != 0 ? std::generic_category().message(errno) : "cannot open it";
-    throw TInputError(option + ": cannot read \"" + path + "\": " + why);
+  std::istream& in = path == "-" ? std::cin : file;
+  std::string text;
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > limit)
+      throw TInputError(option + ": " + shown + " holds more than " + std::to_string(limit >> 20) +
+                        " MiB; that is no task");
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw TInputError(option + ": cannot read \"" + path + "\"");
+  if (in.bad()) {
+    std::error_code ignored;
+    const bool folder = path != "-" && std::filesystem::is_directory(path, ignored);
+    throw TInputError(option + ": cannot read " + shown + (folder ? ": it is a folder" : ""));
+  }
   return text;
 }
 

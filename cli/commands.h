@@ -2,6 +2,8 @@
 // reading a task from JSON, printing warnings, the exit status.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,9 +18,14 @@ constexpr int kExitOk = 0;
 constexpr int kExitCode = 1;
 constexpr int kExitBadInput = 2;
 
+// Bounds what a task or spring file may hold: one is a few hundred bytes,
+// and a device that never ends must not fill the memory.
+constexpr std::size_t kMaxTaskBytes = 16u << 20;
+
 // The text of a file, or of standard input for "-"; throws TInputError
-// naming `option` when it cannot be read.
-std::string ReadInputText(const std::string& path, const std::string& option);
+// naming `option` when it cannot be read or holds more than `limit` bytes.
+std::string ReadInputText(const std::string& path, const std::string& option,
+                          std::size_t limit = SIZE_MAX);
 
 // A JSON document from text; throws TInputError naming `where` when it is
 // not JSON.

@@ -173,7 +173,7 @@ TTask BuildTask(const TCalcCommand& cmd) {
   if (cmd.TaskOption->count() > 0) {
     if (cmd.TaskFile.empty()) throw TInputError("--task: no file named");
     const std::string where = cmd.TaskFile == "-" ? "standard input" : cmd.TaskFile;
-    b.AddJson(ParseJson(ReadInputText(cmd.TaskFile, "--task"), where), where);
+    b.AddJson(ParseJson(ReadInputText(cmd.TaskFile, "--task", kMaxTaskBytes), where), where);
   }
   for (const TField& f : InputFields())
     if (cmd.Given.at(f.Name)->count() > 0) b.AddOption(f, cmd.Raw.at(f.Name));
@@ -259,8 +259,8 @@ struct TSaveCommand {
 int RunSave(const TSaveCommand& cmd) {
   RefuseExtras(*cmd.App);
   const std::string where = cmd.Spring == "-" ? "standard input" : cmd.Spring;
-  const TSpringRec spring =
-      SpringFromJson(ParseJson(ReadInputText(cmd.Spring, "--spring"), where), cmd.Row, where);
+  const TSpringRec spring = SpringFromJson(
+      ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes), where), cmd.Row, where);
   TCliPlatform platform(ProgramDir());
   auto state = std::make_unique<TLibState>();
   ResetState(*state, platform);

@@ -373,6 +373,8 @@ TEST(CliInput, BadInputIsRefusedBeforeAnythingIsComputed) {
       {{"design", "--task", "/nonexistent/task.json"},
        "",
        "--task: cannot read \"/nonexistent/task.json\""},
+      {{"design", "--task", "/"}, "", "--task: cannot read \"/\": it is a folder"},
+      {{"design", "--task", "/dev/zero"}, "", "--task: \"/dev/zero\" holds more than 16 MiB"},
       {{"design", "--task", worked, "--format", "xml"}, "", "--format: must be table, json or csv"},
       {{"design", "--task", worked, "--tables", "/nonexistent"},
        "",
