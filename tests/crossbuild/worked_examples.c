@@ -74,10 +74,12 @@ static void WriteTables(const char* dir) {
   static const char* const strength[] = {"   1.600", "3800.000", "   2.000", "3200.000",
                                          "   2.500", "3600.000", "   3.200", "3300.000"};
   char path[1024];
-  snprintf(path, sizeof path, "%sspces000.DBF", dir);
-  if (!WriteTable(path, 1, dpr, 8, catalogue)) goto fail;
-  snprintf(path, sizeof path, "%sspces001.DBF", dir);
-  if (!WriteTable(path, 2, dprRm, 4, strength)) goto fail;
+  if (snprintf(path, sizeof path, "%sspces000.DBF", dir) >= (int)sizeof path ||
+      !WriteTable(path, 1, dpr, 8, catalogue))
+    goto fail;
+  if (snprintf(path, sizeof path, "%sspces001.DBF", dir) >= (int)sizeof path ||
+      !WriteTable(path, 2, dprRm, 4, strength))
+    goto fail;
   return;
 fail:
   fprintf(stderr, "worked: cannot write %s\n", path);
@@ -293,7 +295,10 @@ static void SaveTmpFirst(const TTorsvit* lib, const char* dir) {
   size_t n = 0;
   FILE* f;
   memset(&zero, 0, sizeof zero);
-  snprintf(path, sizeof path, "%storsvit.tmp", dir);
+  if (snprintf(path, sizeof path, "%storsvit.tmp", dir) >= (int)sizeof path) {
+    fprintf(stderr, "worked: folder name too long: %s\n", dir);
+    exit(2);
+  }
   HostRemoveUtf8(path);
   Code("temporary file, wrong size", lib->SaveTmp(TORSVIT_INPUT_REC_SIZE, zero, 0), 0);
   f = HostOpenUtf8(path);
