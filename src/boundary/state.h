@@ -29,6 +29,7 @@ struct TCallScratch {
   std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
   // A handful at most: the catalogue's and a strength table's fields.
   std::vector<std::shared_ptr<TDbfColumn>> Columns;
+  std::string ColumnsDir;  // the library folder the columns were read from
   std::shared_ptr<TCatalogueWalk> Catalogue;
   std::set<std::string> Shown;
 };

@@ -122,6 +122,15 @@ double OfferedDiameter(double d) {
   return TextToNumber(FormatFixed(d, 6, decimals));
 }
 
+namespace {
+// How many records the walk may offer at most: it ends at the last record
+// the header counts, and at the first one past the end of the file, which
+// reads as blanks like all later ones. Record 1 is always looked at.
+std::size_t WalkEnd(const TDbfColumn& wires) {
+  return static_cast<std::size_t>(std::max(1, std::min(wires.Count, wires.Held + 1)));
+}
+}  // namespace
+
 double StandardWireDiameter(TLibState& s, double x) {
   TDbfColumn& wires = DbfCallColumn(s, "spces000.DBF", "DPR");
   if (!wires.Opened)
@@ -134,6 +143,7 @@ double StandardWireDiameter(TLibState& s, double x) {
     kept = std::make_shared<TCatalogueWalk>();
     kept->Wires = &wires;
     kept->D1 = s.WorkSpring.D1;
+    kept->Offered.reserve(std::min<std::size_t>(WalkEnd(wires), 4096));
   }
   TCatalogueWalk& walk = *kept;
   std::vector<double>& offered = walk.Offered;
@@ -142,9 +152,10 @@ double StandardWireDiameter(TLibState& s, double x) {
   // the last one it looked at. Among wires offered before in rising order
   // the first is found by halves; NaN is reached by none.
   const double target = CatalogueTarget(s.LastDiameter, x);
-  if (walk.Rising && !offered.empty() && offered.back() >= target) {
-    return *std::lower_bound(offered.begin(), offered.end(), target);
-  } else if (!walk.Rising) {
+  if (walk.Rising) {
+    if (!offered.empty() && offered.back() >= target)
+      return *std::lower_bound(offered.begin(), offered.end(), target);
+  } else {
     for (const double candidate : offered)
       if (candidate >= target) return candidate;
   }
@@ -155,7 +166,7 @@ double StandardWireDiameter(TLibState& s, double x) {
   // beyond the end of the file all read as blanks, so the first of them
   // decides for all the rest: the walk never visits more records than the
   // file holds, whatever the header claims.
-  const auto end = static_cast<std::size_t>(std::max(1, std::min(wires.Count, wires.Held + 1)));
+  const std::size_t end = WalkEnd(wires);
   while (!walk.Ended) {
     if (offered.size() == end) {
       walk.Ended = true;

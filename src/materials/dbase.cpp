@@ -76,32 +76,29 @@ std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view n
 // A field's text as a number: commas read as points, every character but
 // signs, points and digits dropped, and the rest read as a decimal.
 double NumberOfField(std::span<const unsigned char> text) {
-  // Most fields are a short decimal between blanks: read at once, with no
-  // text built, as DecimalPrefixValue would read what the filter keeps.
-  // The longest prefix that is a number counts; a sign or a point after
-  // it ends it.
-  uint64_t mantissa = 0;  // wraps past 19 digits, which go the long way below
+  // Most fields are a short decimal between blanks, as dBase writes them:
+  // read at once, with no text built. Anything else in the field goes
+  // the long way below, through the filter and DecimalPrefixValue.
+  const unsigned char* p = text.data();
+  const unsigned char* const end = p + text.size();
+  while (p != end && *p == ' ') ++p;
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  uint64_t mantissa = 0;
   int significant = 0, decimals = 0;
-  bool negative = false, digits = false, signSeen = false, pointSeen = false;
-  for (const unsigned char b : text) {
-    const unsigned digit = b - unsigned{'0'};
-    if (digit <= 9) {
-      digits = true;
-      decimals += pointSeen;
-      significant += (mantissa | digit) != 0;  // leading zeros do not count
-      mantissa = mantissa * 10 + digit;
-    } else if (b == ' ') {
-      continue;
-    } else if (b == '.' || b == ',') {
-      if (pointSeen) break;
-      pointSeen = true;
-    } else if (b == '+' || b == '-') {
-      if (digits || pointSeen || signSeen) break;
-      signSeen = true;
-      negative = b == '-';
+  bool digits = false;
+  for (; p != end && unsigned(*p - '0') <= 9; ++p, digits = true) {
+    significant += mantissa != 0 || *p != '0';  // leading zeros do not count
+    mantissa = mantissa * 10 + unsigned(*p - '0');
+  }
+  if (p != end && (*p == '.' || *p == ',')) {
+    for (++p; p != end && unsigned(*p - '0') <= 9; ++p, digits = true, ++decimals) {
+      significant += mantissa != 0 || *p != '0';
+      mantissa = mantissa * 10 + unsigned(*p - '0');
     }
   }
-  if (significant <= 15 && decimals <= 22) {
+  while (p != end && *p == ' ') ++p;
+  if (p == end && significant <= 15 && decimals <= 22) {
     if (!digits) return 0;
     const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     return negative ? -v : v;
@@ -270,20 +267,23 @@ void DbfLocate(TDbfTable& t, std::string_view name, double value) {
 
 void DbfClose(TDbfTable& t) { Reset(t); }
 
-TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field) {
+TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view field) {
   // The design search asks for its columns in every trial: they are found
-  // without building a path.
-  const auto fits = [&](const TDbfColumn& c) {
-    return c.Field == field && c.Path.size() == s.LibDir.size() + file.size() &&
-           c.Path.starts_with(s.LibDir) && c.Path.ends_with(file);
-  };
-  for (const auto& c : s.Scratch.Columns)
-    if (fits(*c)) return *c;
+  // by their names alone while the library folder stays the one they were
+  // read from, as it does throughout a call.
+  TCallScratch& scratch = s.Scratch;
+  if (scratch.ColumnsDir != s.LibDir) {
+    scratch.Columns.clear();
+    scratch.Catalogue.reset();
+    scratch.ColumnsDir = s.LibDir;
+  }
+  for (const auto& c : scratch.Columns)
+    if (c->File == file && c->Field == field) return *c;
   auto c = std::make_shared<TDbfColumn>();
-  c->Path = s.LibDir + file;
+  c->File = file;
   c->Field = field;
   TDbfTable t;
-  c->Opened = DbfOpen(s, t, c->Path);
+  c->Opened = DbfOpen(s, t, s.LibDir + c->File);
   c->Count = t.RecordCount;
   c->Held = DbfHeldCount(t);
   // A missing field, or one of no bytes, reads as no text in every record:
@@ -296,7 +296,7 @@ TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_vie
     c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
   }
   DbfClose(t);
-  s.Scratch.Columns.push_back(c);
+  scratch.Columns.push_back(c);
   return *c;
 }
 

@@ -59,10 +59,10 @@ void DbfClose(TDbfTable& t);
 // design search walks the same tables in every trial; this way it compares
 // numbers instead of reading every record's text again in each one.
 struct TDbfColumn {
-  bool Opened = false;                                      // DbfOpen of the file succeeded
-  std::string Path, Field;                                  // the table file, the field's name
-  int32_t Count = 0;                                        // RecordCount of the table
-  int32_t Held = 0;                                         // DbfHeldCount of the table
+  bool Opened = false;      // DbfOpen of the file succeeded
+  std::string File, Field;  // the table file's name in the library folder, the field's
+  int32_t Count = 0;        // RecordCount of the table
+  int32_t Held = 0;         // DbfHeldCount of the table
   std::shared_ptr<const std::vector<unsigned char>> Image;  // the call's image of the file
   std::size_t FieldAt = 0, FieldLength = 0;                 // the field in record 1 of the image
   std::size_t RecordLength = 0;
@@ -74,7 +74,7 @@ struct TDbfColumn {
 
 // The column of field in the table file of the library folder (LibDir),
 // made at its first use in the call.
-TDbfColumn& DbfCallColumn(TLibState& s, const std::string& file, std::string_view field);
+TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view field);
 
 // Reads record n (1 to Held) of a column that has the field.
 double DbfColumnRead(TDbfColumn& c, int32_t n);

@@ -40,7 +40,7 @@ const TMaterialTable* Type2Table(const TRecString& material) {
 // listed diameters gets the strength of the thicker one, the safe side.
 // A table that cannot be opened is announced and then reads as 0. The
 // design search asks once per trial, so the numbers read stay for the call.
-double TableStrength(TLibState& s, const std::string& file, std::string_view shownName, double d) {
+double TableStrength(TLibState& s, std::string_view file, std::string_view shownName, double d) {
   TDbfColumn& dpr = DbfCallColumn(s, file, "DPR");
   if (!dpr.Opened) PlainMessage(s, TableMissingText(shownName));
   return DbfColumnNumber(DbfCallColumn(s, file, "RM"), DbfColumnLocate(dpr, d));
