@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -29,20 +30,38 @@ struct TLine {
   std::string Text;
 };
 
-// The tasks of the file: every line that holds more than blanks.
-std::vector<TLine> TaskLines(const std::string& text) {
+// The tasks of the file: every line that holds more than blanks. A line
+// is bounded as a task file is, so that a stream without line ends (a
+// device) is refused instead of filling the memory.
+std::vector<TLine> TaskLines(const std::string& path) {
+  std::ifstream file;
+  std::istream& in = OpenInput(path, "batch", file);
   std::vector<TLine> lines;
-  std::size_t number = 0;
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    ++number;
-    std::string line = text.substr(from, end - from);
+  std::size_t number = 1;
+  std::string line;
+  const auto take = [&] {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos)
-      lines.push_back({number, std::move(line)});
-    from = end + 1;
+    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back({number, line});
+    line.clear();
+    ++number;
+  };
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const std::string_view part(chunk, static_cast<std::size_t>(in.gcount()));
+    for (std::size_t from = 0; from < part.size();) {
+      const std::size_t end = part.find('\n', from);
+      line.append(part.substr(from, end == std::string_view::npos ? part.npos : end - from));
+      if (line.size() > kMaxTaskBytes)
+        throw TInputError("batch: " + InputName(path) + ": line " + std::to_string(number) +
+                          " holds more than " + std::to_string(kMaxTaskBytes >> 20) +
+                          " MiB; that is no task");
+      if (end == std::string_view::npos) break;
+      take();
+      from = end + 1;
+    }
   }
+  if (in.bad()) throw TInputError("batch: cannot read " + InputName(path));
+  if (!line.empty()) take();
   return lines;
 }
 
@@ -127,7 +146,7 @@ int RunBatch(const TBatchOptions& options) {
   if (options.Jobs < 0) throw TInputError("--jobs: must be 1 or more");
   const std::string tables =
       options.Tables.empty() ? DefaultTablesDir() : TablesDirFromOption(options.Tables);
-  const std::vector<TLine> lines = TaskLines(ReadInputText(options.File, "batch"));
+  const std::vector<TLine> lines = TaskLines(options.File);
   const std::size_t total = lines.size();
 
   std::size_t jobs = options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs)

@@ -10,19 +10,25 @@
 
 namespace torsvit::cli {
 
-std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit) {
-  const std::string shown = path == "-" ? std::string("standard input") : "\"" + path + "\"";
-  std::ifstream file;
-  if (path != "-") {
-    errno = 0;
-    file.open(path, std::ios::binary);
-    if (!file) {
-      const std::string why =
-          errno != 0 ? std::generic_category().message(errno) : "cannot open it";
-      throw TInputError(option + ": cannot read " + shown + ": " + why);
-    }
+std::string InputName(const std::string& path) {
+  return path == "-" ? std::string("standard input") : "\"" + path + "\"";
+}
+
+std::istream& OpenInput(const std::string& path, const std::string& option, std::ifstream& file) {
+  if (path == "-") return std::cin;
+  errno = 0;
+  file.open(path, std::ios::binary);
+  if (!file) {
+    const std::string why = errno != 0 ? std::generic_category().message(errno) : "cannot open it";
+    throw TInputError(option + ": cannot read " + InputName(path) + ": " + why);
   }
-  std::istream& in = path == "-" ? std::cin : file;
+  return file;
+}
+
+std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit) {
+  const std::string shown = InputName(path);
+  std::ifstream file;
+  std::istream& in = OpenInput(path, option, file);
   std::string text;
   char chunk[64 * 1024];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <istream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,13 @@ constexpr int kExitBadInput = 2;
 // Bounds what a task or spring file may hold: one is a few hundred bytes,
 // and a device that never ends must not fill the memory.
 constexpr std::size_t kMaxTaskBytes = 16u << 20;
+
+// The stream of a file (opened into `file`), or standard input for "-";
+// throws TInputError naming `option` when the file cannot be opened.
+std::istream& OpenInput(const std::string& path, const std::string& option, std::ifstream& file);
+
+// How standard input or a file is named in messages.
+std::string InputName(const std::string& path);
 
 // The text of a file, or of standard input for "-"; throws TInputError
 // naming `option` when it cannot be read or holds more than `limit` bytes.

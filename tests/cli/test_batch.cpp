@@ -151,6 +151,11 @@ TEST(CliBatch, ExitStatusAndTheShippedExample) {
   EXPECT_EQ(out[3].at("error"), "line 4: M1: not a number but a text (\"200\")");
 
   EXPECT_EQ(RunCli({"batch", "/nonexistent.jsonl"}).Status, 2);
+  // A stream without line ends is refused, not read until the memory is
+  // gone.
+  const TRun endless = RunCli({"batch", "/dev/zero"});
+  EXPECT_EQ(endless.Status, 2);
+  EXPECT_NE(endless.Err.find("line 1 holds more than 16 MiB"), std::string::npos) << endless.Err;
 }
 
 TEST(CliBatch, SavesWhatALineAsksFor) {
