@@ -150,17 +150,33 @@ uint8_t DesignSearch(TLibState& s) {
   for (;;) {
     TDesignTrial trial = estimate;
     trial.Number = s.TrialCount + 1;
+    const double lastBefore = s.LastDiameter;
     const TDesignReject why = DesignTrial(s, fraction, estimated, trial, code);
     if (s.Trace != nullptr) s.Trace->OnTrial(trial);
     ++s.TrialCount;
     if (s.TrialCount >= kMaxTrials || s.VariantCount >= kMaxKept) break;
-    if (why != TDesignReject::None && !s.DesignFullWalk) {
+    if (s.DesignFullWalk) continue;
+    if (why != TDesignReject::None) {
       // A rejected trial leaves LastDiameter where it was, and the tables
       // do not change within a call, so every trial still to come would
       // compute the same values into WorkSpring and be rejected the same
       // way. Only their count remains to be made up.
       repeats = kMaxTrials - s.TrialCount;
       s.TrialCount = kMaxTrials;
+      break;
+    }
+    if (trial.Stored && s.LastDiameter == lastBefore && s.Trace == nullptr) {
+      // The catalogue offered the stored wire again (it has no thicker
+      // one): with LastDiameter where it was, every trial to come stores
+      // this same spring again, into the next row when it is kept and into
+      // the same row when it is not. Those rows are what remains to make.
+      // (A trace sees every trial made, so it walks them all.)
+      if (trial.Counted) {
+        for (; s.TrialCount < kMaxTrials && s.VariantCount < kMaxKept; ++s.TrialCount)
+          std::memcpy(&s.SpringVariants[s.VariantCount++], &s.WorkSpring, sizeof s.WorkSpring);
+      } else {
+        s.TrialCount = kMaxTrials;
+      }
       break;
     }
   }

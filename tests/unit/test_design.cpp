@@ -458,5 +458,43 @@ TEST(Design, StoppingAtTheFirstRejectionGivesWhatTheFullWalkGives) {
   }
 }
 
+// A wire the catalogue offers again, as its thickest one, makes every
+// later trial store the same spring again: filling the rows with it at
+// once must leave what making each of those trials leaves.
+TEST(Design, RepeatedWireFillsTheRowsAsEveryTrialWould) {
+  TCalcLib quick, full;
+  full.State().DesignFullWalk = true;
+  for (TCalcLib* lib : {&quick, &full}) WriteCatalogue(lib->Dir, {2.0, 2.2, 2.5});
+  const struct {
+    double rGhd, m2;
+    int32_t kept, trials;
+  } cases[] = {
+      {1000, 1000, 20, 20},     // 2.5 mm kept again and again
+      {2000, 1363.54, 20, 21},  // 2.2 mm stored, not kept; then 2.5 mm kept
+      {1000, 700, 0, 50},       // 2.5 mm stored again and again, never kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m2);
+    TInputRec in = DesignTask();
+    in.rGhd = c.rGhd;
+    in.M2 = c.m2;
+    if (in.M2 <= in.M1) in.M1 = in.M2 / 2;
+    TSpringRec a[20], b[20];
+    std::memset(a, 0xEE, sizeof a);
+    std::memset(b, 0xEE, sizeof b);
+    const uint8_t codeA = EntryProjekt(quick.State(), TORSVIT_INPUT_REC_SIZE, in, a);
+    const uint8_t codeB = EntryProjekt(full.State(), TORSVIT_INPUT_REC_SIZE, in, b);
+    EXPECT_EQ(codeA, codeB);
+    EXPECT_EQ(Bytes(a), Bytes(b));
+    EXPECT_EQ(Bytes(quick.State().SpringVariants), Bytes(full.State().SpringVariants));
+    EXPECT_EQ(Bytes(quick.State().WorkSpring), Bytes(full.State().WorkSpring));
+    EXPECT_EQ(quick.State().TrialCount, full.State().TrialCount);
+    EXPECT_EQ(quick.State().VariantCount, full.State().VariantCount);
+    EXPECT_EQ(quick.State().LastDiameter, full.State().LastDiameter);
+    EXPECT_EQ(quick.State().VariantCount, c.kept);
+    EXPECT_EQ(quick.State().TrialCount, c.trials);
+  }
+}
+
 }  // namespace
 }  // namespace torsvit
