@@ -44,7 +44,8 @@ void Reset(TDbfTable& t) {
   t.HeaderLength = 0;
   t.RecordLength = 0;
   t.FieldCount = 0;
-  std::memset(t.FieldDescs, 0, sizeof t.FieldDescs);
+  // Descriptors past FieldCount are never filled in, so they are still 0.
+  std::memset(t.FieldDescs, 0, t.FieldCount * sizeof t.FieldDescs[0]);
   t.RecordBuffer.clear();
   t.RecordBuffer.shrink_to_fit();
   t.RecNo = 0;
@@ -84,22 +85,20 @@ double NumberOfField(std::span<const unsigned char> text) {
   while (p != end && *p == ' ') ++p;
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
+  // Up to 15 digits, leading zeros among them, make an integer that a
+  // double holds exactly; longer numbers go the long way.
   uint64_t mantissa = 0;
-  int significant = 0, decimals = 0;
-  bool digits = false;
-  for (; p != end && unsigned(*p - '0') <= 9; ++p, digits = true) {
-    significant += mantissa != 0 || *p != '0';  // leading zeros do not count
+  int digits = 0, decimals = 0;
+  for (; p != end && unsigned(*p - '0') <= 9; ++p, ++digits)
     mantissa = mantissa * 10 + unsigned(*p - '0');
-  }
   if (p != end && (*p == '.' || *p == ',')) {
-    for (++p; p != end && unsigned(*p - '0') <= 9; ++p, digits = true, ++decimals) {
-      significant += mantissa != 0 || *p != '0';
+    for (++p; p != end && unsigned(*p - '0') <= 9; ++p, ++decimals)
       mantissa = mantissa * 10 + unsigned(*p - '0');
-    }
+    digits += decimals;
   }
   while (p != end && *p == ' ') ++p;
-  if (p == end && significant <= 15 && decimals <= 22) {
-    if (!digits) return 0;
+  if (p == end && digits <= 15) {
+    if (digits == 0) return 0;
     const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     return negative ? -v : v;
   }
