@@ -1,15 +1,18 @@
-// Each library call beside its floor, in one run: the call through the
-// exported function on the shipped tables beside the library, and the bare
-// open, read and close of the same tables, once each, which no call can
-// go below. A save's floor is the bare writing of its file. The scaling
-// cases time one design call against wire catalogues of growing size.
+// Each library call beside its floor, in one run and in turns: the call
+// through the exported function on the shipped tables beside the library,
+// and the bare open, read and close of the same tables, once each, which
+// no call can go below. A save's floor is the bare writing of its file.
+// The scaling cases time one design call against wire catalogues of
+// growing size, each beside the reading of its own two tables.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -45,33 +48,60 @@ TSpringRec SavedSpring() {
   return b.Rows[0];
 }
 
-void Call(benchmark::State& state, const tb::TCallCase& c, const TSpringRec& spring) {
-  tb::TCallBuffers b;
-  b.Spring = spring;
-  if (const uint8_t code = tb::MakeCall(c.Name, b); code != c.Expected) {
-    state.SkipWithError(("unexpected result code " + std::to_string(code)).c_str());
+// One step of a pair, true when it did what it should.
+using TStep = std::function<bool()>;
+
+// A call and its floor measured in turns within every iteration, the one
+// first and then the other, so that whatever else the machine does at
+// the time weighs on both alike. The benchmark's time is the call's; its
+// counters give the floor's mean and the ratio of the two totals.
+void Paired(benchmark::State& state, const TStep& call, const TStep& floor) {
+  if (!call() || !floor()) {
+    state.SkipWithError("the call or its floor does not do what it should here");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(tb::MakeCall(c.Name, b));
-}
-
-void TablesFloor(benchmark::State& state, std::vector<std::string> paths) {
-  for (const auto& p : paths)
-    if (tb::ReadTableBare(p) <= 0) {
-      state.SkipWithError(("cannot read " + p).c_str());
-      return;
-    }
-  for (auto _ : state)
-    for (const auto& p : paths) benchmark::DoNotOptimize(tb::ReadTableBare(p));
-}
-
-void SaveFloor(benchmark::State& state, std::string path, std::string bytes) {
-  for (auto _ : state)
-    if (!tb::SaveFileBare(path, bytes)) {
-      state.SkipWithError(("cannot save " + path).c_str());
+  using clock = std::chrono::steady_clock;
+  double callSeconds = 0, floorSeconds = 0;
+  bool callFirst = true;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    bool ok = callFirst ? call() : floor();
+    const auto t1 = clock::now();
+    ok = (callFirst ? floor() : call()) && ok;
+    const auto t2 = clock::now();
+    const double first = std::chrono::duration<double>(t1 - t0).count();
+    const double second = std::chrono::duration<double>(t2 - t1).count();
+    const double c = callFirst ? first : second;
+    callSeconds += c;
+    floorSeconds += callFirst ? second : first;
+    state.SetIterationTime(c);
+    callFirst = !callFirst;
+    if (!ok) {
+      state.SkipWithError("a call or its floor failed on the way");
       break;
     }
-  std::remove(path.c_str());
+  }
+  state.counters["floor_us"] =
+      benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floorSeconds > 0 ? callSeconds / floorSeconds : 0;
+}
+
+TStep CallStep(const tb::TCallCase& c, const TSpringRec& spring) {
+  auto b = std::make_shared<tb::TCallBuffers>();
+  b->Spring = spring;
+  return [b, &c] { return tb::MakeCall(c.Name, *b) == c.Expected; };
+}
+
+TStep TablesFloor(std::vector<std::string> paths) {
+  return [paths] {
+    bool ok = true;
+    for (const auto& p : paths) ok = tb::ReadTableBare(p) > 0 && ok;
+    return ok;
+  };
+}
+
+TStep SaveFloor(std::string path, std::string bytes) {
+  return [path, bytes] { return tb::SaveFileBare(path, bytes); };
 }
 
 // A catalogue of n diameters spread evenly from 0.2 mm to 16 mm, the
@@ -125,14 +155,10 @@ class TScaledLibrary {
   decltype(&ECTQNPROJEKT) projekt_ = nullptr;
 };
 
-void ScaledDesign(benchmark::State& state, const TScaledLibrary* lib) {
-  TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
-  const TInputRec in = tb::DesignTwenty();
-  if (lib->Projekt(in, rows) != TORSVIT_PROJEKT_OK) {
-    state.SkipWithError("the scaled catalogue keeps no spring");
-    return;
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(lib->Projekt(in, rows));
+TStep ScaledDesign(const TScaledLibrary* lib) {
+  auto rows = std::make_shared<std::vector<TSpringRec>>(TORSVIT_DESIGN_ROWS);
+  return
+      [lib, rows] { return lib->Projekt(tb::DesignTwenty(), rows->data()) == TORSVIT_PROJEKT_OK; };
 }
 
 }  // namespace
@@ -148,15 +174,14 @@ int main(int argc, char** argv) {
   const std::string saved = ReadAll(folder + "torsvit.tmp");
 
   for (const auto& c : tb::CallCases()) {
-    benchmark::RegisterBenchmark((std::string("call/") + c.Name).c_str(), Call, c, spring);
-    if (c.Tables.empty()) {
-      benchmark::RegisterBenchmark((std::string("floor/") + c.Name).c_str(), SaveFloor,
-                                   folder + "torsvit-floor.tmp", saved);
-    } else {
-      std::vector<std::string> paths;
-      for (const char* t : c.Tables) paths.push_back(folder + t);
-      benchmark::RegisterBenchmark((std::string("floor/") + c.Name).c_str(), TablesFloor, paths);
-    }
+    std::vector<std::string> paths;
+    for (const char* t : c.Tables) paths.push_back(folder + t);
+    // A save reads no table: its floor is the bare writing of its file.
+    const TStep floor =
+        c.Tables.empty() ? SaveFloor(folder + "torsvit-floor.tmp", saved) : TablesFloor(paths);
+    benchmark::RegisterBenchmark((std::string("pair/") + c.Name).c_str(), Paired,
+                                 CallStep(c, spring), floor)
+        ->UseManualTime();
   }
 
   Dl_info info{};
@@ -165,14 +190,14 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<TScaledLibrary>> scaled;
   for (int n : {50, 500, 5000}) {
     scaled.push_back(std::make_unique<TScaledLibrary>(library, folder + "spces001.DBF", n));
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("scale/projekt_twenty/" + size).c_str(), ScaledDesign,
-                                 scaled.back().get());
-    benchmark::RegisterBenchmark(("scale_floor/projekt_twenty/" + size).c_str(), TablesFloor,
-                                 scaled.back()->Tables());
+    benchmark::RegisterBenchmark(("scale/projekt_twenty/" + std::to_string(n)).c_str(), Paired,
+                                 ScaledDesign(scaled.back().get()),
+                                 TablesFloor(scaled.back()->Tables()))
+        ->UseManualTime();
   }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::remove((folder + "torsvit-floor.tmp").c_str());
   return 0;
 }

@@ -56,10 +56,14 @@ python3 - "$work" "$calls" "$($out/torsvit_count_calls --list)" <<'EOF'
 import json, sys
 
 work, calls, names = sys.argv[1], int(sys.argv[2]), sys.argv[3].split()
+# Per benchmark: the median over the repetitions of the call's mean time,
+# of its floor's, and of the ratio of the two within each repetition.
 medians = {}
 for b in json.load(open(f"{work}/times.json"))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        medians[b["run_name"]] = b["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+        unit = {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+        name = b["run_name"].removesuffix("/manual_time")
+        medians[name] = (b["real_time"] * unit, b["floor_us"], b["ratio"])
 
 def syscalls(path):
     """Calls by system call name, from the summary strace -c writes."""
@@ -71,12 +75,13 @@ def syscalls(path):
             counts[f[-1]] = int(f[3])
     return counts
 
-print(f"times: medians of the repetitions, in microseconds")
+print("times: medians of the repetitions, in microseconds; call and floor made in turns,")
+print("ratio: the median of call/floor over the repetitions")
 print(f"{'call':18} {'call':>10} {'floor':>10} {'ratio':>6}   "
       f"{'syscalls/call':>13} {'tables':>6} {'per table':>9}   which (per call)")
 worst = 0
 for name in names:
-    call, floor = medians[f"call/{name}"], medians[f"floor/{name}"]
+    call, floor, ratio = medians[f"pair/{name}"]
     before, after = syscalls(f"{work}/{name}.0"), syscalls(f"{work}/{name}.{calls}")
     made = {k: (after.get(k, 0) - before.get(k, 0)) / calls for k in after}
     made = {k: v for k, v in made.items() if v > 0}
@@ -84,8 +89,8 @@ for name in names:
     tables = int(open(f"{work}/{name}.tables").read())
     per_table = f"{total / tables:9.2f}" if tables else f"{'-':>9}"
     which = ", ".join(f"{k} {v:g}" for k, v in sorted(made.items(), key=lambda kv: -kv[1]))
-    worst = max(worst, call / floor)
-    print(f"{name:18} {call:10.2f} {floor:10.2f} {call / floor:6.2f}   "
+    worst = max(worst, ratio)
+    print(f"{name:18} {call:10.2f} {floor:10.2f} {ratio:6.2f}   "
           f"{total:13.2f} {tables:6} {per_table}   {which}")
 print(f"worst ratio {worst:.2f}")
 
@@ -94,8 +99,7 @@ print("one design call (projekt_twenty) against the size of the wire catalogue")
 print(f"{'records':>8} {'call us':>10} {'floor us':>10} {'call-floor':>10} {'per record':>11} {'x 50':>6}")
 base = None
 for n in (50, 500, 5000):
-    call = medians[f"scale/projekt_twenty/{n}"]
-    floor = medians[f"scale_floor/projekt_twenty/{n}"]
+    call, floor, _ = medians[f"scale/projekt_twenty/{n}"]
     base = base or call
     print(f"{n:8} {call:10.2f} {floor:10.2f} {call - floor:10.2f} {(call - floor) / n * 1e3:8.1f} ns "
           f"{call / base:6.2f}")
