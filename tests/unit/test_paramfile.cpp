@@ -335,8 +335,11 @@ TEST(ParamSaveFails, LongestNameIsWritten) {
   EXPECT_EQ(ReadFileBytes(dir / name), kEveryField);
 }
 
-#ifndef _WIN32
 TEST(ParamSaveFails, DeviceOrPipeIsNotReplaced) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs or device nodes in folders; DeviceNamesAreNotFiles covers "
+                  "its devices";
+#else
   // As root a rename onto a device would put a plain file in its place.
   // First on nodes of our own, so that a fault here cannot harm the
   // system's /dev/full.
@@ -354,9 +357,13 @@ TEST(ParamSaveFails, DeviceOrPipeIsNotReplaced) {
   ASSERT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_EQ(SaveAs(lib, "/dev/full"), 0);
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
+#endif
 }
 
 TEST(ParamSaveFails, NameTooLongOnceInUtf8) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows file names count UTF-16 units, not UTF-8 bytes";
+#else
   // 128 Cyrillic letters fit the record, but are 256 bytes in UTF-8: one
   // more than a Linux file name may have.
   TTempDir dir;
@@ -366,9 +373,13 @@ TEST(ParamSaveFails, NameTooLongOnceInUtf8) {
   EXPECT_EQ(SaveInFolder(lib, dir.Path(), std::string(127, '\xEF')), 1);  // 254 bytes
   EXPECT_EQ(FolderNames(dir.Path()).size(), 2u);
   EXPECT_EQ(ReadFileBytes(dir / "keep.txt"), "earlier");
+#endif
 }
 
 TEST(ParamSaveFails, DiskFullMidWriteKeepsTheEarlierFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file size limit that stands in for a full disk is POSIX only";
+#else
   // A file size limit makes the disk "fill up" after 100 bytes of the new
   // file: the write fails part way, as on a full disk.
   TTempDir dir;
@@ -387,9 +398,13 @@ TEST(ParamSaveFails, DiskFullMidWriteKeepsTheEarlierFile) {
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(ReadFileBytes(dir / "torsvit.tmp"), earlier);
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"torsvit.tmp"});
+#endif
 }
 
 TEST(ParamSaveFails, FolderNobodyMayWriteIn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/proc exists on Linux only";
+#else
   // /proc takes no new files, not even from root; /proc/version is a plain
   // file in it.
   TTestLib lib;
@@ -399,8 +414,10 @@ TEST(ParamSaveFails, FolderNobodyMayWriteIn) {
   EXPECT_EQ(SaveAs(lib, "/proc/torsvit.tmp"), 0);
   EXPECT_EQ(ReadFileBytes("/proc/version"), earlier);
   EXPECT_FALSE(fs::exists("/proc/torsvit.tmp"));
+#endif
 }
-#else
+
+#ifdef _WIN32
 TEST(ParamSaveFails, ReadOnlyFileIsNotReplaced) {
   // A read-only file cannot be deleted or overwritten on Windows.
   TTempDir dir;
