@@ -181,6 +181,45 @@ TEST(Dbase, ShortDecimalsReadExactlyAsTheFullConversion) {
   }
 }
 
+// A field's text is read at once when it has the shape of a number; any
+// text must still read as the filter and DecimalPrefixValue read it.
+TEST(Dbase, FieldTextsOfEveryShapeReadAsTheFilterReadsThem) {
+  std::mt19937 random(1251);
+  const char pieces[] = " +-.,0123456789x";
+  std::vector<std::string> texts = {"  12.50",
+                                    "-0.5 ",
+                                    " +3",
+                                    "1 860",
+                                    "  ,5",
+                                    "- 5",
+                                    "5-",
+                                    "0000000000000012.5",
+                                    "1234567890123456",
+                                    " 99999999999999.9"};
+  for (int i = 0; i < 20000; ++i) {
+    // Mostly blanks and digits around one point, now and then anything.
+    std::string t;
+    const auto length = random() % 12;
+    for (std::size_t k = 0; k < length; ++k)
+      t += random() % 4 == 0 ? pieces[random() % (sizeof pieces - 1)]
+                             : "  0123456789"[random() % 12];
+    texts.push_back(t);
+  }
+  TDbfTable t;
+  ASSERT_TRUE(DbfOpenImage(t, Image(TextsTable(texts, 20))));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string kept;
+    for (char c : texts[i]) {
+      if (c == ',') c = '.';
+      if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) kept += c;
+    }
+    DbfGoTo(t, static_cast<int32_t>(i + 1));
+    const double got = DbfFieldNumber(t, "V");
+    EXPECT_EQ(got, DecimalPrefixValue(kept)) << '"' << texts[i] << '"';
+    EXPECT_EQ(std::signbit(got), std::signbit(DecimalPrefixValue(kept))) << '"' << texts[i] << '"';
+  }
+}
+
 // The numbers a call keeps of a table are those that DbfGoTo and
 // DbfFieldNumber read record by record, and the record the column walk
 // stops on holds what DbfLocate leaves current, in every kind of table.

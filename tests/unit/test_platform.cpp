@@ -54,9 +54,11 @@ TEST(Platform, LibraryDirIsTheFolderOfTheModuleWithItsSeparator) {
 }
 
 TEST(Platform, ReadWholeFileGivesEveryByte) {
-  // Sizes around the first read of 64 KiB, where a reader has to go on.
+  // Sizes around the first reads (16 KiB on POSIX, 64 KiB on Windows),
+  // where a reader has to go on.
   TTempDir dir;
-  for (const std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 300000u}) {
+  for (const std::size_t size :
+       {0u, 1u, 16383u, 16384u, 16385u, 32768u, 65535u, 65536u, 65537u, 300000u}) {
     const std::string bytes = Awkward(size);
     WriteFileBytes(dir / "t.DBF", bytes);
     const auto got = SystemPlatform().ReadWholeFile(Utf8Path(dir / "t.DBF"));
@@ -64,6 +66,24 @@ TEST(Platform, ReadWholeFileGivesEveryByte) {
     EXPECT_TRUE(std::string(got->begin(), got->end()) == bytes) << size;
   }
 }
+
+#ifndef _WIN32
+// Without a look at what the name stands for, a device that never ends
+// must still neither hold up the call nor fill the memory: what goes on
+// past 16 MiB is refused, a table up to that size is read whole.
+TEST(Platform, ReadWholeFileRefusesWhatNeverEnds) {
+  TPlatform& p = SystemPlatform();
+  EXPECT_FALSE(p.ReadWholeFile("/dev/zero").has_value());
+  TTempDir dir;
+  constexpr std::size_t kMost = 16 * 1024 * 1024;
+  WriteFileBytes(dir / "t.DBF", std::string(kMost, 'x'));
+  const auto whole = p.ReadWholeFile(Utf8Path(dir / "t.DBF"));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->size(), kMost);
+  WriteFileBytes(dir / "t.DBF", std::string(kMost + 1, 'x'));
+  EXPECT_FALSE(p.ReadWholeFile(Utf8Path(dir / "t.DBF")).has_value());
+}
+#endif
 
 TEST(Platform, ReadWholeFileOfWhatIsNoFile) {
   TTempDir dir;
