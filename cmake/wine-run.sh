@@ -30,4 +30,12 @@ if [ ! -f "$prefix/system.reg" ]; then
   ) 9>"$prefix.lock"
 fi
 
+# Wine spells file names in the Unix locale's character set: under a
+# non-UTF-8 locale (or one that is not installed) a Cyrillic name comes out
+# as question marks. A test that sets its own locale keeps it.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *.UTF-8 | *.utf8 | *.UTF8 | *.utf-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
+
 exec "$wine" "$@"
