@@ -132,20 +132,22 @@ std::size_t WalkEnd(const TDbfColumn& wires) {
 }  // namespace
 
 double StandardWireDiameter(TLibState& s, double x) {
-  TDbfColumn& wires = DbfCallColumn(s, "spces000.DBF", "DPR");
+  // Every trial of a search walks the catalogue again from its first wire,
+  // for the same spring: what the walk has offered is kept for the call,
+  // as long as the library folder is the one its column was read from.
+  auto& kept = s.Scratch.Catalogue;
+  if (!kept || s.Scratch.ColumnsDir != s.LibDir || !(kept->D1 == s.WorkSpring.D1)) {
+    TDbfColumn& column = DbfCallColumn(s, "spces000.DBF", "DPR");
+    kept = std::make_shared<TCatalogueWalk>();
+    kept->Wires = &column;
+    kept->D1 = s.WorkSpring.D1;
+    kept->Offered.reserve(std::min<std::size_t>(WalkEnd(column), 4096));
+  }
+  TCatalogueWalk& walk = *kept;
+  TDbfColumn& wires = *walk.Wires;
   if (!wires.Opened)
     WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),
                ConvertMessageText(MessageText(kMsgNoCatalogue)), kWarningBoxFlags);
-  // Every trial of a search walks the catalogue again from its first wire,
-  // for the same spring: what the walk has offered is kept for the call.
-  auto& kept = s.Scratch.Catalogue;
-  if (!kept || kept->Wires != &wires || !(kept->D1 == s.WorkSpring.D1)) {
-    kept = std::make_shared<TCatalogueWalk>();
-    kept->Wires = &wires;
-    kept->D1 = s.WorkSpring.D1;
-    kept->Offered.reserve(std::min<std::size_t>(WalkEnd(wires), 4096));
-  }
-  TCatalogueWalk& walk = *kept;
   std::vector<double>& offered = walk.Offered;
 
   // The walk stops at the first wire that reaches the target, or else on

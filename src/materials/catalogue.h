@@ -12,11 +12,11 @@ namespace torsvit {
 // wires it offers for the spring's outer diameter, as it offers them, as
 // far as the trials have walked.
 struct TCatalogueWalk {
-  const TDbfColumn* Wires = nullptr;  // the call's column of the catalogue
-  double D1 = 0;                      // the outer diameter it was made for
-  std::vector<double> Offered;        // the walk's candidates, record 1 on
-  bool Ended = false;                 // no record after the last in Offered is offered
-  bool Rising = true;                 // Offered never falls
+  TDbfColumn* Wires = nullptr;  // the call's column of the catalogue
+  double D1 = 0;                // the outer diameter it was made for
+  std::vector<double> Offered;  // the walk's candidates, record 1 on
+  bool Ended = false;           // no record after the last in Offered is offered
+  bool Rising = true;           // Offered never falls
 };
 
 // The catalogue wire diameter for a computed diameter x, one catalogue step

@@ -277,7 +277,7 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
     scratch.ColumnsDir = s.LibDir;
   }
   for (const auto& c : scratch.Columns)
-    if (c->File == file && c->Field == field) return *c;
+    if (c->Field.size() == field.size() && c->File == file && c->Field == field) return *c;
   auto c = std::make_shared<TDbfColumn>();
   c->File = file;
   c->Field = field;
