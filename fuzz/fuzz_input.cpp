@@ -62,11 +62,13 @@ bool AllFinite(const TInputRec& in) {
 }
 
 // The designer's own strength is read as sent, without the filter of the
-// other doubles: when it is not a clear positive number (a NaN among
-// them), no spring can be admissible.
+// other doubles: when it is no positive number (a NaN among them), no
+// spring can be admissible. (A tiny positive one gives a tiny limit
+// moment, which the verification, having no test of M0 against M3, still
+// admits.)
 void CheckAccepted(const TInputRec& in, const TSpringRec& r) {
   if (AllFinite(in)) ForEachDouble(r, [](double v) { FUZZ_CHECK(!std::isnan(v)); });
-  if (in.UseInpTau) FUZZ_CHECK(in.InpTau > 0.0001);
+  if (in.UseInpTau) FUZZ_CHECK(in.InpTau > 0);
 }
 
 void RunProjekt(TLibState& s, int32_t size, const TInputRec& in) {

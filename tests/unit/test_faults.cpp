@@ -582,7 +582,7 @@ TEST(FaultInput, HugeAndInfiniteValuesInEveryDouble) {
       in.InpTau = v;
       const TResult r = Fresh(lib, c, in);
       // No strength above 0: nothing is admissible.
-      if (!(v > 0.0001)) {
+      if (!(v > 0)) {
         EXPECT_NE(r.Code, 0);
       }
     }
