@@ -205,17 +205,23 @@ bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>
   return true;
 }
 
+namespace {
 // Each table file is read at most once per call, however often the
 // calculation consults it; a file that could not be read stays unread for
 // the rest of the call too.
-bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path) {
-  t.TablePath = path;
+std::shared_ptr<const std::vector<unsigned char>> CallImage(TLibState& s, const std::string& path) {
   auto [slot, fresh] = s.Scratch.Tables.try_emplace(path);
   if (fresh) {
     if (auto bytes = s.Platform->ReadWholeFile(path))
       slot->second = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
   }
-  return DbfOpenImage(t, slot->second);
+  return slot->second;
+}
+}  // namespace
+
+bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path) {
+  t.TablePath = path;
+  return DbfOpenImage(t, CallImage(s, path));
 }
 
 // A record the header counts but the file no longer holds in full reads as
@@ -281,8 +287,9 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
   auto c = std::make_shared<TDbfColumn>();
   c->File = file;
   c->Field = field;
+  // The handle only checks the image and finds the field; it needs no path.
   TDbfTable t;
-  c->Opened = DbfOpen(s, t, s.LibDir + c->File);
+  c->Opened = DbfOpenImage(t, CallImage(s, s.LibDir + c->File));
   c->Count = t.RecordCount;
   c->Held = DbfHeldCount(t);
   // A missing field, or one of no bytes, reads as no text in every record:
@@ -295,6 +302,7 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
     c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
   }
   DbfClose(t);
+  if (scratch.Columns.empty()) scratch.Columns.reserve(4);  // a catalogue and a strength table
   scratch.Columns.push_back(c);
   return *c;
 }
