@@ -179,7 +179,12 @@ double StandardWireDiameter(TLibState& s, double x) {
       walk.Ended = true;
       break;
     }
-    const double candidate = OfferedDiameter(d);
+    // A diameter written with no more decimals than a wire of its size
+    // keeps is offered as written: that text is also its shortest one.
+    const auto at = static_cast<std::size_t>(offered.size());
+    const bool asWritten = at < wires.Places.size() && wires.Places[at] >= 0 &&
+                           wires.Places[at] <= DiameterDecimals(d) && d != 0;
+    const double candidate = asWritten ? d : OfferedDiameter(d);
     if (!offered.empty() && candidate < offered.back()) walk.Rising = false;
     offered.push_back(candidate);
     if (candidate >= target) return candidate;

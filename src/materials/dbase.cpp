@@ -76,7 +76,7 @@ std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view n
 
 // A field's text as a number: commas read as points, every character but
 // signs, points and digits dropped, and the rest read as a decimal.
-double NumberOfField(std::span<const unsigned char> text) {
+double NumberOfField(std::span<const unsigned char> text, int8_t* places = nullptr) {
   // Most fields are a short decimal between blanks, as dBase writes them:
   // read at once, with no text built. Anything else in the field goes
   // the long way below, through the filter and DecimalPrefixValue.
@@ -98,10 +98,12 @@ double NumberOfField(std::span<const unsigned char> text) {
   }
   while (p != end && *p == ' ') ++p;
   if (p == end && digits <= 15) {
+    if (places != nullptr) *places = static_cast<int8_t>(decimals);
     if (digits == 0) return 0;
     const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
     return negative ? -v : v;
   }
+  if (places != nullptr) *places = -1;
   // A field is at most 255 bytes, so what is kept of it fits here.
   char u[256];
   std::size_t kept = 0;
@@ -300,6 +302,7 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
     c->FieldLength = bytes.size();
     c->RecordLength = t.RecordLength;
     c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
+    c->Places.assign(static_cast<std::size_t>(c->Held), -1);
   }
   DbfClose(t);
   if (scratch.Columns.empty()) scratch.Columns.reserve(4);  // a catalogue and a strength table
@@ -308,9 +311,9 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
 }
 
 double DbfColumnRead(TDbfColumn& c, int32_t n) {
-  const std::size_t at = c.FieldAt + static_cast<std::size_t>(n - 1) * c.RecordLength;
-  return c.Numbers[static_cast<std::size_t>(n - 1)] =
-             NumberOfField(std::span(*c.Image).subspan(at, c.FieldLength));
+  const auto i = static_cast<std::size_t>(n - 1);
+  const std::size_t at = c.FieldAt + i * c.RecordLength;
+  return c.Numbers[i] = NumberOfField(std::span(*c.Image).subspan(at, c.FieldLength), &c.Places[i]);
 }
 
 int32_t DbfColumnLocate(TDbfColumn& c, double value) {

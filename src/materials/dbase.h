@@ -69,6 +69,9 @@ struct TDbfColumn {
   // Records 1 to Held, NaN until read (no field reads as NaN); none when
   // the table has no such field.
   std::vector<double> Numbers;
+  // For each number read: the decimals its text was written with, when it
+  // is a plain decimal of up to 15 digits; -1 for any other text.
+  std::vector<int8_t> Places;
   int32_t RisingTo = 0;  // records 1 to RisingTo are read and never fall
 };
 
