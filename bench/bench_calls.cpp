@@ -157,8 +157,8 @@ class TScaledLibrary {
 
 TStep ScaledDesign(const TScaledLibrary* lib) {
   auto rows = std::make_shared<std::vector<TSpringRec>>(TORSVIT_DESIGN_ROWS);
-  return
-      [lib, rows] { return lib->Projekt(tb::DesignTwenty(), rows->data()) == TORSVIT_PROJEKT_OK; };
+  static const TInputRec task = tb::DesignTwenty();
+  return [lib, rows] { return lib->Projekt(task, rows->data()) == TORSVIT_PROJEKT_OK; };
 }
 
 }  // namespace

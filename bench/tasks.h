@@ -127,14 +127,18 @@ struct TCallBuffers {
 
 // Makes the named call once through the exported function; 255 for a
 // name that is no call.
+// The tasks are made once, as a host holds its records ready; each call
+// then only passes its record, as every host must.
 inline uint8_t MakeCall(std::string_view name, TCallBuffers& b) {
+  static const TInputRec example = DesignExample(), twenty = DesignTwenty(), verify = VerifyTask(),
+                         wire = UserWireTask(), pitch = UserPitchTask(), coils = UserCoilsTask();
   const int32_t size = sizeof(TInputRec);
-  if (name == "projekt_example") return ECTQNPROJEKT(size, DesignExample(), b.Rows, 0);
-  if (name == "projekt_twenty") return ECTQNPROJEKT(size, DesignTwenty(), b.Rows, 0);
-  if (name == "verify") return ECTQNVERIFY(size, VerifyTask(), b.Rows);
-  if (name == "user_wire") return ECTQNUSER(size, UserWireTask(), 0, b.Rows);
-  if (name == "user_pitch") return ECTQNUSER(size, UserPitchTask(), 1, b.Rows);
-  if (name == "user_coils") return ECTQNUSER(size, UserCoilsTask(), 2, b.Rows);
+  if (name == "projekt_example") return ECTQNPROJEKT(size, example, b.Rows, 0);
+  if (name == "projekt_twenty") return ECTQNPROJEKT(size, twenty, b.Rows, 0);
+  if (name == "verify") return ECTQNVERIFY(size, verify, b.Rows);
+  if (name == "user_wire") return ECTQNUSER(size, wire, 0, b.Rows);
+  if (name == "user_pitch") return ECTQNUSER(size, pitch, 1, b.Rows);
+  if (name == "user_coils") return ECTQNUSER(size, coils, 2, b.Rows);
   if (name == "savetmp") return ECTQNPSAVETMP(sizeof(TSpringRec), b.Spring, 0);
   return 255;
 }
