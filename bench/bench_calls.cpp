@@ -89,7 +89,8 @@ void Paired(benchmark::State& state, const TStep& call, const TStep& floor) {
 TStep CallStep(const tb::TCallCase& c, const TSpringRec& spring) {
   auto b = std::make_shared<tb::TCallBuffers>();
   b->Spring = spring;
-  return [b, &c] { return tb::MakeCall(c.Name, *b) == c.Expected; };
+  return
+      [b, call = tb::CallFunction(c.Name), expected = c.Expected] { return call(*b) == expected; };
 }
 
 TStep TablesFloor(std::vector<std::string> paths) {

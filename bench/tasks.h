@@ -125,22 +125,45 @@ struct TCallBuffers {
   TSpringRec Spring{};
 };
 
-// Makes the named call once through the exported function; 255 for a
-// name that is no call.
 // The tasks are made once, as a host holds its records ready; each call
 // then only passes its record, as every host must.
+struct TTasks {
+  TInputRec Example = DesignExample(), Twenty = DesignTwenty(), Verify = VerifyTask(),
+            Wire = UserWireTask(), Pitch = UserPitchTask(), Coils = UserCoilsTask();
+};
+inline const TTasks& Tasks() {
+  static const TTasks tasks;
+  return tasks;
+}
+
+using TCallFunction = uint8_t (*)(TCallBuffers&);
+
+// The named call as a function chosen once, so that choosing it is no part
+// of what is timed; null for a name that is no call.
+inline TCallFunction CallFunction(std::string_view name) {
+  constexpr int32_t size = sizeof(TInputRec);
+  if (name == "projekt_example")
+    return [](TCallBuffers& b) { return ECTQNPROJEKT(size, Tasks().Example, b.Rows, 0); };
+  if (name == "projekt_twenty")
+    return [](TCallBuffers& b) { return ECTQNPROJEKT(size, Tasks().Twenty, b.Rows, 0); };
+  if (name == "verify")
+    return [](TCallBuffers& b) { return ECTQNVERIFY(size, Tasks().Verify, b.Rows); };
+  if (name == "user_wire")
+    return [](TCallBuffers& b) { return ECTQNUSER(size, Tasks().Wire, 0, b.Rows); };
+  if (name == "user_pitch")
+    return [](TCallBuffers& b) { return ECTQNUSER(size, Tasks().Pitch, 1, b.Rows); };
+  if (name == "user_coils")
+    return [](TCallBuffers& b) { return ECTQNUSER(size, Tasks().Coils, 2, b.Rows); };
+  if (name == "savetmp")
+    return [](TCallBuffers& b) { return ECTQNPSAVETMP(sizeof(TSpringRec), b.Spring, 0); };
+  return nullptr;
+}
+
+// Makes the named call once through the exported function; 255 for a
+// name that is no call.
 inline uint8_t MakeCall(std::string_view name, TCallBuffers& b) {
-  static const TInputRec example = DesignExample(), twenty = DesignTwenty(), verify = VerifyTask(),
-                         wire = UserWireTask(), pitch = UserPitchTask(), coils = UserCoilsTask();
-  const int32_t size = sizeof(TInputRec);
-  if (name == "projekt_example") return ECTQNPROJEKT(size, example, b.Rows, 0);
-  if (name == "projekt_twenty") return ECTQNPROJEKT(size, twenty, b.Rows, 0);
-  if (name == "verify") return ECTQNVERIFY(size, verify, b.Rows);
-  if (name == "user_wire") return ECTQNUSER(size, wire, 0, b.Rows);
-  if (name == "user_pitch") return ECTQNUSER(size, pitch, 1, b.Rows);
-  if (name == "user_coils") return ECTQNUSER(size, coils, 2, b.Rows);
-  if (name == "savetmp") return ECTQNPSAVETMP(sizeof(TSpringRec), b.Spring, 0);
-  return 255;
+  const TCallFunction call = CallFunction(name);
+  return call != nullptr ? call(b) : 255;
 }
 
 }  // namespace torsvit::bench
