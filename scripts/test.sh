@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
-fuzz_seconds=${TORSVIT_FUZZ_SECONDS:-45}
+fuzz_seconds=${TORSVIT_FUZZ_SECONDS:-60}
 started=$(date +%s)
 
 step() { printf '\n== %s (%ss)\n' "$1" "$(($(date +%s) - started))"; }
