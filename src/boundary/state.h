@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,17 +19,31 @@ struct TDesignTrace;    // optional observer of the design search (command line)
 struct TDbfColumn;      // one field down a table (materials/dbase.h)
 struct TCatalogueWalk;  // the wire catalogue as a call walks it (materials/catalogue.h)
 
+// One table file as a call has read it. The bytes stay with the state
+// between calls for their room only: the next call reads the file again
+// into the same buffer, so that a call allocates nothing for the tables it
+// reads once the first calls have made room for them.
+struct TCallTable {
+  std::string Path;
+  std::shared_ptr<std::vector<unsigned char>> Bytes;  // as the file was read this call
+  bool Held = false;                                  // the file could be read this call
+};
+
 // What one call may keep for itself and must forget when it ends: the
 // table files it has read (so each is read once per call, and an edited
 // table shows in the next call), the numbers it has read from them, and
 // the warnings it has shown (so one missing table gives one box, not one
-// per trial).
+// per trial). Its containers keep their room from call to call, their
+// contents never: the counts say how many of them this call has used.
 struct TCallScratch {
-  std::map<std::string, std::shared_ptr<const std::vector<unsigned char>>> Tables;
+  std::vector<TCallTable> Tables;
+  std::size_t TableCount = 0;
   // A handful at most: the catalogue's and a strength table's fields.
   std::vector<std::shared_ptr<TDbfColumn>> Columns;
+  std::size_t ColumnCount = 0;
   std::string ColumnsDir;  // the library folder the columns were read from
   std::shared_ptr<TCatalogueWalk> Catalogue;
+  bool CatalogueMade = false;  // Catalogue belongs to this call
   std::set<std::string> Shown;
 };
 
@@ -53,6 +66,6 @@ struct TLibState {
 };
 
 // Starts a call: forgets what the previous call read and showed.
-inline void BeginCall(TLibState& s) { s.Scratch = TCallScratch{}; }
+void BeginCall(TLibState& s);
 
 }  // namespace torsvit

@@ -135,13 +135,19 @@ double StandardWireDiameter(TLibState& s, double x) {
   // Every trial of a search walks the catalogue again from its first wire,
   // for the same spring: what the walk has offered is kept for the call,
   // as long as the library folder is the one its column was read from.
+  // The walk of an earlier call is made anew in its room.
   auto& kept = s.Scratch.Catalogue;
-  if (!kept || s.Scratch.ColumnsDir != s.LibDir || !(kept->D1 == s.WorkSpring.D1)) {
+  if (!s.Scratch.CatalogueMade || s.Scratch.ColumnsDir != s.LibDir ||
+      !(kept->D1 == s.WorkSpring.D1)) {
     TDbfColumn& column = DbfCallColumn(s, "spces000.DBF", "DPR");
-    kept = std::make_shared<TCatalogueWalk>();
+    if (!kept) kept = std::make_shared<TCatalogueWalk>();
     kept->Wires = &column;
     kept->D1 = s.WorkSpring.D1;
+    kept->Offered.clear();
+    kept->Ended = false;
+    kept->Rising = true;
     kept->Offered.reserve(std::min<std::size_t>(WalkEnd(column), 4096));
+    s.Scratch.CatalogueMade = true;
   }
   TCatalogueWalk& walk = *kept;
   TDbfColumn& wires = *walk.Wires;

@@ -210,16 +210,42 @@ bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>
 namespace {
 // Each table file is read at most once per call, however often the
 // calculation consults it; a file that could not be read stays unread for
-// the rest of the call too.
+// the rest of the call too. The call's tables are few, so they are found
+// by a look down the list.
 std::shared_ptr<const std::vector<unsigned char>> CallImage(TLibState& s, const std::string& path) {
-  auto [slot, fresh] = s.Scratch.Tables.try_emplace(path);
-  if (fresh) {
-    if (auto bytes = s.Platform->ReadWholeFile(path))
-      slot->second = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
+  TCallScratch& scratch = s.Scratch;
+  for (std::size_t i = 0; i < scratch.TableCount; ++i) {
+    const TCallTable& read = scratch.Tables[i];
+    if (read.Path == path) return read.Held ? read.Bytes : nullptr;
   }
-  return slot->second;
+  if (scratch.TableCount == scratch.Tables.size()) scratch.Tables.emplace_back();
+  TCallTable& table = scratch.Tables[scratch.TableCount++];
+  table.Path = path;
+  // The buffer of an earlier call is read into again, unless a table
+  // handle of that call still holds its image.
+  if (!table.Bytes || table.Bytes.use_count() > 1)
+    table.Bytes = std::make_shared<std::vector<unsigned char>>();
+  table.Held = s.Platform->ReadWholeFileInto(path, *table.Bytes);
+  if (!table.Held) return nullptr;
+  return table.Bytes;
 }
 }  // namespace
+
+namespace {
+// The columns let go of the images, so that the next call may read its
+// tables into the same buffers; the catalogue walk went down one of them.
+void ForgetColumns(TCallScratch& scratch) {
+  for (std::size_t i = 0; i < scratch.ColumnCount; ++i) scratch.Columns[i]->Image.reset();
+  scratch.ColumnCount = 0;
+  scratch.ColumnsDir.clear();
+  scratch.CatalogueMade = false;
+}
+}  // namespace
+
+void ForgetCallTables(TCallScratch& scratch) {
+  ForgetColumns(scratch);
+  scratch.TableCount = 0;
+}
 
 bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path) {
   t.TablePath = path;
@@ -280,34 +306,41 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
   // read from, as it does throughout a call.
   TCallScratch& scratch = s.Scratch;
   if (scratch.ColumnsDir != s.LibDir) {
-    scratch.Columns.clear();
-    scratch.Catalogue.reset();
+    ForgetColumns(scratch);
     scratch.ColumnsDir = s.LibDir;
   }
-  for (const auto& c : scratch.Columns)
-    if (c->Field.size() == field.size() && c->File == file && c->Field == field) return *c;
-  auto c = std::make_shared<TDbfColumn>();
-  c->File = file;
-  c->Field = field;
+  for (std::size_t i = 0; i < scratch.ColumnCount; ++i) {
+    TDbfColumn& c = *scratch.Columns[i];
+    if (c.Field.size() == field.size() && c.File == file && c.Field == field) return c;
+  }
+  // A column of an earlier call is filled again, keeping its room.
+  if (scratch.ColumnCount == scratch.Columns.size())
+    scratch.Columns.push_back(std::make_shared<TDbfColumn>());
+  TDbfColumn& c = *scratch.Columns[scratch.ColumnCount++];
+  c.File = file;
+  c.Field = field;
+  c.Image.reset();
+  c.FieldAt = c.FieldLength = c.RecordLength = 0;
+  c.Numbers.clear();
+  c.Places.clear();
+  c.RisingTo = 0;
   // The handle only checks the image and finds the field; it needs no path.
   TDbfTable t;
-  c->Opened = DbfOpenImage(t, CallImage(s, s.LibDir + c->File));
-  c->Count = t.RecordCount;
-  c->Held = DbfHeldCount(t);
+  c.Opened = DbfOpenImage(t, CallImage(s, s.LibDir + c.File));
+  c.Count = t.RecordCount;
+  c.Held = DbfHeldCount(t);
   // A missing field, or one of no bytes, reads as no text in every record:
   // 0, kept as no numbers at all.
   if (const auto bytes = FieldBytes(t, field); !bytes.empty()) {
-    c->Image = t.Image;
-    c->FieldAt = t.HeaderLength + static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
-    c->FieldLength = bytes.size();
-    c->RecordLength = t.RecordLength;
-    c->Numbers.assign(static_cast<std::size_t>(c->Held), std::numeric_limits<double>::quiet_NaN());
-    c->Places.assign(static_cast<std::size_t>(c->Held), -1);
+    c.Image = t.Image;
+    c.FieldAt = t.HeaderLength + static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
+    c.FieldLength = bytes.size();
+    c.RecordLength = t.RecordLength;
+    c.Numbers.assign(static_cast<std::size_t>(c.Held), std::numeric_limits<double>::quiet_NaN());
+    c.Places.assign(static_cast<std::size_t>(c.Held), -1);
   }
   DbfClose(t);
-  if (scratch.Columns.empty()) scratch.Columns.reserve(4);  // a catalogue and a strength table
-  scratch.Columns.push_back(c);
-  return *c;
+  return c;
 }
 
 double DbfColumnRead(TDbfColumn& c, int32_t n) {

@@ -91,6 +91,10 @@ inline double DbfColumnNumber(TDbfColumn& c, int32_t n) {
   return std::isnan(number) ? DbfColumnRead(c, n) : number;
 }
 
+// Forgets the call's table images and columns, keeping their room for the
+// next call.
+void ForgetCallTables(TCallScratch& scratch);
+
 // The record DbfLocate(field, value) leaves current: the first whose number
 // is not below value, else the last; 0 for a table without records.
 int32_t DbfColumnLocate(TDbfColumn& c, double value);

@@ -24,6 +24,15 @@ class TPlatform {
   // or cannot be read. Path in UTF-8.
   virtual std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) = 0;
 
+  // The same into a buffer of the caller's, whose room it may reuse; false
+  // as ReadWholeFile gives nullopt, and then `into` holds nothing of use.
+  virtual bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) {
+    auto bytes = ReadWholeFile(path);
+    if (!bytes) return false;
+    into = std::move(*bytes);
+    return true;
+  }
+
   // Writes bytes as the new contents of path: into a temporary file in the
   // same folder, then replacing path. True only when everything was written
   // and closed; on false an earlier file at path is unchanged and no

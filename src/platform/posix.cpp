@@ -42,17 +42,17 @@ ssize_t ReadSome(int fd, unsigned char* into, std::size_t room) {
 }
 
 // A file larger than the first buffer, read on from there to its end.
-std::optional<std::vector<unsigned char>> ReadOn(int fd, const unsigned char* first,
-                                                 std::size_t size) {
-  std::vector<unsigned char> bytes(first, first + size);
+bool ReadOn(int fd, const unsigned char* first, std::size_t size,
+            std::vector<unsigned char>& bytes) {
+  bytes.assign(first, first + size);
   for (;;) {
-    if (bytes.size() > kMaxTableBytes) return std::nullopt;
+    if (bytes.size() > kMaxTableBytes) return false;
     const std::size_t used = bytes.size();
     bytes.resize(std::min(2 * used, kMaxTableBytes + 1));
     const ssize_t n = ReadSome(fd, bytes.data() + used, bytes.size() - used);
-    if (n < 0) return std::nullopt;
+    if (n < 0) return false;
     bytes.resize(used + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    if (n == 0) return true;
   }
 }
 
@@ -126,17 +126,25 @@ class TPosixPlatform final : public TPlatform {
   // ends, such as /dev/zero, is refused at kMaxTableBytes, so that none of
   // them can hold up the host or fill its memory.
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
+    std::vector<unsigned char> bytes;
+    if (!ReadWholeFileInto(path, bytes)) return std::nullopt;
+    return bytes;
+  }
+
+  // A table of ordinary size is copied from the first buffer into room
+  // the caller already has, so that reading it allocates nothing.
+  bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return false;
     unsigned char first[16 * 1024];
     const ssize_t n = ReadSome(fd, first, sizeof first);
-    std::optional<std::vector<unsigned char>> bytes;
-    if (n >= 0 && static_cast<std::size_t>(n) < sizeof first)
-      bytes.emplace(first, first + n);
-    else if (n >= 0)
-      bytes = ReadOn(fd, first, sizeof first);
+    bool ok = n >= 0;
+    if (ok && static_cast<std::size_t>(n) < sizeof first)
+      into.assign(first, first + n);
+    else if (ok)
+      ok = ReadOn(fd, first, sizeof first, into);
     ::close(fd);
-    return bytes;
+    return ok;
   }
 
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
