@@ -42,6 +42,7 @@ struct TCallScratch {
   std::vector<std::shared_ptr<TDbfColumn>> Columns;
   std::size_t ColumnCount = 0;
   std::string ColumnsDir;  // the library folder the columns were read from
+  std::string ColumnPath;  // room for the path of a column's table
   std::shared_ptr<TCatalogueWalk> Catalogue;
   bool CatalogueMade = false;  // Catalogue belongs to this call
   std::set<std::string> Shown;

@@ -62,16 +62,28 @@ bool FieldNamed(const unsigned char* desc, std::string_view name) {
 
 // The named field of the current record as it stands; nothing when no
 // field has that name. When two fields bear the same name, the first wins.
-std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view name) {
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < t.FieldCount; ++i) {
-    const unsigned char* desc = t.FieldDescs[i];
-    const std::size_t length = desc[kLengthAt];
-    // The open made sure every field lies inside the record buffer.
-    if (FieldNamed(desc, name)) return std::span(t.RecordBuffer).subspan(1 + offset, length);
+// Where the named field lies in a record, past its deletion flag, among
+// count descriptors of kDescSize bytes; false when no field has that name.
+bool FieldPlace(const unsigned char* descs, std::size_t count, std::string_view name,
+                std::size_t& at, std::size_t& length) {
+  std::size_t offset = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned char* desc = descs + i * kDescSize;
+    length = desc[kLengthAt];
+    if (FieldNamed(desc, name)) {
+      at = offset;
+      return true;
+    }
     offset += length;
   }
-  return {};
+  return false;
+}
+
+std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view name) {
+  std::size_t at = 0, length = 0;
+  // The open made sure every field lies inside the record buffer.
+  if (!FieldPlace(t.FieldDescs[0], t.FieldCount, name, at, length)) return {};
+  return std::span(t.RecordBuffer).subspan(at, length);
 }
 
 // A field's text as a number: commas read as points, every character but
@@ -170,38 +182,50 @@ bool IsNameChar(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// A header that does not describe a table the handle can hold, or a file
-// that ends inside the descriptors or before record 1 is complete, is
-// refused like a missing file: the caller then warns and reads nothing.
+namespace {
+// What a table's header says of its layout.
+struct TLayout {
+  int32_t RecordCount = 0;
+  uint16_t HeaderLength = 0, RecordLength = 0;
+  std::size_t FieldCount = 0;
+};
+
+// A header that does not describe a table a handle can hold, or a file
+// that ends inside the descriptors or before record 1 is complete, gives
+// false.
+bool LayoutOf(const std::vector<unsigned char>* image, TLayout& l) {
+  if (image == nullptr || image->size() < kHeaderSize) return false;
+  const unsigned char* h = image->data();
+  l.RecordCount = I32(h + 4);
+  l.HeaderLength = U16(h + 8);
+  l.RecordLength = U16(h + 10);
+  if (l.HeaderLength < kHeaderSize || l.RecordLength == 0 || l.RecordCount < 0) return false;
+  l.FieldCount = (l.HeaderLength - kHeaderSize) / kDescSize;
+  if (l.FieldCount > kMaxFields) return false;
+  if (image->size() < kHeaderSize + l.FieldCount * kDescSize) return false;
+  std::size_t fieldBytes = 0;
+  for (std::size_t i = 0; i < l.FieldCount; ++i)
+    fieldBytes += h[kHeaderSize + i * kDescSize + kLengthAt];
+  if (fieldBytes > std::size_t{l.RecordLength} - 1) return false;
+  const uint64_t firstEnds = uint64_t{l.HeaderLength} + l.RecordLength;
+  return l.RecordCount == 0 || firstEnds <= image->size();
+}
+}  // namespace
+
+// Such a table is refused like a missing file: the caller then warns and
+// reads nothing.
 bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>> image) {
   Reset(t);
-  if (!image || image->size() < kHeaderSize) return false;
-  const unsigned char* h = image->data();
-  const int32_t recordCount = I32(h + 4);
-  const uint16_t headerLength = U16(h + 8);
-  const uint16_t recordLength = U16(h + 10);
-  if (headerLength < kHeaderSize || recordLength == 0 || recordCount < 0) return false;
-  const std::size_t fieldCount = (headerLength - kHeaderSize) / kDescSize;
-  if (fieldCount > kMaxFields) return false;
-  if (image->size() < kHeaderSize + fieldCount * kDescSize) return false;
-  std::size_t fieldBytes = 0;
-  for (std::size_t i = 0; i < fieldCount; ++i)
-    fieldBytes += h[kHeaderSize + i * kDescSize + kLengthAt];
-  if (fieldBytes > std::size_t{recordLength} - 1) return false;
-
+  TLayout l;
+  if (!LayoutOf(image.get(), l)) return false;
+  std::memcpy(t.FieldDescs, image->data() + kHeaderSize, l.FieldCount * kDescSize);
   t.Image = std::move(image);
-  t.RecordCount = recordCount;
-  t.HeaderLength = headerLength;
-  t.RecordLength = recordLength;
-  t.FieldCount = static_cast<uint16_t>(fieldCount);
-  std::memcpy(t.FieldDescs, h + kHeaderSize, fieldCount * kDescSize);
-  t.RecordBuffer.assign(recordLength, ' ');
+  t.RecordCount = l.RecordCount;
+  t.HeaderLength = l.HeaderLength;
+  t.RecordLength = l.RecordLength;
+  t.FieldCount = static_cast<uint16_t>(l.FieldCount);
+  t.RecordBuffer.assign(l.RecordLength, ' ');
   t.RecNo = 1;
-  std::size_t at = 0;
-  if (recordCount >= 1 && !RecordHeld(t, 1, at)) {
-    Reset(t);
-    return false;
-  }
   t.IsOpen = true;
   DbfGoTo(t, 1);
   return true;
@@ -324,22 +348,32 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
   c.Numbers.clear();
   c.Places.clear();
   c.RisingTo = 0;
-  // The handle only checks the image and finds the field; it needs no path.
-  TDbfTable t;
-  c.Opened = DbfOpenImage(t, CallImage(s, s.LibDir + c.File));
-  c.Count = t.RecordCount;
-  c.Held = DbfHeldCount(t);
+  // The column needs no table handle: the header's layout and the field's
+  // place in a record are all it takes from the image.
+  scratch.ColumnPath.assign(s.LibDir).append(c.File);
+  auto image = CallImage(s, scratch.ColumnPath);
+  TLayout l;
+  c.Opened = LayoutOf(image.get(), l);
+  c.Count = c.Held = 0;
+  if (!c.Opened) return c;
+  c.Count = l.RecordCount;
+  // As DbfHeldCount counts them: a header of no records may run past the
+  // end of its file.
+  const std::size_t whole =
+      image->size() < l.HeaderLength ? 0 : (image->size() - l.HeaderLength) / l.RecordLength;
+  c.Held =
+      static_cast<int32_t>(std::min<std::size_t>(whole, static_cast<std::size_t>(l.RecordCount)));
   // A missing field, or one of no bytes, reads as no text in every record:
   // 0, kept as no numbers at all.
-  if (const auto bytes = FieldBytes(t, field); !bytes.empty()) {
-    c.Image = t.Image;
-    c.FieldAt = t.HeaderLength + static_cast<std::size_t>(bytes.data() - t.RecordBuffer.data());
-    c.FieldLength = bytes.size();
-    c.RecordLength = t.RecordLength;
+  std::size_t at = 0, length = 0;
+  if (FieldPlace(image->data() + kHeaderSize, l.FieldCount, field, at, length) && length > 0) {
+    c.Image = std::move(image);
+    c.FieldAt = l.HeaderLength + at;
+    c.FieldLength = length;
+    c.RecordLength = l.RecordLength;
     c.Numbers.assign(static_cast<std::size_t>(c.Held), std::numeric_limits<double>::quiet_NaN());
     c.Places.assign(static_cast<std::size_t>(c.Held), -1);
   }
-  DbfClose(t);
   return c;
 }
 
