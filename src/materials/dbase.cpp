@@ -86,12 +86,25 @@ std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view n
   return std::span(t.RecordBuffer).subspan(at, length);
 }
 
-// A field's text as a number: commas read as points, every character but
-// signs, points and digits dropped, and the rest read as a decimal.
-double NumberOfField(std::span<const unsigned char> text, int8_t* places = nullptr) {
-  // Most fields are a short decimal between blanks, as dBase writes them:
-  // read at once, with no text built. Anything else in the field goes
-  // the long way below, through the filter and DecimalPrefixValue.
+// A field's text as a number the long way: commas read as points, every
+// character but signs, points and digits dropped, and the rest read as a
+// decimal.
+[[gnu::noinline]] double FilteredNumber(std::span<const unsigned char> text) {
+  // A field is at most 255 bytes, so what is kept of it fits here.
+  char u[256];
+  std::size_t kept = 0;
+  for (const unsigned char b : text) {
+    const char c = b == ',' ? '.' : static_cast<char>(b);
+    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u[kept++] = c;
+  }
+  return DecimalPrefixValue(std::string_view(u, kept));
+}
+
+// A field's text as a number. Most fields are a short decimal between
+// blanks, as dBase writes them: read at once, with no text built, in a
+// few steps that the walks down a column make for every record. Anything
+// else in the field goes the long way, FilteredNumber.
+inline double NumberOfField(std::span<const unsigned char> text, int8_t* places = nullptr) {
   const unsigned char* p = text.data();
   const unsigned char* const end = p + text.size();
   while (p != end && *p == ' ') ++p;
@@ -112,18 +125,14 @@ double NumberOfField(std::span<const unsigned char> text, int8_t* places = nullp
   if (p == end && digits <= 15) {
     if (places != nullptr) *places = static_cast<int8_t>(decimals);
     if (digits == 0) return 0;
-    const double v = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+    // Below 10^15 the mantissa is a signed integer too, which converts in
+    // one step; a whole number needs no division.
+    double v = static_cast<double>(static_cast<int64_t>(mantissa));
+    if (decimals > 0) v /= kPowersOfTen[decimals];
     return negative ? -v : v;
   }
   if (places != nullptr) *places = -1;
-  // A field is at most 255 bytes, so what is kept of it fits here.
-  char u[256];
-  std::size_t kept = 0;
-  for (const unsigned char b : text) {
-    const char c = b == ',' ? '.' : static_cast<char>(b);
-    if (c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) u[kept++] = c;
-  }
-  return DecimalPrefixValue(std::string_view(u, kept));
+  return FilteredNumber(text);
 }
 
 // Where record n would start and whether the image holds all of it.
