@@ -18,7 +18,7 @@ void Clear(TSpringRec& r) { std::memset(&r, 0, sizeof r); }
 // the caller's task as it came (also when its size is then refused).
 void StartCalculation(TLibState& s, const TInputRec& input) {
   BeginCall(s);
-  s.LibDir = s.Platform->LibraryDir();
+  s.Platform->LibraryDirInto(s.LibDir);
   std::memcpy(&s.WorkInput, &input, sizeof s.WorkInput);
 }
 

@@ -4,6 +4,7 @@
 // SpringVariants.
 #include "calc/design.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -119,6 +120,19 @@ TDesignReject DesignTrial(TLibState& s, double fraction, TDesignReject estimated
   return R::None;
 }
 
+// Rows [0, count) become copies of spring: the first copied from it, the
+// rest in runs that double, from the rows already made, which takes a few
+// long copies instead of one short copy per row.
+void FillRows(TSpringRec* rows, int32_t count, const TSpringRec& spring) {
+  if (count <= 0) return;
+  std::memcpy(&rows[0], &spring, sizeof spring);
+  for (int32_t made = 1; made < count;) {
+    const int32_t run = std::min(made, count - made);
+    std::memcpy(&rows[made], &rows[0], static_cast<std::size_t>(run) * sizeof spring);
+    made += run;
+  }
+}
+
 }  // namespace
 
 double CoilFraction(int32_t scrolBarNs) {
@@ -172,8 +186,10 @@ uint8_t DesignSearch(TLibState& s) {
       // the same row when it is not. Those rows are what remains to make.
       // (A trace sees every trial made, so it walks them all.)
       if (trial.Counted) {
-        for (; s.TrialCount < kMaxTrials && s.VariantCount < kMaxKept; ++s.TrialCount)
-          std::memcpy(&s.SpringVariants[s.VariantCount++], &s.WorkSpring, sizeof s.WorkSpring);
+        const int32_t rows = std::min(kMaxTrials - s.TrialCount, kMaxKept - s.VariantCount);
+        FillRows(&s.SpringVariants[s.VariantCount], rows, s.WorkSpring);
+        s.VariantCount += rows;
+        s.TrialCount += rows;
       } else {
         s.TrialCount = kMaxTrials;
       }

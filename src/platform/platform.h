@@ -19,6 +19,9 @@ class TPlatform {
   // ("\" on Windows, "/" elsewhere), UTF-8.
   virtual std::string LibraryDir() = 0;
 
+  // The same into a string of the caller's, whose room it may reuse.
+  virtual void LibraryDirInto(std::string& into) { into = LibraryDir(); }
+
   // The whole contents of an existing file, opened for reading only (other
   // programs may still read and write it). nullopt when the file is missing
   // or cannot be read. Path in UTF-8.

@@ -105,17 +105,31 @@ class TPosixPlatform final : public TPlatform {
   // (links, a relative name) costs a system call for every folder on the
   // path, so it is done once for that name, not in every call.
   std::string LibraryDir() override {
+    std::string dir;
+    LibraryDirInto(dir);
+    return dir;
+  }
+
+  // Every call asks: the folder goes into the caller's string, which
+  // already has the room for it from the calls before.
+  void LibraryDirInto(std::string& into) override {
     Dl_info info{};
     static const int anchor = 0;
-    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0')
-      return "./";
+    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
+      into = "./";
+      return;
+    }
     const std::lock_guard<std::mutex> hold(dirLock_);
-    if (dirOf_ == info.dli_fname) return dir_;
-    char resolved[PATH_MAX];
-    if (::realpath(info.dli_fname, resolved) == nullptr) return DirectoryOf(info.dli_fname);
-    dirOf_ = info.dli_fname;
-    dir_ = DirectoryOf(resolved);
-    return dir_;
+    if (dirOf_ != info.dli_fname) {
+      char resolved[PATH_MAX];
+      if (::realpath(info.dli_fname, resolved) == nullptr) {
+        into = DirectoryOf(info.dli_fname);
+        return;
+      }
+      dirOf_ = info.dli_fname;
+      dir_ = DirectoryOf(resolved);
+    }
+    into = dir_;
   }
 
   // One open, one read and one close for a table: the first read goes to a
