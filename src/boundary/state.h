@@ -45,6 +45,10 @@ struct TCallScratch {
   std::string ColumnPath;  // room for the path of a column's table
   std::shared_ptr<TCatalogueWalk> Catalogue;
   bool CatalogueMade = false;  // Catalogue belongs to this call
+  // The strength table's columns last asked for, and the file they are of.
+  const char* StrengthFile = nullptr;
+  TDbfColumn* StrengthDpr = nullptr;
+  TDbfColumn* StrengthRm = nullptr;
   std::set<std::string> Shown;
 };
 

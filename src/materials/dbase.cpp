@@ -272,6 +272,7 @@ void ForgetColumns(TCallScratch& scratch) {
   scratch.ColumnCount = 0;
   scratch.ColumnsDir.clear();
   scratch.CatalogueMade = false;
+  scratch.StrengthFile = nullptr;
 }
 }  // namespace
 

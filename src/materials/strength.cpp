@@ -40,10 +40,19 @@ const TMaterialTable* Type2Table(const TRecString& material) {
 // listed diameters gets the strength of the thicker one, the safe side.
 // A table that cannot be opened is announced and then reads as 0. The
 // design search asks once per trial, so the numbers read stay for the call.
-double TableStrength(TLibState& s, std::string_view file, std::string_view shownName, double d) {
-  TDbfColumn& dpr = DbfCallColumn(s, file, "DPR");
+// The two columns are kept at hand for the table last asked for, while
+// the library folder stays the one they were read from.
+double TableStrength(TLibState& s, const char* file, std::string_view shownName, double d) {
+  TCallScratch& scratch = s.Scratch;
+  if (scratch.StrengthFile != file || scratch.ColumnsDir != s.LibDir) {
+    TDbfColumn& dpr = DbfCallColumn(s, file, "DPR");
+    scratch.StrengthRm = &DbfCallColumn(s, file, "RM");
+    scratch.StrengthDpr = &dpr;
+    scratch.StrengthFile = file;
+  }
+  TDbfColumn& dpr = *scratch.StrengthDpr;
   if (!dpr.Opened) PlainMessage(s, TableMissingText(shownName));
-  return DbfColumnNumber(DbfCallColumn(s, file, "RM"), DbfColumnLocate(dpr, d));
+  return DbfColumnNumber(*scratch.StrengthRm, DbfColumnLocate(dpr, d));
 }
 
 }  // namespace
