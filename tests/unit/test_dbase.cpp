@@ -220,6 +220,66 @@ TEST(Dbase, FieldTextsOfEveryShapeReadAsTheFilterReadsThem) {
   }
 }
 
+// The decimals a column notes for a field: those of a plain decimal of up
+// to 15 digits between blanks, -1 for any other text.
+int ExpectedPlaces(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  int digits = 0, decimals = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+  if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) ++decimals;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i == text.size() && digits + decimals <= 15 ? decimals : -1;
+}
+
+// A column reads its short fields several bytes at a time: every text, of
+// every width up to past that word and next to the end of the file, must
+// read as the record walk reads it, to the sign of a zero, with the
+// decimals it was written with.
+TEST(Dbase, ColumnReadsEveryFieldTextAsTheRecordWalk) {
+  test::TTempDir dir;
+  test::TTestLib lib(dir.DirString());
+  lib.State.LibDir = dir.DirString();
+  std::mt19937 random(1104);
+  const char pieces[] = " +-.,0123456789x\xA0\xB0";
+  for (uint8_t width = 1; width <= 10; ++width) {
+    SCOPED_TRACE(static_cast<int>(width));
+    std::vector<std::string> texts = {"", std::string(width, ' '), std::string(width, '9')};
+    for (int i = 0; i < 3000; ++i) {
+      std::string t;
+      const auto length = random() % (width + 1u);
+      for (std::size_t k = 0; k < length; ++k)
+        t += random() % 5 == 0 ? pieces[random() % (sizeof pieces - 1)]
+                               : "  .0123456789"[random() % 13];
+      texts.push_back(t);
+    }
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal plus a temporary string.
+    std::string file = "w";
+    file.append(std::to_string(width)).append(".DBF");
+    const std::string bytes = TextsTable(texts, width);
+    test::WriteTable(dir.Path(), file, bytes);
+    BeginCall(lib.State);
+    TDbfColumn& column = DbfCallColumn(lib.State, file, "V");
+    TDbfTable t;
+    ASSERT_TRUE(DbfOpenImage(t, Image(bytes)));
+    ASSERT_EQ(column.Held, static_cast<int32_t>(texts.size()));
+    for (int32_t n = 1; n <= column.Held; ++n) {
+      const std::string& text = texts[static_cast<std::size_t>(n - 1)];
+      DbfGoTo(t, n);
+      const double want = DbfFieldNumber(t, "V");
+      const double got = DbfColumnNumber(column, n);
+      EXPECT_EQ(got, want) << '"' << text << '"';
+      EXPECT_EQ(std::signbit(got), std::signbit(want)) << '"' << text << '"';
+      EXPECT_EQ(column.Places[static_cast<std::size_t>(n - 1)], ExpectedPlaces(text))
+          << '"' << text << '"';
+    }
+  }
+}
+
 // The numbers a call keeps of a table are those that DbfGoTo and
 // DbfFieldNumber read record by record, and the record the column walk
 // stops on holds what DbfLocate leaves current, in every kind of table.
