@@ -42,11 +42,23 @@ constexpr double kDiameterRatioTable[kRows] = {
 // 0 above the last key (and for NaN, which no key matches). The first row
 // (c = 3.0) is kept for completeness but never examined: an index of 3 is
 // given the factor of 3.1.
+// The keys rise strictly, so the first row not below x is found by halves,
+// as the walk row by row would find it.
 double StepUpLookup(const double (&key)[kRows], const double (&value)[kRows], double x) {
-  int i = 1;
-  while (i < kRows - 1 && key[i] < x) ++i;
-  return key[i] >= x ? value[i] : 0;
+  int below = 0, from = kRows - 1;  // key < x up to below; from from on, not known to be
+  while (from - below > 1) {
+    const int mid = below + (from - below) / 2;
+    (key[mid] < x ? below : from) = mid;
+  }
+  return key[from] >= x ? value[from] : 0;
 }
+
+constexpr bool RisesStrictly(const double (&key)[kRows]) {
+  for (int i = 1; i < kRows; ++i)
+    if (!(key[i - 1] < key[i])) return false;
+  return true;
+}
+static_assert(RisesStrictly(kSpringIndexTable) && RisesStrictly(kDiameterRatioTable));
 
 }  // namespace
 
