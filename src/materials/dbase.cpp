@@ -413,10 +413,14 @@ int32_t DbfColumnLocate(TDbfColumn& c, double value) {
     }
     n = c.RisingTo + 1;
   }
+  // The record before is held from one step to the next rather than read
+  // back: the step need not wait for its number to be stored.
+  double before = n > 1 ? DbfColumnNumber(c, n - 1) : 0;
   for (; n <= last; ++n) {
     const double v = DbfColumnNumber(c, n);
-    if (n == c.RisingTo + 1 && (n == 1 || !(v < DbfColumnNumber(c, n - 1)))) c.RisingTo = n;
+    if (n == c.RisingTo + 1 && (n == 1 || !(v < before))) c.RisingTo = n;
     if (!(v < value)) return n;
+    before = v;
   }
   return c.Count;
 }
