@@ -111,24 +111,28 @@ class TPosixPlatform final : public TPlatform {
   }
 
   // Every call asks: the folder goes into the caller's string, which
-  // already has the room for it from the calls before.
+  // already has the room for it from the calls before. Once resolved, the
+  // folder is the module's for as long as it stays loaded, which is as long
+  // as this code can run, so the loader is not asked again.
   void LibraryDirInto(std::string& into) override {
+    const std::lock_guard<std::mutex> hold(dirLock_);
+    if (!dirOf_.empty()) {
+      into = dir_;
+      return;
+    }
     Dl_info info{};
     static const int anchor = 0;
     if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
       into = "./";
       return;
     }
-    const std::lock_guard<std::mutex> hold(dirLock_);
-    if (dirOf_ != info.dli_fname) {
-      char resolved[PATH_MAX];
-      if (::realpath(info.dli_fname, resolved) == nullptr) {
-        into = DirectoryOf(info.dli_fname);
-        return;
-      }
-      dirOf_ = info.dli_fname;
-      dir_ = DirectoryOf(resolved);
+    char resolved[PATH_MAX];
+    if (::realpath(info.dli_fname, resolved) == nullptr) {
+      into = DirectoryOf(info.dli_fname);
+      return;
     }
+    dirOf_ = info.dli_fname;
+    dir_ = DirectoryOf(resolved);
     into = dir_;
   }
 
