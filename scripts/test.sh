@@ -27,7 +27,7 @@ cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 
 step "ASan and UBSan build and its tests"
-cmake --preset sanitize >/dev/null
+cmake --preset sanitize -DTORSVIT_WIN32_DIR="$PWD/build/win32" >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
