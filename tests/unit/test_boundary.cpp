@@ -8,6 +8,7 @@
 
 #include "boundary/entry.h"
 #include "boundary/transfer.h"
+#include "support/calc_fixture.h"
 #include "support/test_platform.h"
 
 namespace torsvit {
@@ -30,25 +31,9 @@ bool AllBytes(const T& r, unsigned char byte) {
   return true;
 }
 
-TInputRec Task() {
-  TInputRec in{};
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
-  in.Ro = 7850;
-  in.Clearance = 0.5;
-  in.Klass_Spring = 1;
-  in.Typ_Spring = 1;
-  in.ScrolBarNs = 3;
-  return in;
-}
-
 TEST(Boundary, WrongSizeLeavesOutputAndStateButReplacesWorkInput) {
   TTestLib lib;
-  TInputRec in = Task();
+  TInputRec in = test::DesignTask();
   in.M1 = 123;
 
   TSpringRec row = Filled<TSpringRec>(0xAB);
@@ -74,16 +59,16 @@ TEST(Boundary, WrongSizeLeavesOutputAndStateButReplacesWorkInput) {
 TEST(Boundary, UnknownUserModeGivesOneWithRowCleared) {
   TTestLib lib;
   TSpringRec row = Filled<TSpringRec>(0xAB);
-  EXPECT_EQ(EntryUser(lib.State, 1480, Task(), 3, &row), TORSVIT_USER_FAILED);
+  EXPECT_EQ(EntryUser(lib.State, 1480, test::DesignTask(), 3, &row), TORSVIT_USER_FAILED);
   EXPECT_TRUE(AllBytes(row, 0));
   EXPECT_EQ(lib.State.UserMode, 3);
-  EXPECT_EQ(EntryUser(lib.State, 1480, Task(), -1, &row), TORSVIT_USER_FAILED);
+  EXPECT_EQ(EntryUser(lib.State, 1480, test::DesignTask(), -1, &row), TORSVIT_USER_FAILED);
   EXPECT_EQ(lib.State.UserMode, -1);
 }
 
 TEST(Boundary, FailedDesignClearsOnlyTheFirstRow) {
   TTestLib lib;
-  TInputRec in = Task();
+  TInputRec in = test::DesignTask();
   in.rGhd = 0;  // no allowable stress: nothing can be designed
   TSpringRec rows[20];
   std::memset(rows, 0xCD, sizeof rows);
@@ -94,9 +79,9 @@ TEST(Boundary, FailedDesignClearsOnlyTheFirstRow) {
 
 TEST(Boundary, NullOutputAnswersNotProcessed) {
   TTestLib lib;
-  EXPECT_EQ(EntryProjekt(lib.State, 1480, Task(), nullptr), TORSVIT_PROJEKT_TRANSFER);
-  EXPECT_EQ(EntryVerify(lib.State, 1480, Task(), nullptr), TORSVIT_VERIFY_TRANSFER);
-  EXPECT_EQ(EntryUser(lib.State, 1480, Task(), 0, nullptr), TORSVIT_USER_FAILED);
+  EXPECT_EQ(EntryProjekt(lib.State, 1480, test::DesignTask(), nullptr), TORSVIT_PROJEKT_TRANSFER);
+  EXPECT_EQ(EntryVerify(lib.State, 1480, test::DesignTask(), nullptr), TORSVIT_VERIFY_TRANSFER);
+  EXPECT_EQ(EntryUser(lib.State, 1480, test::DesignTask(), 0, nullptr), TORSVIT_USER_FAILED);
   EXPECT_EQ(EntrySaveUse(lib.State, 1104, TSpringRec{}, 0, nullptr), 0);
 }
 
