@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "boundary/entry.h"
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 
 #if defined(_WIN32)
 #include <windows.h>

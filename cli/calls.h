@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/state.h"
-#include "calc/trace.h"
+#include "core/state.h"
+#include "core/trace.h"
 #include "platform/platform.h"
 #include "task.h"
 

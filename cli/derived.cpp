@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "boundary/state.h"
+#include "core/state.h"
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
 #include "explain.h"

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "calc/trace.h"
+#include "core/trace.h"
 
 namespace torsvit::cli {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 
 namespace torsvit::cli {
 

@@ -14,7 +14,7 @@
 
 #include "boundary/entry.h"
 #include "fuzz_support.h"
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "paramfile/paramfile.h"
 
 using namespace torsvit;

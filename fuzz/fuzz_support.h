@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../tools/dbf_write.h"
-#include "boundary/state.h"
+#include "core/state.h"
 #include "platform/platform.h"
 
 namespace torsvit::fuzz {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "boundary/state.h"
+#include "core/state.h"
 
 namespace torsvit {
 

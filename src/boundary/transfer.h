@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boundary/state.h"
+#include "core/state.h"
 
 namespace torsvit {
 

@@ -10,7 +10,7 @@
 
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
-#include "calc/trace.h"
+#include "core/trace.h"
 #include "materials/catalogue.h"
 #include "materials/strength.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "boundary/state.h"
+#include "core/state.h"
 
 namespace torsvit {
 

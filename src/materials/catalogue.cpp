@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "materials/dbase.h"
@@ -123,6 +122,22 @@ double OfferedDiameter(double d) {
 }
 
 namespace {
+// What the catalogue walk finds the same in every trial of a call: the
+// wires it offers for the spring's outer diameter, as it offers them, as
+// far as the trials have walked. The walk of an earlier call is made anew
+// in its room.
+struct TCatalogueWalk {
+  bool Made = false;            // the walk belongs to this call
+  uint64_t Epoch = 0;           // of the columns it walks (DbfColumnsEpoch)
+  TDbfColumn* Wires = nullptr;  // the call's column of the catalogue
+  double D1 = 0;                // the outer diameter it was made for
+  std::vector<double> Offered;  // the walk's candidates, record 1 on
+  bool Ended = false;           // no record after the last in Offered is offered
+  bool Rising = true;           // Offered never falls
+
+  void Forget() { Made = false; }
+};
+
 // How many records the walk may offer at most: it ends at the last record
 // the header counts, and at the first one past the end of the file, which
 // reads as blanks like all later ones. Record 1 is always looked at.
@@ -134,22 +149,20 @@ std::size_t WalkEnd(const TDbfColumn& wires) {
 double StandardWireDiameter(TLibState& s, double x) {
   // Every trial of a search walks the catalogue again from its first wire,
   // for the same spring: what the walk has offered is kept for the call,
-  // as long as the library folder is the one its column was read from.
-  // The walk of an earlier call is made anew in its room.
-  auto& kept = s.Scratch.Catalogue;
-  if (!s.Scratch.CatalogueMade || s.Scratch.ColumnsDir != s.LibDir ||
-      !(kept->D1 == s.WorkSpring.D1)) {
+  // as long as the column it walks is.
+  TCatalogueWalk& walk = s.CatalogueCache.Of<TCatalogueWalk>();
+  const uint64_t epoch = DbfColumnsEpoch(s);
+  if (!walk.Made || walk.Epoch != epoch || !(walk.D1 == s.WorkSpring.D1)) {
     TDbfColumn& column = DbfCallColumn(s, "spces000.DBF", "DPR");
-    if (!kept) kept = std::make_shared<TCatalogueWalk>();
-    kept->Wires = &column;
-    kept->D1 = s.WorkSpring.D1;
-    kept->Offered.clear();
-    kept->Ended = false;
-    kept->Rising = true;
-    kept->Offered.reserve(std::min<std::size_t>(WalkEnd(column), 4096));
-    s.Scratch.CatalogueMade = true;
+    walk.Made = true;
+    walk.Epoch = epoch;
+    walk.Wires = &column;
+    walk.D1 = s.WorkSpring.D1;
+    walk.Offered.clear();
+    walk.Ended = false;
+    walk.Rising = true;
+    walk.Offered.reserve(std::min<std::size_t>(WalkEnd(column), 4096));
   }
-  TCatalogueWalk& walk = *kept;
   TDbfColumn& wires = *walk.Wires;
   if (!wires.Opened)
     WarningBox(s, ConvertMessageText(MessageText(kMsgCaption)),

@@ -2,22 +2,10 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "boundary/state.h"
+#include "core/state.h"
 
 namespace torsvit {
-
-// What the catalogue walk finds the same in every trial of a call: the
-// wires it offers for the spring's outer diameter, as it offers them, as
-// far as the trials have walked.
-struct TCatalogueWalk {
-  TDbfColumn* Wires = nullptr;  // the call's column of the catalogue
-  double D1 = 0;                // the outer diameter it was made for
-  std::vector<double> Offered;  // the walk's candidates, record 1 on
-  bool Ended = false;           // no record after the last in Offered is offered
-  bool Rising = true;           // Offered never falls
-};
 
 // The catalogue wire diameter for a computed diameter x, one catalogue step
 // above LastDiameter once a candidate has been stored; 0 when none fits.

@@ -241,18 +241,58 @@ bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>
 }
 
 namespace {
+// One table file as a call has read it. The bytes stay between calls for
+// their room only: the next call reads the file again into the same
+// buffer, so that a call allocates nothing for the tables it reads once
+// the first calls have made room for them.
+struct TCallTable {
+  std::string Path;
+  std::shared_ptr<std::vector<unsigned char>> Bytes;  // as the file was read this call
+  bool Held = false;                                  // the file could be read this call
+};
+
+// What the reader keeps for one call: the table files it has read (so each
+// is read once per call, and an edited table shows in the next call) and
+// the columns taken from them. Its containers keep their room from call to
+// call, their contents never: the counts say how many this call has used.
+struct TDbfCallCache {
+  std::vector<TCallTable> Tables;
+  std::size_t TableCount = 0;
+  // A handful at most: the catalogue's and a strength table's fields.
+  std::vector<std::shared_ptr<TDbfColumn>> Columns;
+  std::size_t ColumnCount = 0;
+  std::string ColumnsDir;  // the library folder the columns were read from
+  std::string ColumnPath;  // room for the path of a column's table
+  uint64_t Epoch = 1;      // counts the times the columns were let go
+
+  // The columns let go of the images, so that the next call may read its
+  // tables into the same buffers.
+  void ForgetColumns() {
+    for (std::size_t i = 0; i < ColumnCount; ++i) Columns[i]->Image.reset();
+    ColumnCount = 0;
+    ColumnsDir.clear();
+    ++Epoch;
+  }
+  void Forget() {
+    ForgetColumns();
+    TableCount = 0;
+  }
+};
+
+TDbfCallCache& CacheOf(TLibState& s) { return s.DbfCache.Of<TDbfCallCache>(); }
+
 // Each table file is read at most once per call, however often the
 // calculation consults it; a file that could not be read stays unread for
 // the rest of the call too. The call's tables are few, so they are found
 // by a look down the list.
 std::shared_ptr<const std::vector<unsigned char>> CallImage(TLibState& s, const std::string& path) {
-  TCallScratch& scratch = s.Scratch;
-  for (std::size_t i = 0; i < scratch.TableCount; ++i) {
-    const TCallTable& read = scratch.Tables[i];
+  TDbfCallCache& cache = CacheOf(s);
+  for (std::size_t i = 0; i < cache.TableCount; ++i) {
+    const TCallTable& read = cache.Tables[i];
     if (read.Path == path) return read.Held ? read.Bytes : nullptr;
   }
-  if (scratch.TableCount == scratch.Tables.size()) scratch.Tables.emplace_back();
-  TCallTable& table = scratch.Tables[scratch.TableCount++];
+  if (cache.TableCount == cache.Tables.size()) cache.Tables.emplace_back();
+  TCallTable& table = cache.Tables[cache.TableCount++];
   table.Path = path;
   // The buffer of an earlier call is read into again, unless a table
   // handle of that call still holds its image.
@@ -262,24 +302,20 @@ std::shared_ptr<const std::vector<unsigned char>> CallImage(TLibState& s, const 
   if (!table.Held) return nullptr;
   return table.Bytes;
 }
-}  // namespace
 
-namespace {
-// The columns let go of the images, so that the next call may read its
-// tables into the same buffers; the catalogue walk went down one of them.
-void ForgetColumns(TCallScratch& scratch) {
-  for (std::size_t i = 0; i < scratch.ColumnCount; ++i) scratch.Columns[i]->Image.reset();
-  scratch.ColumnCount = 0;
-  scratch.ColumnsDir.clear();
-  scratch.CatalogueMade = false;
-  scratch.StrengthFile = nullptr;
+// The columns stand for the tables of one library folder: asked for from
+// another, the call's columns are let go and read anew.
+TDbfCallCache& ColumnsFor(TLibState& s) {
+  TDbfCallCache& cache = CacheOf(s);
+  if (cache.ColumnsDir != s.LibDir) {
+    cache.ForgetColumns();
+    cache.ColumnsDir = s.LibDir;
+  }
+  return cache;
 }
 }  // namespace
 
-void ForgetCallTables(TCallScratch& scratch) {
-  ForgetColumns(scratch);
-  scratch.TableCount = 0;
-}
+uint64_t DbfColumnsEpoch(TLibState& s) { return ColumnsFor(s).Epoch; }
 
 bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path) {
   t.TablePath = path;
@@ -338,11 +374,7 @@ TDbfColumn& DbfCallColumn(TLibState& s, std::string_view file, std::string_view 
   // The design search asks for its columns in every trial: they are found
   // by their names alone while the library folder stays the one they were
   // read from, as it does throughout a call.
-  TCallScratch& scratch = s.Scratch;
-  if (scratch.ColumnsDir != s.LibDir) {
-    ForgetColumns(scratch);
-    scratch.ColumnsDir = s.LibDir;
-  }
+  TDbfCallCache& scratch = ColumnsFor(s);
   for (std::size_t i = 0; i < scratch.ColumnCount; ++i) {
     TDbfColumn& c = *scratch.Columns[i];
     if (c.Field.size() == field.size() && c.File == file && c.Field == field) return c;

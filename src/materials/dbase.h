@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/state.h"
+#include "core/state.h"
 
 namespace torsvit {
 
@@ -37,8 +37,7 @@ double DecimalPrefixValue(std::string_view text);
 // malformed gives false, leaving a table with no records and no fields.
 bool DbfOpenImage(TDbfTable& t, std::shared_ptr<const std::vector<unsigned char>> image);
 
-// Opens the table file at path (UTF-8), reading it once per call through
-// the state's scratch.
+// Opens the table file at path (UTF-8), reading it once per call.
 bool DbfOpen(TLibState& s, TDbfTable& t, const std::string& path);
 
 void DbfGoTo(TDbfTable& t, int32_t n);
@@ -91,9 +90,10 @@ inline double DbfColumnNumber(TDbfColumn& c, int32_t n) {
   return std::isnan(number) ? DbfColumnRead(c, n) : number;
 }
 
-// Forgets the call's table images and columns, keeping their room for the
-// next call.
-void ForgetCallTables(TCallScratch& scratch);
+// Counts the times the call's columns were let go (a new call, or another
+// library folder): a module that keeps a column between lookups keeps it
+// only while this stays the same.
+uint64_t DbfColumnsEpoch(TLibState& s);
 
 // The record DbfLocate(field, value) leaves current: the first whose number
 // is not below value, else the last; 0 for a table without records.

@@ -1,6 +1,7 @@
 #include "materials/strength.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "materials/dbase.h"
@@ -40,19 +41,28 @@ const TMaterialTable* Type2Table(const TRecString& material) {
 // listed diameters gets the strength of the thicker one, the safe side.
 // A table that cannot be opened is announced and then reads as 0. The
 // design search asks once per trial, so the numbers read stay for the call.
-// The two columns are kept at hand for the table last asked for, while
-// the library folder stays the one they were read from.
-double TableStrength(TLibState& s, const char* file, std::string_view shownName, double d) {
-  TCallScratch& scratch = s.Scratch;
-  if (scratch.StrengthFile != file || scratch.ColumnsDir != s.LibDir) {
-    TDbfColumn& dpr = DbfCallColumn(s, file, "DPR");
-    scratch.StrengthRm = &DbfCallColumn(s, file, "RM");
-    scratch.StrengthDpr = &dpr;
-    scratch.StrengthFile = file;
+// The two columns are kept at hand for the table last asked for, as long
+// as the call's columns are.
+struct TStrengthColumns {
+  std::string File;  // of the table last asked for; empty: none this call
+  uint64_t Epoch = 0;
+  TDbfColumn* Dpr = nullptr;
+  TDbfColumn* Rm = nullptr;
+
+  void Forget() { File.clear(); }
+};
+
+double TableStrength(TLibState& s, std::string_view file, std::string_view shownName, double d) {
+  TStrengthColumns& kept = s.StrengthCache.Of<TStrengthColumns>();
+  const uint64_t epoch = DbfColumnsEpoch(s);
+  if (kept.File != file || kept.Epoch != epoch) {
+    kept.Dpr = &DbfCallColumn(s, file, "DPR");
+    kept.Rm = &DbfCallColumn(s, file, "RM");
+    kept.File = file;
+    kept.Epoch = epoch;
   }
-  TDbfColumn& dpr = *scratch.StrengthDpr;
-  if (!dpr.Opened) PlainMessage(s, TableMissingText(shownName));
-  return DbfColumnNumber(*scratch.StrengthRm, DbfColumnLocate(dpr, d));
+  if (!kept.Dpr->Opened) PlainMessage(s, TableMissingText(shownName));
+  return DbfColumnNumber(*kept.Rm, DbfColumnLocate(*kept.Dpr, d));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "messages/messages.h"
 
+#include <set>
+#include <utility>
+
 namespace torsvit {
 
 std::string ReplaceAll(std::string_view text, std::string_view old, std::string_view with) {
@@ -37,13 +40,26 @@ std::string TableMissingText(std::string_view fileName) {
   return ReplaceAll(ConvertMessageText(MessageText(kMsgNoTable)), "%s", fileName);
 }
 
+namespace {
+// The warnings a call has shown, so that one missing table gives one box,
+// not one per trial.
+struct TShownWarnings {
+  std::set<std::string> Shown;
+  void Forget() { Shown.clear(); }
+};
+
+bool FirstTimeInCall(TLibState& s, std::string key) {
+  return s.MessageCache.Of<TShownWarnings>().Shown.insert(std::move(key)).second;
+}
+}  // namespace
+
 void WarningBox(TLibState& s, const std::string& caption, const std::string& text, int flags) {
-  if (!s.Scratch.Shown.insert("box\n" + caption + "\n" + text).second) return;
+  if (!FirstTimeInCall(s, "box\n" + caption + "\n" + text)) return;
   s.Platform->WarningBox(caption, text, flags);
 }
 
 void PlainMessage(TLibState& s, const std::string& text) {
-  if (!s.Scratch.Shown.insert("msg\n" + text).second) return;
+  if (!FirstTimeInCall(s, "msg\n" + text)) return;
   s.Platform->PlainMessage(text);
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "paramfile/numformat.h"
 
 namespace torsvit {

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "platform/platform.h"
 
 extern "C" const char* __progname;  // glibc and the BSDs: the program's short name

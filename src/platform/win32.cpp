@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "platform/platform.h"
 
 // The linker's symbol for the base of the module it links: the DLL when

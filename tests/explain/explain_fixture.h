@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "boundary/entry.h"
-#include "calc/trace.h"
+#include "core/trace.h"
 #include "calls.h"
 #include "support/calc_fixture.h"
 #include "support/trial_log.h"

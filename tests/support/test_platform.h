@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boundary/state.h"
+#include "core/state.h"
 #include "platform/platform.h"
 
 namespace torsvit::test {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "calc/trace.h"
+#include "core/trace.h"
 
 namespace torsvit::test {
 

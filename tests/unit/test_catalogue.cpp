@@ -11,7 +11,7 @@
 
 #include "materials/catalogue.h"
 #include "materials/dbase.h"
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "messages/messages.h"
 #include "support/dbf_builder.h"
 #include "support/test_platform.h"

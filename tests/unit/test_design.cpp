@@ -10,7 +10,7 @@
 
 #include "boundary/entry.h"
 #include "calc/design.h"
-#include "calc/trace.h"
+#include "core/trace.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
 #include "support/trial_log.h"

@@ -2,7 +2,7 @@
 // conversion for display, and one box per call for one missing table.
 #include <gtest/gtest.h>
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "messages/messages.h"
 #include "support/test_platform.h"
 

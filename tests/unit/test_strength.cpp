@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "materials/strength.h"
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "support/dbf_builder.h"
 #include "support/test_platform.h"
 

@@ -1,0 +1,91 @@
+// The working data that the calculations share. The exports own one
+// module-level instance; tests and the command line make their own, so no
+// run depends on another's leftovers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/platform.h"
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+struct TDesignTrace;  // optional observer of the design search (core/trace.h)
+
+// Room that one module keeps for itself from call to call: what a call
+// has read or shown, which the next call must not see. The state holds
+// the room; only the module that owns the type inside knows it, makes it
+// at its first use (CallCacheOf) and says how its contents are forgotten.
+// BeginCall forgets the contents of every module's room, keeping the room.
+class TCallCache {
+ public:
+  TCallCache() = default;
+  TCallCache(const TCallCache&) = delete;
+  TCallCache& operator=(const TCallCache&) = delete;
+  TCallCache(TCallCache&& other) noexcept { *this = std::move(other); }
+  TCallCache& operator=(TCallCache&& other) noexcept {
+    if (this != &other) {
+      Release();
+      object_ = std::exchange(other.object_, nullptr);
+      forget_ = std::exchange(other.forget_, nullptr);
+      destroy_ = std::exchange(other.destroy_, nullptr);
+    }
+    return *this;
+  }
+  ~TCallCache() { Release(); }
+
+  // The module's room, made on its first use; T has Forget().
+  template <class T>
+  T& Of() {
+    if (object_ == nullptr) {
+      object_ = new T();
+      forget_ = [](void* p) { static_cast<T*>(p)->Forget(); };
+      destroy_ = [](void* p) { delete static_cast<T*>(p); };
+    }
+    return *static_cast<T*>(object_);
+  }
+
+  void Forget() {
+    if (object_ != nullptr) forget_(object_);
+  }
+
+ private:
+  void Release() {
+    if (object_ != nullptr) destroy_(object_);
+    object_ = nullptr;
+  }
+  void* object_ = nullptr;
+  void (*forget_)(void*) = nullptr;
+  void (*destroy_)(void*) = nullptr;
+};
+
+struct TLibState {
+  TInputRec WorkInput{};
+  TSpringRec WorkSpring{};
+  TSpringRec SpringVariants[TORSVIT_DESIGN_ROWS]{};
+  std::string LibDir;  // UTF-8, with its trailing separator
+  int32_t UserMode = 0;
+  double LastDiameter = 0;
+  int32_t VariantCount = 0;
+  int32_t TrialCount = 0;
+
+  TPlatform* Platform = &SystemPlatform();
+  TDesignTrace* Trace = nullptr;  // nobody asks: costs one pointer test per trial
+  // The design search stops at its first rejected trial, since every later
+  // one would repeat it; true makes it walk all 50 (to test that shortcut).
+  bool DesignFullWalk = false;
+
+  // One room per module that keeps something for the length of a call.
+  TCallCache DbfCache;        // materials/dbase: table images and columns
+  TCallCache CatalogueCache;  // materials/catalogue: the walk up the wires
+  TCallCache StrengthCache;   // materials/strength: the columns of the last table
+  TCallCache MessageCache;    // messages: the warnings already shown
+};
+
+// Starts a call: every module forgets what the previous call read and
+// showed.
+void BeginCall(TLibState& s);
+
+}  // namespace torsvit
