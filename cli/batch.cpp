@@ -76,7 +76,7 @@ struct TResult {
 
 std::string Dump(const TJson& j) { return j.dump(-1, ' ', false, TJson::error_handler_t::replace); }
 
-TResult RunLine(TLibState& s, TCliPlatform& p, const TLine& line) {
+TResult RunLine(TEngine& s, TCliPlatform& p, const TLine& line) {
   const std::string where = "line " + std::to_string(line.Number);
   TResult r;
   try {
@@ -165,7 +165,7 @@ int RunBatch(const TBatchOptions& options) {
 
   const auto work = [&] {
     TCliPlatform platform(tables);
-    auto state = std::make_unique<TLibState>();
+    auto state = std::make_unique<TEngine>(platform);
     ResetState(*state, platform);
     for (;;) {
       const std::size_t i = nextTask.fetch_add(1);

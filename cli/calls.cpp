@@ -8,9 +8,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "boundary/entry.h"
-#include "text/cp1251.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -189,18 +186,15 @@ std::string CodeMeaning(TCommand c, uint8_t code) {
   return "unknown result code";
 }
 
-void ResetState(TLibState& s, TCliPlatform& p) {
-  s = TLibState{};
-  s.Platform = &p;
-}
+void ResetState(TEngine& s, TCliPlatform& p) { s.Reset(p); }
 
-TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task) {
+TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   TOutcome o;
   o.Command = task.Command;
   o.Mode = task.Mode;
   o.Input = task.Input;
   o.TablesDir = p.LibraryDir();
-  s.Platform = &p;
+  s.SetPlatform(p);
   p.TakeWarnings();
 
   switch (task.Command) {
@@ -208,25 +202,23 @@ TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task) {
       TTrialCollector trace;
       if (task.Explain) trace.Trials = &o.Trials;
       o.Explained = task.Explain;
-      s.Trace = &trace;
       std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
-      o.Code = EntryProjekt(s, TORSVIT_INPUT_REC_SIZE, task.Input, rows.data());
-      s.Trace = nullptr;
-      o.VariantCount = s.VariantCount;
-      o.TrialCount = s.TrialCount;
+      o.Code = s.Design(task.Input, rows.data(), &trace);
+      o.VariantCount = s.VariantCount();
+      o.TrialCount = s.TrialCount();
       o.Repeats = trace.Repeats;
       if (o.Code == TORSVIT_PROJEKT_OK) o.Rows = std::move(rows);
       break;
     }
     case TCommand::Verify: {
       TSpringRec row{};
-      o.Code = EntryVerify(s, TORSVIT_INPUT_REC_SIZE, task.Input, &row);
+      o.Code = s.Verify(task.Input, &row);
       if (o.Code == TORSVIT_VERIFY_OK) o.Rows = {row};
       break;
     }
     case TCommand::User: {
       TSpringRec row{};
-      o.Code = EntryUser(s, TORSVIT_INPUT_REC_SIZE, task.Input, task.Mode, &row);
+      o.Code = s.User(task.Input, task.Mode, &row);
       if (o.Code == TORSVIT_USER_OK) o.Rows = {row};
       break;
     }
@@ -241,14 +233,14 @@ TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task) {
   return o;
 }
 
-std::string SaveSpring(TLibState& s, TCliPlatform& p, const TSpringRec& spring,
+std::string SaveSpring(TEngine& s, TCliPlatform& p, const TSpringRec& spring,
                        const std::string& path) {
   TRecString name{};
   std::string problem;
   if (path.empty()) return "no file name";
   if (!MakeRecString(path, name, problem)) return "the file name: " + problem;
-  s.Platform = &p;
-  if (EntrySaveUse(s, TORSVIT_SPRING_REC_SIZE, spring, 0, &name) != 0) return {};
+  s.SetPlatform(p);
+  if (s.Save(spring, name) != 0) return {};
   return WhyNotWritten(path, p.LastWriteErrno());
 }
 

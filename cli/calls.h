@@ -9,9 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/state.h"
-#include "core/trace.h"
-#include "platform/platform.h"
+#include "engine.h"
 #include "task.h"
 
 namespace torsvit::cli {
@@ -81,16 +79,16 @@ std::string WhyNotWritten(const std::string& path, int error);
 std::string CodeMeaning(TCommand c, uint8_t code);
 
 // Makes s as a freshly loaded library has it, working through p.
-void ResetState(TLibState& s, TCliPlatform& p);
+void ResetState(TEngine& s, TCliPlatform& p);
 
 // Runs the task on s, whose platform becomes p. The state is the caller's:
 // design rows from earlier searches on it come back as the library returns
 // them (ResetState first for a task of its own).
-TOutcome RunTask(TLibState& s, TCliPlatform& p, const TTask& task);
+TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task);
 
 // Writes spring as the parameter file at path (UTF-8) through the save
 // entry frame. Empty on success, else the reason.
-std::string SaveSpring(TLibState& s, TCliPlatform& p, const TSpringRec& spring,
+std::string SaveSpring(TEngine& s, TCliPlatform& p, const TSpringRec& spring,
                        const std::string& path);
 
 }  // namespace torsvit::cli

@@ -4,12 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/state.h"
-#include "calc/index_tables.h"
-#include "calc/spring_math.h"
 #include "explain.h"
-#include "materials/dbase.h"
-#include "materials/strength.h"
 #include "output.h"
 
 namespace torsvit::cli {
@@ -56,31 +51,22 @@ double WoundInnerDiameter(double D1, double Dpr1, double n, double phi) {
 
 std::optional<TStrengthRange> StrengthRangeFor(TPlatform& p, const std::string& dir,
                                                const TInputRec& task) {
-  const char* file = StrengthTableFile(task);
-  if (file == nullptr) return std::nullopt;
-  TLibState s;
-  s.Platform = &p;
-  s.LibDir = dir;
-  TDbfTable t;
-  std::optional<TStrengthRange> range;
-  if (DbfOpen(s, t, dir + file) && t.RecordCount > 0) {
-    range = TStrengthRange{file, 0, 0};
-    DbfGoTo(t, 1);
-    range->First = DbfFieldNumber(t, "DPR");
-    // The record the lookup ends on for a wire above every listed one.
-    DbfLocate(t, "DPR", std::numeric_limits<double>::infinity());
-    range->Last = DbfFieldNumber(t, "DPR");
-  }
-  DbfClose(t);
+  const auto file = StrengthTableOf(task);
+  if (!file) return std::nullopt;
+  auto bytes = p.ReadWholeFile(dir + *file);
+  TTableView t;
+  if (!bytes || !t.Open(std::move(*bytes)) || t.RecordCount() == 0) return std::nullopt;
+  TStrengthRange range{*file, t.Number(1, "DPR"), 0};
+  // The record the lookup ends on for a wire above every listed one.
+  range.Last = t.Number(t.Locate("DPR", std::numeric_limits<double>::infinity()), "DPR");
   return range;
 }
 
 TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& range) {
   TDerived d;
-  const double c = r.Dpr1 > kAbsent ? r.D1 / r.Dpr1 - 1 : kNone;
-  d.K = std::isnan(c) ? 0 : FactorByIndex(c);
+  d.K = LibraryStressFactor(LibrarySpringIndex(r));
   const double perMoment =
-      d.K > 0 ? d.K * kThirtyTwoOverPi / Cube(r.Dpr1) : kNone;  // stress per N·mm
+      d.K > 0 ? d.K * BendingStressPerMoment(r.Dpr1) : kNone;  // stress per N·mm
   const double moments[3] = {r.M1, r.M2, r.M3};
   d.Allowable = r.M3 * perMoment;
   for (int i = 0; i < 3; ++i) {

@@ -15,10 +15,6 @@
 #include "calls.h"
 #include "torsvit/torsvit.h"
 
-namespace torsvit {
-struct TPlatform;
-}
-
 namespace torsvit::cli {
 
 struct TStrengthRange {

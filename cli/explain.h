@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/trace.h"
+#include "engine.h"
 
 namespace torsvit::cli {
 

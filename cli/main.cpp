@@ -193,7 +193,7 @@ int RunCalc(const TCalcCommand& cmd) {
     throw TInputError("--explain: the trials are listed with --format table or json");
 
   TCliPlatform platform(tables);
-  auto state = std::make_unique<TLibState>();
+  auto state = std::make_unique<TEngine>(platform);
   ResetState(*state, platform);
   // The report explains the search whether or not the output does.
   TTask run = task;
@@ -262,7 +262,7 @@ int RunSave(const TSaveCommand& cmd) {
   const TSpringRec spring = SpringFromJson(
       ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes), where), cmd.Row, where);
   TCliPlatform platform(ProgramDir());
-  auto state = std::make_unique<TLibState>();
+  auto state = std::make_unique<TEngine>(platform);
   ResetState(*state, platform);
   const std::string why = SaveSpring(*state, platform, spring, cmd.Out);
   if (!why.empty()) {

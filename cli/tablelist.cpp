@@ -9,7 +9,7 @@
 #include <memory>
 #include <system_error>
 
-#include "materials/dbase.h"
+#include "engine.h"
 
 namespace torsvit::cli {
 
@@ -28,15 +28,6 @@ constexpr TKnownTable kTables[] = {
     {"spces003.DBF", "strength, spring type 2, \"Проволока Б-2А-П\"", false},
     {"spces004.DBF", "strength, spring type 2, \"51ХФА-Ш\"", false},
 };
-
-bool HasField(const TDbfTable& t, const char* name) {
-  const std::size_t n = std::strlen(name);
-  for (std::size_t i = 0; i < t.FieldCount && i < 50; ++i) {
-    const unsigned char* desc = t.FieldDescs[i];
-    if (std::memcmp(desc, name, n) == 0 && desc[n] == 0) return true;
-  }
-  return false;
-}
 
 std::string Number(double v, int decimals) {
   char buf[64];
@@ -70,29 +61,25 @@ TTableReport Inspect(const std::string& dir, const TKnownTable& known) {
     r.Problem = Unreadable(path);
     return r;
   }
-  TDbfTable t;
-  if (!DbfOpenImage(t, std::make_shared<const std::vector<unsigned char>>(std::move(*bytes)))) {
+  TTableView t;
+  if (!t.Open(std::move(*bytes))) {
     r.Status = "damaged";
     r.Problem = "not a dBase table the library can open";
     return r;
   }
-  const bool hasDpr = HasField(t, "DPR");
-  const bool hasRm = HasField(t, "RM");
+  const bool hasDpr = t.HasField("DPR");
+  const bool hasRm = t.HasField("RM");
   if (!hasDpr || (!known.Catalogue && !hasRm)) {
     r.Status = "damaged";
     r.Problem = std::string("has no field ") + (!hasDpr ? "\"DPR\"" : "\"RM\"");
-    DbfClose(t);
     return r;
   }
   // Only the records the file holds: a header may count far more than
   // there are (up to 2^31 - 1), and those read as blanks.
-  const int32_t held = DbfHeldCount(t);
-  for (int32_t i = 1; i <= held; ++i) {
-    DbfGoTo(t, i);
-    r.Rows.push_back({DbfFieldNumber(t, "DPR"), hasRm ? DbfFieldNumber(t, "RM") : 0});
-  }
-  const int32_t counted = t.RecordCount;
-  DbfClose(t);
+  const int32_t held = t.HeldCount();
+  for (int32_t i = 1; i <= held; ++i)
+    r.Rows.push_back({t.Number(i, "DPR"), hasRm ? t.Number(i, "RM") : 0});
+  const int32_t counted = t.RecordCount();
   r.Status = "ok";
   if (held < counted) {
     r.Status = "damaged";

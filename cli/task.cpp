@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "text/cp1251.h"
+#include "engine.h"
 
 namespace torsvit::cli {
 
@@ -30,40 +30,16 @@ std::string Found(const nlohmann::json& v) {
   return v.dump();
 }
 
-// The code point of the UTF-8 sequence in seq, or -1 if it is not one.
-long CodePoint(std::string_view seq) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
-  if (seq.empty()) return -1;
-  std::size_t n = 0;
-  long cp = 0;
-  if (b(0) < 0x80) return b(0);
-  if ((b(0) & 0xE0) == 0xC0)
-    n = 2, cp = b(0) & 0x1F;
-  else if ((b(0) & 0xF0) == 0xE0)
-    n = 3, cp = b(0) & 0x0F;
-  else if ((b(0) & 0xF8) == 0xF0)
-    n = 4, cp = b(0) & 0x07;
-  else
-    return -1;
-  if (seq.size() != n) return -1;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  return cp;
-}
-
 // Why a text has no Windows-1251 form: the first character that fails.
 std::string No1251Reason(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t j = i + 1;
-    while (j < utf8.size() && (static_cast<unsigned char>(utf8[j]) & 0xC0) == 0x80) ++j;
+    std::size_t j = i;
+    const auto cp = NextCodePoint(utf8, j);
+    if (!cp) return "not valid UTF-8";
     const std::string_view one = utf8.substr(i, j - i);
     if (!Utf8ToCp1251(one)) {
-      const long cp = CodePoint(one);
-      if (cp < 0) return "not valid UTF-8";
       char code[24];
-      std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(cp));
+      std::snprintf(code, sizeof code, "U+%04lX", static_cast<unsigned long>(*cp));
       return "the character \"" + std::string(one) + "\" (" + code + ") has no Windows-1251 form";
     }
     i = j;

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace torsvit {
+#include "core/absent.h"
 
-namespace {
-constexpr double kAbsent = 0.0001;
-}
+namespace torsvit {
 
 double ZeroIfSmall(double value, double limit) { return value > limit ? value : 0.0; }
 

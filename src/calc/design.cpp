@@ -28,13 +28,14 @@ TDesignReject Rejected(TDesignTrial& t, TDesignReject why, double value, double 
   return why;
 }
 
-// Steps 1 to 6 of a trial read only M1, M2, rGhd and D1, which no trial
-// changes: they give the same in every trial of a search, and are worked
-// out once for it.
+// The estimate of a trial (the moment range, the wire the allowable stress
+// calls for, its index from the ratio table and the wire corrected by that
+// index's factor) reads only M1, M2, rGhd and D1, which no trial changes:
+// it is the same in every trial of a search, and is worked out once for it.
 TDesignReject EstimateWire(const TSpringRec& w, TDesignTrial& t) {
   using R = TDesignReject;
   if (w.M2 - w.M1 <= kAbsent) return Rejected(t, R::NoMomentRange, w.M2 - w.M1, kAbsent);
-  const double m3 = 1.25 * w.M2;
+  const double m3 = kLimitOverWorking * w.M2;
 
   // The wire the allowable stress would need without correction gives a
   // first index; its factor then gives the corrected wire.
@@ -58,23 +59,22 @@ TDesignReject DesignTrial(TLibState& s, double fraction, TDesignReject estimated
   using R = TDesignReject;
 
   if (estimated == R::NoMomentRange) return estimated;
-  w.M3 = 1.25 * w.M2;
+  w.M3 = kLimitOverWorking * w.M2;
   if (estimated != R::None) return estimated;
 
   w.Dpr1 = StandardWireDiameter(s, t.CorrectedWire);
   t.Wire = w.Dpr1;
 
   t.Strength = MaterialStrength(s, w.Dpr1);
-  double allowable = StressLimit(t.Strength);
-  if (w.rGhd < allowable) allowable = w.rGhd;
+  const double allowable = AllowableStress(t.Strength, w.rGhd);
   t.Allowable = allowable;
   if (allowable <= kAbsent) return Rejected(t, R::NoAllowable, allowable, kAbsent);
   if (w.Dpr1 <= kAbsent) return Rejected(t, R::NoWire, w.Dpr1, kAbsent);
 
-  const double c = w.D1 / w.Dpr1 - 1;
+  const double c = SpringIndex(w.D1, w.Dpr1);
   t.Index = c;
-  if (c / 10 > 1) return Rejected(t, R::IndexHigh, c, 10);
-  if (c / 3 <= 1) return Rejected(t, R::IndexLow, c, 3);
+  if (IndexAboveWindow(c)) return Rejected(t, R::IndexHigh, c, 10);
+  if (IndexBelowWindow(c)) return Rejected(t, R::IndexLow, c, 3);
   const double k = FactorByIndex(c);
   t.K = k;
   if (k <= 0) return Rejected(t, R::NoFactor, k, 0);
@@ -102,8 +102,7 @@ TDesignReject DesignTrial(TLibState& s, double fraction, TDesignReject estimated
   t.T3 = w.T3;
   SetLengthsAndMass(w);
   w.SpringN = ServiceFigure(w);
-  // At the limit moment the spring may turn through one full turn at most.
-  if (w.T3 > 360) return Rejected(t, R::Twist, w.T3, 360);
+  if (w.T3 > kMaxTwist) return Rejected(t, R::Twist, w.T3, kMaxTwist);
 
   s.LastDiameter = w.Dpr1;
   w.Ghd = allowable;

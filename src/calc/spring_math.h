@@ -3,13 +3,17 @@
 // so the three calculations cannot drift apart in the last digits.
 #pragma once
 
+#include "core/absent.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit {
 
-// Below this a value counts as absent; it is tested before anything is
-// divided by it or accepted.
-constexpr double kAbsent = 0.0001;
+// The limit moment of a design trial starts a quarter above the larger
+// working moment, so that the working range keeps a margin to it.
+constexpr double kLimitOverWorking = 1.25;
+// At the limit moment a designed or completed spring may turn through one
+// full turn at most.
+constexpr double kMaxTwist = 360;
 
 constexpr double kThirtyTwoOverPi = 10.1859163578813;  // bending: sigma = 32 M / (pi d^3)
 constexpr double kPiOverThirtyTwo = 0.098174770424681;
@@ -38,9 +42,27 @@ double CubeRoot(double v);
 // reduced to 95 %, of which three quarters may be used.
 inline double StressLimit(double strength) { return 0.75 * (0.95 * strength); }
 
-// The spring index window of the user calculations: 3 < c <= 10 (the
-// verification admits an index of exactly 3).
-inline bool IndexInWindow(double c) { return !(c / 10 > 1) && c / 3 > 1; }
+// The stress a design or a verification sizes the spring for: what the
+// material allows, capped by the designer's own allowable stress rGhd.
+inline double AllowableStress(double strength, double rGhd) {
+  const double limit = StressLimit(strength);
+  return rGhd < limit ? rGhd : limit;
+}
+
+// The spring index c = D1/d - 1 of a spring of outer diameter D1 wound
+// from wire d: its mean diameter over the wire.
+inline double SpringIndex(double outer, double wire) { return outer / wire - 1; }
+
+// The spring index window, 3 < c <= 10 (the verification also admits an
+// index of exactly 3). Both ends are tested on the quotient against 1,
+// c / 10 > 1 rather than c > 10: an index within a rounding of a limit
+// then falls on the side it has always fallen on, so no result moves.
+// An index that is not a number lies below the window.
+inline bool IndexAboveWindow(double c) { return c / 10 > 1; }
+inline bool IndexBelowWindow(double c, bool threeAdmitted = false) {
+  return threeAdmitted ? !(c / 3 >= 1) : !(c / 3 > 1);
+}
+inline bool IndexInWindow(double c) { return !IndexAboveWindow(c) && !IndexBelowWindow(c); }
 
 // Moment at which the corrected bending stress reaches `allowed`.
 inline double LimitMoment(double wire, double allowed, double factor) {

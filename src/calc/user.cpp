@@ -19,11 +19,10 @@ constexpr uint8_t kFail = TORSVIT_USER_FAILED;
 // coils. checkCoilStiffness: mode 1 also refuses a coil without stiffness.
 uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   TSpringRec& w = s.WorkSpring;
-  const double c = w.D1 / w.Dpr1 - 1;
+  const double c = SpringIndex(w.D1, w.Dpr1);
   if (!IndexInWindow(c)) return kFail;
 
-  double allowed = StressLimit(MaterialStrength(s, w.Dpr1));
-  if (w.rGhd < allowed) allowed = w.rGhd;
+  const double allowed = AllowableStress(MaterialStrength(s, w.Dpr1), w.rGhd);
   const double k = FactorByIndex(c);
   if (!(k > kAbsent)) return kFail;
 
@@ -42,8 +41,7 @@ uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   SetLengthsAndMass(w);
   w.SpringN = ServiceFigure(w);
   w.Ghd = RoundToThousandths(allowed);
-  // At the limit moment the spring may turn through one full turn at most.
-  if (w.T3 > 360) return kFail;
+  if (w.T3 > kMaxTwist) return kFail;
   return kOk;
 }
 
@@ -68,7 +66,7 @@ uint8_t UserCalcCoils(TLibState& s) {
   if (!(w.M3 > kAbsent)) return kFail;
   if (!(w.T3 > kAbsent)) return kFail;
   if (w.Dpr1 < kAbsent) return kFail;
-  const double c = w.D1 / w.Dpr1 - 1;
+  const double c = SpringIndex(w.D1, w.Dpr1);
   if (!IndexInWindow(c)) return kFail;
   const double k = FactorByIndex(c);
   if (!(k > kAbsent)) return kFail;

@@ -29,13 +29,12 @@ uint8_t VerifySpring(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
   // No wire diameter gives an infinite index (or none at all with no outer
   // diameter either); the index tests below turn both into their codes.
-  const double c = w.D1 / w.Dpr1 - 1;
+  const double c = SpringIndex(w.D1, w.Dpr1);
   if (w.rGhd < kAbsent) return TORSVIT_VERIFY_NO_STRESS;
-  if (c / 10 > 1) return TORSVIT_VERIFY_INDEX_HIGH;
-  if (!(c / 3 >= 1)) return TORSVIT_VERIFY_INDEX_LOW;
+  if (IndexAboveWindow(c)) return TORSVIT_VERIFY_INDEX_HIGH;
+  if (IndexBelowWindow(c, true)) return TORSVIT_VERIFY_INDEX_LOW;
 
-  double allowed = StressLimit(MaterialStrength(s, w.Dpr1));
-  if (w.rGhd < allowed) allowed = w.rGhd;
+  const double allowed = AllowableStress(MaterialStrength(s, w.Dpr1), w.rGhd);
 
   w.T = w.Dpr1 + w.Clearance;
   // The extra coils count like any other from here on, and the caller

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/absent.h"
 #include "materials/dbase.h"
 #include "messages/messages.h"
 
@@ -104,7 +105,7 @@ double TextToNumber(std::string_view text) {
 // unless the computed wire is already clearly thicker than it.
 double CatalogueTarget(double lastDiameter, double x) {
   const double base = lastDiameter != 0 ? lastDiameter : x;
-  return x - lastDiameter < 0.0001 ? base + Step(x) : base;
+  return x - lastDiameter < kAbsent ? base + Step(x) : base;
 }
 
 double OfferedDiameter(double d) {

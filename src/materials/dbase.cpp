@@ -341,6 +341,11 @@ int32_t DbfHeldCount(const TDbfTable& t) {
       std::min<std::size_t>(whole, static_cast<std::size_t>(t.RecordCount)));
 }
 
+bool DbfHasField(const TDbfTable& t, std::string_view name) {
+  std::size_t at = 0, length = 0;
+  return FieldPlace(t.FieldDescs[0], t.FieldCount, name, at, length);
+}
+
 std::string DbfFieldText(const TDbfTable& t, std::string_view name) {
   const auto bytes = FieldBytes(t, name);
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -47,6 +47,10 @@ void DbfGoTo(TDbfTable& t, int32_t n);
 // of them as standing for all the rest instead of visiting each one.
 int32_t DbfHeldCount(const TDbfTable& t);
 
+// Whether a field bears the name: the leading run of name characters in
+// its name area, as every lookup by name reads it.
+bool DbfHasField(const TDbfTable& t, std::string_view name);
+
 std::string DbfFieldText(const TDbfTable& t, std::string_view name);
 double DbfFieldNumber(const TDbfTable& t, std::string_view name);
 void DbfLocate(TDbfTable& t, std::string_view name, double value);

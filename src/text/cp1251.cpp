@@ -40,7 +40,8 @@ std::optional<unsigned char> ByteOf(char32_t cp) {
   return std::nullopt;
 }
 
-// One UTF-8 sequence from text at i; nullopt when it is malformed.
+}  // namespace
+
 std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(text[i++]);
   if (b0 < 0x80) return b0;
@@ -68,8 +69,6 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i) {
   if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   return cp;
 }
-
-}  // namespace
 
 char32_t Cp1251CodePoint(unsigned char byte) {
   if (byte < 0x80) return byte;

@@ -16,6 +16,11 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // valid UTF-8 or holds a character that the code page lacks.
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
 
+// The UTF-8 sequence that starts at text[i], i moved past it; nullopt when
+// it is malformed (cut short, overlong, a surrogate or beyond U+10FFFF).
+// i < text.size() on entry.
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i);
+
 // The Unicode code point of one Windows-1251 byte (U+FFFD for 0x98).
 char32_t Cp1251CodePoint(unsigned char byte);
 

@@ -1,0 +1,11 @@
+// What counts as no value at all, throughout the calculations.
+#pragma once
+
+namespace torsvit {
+
+// A value of this or less counts as absent: the transfer turns such inputs
+// into 0, and the calculations test against it before they divide by a
+// value or accept it.
+constexpr double kAbsent = 0.0001;
+
+}  // namespace torsvit

@@ -1,0 +1,97 @@
+#include "engine.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "boundary/entry.h"
+#include "calc/index_tables.h"
+#include "calc/spring_math.h"
+#include "core/state.h"
+#include "materials/dbase.h"
+#include "materials/strength.h"
+
+namespace torsvit {
+
+TEngine::TEngine(TPlatform& platform) : state_(std::make_unique<TLibState>()) {
+  state_->Platform = &platform;
+}
+
+TEngine::~TEngine() = default;
+
+void TEngine::Reset(TPlatform& platform) {
+  *state_ = TLibState{};
+  state_->Platform = &platform;
+}
+
+void TEngine::SetPlatform(TPlatform& platform) { state_->Platform = &platform; }
+
+uint8_t TEngine::Design(const TInputRec& task, TSpringRec* rows, TDesignTrace* trace) {
+  state_->Trace = trace;
+  const uint8_t code = EntryProjekt(*state_, TORSVIT_INPUT_REC_SIZE, task, rows);
+  state_->Trace = nullptr;
+  return code;
+}
+
+uint8_t TEngine::Verify(const TInputRec& task, TSpringRec* row) {
+  return EntryVerify(*state_, TORSVIT_INPUT_REC_SIZE, task, row);
+}
+
+uint8_t TEngine::User(const TInputRec& task, int32_t mode, TSpringRec* row) {
+  return EntryUser(*state_, TORSVIT_INPUT_REC_SIZE, task, mode, row);
+}
+
+uint8_t TEngine::Save(const TSpringRec& spring, const TRecString& name) {
+  return EntrySaveUse(*state_, TORSVIT_SPRING_REC_SIZE, spring, 0, &name);
+}
+
+int32_t TEngine::VariantCount() const { return state_->VariantCount; }
+int32_t TEngine::TrialCount() const { return state_->TrialCount; }
+
+double LibrarySpringIndex(const TSpringRec& r) {
+  return r.Dpr1 > kAbsent ? SpringIndex(r.D1, r.Dpr1) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double LibraryStressFactor(double c) { return c == c ? FactorByIndex(c) : 0; }
+
+double BendingStressPerMoment(double wire) { return kThirtyTwoOverPi / Cube(wire); }
+
+std::optional<std::string> StrengthTableOf(const TInputRec& task) {
+  const char* file = StrengthTableFile(task);
+  if (file == nullptr) return std::nullopt;
+  return std::string(file);
+}
+
+TTableView::TTableView() : table_(std::make_unique<TDbfTable>()) {}
+TTableView::~TTableView() = default;
+
+bool TTableView::Open(std::vector<unsigned char> bytes) {
+  return DbfOpenImage(*table_,
+                      std::make_shared<const std::vector<unsigned char>>(std::move(bytes)));
+}
+
+bool TTableView::HasField(std::string_view name) const { return DbfHasField(*table_, name); }
+int32_t TTableView::RecordCount() const { return table_->RecordCount; }
+int32_t TTableView::HeldCount() const { return DbfHeldCount(*table_); }
+
+double TTableView::Number(int32_t n, std::string_view field) {
+  DbfGoTo(*table_, n);
+  return DbfFieldNumber(*table_, field);
+}
+
+std::string TTableView::Text(int32_t n, std::string_view field) {
+  DbfGoTo(*table_, n);
+  return DbfFieldText(*table_, field);
+}
+
+bool TTableView::MarkedDeleted(int32_t n) {
+  DbfGoTo(*table_, n);
+  return table_->IsOpen && !table_->RecordBuffer.empty() && table_->RecordBuffer[0] == '*';
+}
+
+int32_t TTableView::Locate(std::string_view field, double value) {
+  DbfLocate(*table_, field, value);
+  return table_->RecNo;
+}
+
+}  // namespace torsvit

@@ -1,0 +1,103 @@
+// What the torsvit command may ask of the core, and all it may see of it:
+// the calculations on a library state of its own (with an observer of the
+// design search), the library's spring index rules, the strength table a
+// task reads, and the material tables as the calculations read them. The
+// core's modules may change behind this header without the command
+// noticing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../core/absent.h"
+#include "../core/trace.h"
+#include "../platform/platform.h"
+#include "../text/cp1251.h"
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+struct TLibState;
+struct TDbfTable;
+
+// One library as its caller has it: the state a loaded library keeps
+// (the rows of earlier design searches among it, as the DLL keeps them)
+// and the platform it works through. Calls go through the same entry
+// frames as the five exported functions and answer the same codes.
+class TEngine {
+ public:
+  explicit TEngine(TPlatform& platform);
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
+
+  // As a freshly loaded library, working through platform.
+  void Reset(TPlatform& platform);
+  void SetPlatform(TPlatform& platform);
+
+  // rows: TORSVIT_DESIGN_ROWS records; trace, when given, sees every trial.
+  uint8_t Design(const TInputRec& task, TSpringRec* rows, TDesignTrace* trace = nullptr);
+  uint8_t Verify(const TInputRec& task, TSpringRec* row);
+  uint8_t User(const TInputRec& task, int32_t mode, TSpringRec* row);
+  // The parameter file of spring under name (Windows-1251); 1 when written.
+  uint8_t Save(const TSpringRec& spring, const TRecString& name);
+
+  // Of the last design search: the rows it kept as candidates (rows 0 to
+  // VariantCount() - 1), and the trials it made.
+  int32_t VariantCount() const;
+  int32_t TrialCount() const;
+
+ private:
+  std::unique_ptr<TLibState> state_;
+};
+
+// The library's spring index of a record, D1/Dpr1 - 1; NaN without a wire.
+double LibrarySpringIndex(const TSpringRec& r);
+
+// The library's stress correction factor for index c; 0 off its table.
+double LibraryStressFactor(double c);
+
+// Bending stress per moment without correction, 32/(π d³) for wire d.
+double BendingStressPerMoment(double wire);
+
+// The strength table file the task's rule reads ("spces001.DBF" ...), or
+// none: its own strength, a fixed figure, no rule, or an unknown material.
+std::optional<std::string> StrengthTableOf(const TInputRec& task);
+
+// A dBase table image read as the calculations read it: the same layout
+// checks, the same rule for a field's name (its leading run of name
+// characters, so blanks after "DPR" still name "DPR") and the same
+// reading of a field's text as a number.
+class TTableView {
+ public:
+  TTableView();
+  ~TTableView();
+  TTableView(const TTableView&) = delete;
+  TTableView& operator=(const TTableView&) = delete;
+
+  // False when the bytes are no table the library can open.
+  bool Open(std::vector<unsigned char> bytes);
+  bool HasField(std::string_view name) const;
+  // Records the header counts, and those the file holds in full.
+  int32_t RecordCount() const;
+  int32_t HeldCount() const;
+  // Record n (1 to RecordCount) as the calculations read it; a field the
+  // table lacks reads as no text, that is 0.
+  double Number(int32_t n, std::string_view field);
+  std::string Text(int32_t n, std::string_view field);
+  // The record's deletion flag ("*" marks a deleted record, which the
+  // calculations read like any other).
+  bool MarkedDeleted(int32_t n);
+  // The record a lookup of field for value ends on: the first whose number
+  // is not below value, else the last.
+  int32_t Locate(std::string_view field, double value);
+
+ private:
+  std::unique_ptr<TDbfTable> table_;
+};
+
+}  // namespace torsvit
