@@ -64,7 +64,8 @@ std::optional<TStrengthRange> StrengthRangeFor(TPlatform& p, const std::string& 
 
 TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& range) {
   TDerived d;
-  d.K = LibraryStressFactor(LibrarySpringIndex(r));
+  d.Index = LibrarySpringIndex(r);
+  d.K = LibraryStressFactor(d.Index);
   const double perMoment =
       d.K > 0 ? d.K * BendingStressPerMoment(r.Dpr1) : kNone;  // stress per N·mm
   const double moments[3] = {r.M1, r.M2, r.M3};
@@ -79,7 +80,7 @@ TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& 
   d.InnerT3 = WoundInnerDiameter(r.D1, r.Dpr1, r.N_Spire, r.T3);
   d.BodyT2 = (r.N_Spire + r.T2 / 360) * r.T;
   d.BodyT3 = (r.N_Spire + r.T3 / 360) * r.T;
-  if (r.M2 > r.M1 && r.T2 > r.T1) d.Work = (r.M1 + r.M2) / 2 * (r.T2 - r.T1) * kDegree;
+  d.Work = r.M2 > r.M1 && r.T2 > r.T1 ? (r.M1 + r.M2) / 2 * (r.T2 - r.T1) * kDegree : kNone;
 
   if (range && r.Dpr1 > kAbsent && (r.Dpr1 < range->First || r.Dpr1 > range->Last)) {
     const bool below = r.Dpr1 < range->First;
@@ -101,30 +102,62 @@ std::vector<TDerived> DeriveOutcome(const TOutcome& o) {
   return all;
 }
 
+namespace {
+constexpr TDerivedColumn kColumns[] = {
+    {"c", "", "c", [](const TDerived& d) { return d.Index; }, false, false, true},
+    {"K", "", "K", [](const TDerived& d) { return d.K; }, true, true, true},
+    {"allowable", "N/mm²", "A", [](const TDerived& d) { return d.Allowable; }, false, true, false},
+    {"sigma_M1", "N/mm²", "σ at M1", [](const TDerived& d) { return d.Stress[0]; }, true, true,
+     true},
+    {"sigma_M2", "N/mm²", "σ at M2", [](const TDerived& d) { return d.Stress[1]; }, true, true,
+     true},
+    {"sigma_M3", "N/mm²", "σ at M3", [](const TDerived& d) { return d.Stress[2]; }, true, true,
+     true},
+    {"ratio_M1", "", "σ/A at M1", [](const TDerived& d) { return d.StressRatio[0]; }, true, true,
+     true},
+    {"ratio_M2", "", "σ/A at M2", [](const TDerived& d) { return d.StressRatio[1]; }, true, true,
+     true},
+    {"ratio_M3", "", "σ/A at M3", [](const TDerived& d) { return d.StressRatio[2]; }, false, true,
+     false},
+    {"Di_free", "mm", "D_i free", [](const TDerived& d) { return d.InnerFree; }, true, true, true},
+    {"Di_T2", "mm", "D_i at T2", [](const TDerived& d) { return d.InnerT2; }, true, true, true},
+    {"Di_T3", "mm", "D_i at T3", [](const TDerived& d) { return d.InnerT3; }, true, true, true},
+    {"L_T2", "mm", "L at T2", [](const TDerived& d) { return d.BodyT2; }, true, true, true},
+    {"L_T3", "mm", "L at T3", [](const TDerived& d) { return d.BodyT3; }, true, true, true},
+    {"work", "N·mm", "W", [](const TDerived& d) { return d.Work; }, true, true, true},
+};
+}  // namespace
+
+std::span<const TDerivedColumn> DerivedColumns() { return kColumns; }
+
 std::string DerivedText(const TOutcome& o) {
   const std::vector<TShownSpring> shown = ShownSprings(o);
   if (shown.empty()) return "";
   const std::vector<TDerived> derived = DeriveOutcome(o);
+  const bool design = o.Command == TCommand::Design;
   TTable t;
-  t.Names = {"row",     "K",     "sigma_M1", "sigma_M2", "sigma_M3", "ratio_M1", "ratio_M2",
-             "Di_free", "Di_T2", "Di_T3",    "L_T2",     "L_T3",     "work"};
-  t.Units = {"", "", "N/mm²", "N/mm²", "N/mm²", "", "", "mm", "mm", "mm", "mm", "mm", "N·mm"};
-  const auto cell = [](double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; };
+  if (design) {
+    t.Names.push_back("row");
+    t.Units.push_back("");
+  }
+  for (const TDerivedColumn& c : kColumns)
+    if (c.InText) {
+      t.Names.push_back(c.Key);
+      t.Units.push_back(c.Unit);
+    }
   std::vector<std::string> warnings;
   for (std::size_t i = 0; i < shown.size(); ++i) {
     const TDerived& d = derived[i];
-    t.Rows.push_back({std::to_string(shown[i].Row), cell(d.K), cell(d.Stress[0]), cell(d.Stress[1]),
-                      cell(d.Stress[2]), cell(d.StressRatio[0]), cell(d.StressRatio[1]),
-                      cell(d.InnerFree), cell(d.InnerT2), cell(d.InnerT3), cell(d.BodyT2),
-                      cell(d.BodyT3), d.Work ? cell(*d.Work) : "-"});
+    std::vector<std::string>& row = t.Rows.emplace_back();
+    if (design) row.push_back(std::to_string(shown[i].Row));
+    for (const TDerivedColumn& c : kColumns)
+      if (c.InText) {
+        const double v = c.Value(d);
+        row.push_back(std::isfinite(v) ? ShortNumber(v, 5) : "-");
+      }
     if (!d.RangeWarning.empty() &&
         std::find(warnings.begin(), warnings.end(), d.RangeWarning) == warnings.end())
       warnings.push_back(d.RangeWarning);
-  }
-  if (o.Command != TCommand::Design) {
-    t.Names.erase(t.Names.begin());
-    t.Units.erase(t.Units.begin());
-    for (auto& row : t.Rows) row.erase(row.begin());
   }
   std::string out = "\nDerived here, not returned by the library:\n" + RenderTable(t);
   for (const auto& s : kSources)
@@ -136,25 +169,12 @@ std::string DerivedText(const TOutcome& o) {
 
 nlohmann::ordered_json DerivedJson(const TDerived& d) {
   // JSON has no NaN: a quantity the spring does not have is null.
-  const auto num = [](double v) {
-    return std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json();
-  };
-  nlohmann::ordered_json j = {
-      {"K", num(d.K)},
-      {"allowable", num(d.Allowable)},
-      {"sigma_M1", num(d.Stress[0])},
-      {"sigma_M2", num(d.Stress[1])},
-      {"sigma_M3", num(d.Stress[2])},
-      {"ratio_M1", num(d.StressRatio[0])},
-      {"ratio_M2", num(d.StressRatio[1])},
-      {"ratio_M3", num(d.StressRatio[2])},
-      {"Di_free", num(d.InnerFree)},
-      {"Di_T2", num(d.InnerT2)},
-      {"Di_T3", num(d.InnerT3)},
-      {"L_T2", num(d.BodyT2)},
-      {"L_T3", num(d.BodyT3)},
-      {"work", d.Work ? num(*d.Work) : nlohmann::ordered_json()},
-  };
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  for (const TDerivedColumn& c : kColumns)
+    if (c.InJson) {
+      const double v = c.Value(d);
+      j[c.Key] = std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json();
+    }
   if (!d.RangeWarning.empty()) j["warning"] = d.RangeWarning;
   return j;
 }

@@ -24,6 +24,7 @@ struct TStrengthRange {
 };
 
 struct TDerived {
+  double Index = 0;            // the library's spring index D1/Dpr1 - 1; NaN without a wire
   double K = 0;                // correction factor of the spring's index, from the library's table
   double Allowable = 0;        // the stress the limit moment M3 is set at, N/mm²
   double Stress[3] = {};       // corrected bending stress at M1, M2, M3, N/mm²
@@ -33,8 +34,8 @@ struct TDerived {
   double InnerT3 = 0;
   double BodyT2 = 0;  // body length twisted to T2 and T3, mm
   double BodyT3 = 0;
-  std::optional<double> Work;  // between M1 and M2, N·mm; none without a working range
-  std::string RangeWarning;    // empty when the wire lies within its strength table
+  double Work = 0;           // between M1 and M2, N·mm; NaN without a working range
+  std::string RangeWarning;  // empty when the wire lies within its strength table
 };
 
 // What one formula is and where it comes from, for labels and the JSON.
@@ -45,6 +46,19 @@ struct TDerivedSource {
   const char* Source;
 };
 std::span<const TDerivedSource> DerivedSources();
+
+// One column of the derived quantities, as the text table, the JSON and
+// the report show it; every output takes its columns from one list.
+struct TDerivedColumn {
+  const char* Key;                   // column and JSON name
+  const char* Unit;                  // "" for a plain number
+  const char* Heading;               // the report's column heading (HTML)
+  double (*Value)(const TDerived&);  // NaN when the spring lacks it
+  bool InText;                       // in the text table
+  bool InJson;                       // in the JSON
+  bool InPage;                       // in the report
+};
+std::span<const TDerivedColumn> DerivedColumns();
 
 // The inner diameter of a spring of outer diameter D1, wire Dpr1 and n coils
 // twisted through phi degrees in the winding sense: its mean diameter

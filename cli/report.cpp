@@ -304,23 +304,19 @@ void CandidateSection(std::ostringstream& s, const char* heading,
        "sources at the end): the index c = D1/Dpr1 - 1 and its factor K, the bending stress σ "
        "and its share of the allowable stress A at the working moments, the inner diameter D_i "
        "and the body length L when wound up to T2 and T3, and the work W from M1 to M2.</p>";
-  s << "<table class='derived'><thead><tr><th>row</th><th class='derived'>c</th>"
-       "<th class='derived'>K</th><th class='derived'>σ at M1<br>N/mm²</th>"
-       "<th class='derived'>σ at M2<br>N/mm²</th><th class='derived'>σ at M3<br>N/mm²</th>"
-       "<th class='derived'>σ/A at M1</th><th class='derived'>σ/A at M2</th>"
-       "<th class='derived'>D_i free<br>mm</th><th class='derived'>D_i at T2<br>mm</th>"
-       "<th class='derived'>D_i at T3<br>mm</th><th class='derived'>L at T2<br>mm</th>"
-       "<th class='derived'>L at T3<br>mm</th><th class='derived'>W<br>N·mm</th>"
-       "</tr></thead><tbody>";
+  s << "<table class='derived'><thead><tr><th>row</th>";
+  for (const TDerivedColumn& c : DerivedColumns())
+    if (c.InPage)
+      s << "<th class='derived'>" << c.Heading << (*c.Unit ? "<br>" : "") << c.Unit << "</th>";
+  s << "</tr></thead><tbody>";
   for (std::size_t i = 0; i < springs.size(); ++i) {
-    const TSpringRec& r = springs[i];
-    const TDerived& d = derived[i];
     s << "<tr>" << rowCell(i);
-    for (double v :
-         {r.D1 / r.Dpr1 - 1, d.K, d.Stress[0], d.Stress[1], d.Stress[2], d.StressRatio[0],
-          d.StressRatio[1], d.InnerFree, d.InnerT2, d.InnerT3, d.BodyT2, d.BodyT3})
-      s << "<td class='derived'>" << (std::isfinite(v) ? Num(v, 4) : "–") << "</td>";
-    s << "<td class='derived'>" << (d.Work ? Num(*d.Work, 4) : "–") << "</td></tr>";
+    for (const TDerivedColumn& c : DerivedColumns())
+      if (c.InPage) {
+        const double v = c.Value(derived[i]);
+        s << "<td class='derived'>" << (std::isfinite(v) ? Num(v, 4) : "–") << "</td>";
+      }
+    s << "</tr>";
   }
   s << "</tbody></table>";
   std::set<string> warnings;

@@ -46,8 +46,7 @@ TEST(Derived, WorkedExampleByHand) {
   EXPECT_NEAR(d.BodyT2, 69.0441, 0.0001);
   EXPECT_NEAR(d.BodyT3, 69.6055, 0.0001);
   // (500 + 1000)/2 · 92.647° in radians.
-  ASSERT_TRUE(d.Work.has_value());
-  EXPECT_NEAR(*d.Work, 1212.75, 0.01);
+  EXPECT_NEAR(d.Work, 1212.75, 0.01);
   EXPECT_TRUE(d.RangeWarning.empty());
 }
 
@@ -71,8 +70,8 @@ TEST(Derived, VerifiedSpringHasNoWorkingRange) {
   TSpringRec r{};
   ASSERT_EQ(EntryVerify(lib.State(), TORSVIT_INPUT_REC_SIZE, VerifyTask(), &r), 0);
   const cli::TDerived d = cli::DeriveSpring(r, std::nullopt);
-  EXPECT_FALSE(d.Work.has_value());  // M2 is 0 after a verification
-  EXPECT_EQ(d.K, 1.0937);            // index 9
+  EXPECT_TRUE(std::isnan(d.Work));  // M2 is 0 after a verification
+  EXPECT_EQ(d.K, 1.0937);           // index 9
   EXPECT_NEAR(d.Allowable, 1000, 1e-6);
   EXPECT_NEAR(d.StressRatio[0], 500 / r.M3, 1e-12);
   const nlohmann::ordered_json j = cli::DerivedJson(d);
