@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -146,44 +147,52 @@ std::string TablesDirFromOption(const std::string& dir) {
   return WithSeparator(dir);
 }
 
+namespace {
+// Every result code of the three calculations in a few words. The command
+// always passes a record of the right size that transfers, so it can meet
+// only the codes marked as answered; the others stand for completeness.
+struct TCodeText {
+  TCommand Command;
+  uint8_t Code;
+  bool Answered;
+  const char* Meaning;
+};
+
+constexpr TCodeText kCodes[] = {
+    {TCommand::Design, TORSVIT_PROJEKT_OK, true, "at least one candidate kept"},
+    {TCommand::Design, TORSVIT_PROJEKT_NONE, true, "the design search kept no candidate"},
+    {TCommand::Design, TORSVIT_PROJEKT_TRANSFER, false, "the input could not be transferred"},
+    {TCommand::Design, TORSVIT_PROJEKT_SIZE, false, "the input record has the wrong size"},
+    {TCommand::Design, TORSVIT_PROJEKT_NO_STRESS, true,
+     "no allowable stress (rGhd 0.0001 or less); no trial made"},
+    {TCommand::Verify, TORSVIT_VERIFY_OK, true, "the spring is admissible"},
+    {TCommand::Verify, TORSVIT_VERIFY_TRANSFER, false, "the input could not be transferred"},
+    {TCommand::Verify, TORSVIT_VERIFY_SIZE, false, "the input record has the wrong size"},
+    {TCommand::Verify, TORSVIT_VERIFY_INDEX_HIGH, true, "spring index above 10"},
+    {TCommand::Verify, TORSVIT_VERIFY_INDEX_LOW, true, "spring index below 3"},
+    {TCommand::Verify, TORSVIT_VERIFY_NO_STRESS, true, "no allowable stress (rGhd below 0.0001)"},
+    {TCommand::Verify, TORSVIT_VERIFY_NO_FACTOR, true, "no stress correction factor for the index"},
+    {TCommand::Verify, TORSVIT_VERIFY_TWIST, true,
+     "the twist angle at M3 is too large for the number of coils"},
+    {TCommand::User, TORSVIT_USER_OK, true, "the spring is admissible"},
+    {TCommand::User, TORSVIT_USER_FAILED, true,
+     "the spring is not admissible (one of the tests of the mode failed)"},
+    {TCommand::User, TORSVIT_USER_SIZE, false, "the input record has the wrong size"},
+};
+}  // namespace
+
 std::string CodeMeaning(TCommand c, uint8_t code) {
-  switch (c) {
-    case TCommand::Design:
-      switch (code) {
-        case TORSVIT_PROJEKT_OK: return "at least one candidate kept";
-        case TORSVIT_PROJEKT_NONE: return "the design search kept no candidate";
-        case TORSVIT_PROJEKT_TRANSFER: return "the input could not be transferred";
-        case TORSVIT_PROJEKT_SIZE: return "the input record has the wrong size";
-        case TORSVIT_PROJEKT_NO_STRESS:
-          return "no allowable stress (rGhd 0.0001 or less); no trial made";
-        default: break;
-      }
-      break;
-    case TCommand::Verify:
-      switch (code) {
-        case TORSVIT_VERIFY_OK: return "the spring is admissible";
-        case TORSVIT_VERIFY_TRANSFER: return "the input could not be transferred";
-        case TORSVIT_VERIFY_SIZE: return "the input record has the wrong size";
-        case TORSVIT_VERIFY_INDEX_HIGH: return "spring index above 10";
-        case TORSVIT_VERIFY_INDEX_LOW: return "spring index below 3";
-        case TORSVIT_VERIFY_NO_STRESS: return "no allowable stress (rGhd below 0.0001)";
-        case TORSVIT_VERIFY_NO_FACTOR: return "no stress correction factor for the index";
-        case TORSVIT_VERIFY_TWIST:
-          return "the twist angle at M3 is too large for the number of coils";
-        default: break;
-      }
-      break;
-    case TCommand::User:
-      switch (code) {
-        case TORSVIT_USER_OK: return "the spring is admissible";
-        case TORSVIT_USER_FAILED:
-          return "the spring is not admissible (one of the tests of the mode failed)";
-        case TORSVIT_USER_SIZE: return "the input record has the wrong size";
-        default: break;
-      }
-      break;
-  }
+  for (const TCodeText& t : kCodes)
+    if (t.Command == c && t.Code == code) return t.Meaning;
   return "unknown result code";
+}
+
+std::vector<uint8_t> AnsweredCodes(TCommand c) {
+  std::vector<uint8_t> codes;
+  for (const TCodeText& t : kCodes)
+    if (t.Command == c && t.Answered) codes.push_back(t.Code);
+  std::sort(codes.begin(), codes.end());
+  return codes;
 }
 
 void ResetState(TEngine& s, TCliPlatform& p) { s.Reset(p); }

@@ -78,6 +78,9 @@ std::string WhyNotWritten(const std::string& path, int error);
 // The meaning of a result code of a command, in a few words.
 std::string CodeMeaning(TCommand c, uint8_t code);
 
+// The result codes a calculation of the command can answer, in order.
+std::vector<uint8_t> AnsweredCodes(TCommand c);
+
 // Makes s as a freshly loaded library has it, working through p.
 void ResetState(TEngine& s, TCliPlatform& p);
 

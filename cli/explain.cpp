@@ -122,8 +122,10 @@ const char* TrialEndName(TTrialEnd e) {
   return "";
 }
 
+std::string NonFiniteText(double v) { return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"; }
+
 std::string ShortNumber(double v, int digits) {
-  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+  if (!std::isfinite(v)) return NonFiniteText(v);
   if (v == 0) return "0";
   const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(v))));
   const int decimals = std::max(0, std::min(17, digits - 1 - magnitude));

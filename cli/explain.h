@@ -43,6 +43,12 @@ const char* TrialEndName(TTrialEnd e);
 // the magnitudes of springs, and without trailing zeros: "2.96", "371.2".
 std::string ShortNumber(double v, int digits = 5);
 
+// How every text and CSV output of the command spells a number that is
+// not finite: "nan", "inf", "-inf", as C's and Python's readers take them
+// back. (JSON has no such numbers and gives null; the parameter file keeps
+// its own format's spelling.)
+std::string NonFiniteText(double v);
+
 // The explanation as a table for a terminal, one trial a line.
 void PrintExplanation(std::ostream& out, const TExplanation& e);
 

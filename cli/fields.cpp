@@ -11,6 +11,8 @@ using K = TKind;
 
 #define IN(name, kind, unit, meaning) \
   { #name, kind, offsetof(TInputRec, name), unit, meaning }
+#define CHOICE(name, low, high, meaning) \
+  { #name, TKind::Int, offsetof(TInputRec, name), "", meaning, low, high }
 #define SP(name, kind, unit, meaning) \
   { #name, kind, offsetof(TSpringRec, name), unit, meaning }
 
@@ -33,8 +35,8 @@ const TField kInput[] = {
     IN(Ghd, K::Double, "N/mm²", "stress carried in; the calculations report their own"),
     IN(Mat_Spring, K::String, "", kMaterialMeaning),
     IN(typCalc, K::Int, "", "host's kind of calculation, carried into the record"),
-    IN(Klass_Spring, K::Int, "", "spring class 1..3; with the type it picks the strength rule"),
-    IN(Typ_Spring, K::Int, "", "spring type 1..4"),
+    CHOICE(Klass_Spring, 1, 3, "spring class 1..3; with the type it picks the strength rule"),
+    CHOICE(Typ_Spring, 1, 4, "spring type 1..4"),
     IN(UseInpTau, K::Bool, "", "1: the strength is InpTau and no strength table is read"),
     IN(Clearance, K::Double, "mm", "gap between neighbouring coils"),
     IN(Dpr1, K::Double, "mm", "wire diameter"),
@@ -55,7 +57,7 @@ const TField kInput[] = {
        "material name as the designer typed it, carried into the record"),
     IN(N_SpireX, K::Double, "coils", "additional coils (design, verification)"),
     IN(N_SpireA, K::Double, "coils", "additional coils (verification)"),
-    IN(ScrolBarNs, K::Int, "", kFractionMeaning),
+    CHOICE(ScrolBarNs, 1, 4, kFractionMeaning),
 };
 
 const TField kSpring[] = {
@@ -117,6 +119,13 @@ unsigned char* At(void* rec, const TField& f) {
 
 std::span<const TField> InputFields() { return kInput; }
 std::span<const TField> SpringFields() { return kSpring; }
+
+std::span<const char* const> StrengthInputs(bool ownStrength) {
+  static constexpr const char* kOwn[] = {"InpTau"};
+  static constexpr const char* kRules[] = {"Klass_Spring", "Typ_Spring"};
+  if (ownStrength) return kOwn;
+  return kRules;
+}
 
 const TField* FindField(std::span<const TField> fields, std::string_view name) {
   for (const TField& f : fields)

@@ -18,7 +18,14 @@ struct TField {
   std::size_t Offset;  // in the record the list belongs to
   const char* Unit;    // "" for none
   const char* Meaning;
+  // A choice among the whole numbers Low to High; Low > High: any number.
+  int32_t Low = 1, High = 0;
 };
+
+// The inputs that say where the strength comes from: the designer's own
+// (UseInpTau 1: InpTau) or the library's rules (class and type). Every
+// calculation needs one or the other.
+std::span<const char* const> StrengthInputs(bool ownStrength);
 
 // The fields of TInputRec that the library reads, in record order.
 std::span<const TField> InputFields();

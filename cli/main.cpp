@@ -65,19 +65,15 @@ std::string Describe(const TField& f, TCommand c) {
   } else if (Needs(c, -1, f.Name)) {
     d += " (required)";
   }
-  const std::string_view n = f.Name;
-  if (n == "Klass_Spring" || n == "Typ_Spring") d += " (required unless UseInpTau is 1)";
-  if (n == "InpTau") d += " (required when UseInpTau is 1)";
+  for (const bool own : {false, true})
+    for (const std::string_view name : StrengthInputs(own))
+      if (name == f.Name)
+        d += own ? " (required when UseInpTau is 1)" : " (required unless UseInpTau is 1)";
   return d;
 }
 
 std::string CodesFooter(TCommand c) {
-  std::vector<uint8_t> codes;
-  switch (c) {
-    case TCommand::Design: codes = {0, 1, 4}; break;
-    case TCommand::Verify: codes = {0, 4, 5, 6, 7, 8}; break;
-    case TCommand::User: codes = {0, 1}; break;
-  }
+  const std::vector<uint8_t> codes = AnsweredCodes(c);
   std::string text =
       "Inputs by the record's own field names, or from a JSON task file with the same keys\n"
       "(--task FILE, - for standard input); options override the file. Material names in\n"

@@ -13,7 +13,7 @@ namespace torsvit::cli {
 namespace {
 
 std::string Fixed(double v, int decimals) {
-  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf";
+  if (!std::isfinite(v)) return NonFiniteText(v);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   return buf;

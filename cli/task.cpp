@@ -48,10 +48,9 @@ std::string No1251Reason(std::string_view utf8) {
 }
 
 bool IsChoice(const TField& f, int64_t& low, int64_t& high) {
-  const std::string_view n = f.Name;
-  if (n == "Klass_Spring") return low = 1, high = 3, true;
-  if (n == "Typ_Spring" || n == "ScrolBarNs") return low = 1, high = 4, true;
-  return false;
+  low = f.Low;
+  high = f.High;
+  return low <= high;
 }
 
 std::optional<int64_t> WholeFromText(std::string_view t) {
@@ -308,12 +307,7 @@ TTask TTaskBuilder::Finish() const {
     throw TInputError("mode: missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
   std::vector<const char*> required = RequiredInputs(task_.Command, task_.Mode);
   const TField* useOwn = FindField(InputFields(), "UseInpTau");
-  if (GetBool(&task_.Input, *useOwn)) {
-    required.push_back("InpTau");
-  } else {
-    required.push_back("Klass_Spring");
-    required.push_back("Typ_Spring");
-  }
+  for (const char* name : StrengthInputs(GetBool(&task_.Input, *useOwn))) required.push_back(name);
   for (const char* name : required) {
     if (task_.Given.count(name) != 0) continue;
     const TField* f = FindField(InputFields(), name);

@@ -42,6 +42,7 @@ std::string FormatFixed(double x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   std::string text;
   if (!std::isfinite(x)) {
+    // Read back by the walk, never shown: any text that is no number does.
     text = std::isnan(x) ? "NaN" : x < 0 ? "-Inf" : "Inf";
   } else {
     char buf[32];
