@@ -634,3 +634,30 @@ TEST(CliSave, FailuresNameTheReason) {
 
 }  // namespace
 }  // namespace torsvit::test
+
+namespace torsvit::test {
+namespace {
+
+// The listing once needed a NUL right after a field's name and called a
+// catalogue whose "DPR" is padded with blanks damaged, though the design
+// reads it: both now go by the reader's one name rule.
+TEST(TablesCommand, FieldNamesPaddedWithBlanksAreReadAsTheCalculationsReadThem) {
+  TTempDir dir;
+  for (const char* name : {"spces001.DBF", "spces002.DBF", "spces003.DBF", "spces004.DBF"})
+    fs::copy_file(ProgramFolder() / name, dir.Path() / name);
+  const auto catalogue = [&](const char* field) {
+    WriteTable(dir.Path(), "spces000.DBF",
+               dbf::DbfBytes({{field, 'N', 6, 2}}, {{"2.50"}, {"2.80"}, {"3.20"}}));
+    return RunCli({"tables", "--tables", dir.Path().string(), "--format", "json"}).Json();
+  };
+  const json padded = catalogue("DPR  ");
+  EXPECT_EQ(padded.at("files")[0].at("status"), "ok");
+  EXPECT_EQ(padded.at("files")[0].at("rows").size(), 3u);
+  // A longer name is another field, for the listing as for the design.
+  const json other = catalogue("DPRX");
+  EXPECT_EQ(other.at("files")[0].at("status"), "damaged");
+  EXPECT_EQ(other.at("files")[0].at("problem"), "has no field \"DPR\"");
+}
+
+}  // namespace
+}  // namespace torsvit::test
