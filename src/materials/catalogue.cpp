@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/absent.h"
+#include "core/decimal.h"
 #include "materials/dbase.h"
 #include "messages/messages.h"
 
@@ -20,24 +21,12 @@ double Step(double x) { return x >= 10 ? 0.1 : x >= 1 ? 0.01 : 0.001; }
 // Decimals a catalogue diameter keeps: the way wire sizes are written.
 int DiameterDecimals(double d) { return d >= 10 ? 1 : d >= 1 ? 2 : 3; }
 
-// Adds one unit in the last place of a run of decimal digits.
-void IncrementDigits(std::string& digits) {
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    if (*it != '9') {
-      ++*it;
-      return;
-    }
-    *it = '0';
-  }
-  digits.insert(digits.begin(), '1');
-}
-
 }  // namespace
 
-// The rounding works on the shortest decimal that reads back as x, that is
-// on the decimal a table or a person wrote (1.005 read from a table is
-// 1.005, not the binary 1.00499999...), so a half is always a true half.
-// Halves go away from zero.
+// The rounding works on the value's decimal expansion to 18 significant
+// digits, as the parameter files' fixed formats do: 1.005 read from a table
+// is stored as 1.00499999999999989..., which rounds to 1.00. Halves go away
+// from zero; a value that rounds to zero carries no sign.
 std::string FormatFixed(double x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   std::string text;
@@ -45,48 +34,10 @@ std::string FormatFixed(double x, int width, int decimals) {
     // Read back by the walk, never shown: any text that is no number does.
     text = std::isnan(x) ? "NaN" : x < 0 ? "-Inf" : "Inf";
   } else {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-    const bool negative = sci.front() == '-';
-    const std::size_t e = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
-      if (c != '.') digits += c;
-    int exponent = 0;
-    const char* expFrom = sci.data() + e + 1;
-    if (*expFrom == '+') ++expFrom;
-    std::from_chars(expFrom, sci.data() + sci.size(), exponent);
-
-    // digits × 10^(exponent + 1 − digits.size()): split at the point.
-    const int before = exponent + 1;  // digits in front of the point
-    const auto n = static_cast<int>(digits.size());
-    std::string whole, fraction;
-    if (before <= 0) {
-      whole = "0";
-      fraction = std::string(static_cast<std::size_t>(-before), '0') + digits;
-    } else if (before >= n) {
-      whole = digits + std::string(static_cast<std::size_t>(before - n), '0');
-    } else {
-      whole = digits.substr(0, static_cast<std::size_t>(before));
-      fraction = digits.substr(static_cast<std::size_t>(before));
-    }
-    const auto keep = static_cast<std::size_t>(decimals);
-    bool up = false;
-    if (fraction.size() > keep) {
-      up = fraction[keep] >= '5';
-      fraction.resize(keep);
-    }
-    fraction.resize(keep, '0');
-    std::string all = whole + fraction;
-    if (up) IncrementDigits(all);
-    const std::size_t wholeDigits = all.size() - keep;
-    const bool zero = all.find_first_not_of('0') == std::string::npos;
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
-    // a literal plus a temporary string.
-    if (negative && !zero) text += '-';
-    text.append(all, 0, wholeDigits);
-    if (keep > 0) text.append(1, '.').append(all, wholeDigits);
+    bool zero = false;
+    const std::string magnitude = FixedMagnitude(x, decimals, '.', zero);
+    if (std::signbit(x) && !zero) text += '-';
+    text += magnitude;
   }
   if (width > 0 && text.size() < static_cast<std::size_t>(width))
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');

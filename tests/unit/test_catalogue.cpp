@@ -19,7 +19,7 @@
 namespace torsvit {
 namespace {
 
-TEST(Catalogue, FormatFixedRoundsTheWrittenDecimalHalfUp) {
+TEST(Catalogue, FormatFixedRoundsTheStoredValueHalfUp) {
   const struct {
     double x;
     int width, decimals;
@@ -28,12 +28,18 @@ TEST(Catalogue, FormatFixedRoundsTheWrittenDecimalHalfUp) {
       {1.5, 6, 2, "  1.50"},
       {12.25, 6, 1, "  12.3"},
       {12.25, 0, 1, "12.3"},
-      {1.005, 6, 2, "  1.01"},  // the decimal 1.005, not the binary 1.00499999...
-      {2.675, 0, 2, "2.68"},
+      // judged on 18 significant digits of the stored value: 1.005 is
+      // 1.00499999999999989..., 2.345 is 2.34500000000000020...
+      {1.005, 6, 2, "  1.00"},
+      {2.345, 0, 2, "2.35"},
+      {2.675, 0, 2, "2.67"},
+      {11.95, 0, 1, "11.9"},
+      {0.0625, 0, 3, "0.063"},  // an exact half: up
       {0.0005, 0, 3, "0.001"},
       {0.00049999, 0, 3, "0.000"},
       {0.0045, 0, 2, "0.00"},  // only the first dropped digit decides
-      {9.995, 0, 2, "10.00"},
+      {9.995, 0, 2, "9.99"},
+      {9.9951, 0, 2, "10.00"},
       {99.95, 0, 1, "100.0"},
       {0.6, 6, 3, " 0.600"},
       {0.63, 6, 3, " 0.630"},

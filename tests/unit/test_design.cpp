@@ -13,6 +13,7 @@
 #include "core/trace.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
+#include "support/dbf_builder.h"
 #include "support/trial_log.h"
 
 namespace torsvit {
@@ -510,6 +511,38 @@ TEST(Design, RepeatedWireFillsTheRowsAsEveryTrialWould) {
     EXPECT_EQ(quick.State().LastDiameter, full.State().LastDiameter);
     EXPECT_EQ(quick.State().VariantCount, c.kept);
     EXPECT_EQ(quick.State().TrialCount, c.trials);
+  }
+}
+
+}  // namespace
+}  // namespace torsvit
+
+namespace torsvit {
+namespace {
+
+// A catalogue diameter written with more decimals than its size keeps is
+// offered rounded from its stored value's 18-digit expansion: 1.005 is
+// stored below its half and gives 1.00, 11.95 gives 11.9, while exact
+// halves and values stored above them go up.
+TEST(Design, CatalogueDiameterIsOfferedRoundedFromItsStoredValue) {
+  using namespace test;
+  const struct {
+    const char* Written;
+    double Offered;
+  } cases[] = {
+      {"1.005", 1.00},   {"11.95", 11.9}, {"2.675", 2.67},  {"2.345", 2.35},
+      {"0.0625", 0.063}, {"12.25", 12.3}, {"1.0051", 1.01}, {"0.0004", 0},
+  };
+  for (const auto& c : cases) {
+    TCalcLib lib;
+    WriteTable(lib.Dir.Path(), "spces000.DBF", DbfBytes({{"DPR", 'N', 8, 4}}, {{c.Written}}));
+    TInputRec in = DesignTask();
+    in.D1 = 31;    // room for every wire: 2.5 d <= D1
+    in.M1 = 2500;  // and a first estimate the ratio table still holds
+    in.M2 = 5000;
+    const TDesignRun run = Design(lib, in);
+    ASSERT_FALSE(run.Log.Trials.empty()) << c.Written;
+    EXPECT_EQ(run.Log.Trials.front().Wire, c.Offered) << c.Written;
   }
 }
 

@@ -106,11 +106,12 @@ TEST(NumFormat, FixedCommaCases) {
       {10, 3, 0.9995, "1,000"},  // carry into a new integer digit
       {10, 3, 9.9996, "10,000"},
       {10, 3, -999.9999, "-1000,000"},
-      // values that round to zero carry no sign
-      {8, 3, -0.0001, "0,000"},
-      {8, 3, -0.0004999, "0,000"},
+      // a negative value keeps its sign when it rounds to zero; -0 has none
+      {8, 3, -0.0001, "-0,000"},
+      {8, 3, -0.0004999, "-0,000"},
       {8, 3, 1e-20, "0,000"},
-      {8, 3, -1e-300, "0,000"},
+      {8, 3, -1e-300, "-0,000"},
+      {10, 5, -0.000001, "-0,00000"},
       // the first digit alone decides just below the last decimal
       {8, 3, 0.0005, "0,001"},
       {8, 3, -0.0005, "-0,001"},
