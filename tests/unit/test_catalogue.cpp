@@ -11,10 +11,10 @@
 
 #include "materials/catalogue.h"
 #include "materials/dbase.h"
-#include "text/cp1251.h"
 #include "messages/messages.h"
 #include "support/dbf_builder.h"
 #include "support/test_platform.h"
+#include "text/cp1251.h"
 
 namespace torsvit {
 namespace {
@@ -117,10 +117,21 @@ TEST(Catalogue, TargetIsOneStepAboveTheLastCandidate) {
   const struct {
     double last, x, target;
   } cases[] = {
-      {0, 0.58, 0.58},       {0, 12, 12},        {0.6, 0.58, 0.601},    {1.2, 1.2, 1.21},
-      {12, 11.9, 12.1},      {0.6, 0.7, 0.6},  // x clearly thicker: the last, not x
-      {10.5, 9.9, 10.51},                      // the step follows x, not the last candidate
-      {0.6, 0.60009, 0.601}, {0.6, 0.6002, 0.6}, {0, 0.00005, 0.00105},
+      {0, 0.58, 0.58},
+      {0, 12, 12},
+      {0.6, 0.58, 0.601},
+      {1.2, 1.2, 1.21},
+      {12, 11.9, 12.1},
+      {0.6, 0.7, 0.6},     // x clearly thicker: the last, not x
+      {10.5, 9.9, 10.51},  // the step follows x, not the last candidate
+      {0.6, 0.60009, 0.601},
+      {0.6, 0.6002, 0.6},
+      {0, 0.00005, 0.00105},
+      // the step grows at exactly 10 and 1 mm of computed wire
+      {10, 10, 10.1},
+      {9.99, 9.99, 10},
+      {1, 1, 1.01},
+      {0.999, 0.999, 1},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(CatalogueTarget(c.last, c.x), c.target) << c.last << " " << c.x;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "boundary/entry.h"
 #include "messages/messages.h"
@@ -80,6 +81,27 @@ TEST(Verify, AllowedStressIsTheSmallerOfRGhdAndTheMaterialLimit) {
   EXPECT_DOUBLE_EQ(Verify(lib, in).Row.M3 / m3, 1.14);
   in.rGhd = 1100;
   EXPECT_DOUBLE_EQ(Verify(lib, in).Row.M3 / m3, 1.1);
+}
+
+// The twist limit is 123.1 n^(1/4): a spring whose T3 lies a twentieth of
+// a degree per fourth root of a coil on either side of it passes or fails
+// (123.0 n^(1/4) in its place once went unnoticed). T3 grows in
+// proportion to rGhd while rGhd caps the allowable stress.
+TEST(Verify, TwistLimitIsOneHundredTwentyThreePointOneTimesTheFourthRootOfTheCoils) {
+  TCalcLib lib;
+  TInputRec in = VerifyTask();
+  in.N_Spire = 18;  // 20 coils in all: the limit lies below the material's own
+  in.rGhd = 100;
+  Verify(lib, in);
+  const TSpringRec& w = lib.State().WorkSpring;
+  const double t3PerStress = w.T3 / in.rGhd;
+  const double root = std::sqrt(std::sqrt(w.N_Spire));
+  for (const auto& [factor, code] :
+       {std::pair{123.05, TORSVIT_VERIFY_OK}, std::pair{123.15, TORSVIT_VERIFY_TWIST}}) {
+    in.rGhd = factor * root / t3PerStress;
+    EXPECT_EQ(Verify(lib, in).Code, code) << factor;
+    EXPECT_NEAR(lib.State().WorkSpring.T3, factor * root, 1e-9);
+  }
 }
 
 TEST(Verify, IndexWindowAdmitsThreeAndTen) {
