@@ -6,65 +6,52 @@
 # notices. A listed survivor with a reason is one that cannot change any
 # result; any other survivor asks for a test.
 #   scripts/mutate.sh [LIST]        scripts/mutations.txt unless given
-# Works on a copy of the committed tree in build/mutate (HEAD).
+# Works on a copy of the committed tree (HEAD) in build/mutate.
 set -eu
 cd "$(dirname "$0")/.."
 list=${1:-scripts/mutations.txt}
 work=build/mutate
+jobs=$(nproc 2>/dev/null || echo 2)
 rm -rf "$work"
 mkdir -p "$work/tree"
 git archive HEAD | tar -x -C "$work/tree"
 cmake -S "$work/tree" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTORSVIT_WERROR=OFF >/dev/null
-cmake --build "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-ctest --test-dir "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null ||
+cmake --build "$work/build" -j "$jobs" >/dev/null
+ctest --test-dir "$work/build" -j "$jobs" >/dev/null ||
   { echo "mutate: the tests fail before any change" >&2; exit 1; }
 
-caught=0 survived=0 expected=0 missing=0
-report=""
-while IFS= read -r line; do
-  case "$line" in '#'* | '') continue ;; esac
-  # Fields split on a bar that is not escaped as \|.
-  set -- $(printf '%s' "$line" | sed 's/\\|/\x01/g; s/|/\x02/g' | tr '\002' '\n' | sed 's/ /\x03/g')
-  file=$(printf '%s' "$1" | tr '\001\003' '| ')
-  from=$(printf '%s' "$2" | tr '\001\003' '| ')
-  to=$(printf '%s' "$3" | tr '\001\003' '| ')
-  note=$(printf '%s' "${4:-}" | tr '\001\003' '| ')
-  target="$work/tree/$file"
-  cp "$target" "$target.orig"
-  if ! python3 - "$target" "$from" "$to" <<'PY'
-import sys
-path, old, new = sys.argv[1:4]
-text = open(path, encoding="utf-8").read()
-if text.count(old) != 1:
-    sys.exit(1)
-open(path, "w", encoding="utf-8").write(text.replace(old, new))
+exec python3 - "$list" "$work" "$jobs" <<'PY'
+import os, re, subprocess, sys
+listing, work, jobs = sys.argv[1:4]
+quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+counts = {"caught": 0, "survived": 0, "listed": 0, "missing": 0}
+for line in open(listing, encoding="utf-8"):
+    line = line.rstrip("\n")
+    if not line or line.startswith("#"):
+        continue
+    # Fields split on a bar that is not written as \|.
+    file, old, new, note = [f.replace("\\|", "|") for f in re.split(r"(?<!\\)\|", line)]
+    path = os.path.join(work, "tree", file)
+    text = open(path, encoding="utf-8").read()
+    if text.count(old) != 1:
+        counts["missing"] += 1
+        print(f"not found once: {file}: {old}")
+        continue
+    open(path, "w", encoding="utf-8").write(text.replace(old, new))
+    passed = (subprocess.run(["cmake", "--build", f"{work}/build", "-j", jobs], **quiet).returncode == 0
+              and subprocess.run(["ctest", "--test-dir", f"{work}/build", "-j", jobs], **quiet).returncode == 0)
+    open(path, "w", encoding="utf-8").write(text)
+    if not passed:
+        counts["caught"] += 1
+    elif note.startswith("survives:"):
+        counts["listed"] += 1
+        print(f"survives as listed: {file}: {old} -> {new} ({note})")
+    else:
+        counts["survived"] += 1
+        print(f"SURVIVES: {file}: {old} -> {new}")
+subprocess.run(["cmake", "--build", f"{work}/build", "-j", jobs], **quiet)
+print("mutate: {caught} caught, {survived} survived unexpectedly, {listed} survived as listed, "
+      "{missing} not found".format(**counts))
+sys.exit(1 if counts["survived"] or counts["missing"] else 0)
 PY
-  then
-    report="$report
-not found: $file: $from"
-    missing=$((missing + 1))
-    mv "$target.orig" "$target"
-    continue
-  fi
-  if cmake --build "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null 2>&1 &&
-    ctest --test-dir "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null 2>&1; then
-    case "$note" in
-      survives:*)
-        expected=$((expected + 1))
-        report="$report
-survives as listed: $file: $from -> $to ($note)" ;;
-      *)
-        survived=$((survived + 1))
-        report="$report
-SURVIVES: $file: $from -> $to" ;;
-    esac
-  else
-    caught=$((caught + 1))
-  fi
-  mv "$target.orig" "$target"
-  touch "$target"
-done <"$list"
-printf '%s\n\n' "$report"
-echo "mutate: $caught caught, $survived survived unexpectedly, $expected survived as listed, $missing not found"
-[ "$survived" -eq 0 ] && [ "$missing" -eq 0 ]
