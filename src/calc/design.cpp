@@ -50,7 +50,7 @@ TDesignReject EstimateWire(const TSpringRec& w, TDesignTrial& t) {
 }
 
 // One trial, its steps in their fixed order, t holding the search's
-// estimate of steps 1 to 6 (and estimated what they decided). Every trial
+// estimate of the wire (and `estimated` what the estimate decided). Every trial
 // starts again from M3 = 1.25 M2, so it differs from the one before only
 // by LastDiameter, through the catalogue.
 TDesignReject DesignTrial(TLibState& s, double fraction, TDesignReject estimated, TDesignTrial& t,

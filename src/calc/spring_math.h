@@ -17,8 +17,9 @@ constexpr double kMaxTwist = 360;
 
 constexpr double kThirtyTwoOverPi = 10.1859163578813;  // bending: sigma = 32 M / (pi d^3)
 constexpr double kPiOverThirtyTwo = 0.098174770424681;
-// Stiffness of one coil per degree of twist is d^3 E / (c * 3676.47...);
-// the handbook figure 27.2e-5 is kept as it is, not replaced by pi / 11520.
+// Stiffness of one coil per degree of twist is 0.000272 d^3 E / c: the
+// factor is rounded from pi / 11520 = 0.00027271, and the rounded figure is
+// the one every stiffness the library has ever given was computed with.
 constexpr double kCoilStiffness = 0.000272;
 // The wire length figure takes 3.2 per mean diameter and coil, not pi.
 constexpr double kWireLengthFactor = 3.2;

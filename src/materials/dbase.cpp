@@ -43,9 +43,10 @@ void Reset(TDbfTable& t) {
   t.RecordCount = 0;
   t.HeaderLength = 0;
   t.RecordLength = 0;
-  t.FieldCount = 0;
-  // Descriptors past FieldCount are never filled in, so they are still 0.
+  // Descriptors past FieldCount are never filled in, so they are still 0:
+  // only those an open filled are cleared.
   std::memset(t.FieldDescs, 0, t.FieldCount * sizeof t.FieldDescs[0]);
+  t.FieldCount = 0;
   t.RecordBuffer.clear();
   t.RecordBuffer.shrink_to_fit();
   t.RecNo = 0;
@@ -60,10 +61,9 @@ bool FieldNamed(const unsigned char* desc, std::string_view name) {
   return name.size() == n && std::memcmp(desc, name.data(), n) == 0;
 }
 
-// The named field of the current record as it stands; nothing when no
-// field has that name. When two fields bear the same name, the first wins.
 // Where the named field lies in a record, past its deletion flag, among
 // count descriptors of kDescSize bytes; false when no field has that name.
+// When two fields bear the same name, the first wins.
 bool FieldPlace(const unsigned char* descs, std::size_t count, std::string_view name,
                 std::size_t& at, std::size_t& length) {
   std::size_t offset = 1;
@@ -79,6 +79,8 @@ bool FieldPlace(const unsigned char* descs, std::size_t count, std::string_view 
   return false;
 }
 
+// The named field of the current record as it stands; nothing when no
+// field has that name.
 std::span<const unsigned char> FieldBytes(const TDbfTable& t, std::string_view name) {
   std::size_t at = 0, length = 0;
   // The open made sure every field lies inside the record buffer.

@@ -56,7 +56,7 @@ class TPlatform {
 };
 
 // The operating system's implementation (posix.cpp or win32.cpp). One
-// instance for the process, made on first use; the decimal separator is
+// instance for the process, made when the library loads; the decimal separator is
 // read when the library loads.
 TPlatform& SystemPlatform();
 

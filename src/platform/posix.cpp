@@ -136,21 +136,21 @@ class TPosixPlatform final : public TPlatform {
     into = dir_;
   }
 
-  // One open, one read and one close for a table: the first read goes to a
-  // buffer that holds any table of ordinary size, and a read that leaves
-  // room in it has met the end of a regular file. Other things in a table's
-  // place need no look of their own: a folder refuses the read, a pipe
-  // opened without waiting has nothing to give, and a device that never
-  // ends, such as /dev/zero, is refused at kMaxTableBytes, so that none of
-  // them can hold up the host or fill its memory.
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
     std::vector<unsigned char> bytes;
     if (!ReadWholeFileInto(path, bytes)) return std::nullopt;
     return bytes;
   }
 
-  // A table of ordinary size is copied from the first buffer into room
-  // the caller already has, so that reading it allocates nothing.
+  // One open, one read and one close for a table: the first read goes to a
+  // buffer that holds any table of ordinary size, and a read that leaves
+  // room in it has met the end of a regular file. Other things in a table's
+  // place need no look of their own: a folder refuses the read, a pipe
+  // opened without waiting has nothing to give, and a device that never
+  // ends, such as /dev/zero, is refused at kMaxTableBytes, so that none of
+  // them can hold up the host or fill its memory. A table of ordinary size
+  // is copied from the first buffer into room the caller already has, so
+  // that reading it allocates nothing.
   bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
