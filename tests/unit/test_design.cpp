@@ -58,6 +58,10 @@ TEST(Design, WorkedExampleGivesTheHandbookRow) {
   EXPECT_DOUBLE_EQ(r.Lr_Spring, 1260);
   EXPECT_DOUBLE_EQ(r.Mass_Spring, 0.0247275);
   EXPECT_EQ(r.SpringN, 9);  // 10^6 cycles
+  // The host compares records byte for byte: the limit moment and its
+  // twist to the last bit (a change in the last digit of pi/32 shows here).
+  EXPECT_EQ(r.M3, 1363.5384781205694);
+  EXPECT_EQ(r.T3, 252.6556591811643);
   // What the task gave travels in the row unchanged.
   EXPECT_EQ(r.M1, 500);
   EXPECT_EQ(r.M2, 1000);
