@@ -31,7 +31,8 @@ for line in open(listing, encoding="utf-8"):
     if not line or line.startswith("#"):
         continue
     # Fields split on a bar that is not written as \|.
-    file, old, new, note = [f.replace("\\|", "|") for f in re.split(r"(?<!\\)\|", line)]
+    file, old, new, note = [f.replace("\\|", "|").replace("\\n", "\n")
+                            for f in re.split(r"(?<!\\)\|", line)]
     path = os.path.join(work, "tree", file)
     text = open(path, encoding="utf-8").read()
     if text.count(old) != 1:

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "boundary/entry.h"
+#include "calc/spring_math.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
 
@@ -101,6 +102,40 @@ TEST(User, CoilsWorkedExample) {
   EXPECT_TRUE(HostAreasZero(r));
   // The stiffness stays the one M3 and T3 ask for, not that of 10 coils.
   EXPECT_NE(r.Coef_Z, r.C_Spring / r.N_Spire);
+}
+
+// Mode 2 holds the stress at the limit moment against what the material
+// allows, 0.7125 times the strength, at both ends exactly: the designer's
+// rGhd may equal that limit, the spring's own stress may not.
+TEST(User, CoilsModeLimitsAreExactAtTheMaterialsAllowableStress) {
+  TCalcLib lib;
+  TInputRec in = UserCoilsTask();
+  in.UseInpTau = 1;
+
+  // rGhd equal to the limit passes, one step below it fails.
+  in.InpTau = 1600;
+  const double limit = StressLimit(in.InpTau);
+  in.rGhd = limit;
+  EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_OK);
+  in.rGhd = std::nextafter(limit, 0.0);
+  EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_FAILED);
+
+  // The stress at M3, as the calculation forms it before rounding it for
+  // the record: a strength whose limit is exactly that stress fails, the
+  // next strength up passes.
+  in.rGhd = 1e6;
+  in.InpTau = 1;
+  ASSERT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_FAILED);
+  const double stress = lib.State().WorkSpring.Ghd;
+  double strength = stress / 0.7125;
+  while (StressLimit(strength) < stress) strength = std::nextafter(strength, 1e9);
+  while (StressLimit(strength) > stress) strength = std::nextafter(strength, 0.0);
+  ASSERT_EQ(StressLimit(strength), stress) << "no strength has this stress as its limit";
+  in.InpTau = strength;
+  EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_FAILED);
+  while (!(StressLimit(strength) > stress)) strength = std::nextafter(strength, 1e9);
+  in.InpTau = strength;
+  EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_OK);
 }
 
 // The user calculations refuse an index of exactly 3, which the
