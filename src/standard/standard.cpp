@@ -48,7 +48,7 @@ std::string Number(double v) {
   if (!Finite(v)) return "-";
   char buf[64];
   const double a = std::fabs(v);
-  std::snprintf(buf, sizeof buf, a >= 1000 ? "%.0f" : a >= 100 ? "%.1f" : "%.3g", v);
+  std::snprintf(buf, sizeof buf, a >= 1000 ? "%.0f" : "%.4g", v);
   return buf;
 }
 
@@ -126,9 +126,18 @@ std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened
   return std::nullopt;
 }
 
+// A figure with its unit; degrees stand close to the number.
+std::string WithUnit(double v, const std::string& unit) {
+  if (unit.empty()) return Number(v);
+  return Number(v) + (unit == "°" ? "" : " ") + unit;
+}
+
 std::string CheckSentence(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
-  std::string s = c.Name + " " + Number(c.Value) + (c.Unit.empty() ? "" : " " + c.Unit);
+  if (c.Status == TCheckStatus::Fail && c.Name.rfind("stress at ", 0) == 0)
+    return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable 0.7·Rm (" +
+           Number(c.Value) + " > " + Number(c.Limit) + " " + c.Unit + ")";
+  std::string s = c.Name + " " + WithUnit(c.Value, c.Unit);
   const bool ok = c.Status == TCheckStatus::Pass;
   const std::string& r = c.Relation;
   if (r == "inside") {
@@ -138,7 +147,7 @@ std::string CheckSentence(const TStandardCheck& c) {
     const char* word = r == ">="  ? (ok ? " is at least " : " is below ")
                        : r == "<" ? (ok ? " is below " : " is not below ")
                                   : (ok ? " is within " : " is above ");
-    s += word + Number(c.Limit) + (c.Unit.empty() ? "" : " " + c.Unit);
+    s += word + WithUnit(c.Limit, c.Unit);
   }
   if (!c.Reason.empty()) s += " (" + c.Reason + ")";
   return s;
@@ -237,23 +246,33 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
     else if (!geometry)
       checks.push_back(NotChecked("stress at " + p->Name, noRate));
     else {
-      TStandardCheck c = Compare("stress at " + p->Name, p->Stress, "<=", r.Allowable, "N/mm²");
-      if (c.Status == TCheckStatus::Fail) c.Reason = Number(p->Ratio) + " × the allowable 0.7·Rm";
-      checks.push_back(c);
+      checks.push_back(Compare("stress at " + p->Name, p->Stress, "<=", r.Allowable, "N/mm²"));
     }
   }
 
+  // Without the designer's limit moment M3 the standard's own limit, the
+  // moment at the static allowable, stands in for it, at its angle.
+  TStandardPoint standardLimit;
+  if (limit == nullptr && Finite(r.LimitMoment) && Finite(r.Rate)) {
+    standardLimit.Name = "Mn";
+    standardLimit.Moment = r.LimitMoment;
+    standardLimit.Angle = r.LimitMoment / r.Rate;
+    limit = &standardLimit;
+  }
+  const std::string limitName = limit == nullptr ? "M3" : limit->Name;
+  const std::string angleName = limitName == "M3" ? "T3" : "the angle at Mn";
   if (limit == nullptr) {
     checks.push_back(NotChecked("moment below M3",
-                                "the task gives no limit moment M3 (the stress checks cover it)"));
+                                "the task gives no limit moment M3, and the standard's limit "
+                                "moment needs Rm and the rate"));
     checks.back().Asked = false;
   } else {
     for (const TStandardPoint* p : working) {
       // A verification's one moment may reach the limit; a working range
       // must stay below it, or the spring has no reserve at its top.
       const bool single = p->Name == "M0";
-      checks.push_back(
-          Compare(p->Name + " against M3", p->Moment, single ? "<=" : "<", limit->Moment, "N·mm"));
+      checks.push_back(Compare(p->Name + " against " + limitName, p->Moment, single ? "<=" : "<",
+                               limit->Moment, "N·mm"));
     }
   }
 
@@ -261,14 +280,16 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   for (const TStandardPoint* p : working)
     if (top == nullptr || p->Moment > top->Moment) top = p;
   if (limit == nullptr || top == nullptr) {
-    checks.push_back(
-        NotChecked("working angle", "the task gives no limit moment M3 and working moment"));
+    checks.push_back(NotChecked("working angle", top == nullptr
+                                                     ? "the task gives no working moment"
+                                                     : "no limit moment to take its angle"));
     checks.back().Asked = false;
-  } else if (!Finite(top->Angle) || !Finite(limit->Angle))
+  } else if (!Finite(top->Angle) || !Finite(limit->Angle)) {
     checks.push_back(NotChecked("working angle", noRate));
-  else
-    checks.push_back(
-        Compare("angle at " + top->Name + " against T3", top->Angle, "<=", limit->Angle, "°"));
+  } else {
+    checks.push_back(Compare("angle at " + top->Name + " against " + angleName, top->Angle,
+                             "<=", limit->Angle, "°"));
+  }
 
   if (!geometry) {
     checks.push_back(NotChecked("spring index", noRate));
