@@ -85,7 +85,10 @@ TTable SpringTable(const TOutcome& o) {
   TTable t;
   t.Names = {"row", "Dpr1", "index", "N_Spire", "Ho",        "M3",         "Coef_Z",
              "T1",  "T2",   "T3",    "Ghd",     "Lr_Spring", "Mass_Spring"};
-  t.Units = {"", "mm", "", "coils", "mm", "N·mm", "N·mm/°", "°", "°", "°", "N/mm²", "mm", "kg"};
+  // The last two are the library's own figures, no wire length and no
+  // mass: their units say so.
+  t.Units = {"",  "mm", "",  "coils", "mm",      "N·mm",       "N·mm/°",
+             "°", "°",  "°", "N/mm²", "lib. mm", "lib. figure"};
   for (const TShownSpring& s : ShownSprings(o)) {
     const TSpringRec& r = *s.Spring;
     t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), Fixed(Index(r), 2),
@@ -221,6 +224,10 @@ std::string CodeLine(const TOutcome& o) {
   return "result " + std::to_string(o.Code) + ": " + CodeMeaning(o.Command, o.Code);
 }
 
+constexpr const char* kLibraryFigures =
+    "\nLr_Spring and Mass_Spring are the library's figures, 3.2·(D1 - Dpr1)·N_Spire and "
+    "Lr_Spring·Dpr1·Ro/10⁹: neither is the wire's length or mass (EN 13906-3 below).\n";
+
 std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   switch (f) {
     case TFormat::Json: return OutcomeJson(o).dump(2) + "\n";
@@ -228,7 +235,7 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
     case TFormat::Table: break;
   }
   std::string text = o.Code != 0 ? CodeLine(o) + "\n" + FailureLine(o) + "\n"
-                                 : RenderTable(SpringTable(o)) + DerivedText(o);
+                                 : RenderTable(SpringTable(o)) + kLibraryFigures + DerivedText(o);
   if (o.Explained && o.Command == TCommand::Design) {
     std::ostringstream why;
     PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));

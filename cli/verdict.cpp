@@ -69,7 +69,13 @@ class TRmSource {
   bool opened_ = false;
 };
 
-bool Has(const TOutcome& o, const char* name) { return o.Given.count(name) != 0; }
+// A field the task gave: named by the task, or (an outcome made without
+// the task builder) a value the transfer would not read as absent.
+bool Has(const TOutcome& o, const char* name) {
+  if (o.Given.count(name) != 0) return true;
+  const TField* f = FindField(InputFields(), name);
+  return f != nullptr && f->Kind == TKind::Double && GetDouble(&o.Input, *f) > 0.0001;
+}
 
 TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TRmSource& rms,
                          std::string& rmFrom) {

@@ -184,7 +184,9 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   for (const char* head : {"Dpr1", "index", "N_Spire", "Ho", "M3", "Coef_Z", "T1", "T2", "T3",
                            "Ghd", "Lr_Spring", "Mass_Spring"})
     EXPECT_NE(lines[0].find(head), std::string::npos) << head;
-  for (const char* unit : {"mm", "N·mm", "N·mm/°", "°", "N/mm²", "kg"})
+  // The library's mass figure claims no unit it does not have.
+  EXPECT_EQ(lines[1].find("kg"), std::string::npos) << lines[1];
+  for (const char* unit : {"mm", "N·mm", "N·mm/°", "°", "N/mm²", "lib. figure"})
     EXPECT_NE(lines[1].find(unit), std::string::npos) << unit;
   // Aligned: every line ends at the same column (characters, not bytes).
   const auto width = [](const std::string& s) {
