@@ -125,15 +125,18 @@ std::vector<TLibraryTest> UserTests(const TOutcome& o) {
   return tests;
 }
 
+// What changes the deciding quantity the right way: the first wire d0
+// grows as the allowable stress falls, and the index and the ratio D1/d0
+// grow with the outer diameter; the twist at M3 grows with the working
+// angle the stiffness is set from.
 std::string DesignHint(TDesignReject r) {
   switch (r) {
     case TDesignReject::RatioOffTable:
-      return "a lower allowable stress or a larger outer diameter helps";
     case TDesignReject::IndexHigh:
       return "a lower allowable stress or a smaller outer diameter helps";
     case TDesignReject::IndexLow:
       return "a higher allowable stress or a larger outer diameter helps";
-    case TDesignReject::Twist: return "a smaller working angle or a larger outer diameter helps";
+    case TDesignReject::Twist: return "a smaller working angle AngleN helps";
     case TDesignReject::NoMomentRange: return "M2 must exceed M1";
     default: return "";
   }
@@ -163,7 +166,7 @@ std::string FailureLine(const TOutcome& o) {
     if (anyStored && last.End != TTrialEnd::Rejected)
       s = "no trial's limit moment M3 exceeded M2; " + s;
     const std::string hint = DesignHint(last.Trial.Reject);
-    return hint.empty() ? s : s + ": " + hint;
+    return hint.empty() ? s : s + "; " + hint;
   }
   for (const TLibraryTest& t : LibraryTests(o))
     if (!t.Passed) return t.Text;

@@ -129,6 +129,13 @@ std::string Paint(const std::string& text, TCheckStatus s, bool colour) {
   return text;
 }
 
+// The colour of a verdict is that of a check with the same outcome.
+TCheckStatus Shade(TVerdict v) {
+  return v == TVerdict::Pass   ? TCheckStatus::Pass
+         : v == TVerdict::Fail ? TCheckStatus::Fail
+                               : TCheckStatus::NotChecked;
+}
+
 // A check as a line beside its status: "not checked" is said once.
 std::string CheckLine(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
@@ -239,7 +246,14 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
   out += "  formulas and sources: data/derived/SOURCES.md\n";
 
   out += "\nVerdict\n";
-  out += "  " + LibraryPart(o) + "\n";
+  // One headline names both answers; a design's candidates follow a row each.
+  if (design || all.empty())
+    out += "  " + LibraryPart(o) + "\n";
+  else
+    out +=
+        "  " +
+        Paint(VerdictHeadline(o, &all.front().Result), Shade(all.front().Result.Verdict), colour) +
+        "\n";
   if (o.Code != 0) {
     const std::string why = FailureLine(o);
     if (!why.empty()) out += "    why: " + why + "\n";
@@ -247,11 +261,10 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
   if (all.empty()) out += "  EN 13906-3: no spring to check\n";
   for (const auto& s : all) {
     const TStandardResult& r = s.Result;
-    const TCheckStatus headStatus = r.Verdict == TVerdict::Pass   ? TCheckStatus::Pass
-                                    : r.Verdict == TVerdict::Fail ? TCheckStatus::Fail
-                                                                  : TCheckStatus::NotChecked;
-    out += "  " + std::string(design ? "row " + std::to_string(s.Row) + ": " : "") +
-           Paint(StandardPart(r), headStatus, colour) + "\n";
+    const TCheckStatus headStatus = Shade(r.Verdict);
+    if (design)
+      out += "  row " + std::to_string(s.Row) + ": " + Paint(StandardPart(r), headStatus, colour) +
+             "\n";
     for (const TStandardCheck& c : r.Checks) {
       char status[16];
       std::snprintf(status, sizeof status, "%-11s", StatusName(c.Status));
