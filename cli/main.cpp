@@ -169,7 +169,9 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
     cmd.StandardGiven[k.Name] =
         sub.add_option(std::string("--") + k.Name, cmd.StandardRaw[k.Name],
                        std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
-            ->type_name(std::string_view(k.Name) == "Winding" ? "left|right" : "NUMBER")
+            ->type_name(std::string_view(k.Name) == "Winding"      ? "left|right"
+                        : std::string_view(k.Name) == "ShotPeened" ? "0|1"
+                                                                   : "NUMBER")
             ->group("Engineering inputs (EN 13906-3 check; the library does not read them)");
   cmd.ReportOption =
       sub.add_option("--report", cmd.Report,
