@@ -309,6 +309,7 @@ TJson StandardJson(const TStandardResult& r) {
       {"points", std::move(points)},
       {"inner_diameter_free", Num(r.InnerFree)},
       {"body_length_free", Num(r.BodyFree)},
+      {"body_length_close_wound", Num(r.BodyCloseWound)},
       {"wire_length", Num(r.WireLength)},
       {"mass", Num(r.Mass)},
       {"fatigue_permissible_stroke", Num(r.FatiguePermissible)},

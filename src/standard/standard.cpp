@@ -204,6 +204,7 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   // more for the ends; spaced coils take their pitch each. Wound up by α
   // the body gains α/360 coils of the same pitch.
   r.BodyFree = !Positive(r.Coils) ? kNaN : in.Gap > 0 ? r.Coils * pitch + d : (r.Coils + 1.5) * d;
+  r.BodyCloseWound = Positive(r.Coils) ? (r.Coils + 1.5) * d : kNaN;
   r.InnerFree = geometry ? D - d : kNaN;
   r.WireLength = Positive(r.Coils) ? kPi * D * r.Coils + in.Leg1 + in.Leg2 : kNaN;
   r.Mass = in.Density > 0 ? in.Density * kPi * d * d / 4 * r.WireLength * 1e-9 : kNaN;

@@ -90,7 +90,8 @@ struct TStandardResult {
   double Allowable = 0;           // static allowable 0.7·Rm, NaN without Rm
   double LimitMoment = 0;         // moment at the static allowable, N·mm
   double InnerFree = 0;           // inner diameter unloaded, mm
-  double BodyFree = 0;            // body length unloaded, mm
+  double BodyFree = 0;            // body length unloaded at the task's gap, mm
+  double BodyCloseWound = 0;      // the same body close-wound, (n + 1.5)·d, mm
   double WireLength = 0;          // developed length, mm
   double Mass = 0;                // kg
   double FatiguePermissible = 0;  // permissible stroke, N/mm², NaN when none

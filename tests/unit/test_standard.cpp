@@ -19,7 +19,7 @@ struct TCase {
   double D, w, q, nk, R, allowable;
   double a1, s1, r1, di1, L1;
   double a2, s2, r2, di2, L2;
-  double L0, wire, mass, stroke;
+  double L0, closeWound, wire, mass, stroke;
 };
 
 constexpr TCase kCases[] = {
@@ -76,6 +76,7 @@ TEST(StandardFigures, MatchTheIndependentlyWorkedTable) {
       Near(want[i][4], p.BodyLength, "body length");
     }
     Near(c.L0, r.BodyFree, "free body length");
+    Near(c.closeWound, r.BodyCloseWound, "close-wound body length");
     Near(c.wire, r.WireLength, "wire length");
     Near(c.mass, r.Mass, "mass");
     Near(c.stroke, r.FatiguePermissible, "permissible stroke");
