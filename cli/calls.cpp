@@ -202,15 +202,19 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   o.Command = task.Command;
   o.Mode = task.Mode;
   o.Input = task.Input;
+  o.Given = task.Given;
+  o.Standard = task.Standard;
+  o.Explained = task.Explain;
   o.TablesDir = p.LibraryDir();
   s.SetPlatform(p);
   p.TakeWarnings();
 
   switch (task.Command) {
     case TCommand::Design: {
+      // The trials are kept even when they are not shown: a refusal names
+      // its deciding test from them.
       TTrialCollector trace;
-      if (task.Explain) trace.Trials = &o.Trials;
-      o.Explained = task.Explain;
+      trace.Trials = &o.Trials;
       std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
       o.Code = s.Design(task.Input, rows.data(), &trace);
       o.VariantCount = s.VariantCount();
@@ -222,12 +226,14 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
     case TCommand::Verify: {
       TSpringRec row{};
       o.Code = s.Verify(task.Input, &row);
+      o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_VERIFY_OK) o.Rows = {row};
       break;
     }
     case TCommand::User: {
       TSpringRec row{};
       o.Code = s.User(task.Input, task.Mode, &row);
+      o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_USER_OK) o.Rows = {row};
       break;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,9 @@ struct TOutcome {
   std::string TablesDir;
   std::optional<std::string> Saved;  // the parameter file written after the calculation
   std::string SaveError;             // why it could not be written, empty if it was
+  std::set<std::string> Given;       // the input fields the task gave
+  TStandardTask Standard;            // the task's keys for the standard-based check
+  TSpringRec Work{};                 // verify, user: the working record as far as the call got
 };
 
 // Why a file could not be written at path, as far as the system can tell

@@ -96,8 +96,12 @@ const TField kSpring[] = {
     SP(N_Spire, K::Double, "coils", "number of coils"),
     SP(N_SpireA, K::Double, "coils", "additional coils"),
     SP(N_SpireX, K::Double, "coils", "additional coils"),
-    SP(Mass_Spring, K::Double, "kg", "mass figure, Lr_Spring·Dpr1·Ro/10⁹"),
-    SP(Lr_Spring, K::Double, "mm", "wire length figure, (D1-Dpr1)·3.2·N_Spire"),
+    SP(Mass_Spring, K::Double, "",
+       "the library's mass figure Lr_Spring·Dpr1·Ro/10⁹; no mass (the true mass is the "
+       "EN 13906-3 figure \"mass\", kg)"),
+    SP(Lr_Spring, K::Double, "mm",
+       "the library's wire length figure (D1-Dpr1)·3.2·N_Spire; not the developed length "
+       "(the EN 13906-3 figure \"wire_length\")"),
     SP(C_Spring, K::Double, "N·mm/°", "stiffness of one coil"),
     SP(Mat_Spring, K::String, "", "material name"),
     SP(InpMat_Spring, K::String, "", "material name the designer entered"),

@@ -1,6 +1,9 @@
 // torsvit: the library's calculations from the shell, on the shipped
 // tables or on a folder of one's own.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -11,9 +14,11 @@
 #include "calls.h"
 #include "commands.h"
 #include "output.h"
+#include "reasons.h"
 #include "report.h"
 #include "tablelist.h"
 #include "task.h"
+#include "verdict.h"
 
 namespace torsvit::cli {
 
@@ -21,8 +26,22 @@ namespace {
 
 void Error(const std::string& message) { std::cerr << "torsvit: " << message << "\n"; }
 
+// The library's own words first; a text it is known to show, also in
+// English.
 void PrintWarnings(const std::vector<std::string>& warnings) {
-  for (const auto& w : warnings) std::cerr << "torsvit: warning: " << w << "\n";
+  for (const auto& w : warnings) {
+    std::cerr << "torsvit: warning: " << w << "\n";
+    const std::string english = EnglishWarning(w);
+    if (!english.empty()) std::cerr << "torsvit: warning (in English): " << english << "\n";
+  }
+}
+
+// Colour for a person at a terminal only: not in a pipe or a file, and not
+// when NO_COLOR asks for none (https://no-color.org).
+bool UseColour() {
+  const char* no = std::getenv("NO_COLOR");
+  if (no != nullptr && *no != '\0') return false;
+  return isatty(STDOUT_FILENO) == 1;
 }
 
 TFormat FormatByName(const std::string& name) {
@@ -81,8 +100,12 @@ std::string CodesFooter(TCommand c) {
   for (uint8_t code : codes)
     text += "  " + std::to_string(code) + "  " + CodeMeaning(c, code) + "\n";
   text +=
-      "\nExit status: 0 when the result code is 0, 1 for another code, 2 for bad input\n"
-      "or a parameter file that could not be written.";
+      "\nBeside the library's own result every output carries the figures and checks of\n"
+      "EN 13906-3, worked from the task alone, with a verdict: pass, fail or not checked\n"
+      "(data/derived/SOURCES.md lists every formula and source).\n"
+      "\nExit status: 0 when the result code is 0, 1 for another code (with --strict also\n"
+      "when the EN 13906-3 verdict fails), 2 for bad input or a parameter file that could\n"
+      "not be written.";
   return text;
 }
 
@@ -99,7 +122,9 @@ struct TCalcCommand {
   CLI::Option* TaskOption = nullptr;
   CLI::Option* SaveOption = nullptr;
   CLI::Option* ModeOption = nullptr;
-  bool Explain = false;
+  bool Explain = false, Strict = false;
+  std::map<std::string, std::string> StandardRaw;
+  std::map<std::string, CLI::Option*> StandardGiven;
   std::string Report, CommandLine;
   CLI::Option* ReportOption = nullptr;
 };
@@ -134,6 +159,20 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
                  "also list every trial of the search: the wire tried, its index, factor, "
                  "allowable stress, limit moment, coils and twist, and the test that kept or "
                  "rejected it");
+  else
+    sub.add_flag("--explain", cmd.Explain,
+                 "also list the library's tests in the order it makes them, each with its "
+                 "value and limit");
+  sub.add_flag("--strict", cmd.Strict,
+               "exit 1 also when the EN 13906-3 verdict of a shown spring fails");
+  for (const TStandardKey& k : StandardKeys())
+    cmd.StandardGiven[k.Name] =
+        sub.add_option(std::string("--") + k.Name, cmd.StandardRaw[k.Name],
+                       std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
+            ->type_name(std::string_view(k.Name) == "Winding"      ? "left|right"
+                        : std::string_view(k.Name) == "ShotPeened" ? "0|1"
+                                                                   : "NUMBER")
+            ->group("Engineering inputs (EN 13906-3 check; the library does not read them)");
   cmd.ReportOption =
       sub.add_option("--report", cmd.Report,
                      "write one HTML page with the task, the springs, their diagrams and (design) "
@@ -175,6 +214,9 @@ TTask BuildTask(const TCalcCommand& cmd) {
     if (cmd.Given.at(f.Name)->count() > 0) b.AddOption(f, cmd.Raw.at(f.Name));
   if (cmd.ModeOption != nullptr && cmd.ModeOption->count() > 0) b.SetMode(cmd.Mode, "");
   if (cmd.SaveOption != nullptr && cmd.SaveOption->count() > 0) b.SetSave(cmd.Save, "");
+  for (const TStandardKey& k : StandardKeys())
+    if (cmd.StandardGiven.at(k.Name)->count() > 0)
+      b.AddStandardOption(k, cmd.StandardRaw.at(k.Name));
   if (cmd.Explain) b.SetExplain(true);
   return b.Finish();
 }
@@ -205,14 +247,12 @@ int RunCalc(const TCalcCommand& cmd) {
     if (!platform.WriteFileAtomic(cmd.Report, ReportHtml(o, page)))
       reportError = WhyNotWritten(cmd.Report, platform.LastWriteErrno());
   }
-  if (!task.Explain) {
-    o.Trials.clear();
-    o.Explained = false;
-  }
+  // The trials stay: a refusal names its deciding test from them.
+  o.Explained = task.Explain;
 
   PrintWarnings(o.Warnings);
-  std::cout << FormatOutcome(o, format);
-  if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o));
+  std::cout << FormatOutcome(o, format, format == TFormat::Table && UseColour());
+  if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o) + ": " + FailureLine(o));
   if (task.Save) {
     if (o.Code != 0) {
       Error("nothing saved: the library gave no spring");
@@ -228,7 +268,8 @@ int RunCalc(const TCalcCommand& cmd) {
     return kExitBadInput;
   }
   if (report && format == TFormat::Table) std::cout << "report " << cmd.Report << "\n";
-  return o.Code == 0 ? kExitOk : kExitCode;
+  if (o.Code != 0) return kExitCode;
+  return cmd.Strict && StandardFails(StandardOutcome(o)) ? kExitCode : kExitOk;
 }
 
 // The command as typed, for the foot of a report.

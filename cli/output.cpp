@@ -7,6 +7,8 @@
 
 #include "derived.h"
 #include "explain.h"
+#include "reasons.h"
+#include "verdict.h"
 
 namespace torsvit::cli {
 
@@ -83,7 +85,10 @@ TTable SpringTable(const TOutcome& o) {
   TTable t;
   t.Names = {"row", "Dpr1", "index", "N_Spire", "Ho",        "M3",         "Coef_Z",
              "T1",  "T2",   "T3",    "Ghd",     "Lr_Spring", "Mass_Spring"};
-  t.Units = {"", "mm", "", "coils", "mm", "N·mm", "N·mm/°", "°", "°", "°", "N/mm²", "mm", "kg"};
+  // The last two are the library's own figures, no wire length and no
+  // mass: their units say so.
+  t.Units = {"",  "mm", "",  "coils", "mm",      "N·mm",       "N·mm/°",
+             "°", "°",  "°", "N/mm²", "lib. mm", "lib. figure"};
   for (const TShownSpring& s : ShownSprings(o)) {
     const TSpringRec& r = *s.Spring;
     t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), Fixed(Index(r), 2),
@@ -153,6 +158,13 @@ TJson OutcomeJson(const TOutcome& o) {
   j["meaning"] = CodeMeaning(o.Command, o.Code);
   j["tables"] = o.TablesDir;
   j["warnings"] = o.Warnings;
+  // The library's texts stay as it shows them; each known one in English
+  // beside it, in the same order.
+  TJson english = TJson::array();
+  for (const auto& w : o.Warnings) english.push_back(EnglishWarning(w));
+  j["warnings_english"] = std::move(english);
+  if (o.Code != 0) j["reason"] = FailureLine(o);
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
   // Quantities derived here, apart from the record's own fields.
   const std::vector<TDerived> derived = DeriveOutcome(o);
   if (o.Command == TCommand::Design) {
@@ -165,13 +177,19 @@ TJson OutcomeJson(const TOutcome& o) {
       row["kept"] = static_cast<int32_t>(i) < o.VariantCount;
       row["spring"] = SpringJson(o.Rows[i]);
       if (i < derived.size()) row["derived"] = DerivedJson(derived[i]);
+      if (i < standard.size()) row["standard"] = StandardJson(standard[i].Result);
       rows.push_back(std::move(row));
     }
     j["rows"] = std::move(rows);
     if (o.Explained) j["explanation"] = ExplanationJson(ExplainDesign(o.Trials, o.Repeats));
+    j["verdict"] = VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result);
   } else {
     j["spring"] = o.Rows.empty() ? TJson(nullptr) : SpringJson(o.Rows.front());
     j["derived"] = derived.empty() ? TJson(nullptr) : DerivedJson(derived.front());
+    // The standard's figures depend on the task alone: a refusal has them too.
+    j["standard"] = StandardJson(standard.front().Result);
+    j["verdict"] = VerdictHeadline(o, &standard.front().Result);
+    if (o.Explained) j["library_tests"] = LibraryTestsJson(LibraryTests(o));
     if (o.Saved) j["saved"] = *o.Saved;
     if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
   }
@@ -182,7 +200,9 @@ TJson OutcomeJson(const TOutcome& o) {
 std::string OutcomeCsv(const TOutcome& o) {
   std::string out = "row";
   for (const TField& f : SpringFields()) out += std::string(",") + f.Name;
-  out += "\n";
+  out += "," + StandardCsvHeader() + "\n";
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  std::size_t shown = 0;
   for (const TShownSpring& s : ShownSprings(o)) {
     out += std::to_string(s.Row);
     for (const TField& f : SpringFields()) {
@@ -194,6 +214,7 @@ std::string OutcomeCsv(const TOutcome& o) {
         case TKind::String: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
       }
     }
+    if (shown < standard.size()) out += "," + StandardCsvCells(standard[shown++].Result);
     out += "\n";
   }
   return out;
@@ -203,20 +224,28 @@ std::string CodeLine(const TOutcome& o) {
   return "result " + std::to_string(o.Code) + ": " + CodeMeaning(o.Command, o.Code);
 }
 
-std::string FormatOutcome(const TOutcome& o, TFormat f) {
+constexpr const char* kLibraryFigures =
+    "\nLr_Spring and Mass_Spring are the library's figures, 3.2·(D1 - Dpr1)·N_Spire and "
+    "Lr_Spring·Dpr1·Ro/10⁹: neither is the wire's length or mass (EN 13906-3 below).\n";
+
+std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   switch (f) {
     case TFormat::Json: return OutcomeJson(o).dump(2) + "\n";
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }
-  std::string text =
-      o.Code != 0 ? CodeLine(o) + "\n" : RenderTable(SpringTable(o)) + DerivedText(o);
-  if (o.Explained) {
+  std::string text = o.Code != 0 ? CodeLine(o) + "\n" + FailureLine(o) + "\n"
+                                 : RenderTable(SpringTable(o)) + kLibraryFigures + DerivedText(o);
+  if (o.Explained && o.Command == TCommand::Design) {
     std::ostringstream why;
     PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));
     text += "\nTrials of the search:\n" + why.str();
+  } else if (o.Explained) {
+    text += "\nTests of the library, in the order it makes them:\n";
+    for (const TLibraryTest& t : LibraryTests(o))
+      text += std::string("  ") + (t.Passed ? "pass  " : "fail  ") + t.Text + "\n";
   }
-  return text;
+  return text + StandardText(o, StandardOutcome(o), colour);
 }
 
 }  // namespace torsvit::cli

@@ -54,7 +54,10 @@ TJson SpringJson(const TSpringRec& r);
 TJson OutcomeJson(const TOutcome& o);
 
 // The result in the chosen format, ready for standard output.
-std::string FormatOutcome(const TOutcome& o, TFormat f);
+// On a refusal the code line is followed by its deciding test; the
+// standard-based figures and the Verdict block close the text, coloured
+// when `colour`.
+std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour = false);
 
 // The springs as CSV: a header of field names, then the row number and
 // every field of each shown spring.

@@ -7,7 +7,9 @@
 #include "explain.h"
 #include "fields.h"
 #include "output.h"
+#include "reasons.h"
 #include "task.h"
+#include "verdict.h"
 
 namespace torsvit::cli {
 
@@ -39,6 +41,11 @@ figcaption { font-size: 8pt; color: #333; }
 svg { width: 100%; height: auto; display: block; }
 svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 .warn { color: #8a1c00; }
+p.verdict { font-size: 10.5pt; margin: 1mm 0; padding: 1mm 2mm; border-left: 3px solid #888; }
+p.verdict.fail { border-color: #b00000; background: #fbecec; }
+p.verdict.pass { border-color: #137a13; background: #eef7ee; }
+td.fail { color: #b00000; font-weight: bold; }
+td.pass { color: #137a13; }
 footer { margin-top: 6mm; font-size: 7.5pt; color: #444; }
 @media print { body { padding: 0; max-width: none; } h2 { break-after: avoid; } }
 )";
@@ -178,10 +185,15 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
   return s.str();
 }
 
-string MassAndLimitSvg(const std::vector<TSpringRec>& all, const char* massUnit) {
+// masses: the true mass of each spring of `all` (EN 13906-3 figure), kg.
+string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<double>& masses) {
   std::vector<TSpringRec> springs;
-  for (const auto& r : all)
-    if (Plottable(r)) springs.push_back(r);
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (Plottable(all[i]) && i < masses.size() && std::isfinite(masses[i])) {
+      springs.push_back(all[i]);
+      // The chart's mass is the true one; the record's own figure is not.
+      springs.back().Mass_Spring = masses[i];
+    }
   double dLo = springs.empty() ? 0 : springs.front().Dpr1, dHi = dLo;
   double massLo = 0, massHi = 0, mLo = 0, mHi = 0;
   for (const auto& r : springs) {
@@ -199,7 +211,7 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const char* massUnit)
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='mass and limit moment against wire diameter'>";
-  Frame(s, x, mass, "wire diameter Dpr1, mm", string("mass, ") + massUnit);
+  Frame(s, x, mass, "wire diameter Dpr1, mm", "true mass (EN 13906-3), kg");
   // The limit moment on its own scale at the right.
   Ticks(moment, [&](double v) {
     s << "<text x='" << U(kRight + 4) << "' y='" << U(moment.At(v) + 3)
@@ -353,6 +365,169 @@ void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
   s << "</tbody></table>";
 }
 
+const char* VerdictClass(TVerdict v) {
+  return v == TVerdict::Pass ? "pass" : v == TVerdict::Fail ? "fail" : "open";
+}
+
+// Both answers at the top of the page, each saying whose it is.
+void VerdictSection(std::ostringstream& s, const TOutcome& o,
+                    const std::vector<TStandardShown>& standard) {
+  s << "<h2>Verdict</h2>";
+  if (standard.empty()) {
+    s << "<p class='verdict fail'>" << HtmlEscape(VerdictHeadline(o, nullptr)) << "</p>";
+    return;
+  }
+  for (const auto& st : standard) {
+    const string head = VerdictHeadline(o, &st.Result);
+    s << "<p class='verdict " << VerdictClass(st.Result.Verdict) << "'>"
+      << (o.Command == TCommand::Design ? "Row " + std::to_string(st.Row) + ": " : string())
+      << HtmlEscape(head) << "</p>";
+  }
+  s << "<p class='note'>The library's answer is its own method, the contract its hosts rely "
+       "on; the EN 13906-3 verdict is worked here from the task alone, by the standard's "
+       "formulas (sources at the end). A check that could not run says why and counts as no "
+       "pass.</p>";
+}
+
+void ChecksSection(std::ostringstream& s, const TOutcome& o,
+                   const std::vector<TStandardShown>& standard) {
+  if (standard.empty()) return;
+  const bool design = o.Command == TCommand::Design;
+  s << "<h2>EN 13906-3 figures and checks</h2><table><thead><tr>" << (design ? "<th>row</th>" : "")
+    << "<th>D<br>mm</th><th>w</th><th>q</th><th>n_k</th><th>R<br>N·mm/°</th>"
+       "<th>0.7·Rm<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
+       "<th class='text'>verdict</th></tr></thead><tbody>";
+  const auto cell = [](double v) { return std::isfinite(v) ? Num(v, 5) : string("–"); };
+  for (const auto& st : standard) {
+    const TStandardResult& r = st.Result;
+    s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string()) << "<td>"
+      << cell(r.MeanDiameter) << "</td><td>" << cell(r.Index) << "</td><td>" << cell(r.StressFactor)
+      << "</td><td>" << cell(r.ActiveCoils) << "</td><td>" << cell(r.Rate) << "</td><td>"
+      << cell(r.Allowable) << "</td><td>" << cell(r.WireLength) << "</td><td>" << cell(r.Mass)
+      << "</td><td class='text " << VerdictClass(r.Verdict) << "'>" << VerdictName(r.Verdict)
+      << "</td></tr>";
+  }
+  s << "</tbody></table><table><thead><tr>" << (design ? "<th>row</th>" : "")
+    << "<th class='text'>check</th><th class='text'>status</th><th>value</th><th>limit</th>"
+       "<th class='text'>unit</th><th class='text'>says</th></tr></thead><tbody>";
+  for (const auto& st : standard)
+    for (const TStandardCheck& c : st.Result.Checks) {
+      const char* cls = c.Status == TCheckStatus::Fail   ? "fail"
+                        : c.Status == TCheckStatus::Pass ? "pass"
+                                                         : "";
+      s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string())
+        << "<td class='text'>" << HtmlEscape(c.Name) << "</td><td class='text " << cls << "'>"
+        << StatusName(c.Status) << "</td><td>" << cell(c.Value) << "</td><td>" << cell(c.Limit)
+        << "</td><td class='text'>" << HtmlEscape(c.Unit) << "</td><td class='text'>"
+        << HtmlEscape(CheckSentence(c)) << "</td></tr>";
+    }
+  s << "</tbody></table>";
+}
+
+// The spring seen from the side, to scale: the body with its coils
+// leaning as the winding sense makes them, the legs at either end, the
+// arbor through it when one is given, and a bar of 10 mm.
+string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
+  const double d = in.Wire, D1 = in.OuterDiameter, L = r.BodyFree;
+  const double l1 = in.Leg1, l2 = in.Leg2;
+  constexpr double W = 680, H = 300, margin = 40;
+  const double height = D1 + l1 + l2;
+  const double scale = std::min((W - 2 * margin) / std::max(L, 1e-3),
+                                (H - 2 * margin - 20) / std::max(height, 1e-3));
+  const double x0 = (W - L * scale) / 2, yc = margin + (l1 + D1 / 2) * scale;
+  const double top = yc - D1 / 2 * scale, bottom = yc + D1 / 2 * scale;
+  const double wire = std::max(d * scale, 0.5);
+  std::ostringstream s;
+  s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(W) << " " << U(H)
+    << "' role='img' aria-label='side view of the spring to scale'>";
+  if (in.Arbor && *in.Arbor > 0) {
+    const double a = *in.Arbor * scale / 2;
+    s << "<rect x='" << U(x0 - 20) << "' y='" << U(yc - a) << "' width='" << U(L * scale + 40)
+      << "' height='" << U(2 * a) << "' fill='#e8e8e8' stroke='#666' stroke-dasharray='5 3'/>"
+      << "<text x='" << U(x0 - 22) << "' y='" << U(yc + 3)
+      << "' font-size='10' text-anchor='end'>arbor " << Num(*in.Arbor) << "</text>";
+  }
+  // Each turn shows one strand in front; a right-hand coil leans like "\"
+  // seen from the side with its axis across the page, a left-hand one "/".
+  const bool left = in.Winding == TWinding::Left;
+  const double pitch = r.Coils > 0 ? (L - d) / r.Coils : 0;
+  const int turns = std::isfinite(r.Coils) ? static_cast<int>(std::ceil(r.Coils)) : 0;
+  for (int i = 0; i < turns && i < 400; ++i) {
+    const double xa = x0 + (d / 2 + i * pitch) * scale;
+    const double xb = xa + pitch * scale / 2;
+    s << "<line x1='" << U(left ? xb : xa) << "' y1='" << U(top) << "' x2='" << U(left ? xa : xb)
+      << "' y2='" << U(bottom) << "' stroke='#1f4e9a' stroke-width='" << U(wire)
+      << "' stroke-linecap='round'/>";
+  }
+  s << "<rect x='" << U(x0) << "' y='" << U(top) << "' width='" << U(L * scale) << "' height='"
+    << U(D1 * scale) << "' fill='none' stroke='#444' stroke-width='0.6'/>";
+  // The legs leave the body tangentially, one at each end.
+  if (l1 > 0)
+    s << "<line x1='" << U(x0 + d / 2 * scale) << "' y1='" << U(top) << "' x2='"
+      << U(x0 + d / 2 * scale) << "' y2='" << U(top - l1 * scale) << "' stroke='#a04000' "
+      << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + d * scale + 4) << "' y='"
+      << U(top - l1 * scale / 2) << "' font-size='10'>leg 1: " << Num(l1) << " mm</text>";
+  if (l2 > 0)
+    s << "<line x1='" << U(x0 + (L - d / 2) * scale) << "' y1='" << U(bottom) << "' x2='"
+      << U(x0 + (L - d / 2) * scale) << "' y2='" << U(bottom + l2 * scale) << "' stroke='#a04000' "
+      << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + (L - d) * scale - 4) << "' y='"
+      << U(bottom + l2 * scale / 2) << "' font-size='10' text-anchor='end'>leg 2: " << Num(l2)
+      << " mm</text>";
+  const double bar = 10 * scale;
+  s << "<line x1='" << U(margin) << "' y1='" << U(H - 12) << "' x2='" << U(margin + bar) << "' y2='"
+    << U(H - 12) << "' stroke='#111' stroke-width='2'/><text x='" << U(margin + bar + 4) << "' y='"
+    << U(H - 8) << "' font-size='10'>10 mm</text>"
+    << "<text x='" << U(W - margin) << "' y='" << U(H - 8) << "' font-size='10' "
+    << "text-anchor='end'>D1 " << Num(D1) << " mm, d " << Num(d) << " mm, body " << Num(L)
+    << " mm, " << Num(r.Coils) << " coils, "
+    << (in.Winding == TWinding::Unknown ? string("winding not given")
+                                        : string(WindingName(in.Winding)) + "-hand wound")
+    << "</text></svg>";
+  return s.str();
+}
+
+// Moment against twist by the standard's rate of each spring: candidates
+// of one design differ here in wire and coils, so their lines part.
+string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard) {
+  double maxA = 0, maxM = 0;
+  const auto end = [](const TStandardResult& r, double& a, double& m) {
+    m = std::isfinite(r.LimitMoment) ? r.LimitMoment : 0;
+    for (const auto& p : r.Points) m = std::max(m, std::isfinite(p.Moment) ? p.Moment : 0);
+    a = std::isfinite(r.Rate) && r.Rate > 0 ? m / r.Rate : 0;
+  };
+  for (const auto& st : standard) {
+    double a = 0, m = 0;
+    end(st.Result, a, m);
+    maxA = std::max(maxA, a);
+    maxM = std::max(maxM, m);
+  }
+  const TAxis x = MakeAxis(0, maxA, kLeft, kRight, 6);
+  const TAxis y = MakeAxis(0, maxM, kBottom, kTop, 5);
+  std::ostringstream s;
+  s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
+    << "' role='img' aria-label='moment against twist by EN 13906-3'>";
+  Frame(s, x, y, "twist angle α = M/R, °", "moment, N·mm");
+  for (std::size_t i = 0; i < standard.size(); ++i) {
+    const TStandardResult& r = standard[i].Result;
+    double a = 0, m = 0;
+    end(r, a, m);
+    if (!(a > 0)) continue;
+    const string c = Colour(i);
+    s << "<g stroke='" << c << "' fill='" << c << "'><title>row " << standard[i].Row << ": R "
+      << Num(r.Rate) << " N·mm/°</title><line x1='" << U(x.At(0)) << "' y1='" << U(y.At(0))
+      << "' x2='" << U(x.At(a)) << "' y2='" << U(y.At(m)) << "' stroke-width='1.5'/>";
+    for (const auto& p : r.Points)
+      if (std::isfinite(p.Angle) && std::isfinite(p.Moment))
+        s << "<circle cx='" << U(x.At(p.Angle)) << "' cy='" << U(y.At(p.Moment)) << "' r='3'/>";
+    if (std::isfinite(r.LimitMoment))
+      s << "<circle cx='" << U(x.At(r.LimitMoment / r.Rate)) << "' cy='" << U(y.At(r.LimitMoment))
+        << "' r='4' fill='white' stroke-width='1.5'/>";
+    s << "</g>";
+  }
+  s << "</svg>";
+  return s.str();
+}
+
 void SourcesSection(std::ostringstream& s) {
   s << "<h2>Derived quantities: formulas and sources</h2><table><thead><tr>"
        "<th class='text'>quantity</th><th class='text'>formula</th><th class='text'>source</th>"
@@ -381,6 +556,14 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+namespace {
+std::vector<double> TrueMasses(const std::vector<TStandardShown>& standard) {
+  std::vector<double> m;
+  for (const auto& st : standard) m.push_back(st.Result.Mass);
+  return m;
+}
+}  // namespace
+
 std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   std::vector<TSpringRec> springs;
   for (const TShownSpring& shown : ShownSprings(o)) springs.push_back(*shown.Spring);
@@ -396,24 +579,49 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   if (o.Command == TCommand::User) s << " (" << ModeName(o.Mode) << ")";
   s << "</h1><p class='result'>Result " << static_cast<int>(o.Code) << ": "
     << HtmlEscape(page.ResultText) << "</p>";
-  for (const auto& w : o.Warnings) s << "<p class='note warn'>" << HtmlEscape(w) << "</p>";
+  for (const auto& w : o.Warnings) {
+    const string english = EnglishWarning(w);
+    s << "<p class='note warn'>" << HtmlEscape(w)
+      << (english.empty() ? string() : " (" + HtmlEscape(english) + ")") << "</p>";
+  }
+  if (o.Code != 0) s << "<p class='result'>" << HtmlEscape(FailureLine(o)) << "</p>";
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  VerdictSection(s, o, standard);
 
   TaskSection(s, o, page);
   const bool design = o.Command == TCommand::Design;
   CandidateSection(s, design ? "Candidates" : "Spring", springs, derived);
+  ChecksSection(s, o, standard);
   if (!springs.empty()) {
-    s << "<h2>Moment against twist</h2><figure>" << MomentAngleSvg(springs)
+    s << "<h2>Moment against twist, the library's figures</h2><figure>" << MomentAngleSvg(springs)
       << "<figcaption>Each spring's line runs from the free state to its limit moment "
-         "(ring, (T3, M3)); the dots are its working points (T1, M1) and (T2, M2).</figcaption>"
+         "(ring, (T3, M3)); the dots are its working points (T1, M1) and (T2, M2). A design "
+         "sets every candidate's stiffness from M1, M2 and the working angle, so its lines lie "
+         "on one another; the standard's lines below part.</figcaption>"
          "</figure>";
   }
   // The chart compares the candidates of a walk up the catalogue.
   if (design && !springs.empty()) {
     s << "<h2>Mass and limit moment against wire diameter</h2><figure>"
-      << MassAndLimitSvg(springs, Unit("Mass_Spring"))
-      << "<figcaption>Mass (dots, left scale) and limit moment M3 (squares, right scale) of each "
+      << MassAndLimitSvg(springs, TrueMasses(standard))
+      << "<figcaption>True mass ρ·πd²/4 times the developed wire length (dots, left scale) and "
+         "limit moment M3 (squares, right scale) of each "
          "candidate; a wire is kept only while its M3 exceeds M2 (dashed).</figcaption>"
          "</figure>";
+  }
+  if (!standard.empty()) {
+    const TSpringRec* first = design && !springs.empty() ? &springs.front() : nullptr;
+    if (!design || first != nullptr) {
+      const TStandardInput in = StandardInputOf(o, first);
+      s << "<h2>Side view to scale" << (design ? " (row 0)" : "") << "</h2><figure>"
+        << SideViewSvg(in, standard.front().Result)
+        << "<figcaption>Body free (close-wound or at the task's gap), coils leaning as wound, "
+           "legs and arbor as the task gives them.</figcaption></figure>";
+    }
+    s << "<h2>Moment against twist by EN 13906-3</h2><figure>" << StandardMomentAngleSvg(standard)
+      << "<figcaption>Each spring's line at its own rate R = E·d⁴/(3667·D·n_k), from the free "
+         "state to the moment at 0.7·Rm (ring) where Rm is known; the dots are the task's "
+         "moments.</figcaption></figure>";
   }
   if (design) ExplanationSection(s, o);
   SourcesSection(s);

@@ -202,7 +202,9 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
     } else if (key == "save" && task_.Command != TCommand::Design) {
       if (!value.is_string()) Fail(label, "a file name is a text, not " + Found(value));
       SetSave(value.get<std::string>(), where);
-    } else if (key == "explain" && task_.Command == TCommand::Design) {
+    } else if (const TStandardKey* k = FindStandardKey(key)) {
+      SetStandardKey(task_.Standard, *k, value, label);
+    } else if (key == "explain") {
       if (!value.is_boolean()) Fail(label, "must be true or false, not " + Found(value));
       task_.Explain = value.get<bool>();
     } else if (const TField* near = FindFieldIgnoringCase(InputFields(), key)) {
@@ -248,6 +250,10 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
 
 void TTaskBuilder::AddOption(const TField& f, const std::string& raw) {
   SetFieldText(f, raw, std::string("--") + f.Name);
+}
+
+void TTaskBuilder::AddStandardOption(const TStandardKey& k, const std::string& raw) {
+  SetStandardKeyText(task_.Standard, k, raw, std::string("--") + k.Name);
 }
 
 void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const std::string& key) {
@@ -308,14 +314,16 @@ TTask TTaskBuilder::Finish() const {
   std::vector<const char*> required = RequiredInputs(task_.Command, task_.Mode);
   const TField* useOwn = FindField(InputFields(), "UseInpTau");
   for (const char* name : StrengthInputs(GetBool(&task_.Input, *useOwn))) required.push_back(name);
+  TTask task = task_;
+  FinishStandardTask(task.Standard, task.Input, task.Given);
   for (const char* name : required) {
-    if (task_.Given.count(name) != 0) continue;
+    if (task.Given.count(name) != 0) continue;
     const TField* f = FindField(InputFields(), name);
     const std::string unit = *f->Unit != '\0' ? std::string(", ") + f->Unit : "";
     throw TInputError(std::string(name) + ": missing required input (" + f->Meaning + unit +
                       "); give --" + name + " or \"" + name + "\" in the task");
   }
-  return task_;
+  return task;
 }
 
 TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& where) {

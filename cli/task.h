@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fields.h"
+#include "standard_task.h"
 
 namespace torsvit::cli {
 
@@ -37,7 +38,8 @@ struct TTask {
   TInputRec Input{};
   std::set<std::string> Given;      // the input fields the task gave
   std::optional<std::string> Save;  // verify and user: parameter file to write, UTF-8
-  bool Explain = false;             // design: report every trial
+  bool Explain = false;             // report every trial (design) or test (verify, user)
+  TStandardTask Standard;           // what the standard-based check reads besides the record
 };
 
 // The inputs a command cannot do without, in the order they are checked.
@@ -71,6 +73,8 @@ class TTaskBuilder {
   void SetMode(std::string_view name, const std::string& where);
   void SetSave(const std::string& path, const std::string& where);
   void SetExplain(bool on) { task_.Explain = on; }
+  // One of the standard-based check's keys from the command line.
+  void AddStandardOption(const TStandardKey& k, const std::string& raw);
 
   // The task, once every required input is there.
   TTask Finish() const;

@@ -12,13 +12,13 @@ namespace torsvit {
 
 namespace {
 
-// The largest twist a spring of n coils may take at its limit moment grows
-// with the fourth root of n: T3 <= 123.1 n^(1/4). A T3 that is not a
-// positive number (no strength, no stiffness, no coils) is no twist that
-// could be admitted, however the comparison below would come out.
+// T3 against kTwistPerRootCoil·n^(1/4), compared as n·(limit/T3)^4 >= 1
+// so that no root is taken. A T3 that is not a positive number (no
+// strength, no stiffness, no coils) is no twist that could be admitted,
+// however the comparison below would come out.
 bool TwistAdmissible(double coils, double t3) {
   if (!(t3 > 0) || !std::isfinite(t3)) return false;
-  const double r = 123.1 / t3;
+  const double r = kTwistPerRootCoil / t3;
   const double r2 = r * r;
   return coils * (r2 * r2) >= 1;
 }

@@ -6,6 +6,10 @@
 
 namespace torsvit {
 
+// The largest twist a verified spring of n coils may take at its limit
+// moment grows with the fourth root of n: T3 <= kTwistPerRootCoil·n^(1/4).
+constexpr double kTwistPerRootCoil = 123.1;
+
 // Verification of the spring in WorkSpring: 0 admissible, 4..8 the test
 // that failed.
 uint8_t VerifySpring(TLibState& s);

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "boundary/entry.h"
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
+#include "calc/verify.h"
 #include "core/state.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
@@ -47,6 +49,19 @@ uint8_t TEngine::Save(const TSpringRec& spring, const TRecString& name) {
 
 int32_t TEngine::VariantCount() const { return state_->VariantCount; }
 int32_t TEngine::TrialCount() const { return state_->TrialCount; }
+const TSpringRec& TEngine::WorkRecord() const { return state_->WorkSpring; }
+
+double LibraryTwistLimit(double coils) {
+  return coils > 0 ? kTwistPerRootCoil * std::sqrt(std::sqrt(coils)) : 0;
+}
+
+double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wire) {
+  TLibState s;
+  s.Platform = &platform;
+  s.LibDir = platform.LibraryDir();
+  s.WorkInput = task;
+  return StressLimit(MaterialStrength(s, wire));
+}
 
 double LibrarySpringIndex(const TSpringRec& r) {
   return r.Dpr1 > kAbsent ? SpringIndex(r.D1, r.Dpr1) : std::numeric_limits<double>::quiet_NaN();

@@ -16,6 +16,7 @@
 #include "../core/absent.h"
 #include "../core/trace.h"
 #include "../platform/platform.h"
+#include "../standard/standard.h"
 #include "../text/cp1251.h"
 #include "torsvit/torsvit.h"
 
@@ -51,6 +52,10 @@ class TEngine {
   int32_t VariantCount() const;
   int32_t TrialCount() const;
 
+  // The working record of the last calculation as far as it got: on a
+  // refusal it holds the figures the deciding test was made on.
+  const TSpringRec& WorkRecord() const;
+
  private:
   std::unique_ptr<TLibState> state_;
 };
@@ -63,6 +68,14 @@ double LibraryStressFactor(double c);
 
 // Bending stress per moment without correction, 32/(π d³) for wire d.
 double BendingStressPerMoment(double wire);
+
+// The stress the library's rule lets the wire carry for the task's
+// material at wire diameter d (from its strength lookup, before the
+// designer's rGhd caps it), read through platform; 0 when there is none.
+double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wire);
+
+// The library's largest twist at M3 for n coils in a verification.
+double LibraryTwistLimit(double coils);
 
 // The strength table file the task's rule reads ("spces001.DBF" ...), or
 // none: its own strength, a fixed figure, no rule, or an unknown material.

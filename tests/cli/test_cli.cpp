@@ -184,7 +184,9 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   for (const char* head : {"Dpr1", "index", "N_Spire", "Ho", "M3", "Coef_Z", "T1", "T2", "T3",
                            "Ghd", "Lr_Spring", "Mass_Spring"})
     EXPECT_NE(lines[0].find(head), std::string::npos) << head;
-  for (const char* unit : {"mm", "N·mm", "N·mm/°", "°", "N/mm²", "kg"})
+  // The library's mass figure claims no unit it does not have.
+  EXPECT_EQ(lines[1].find("kg"), std::string::npos) << lines[1];
+  for (const char* unit : {"mm", "N·mm", "N·mm/°", "°", "N/mm²", "lib. figure"})
     EXPECT_NE(lines[1].find(unit), std::string::npos) << unit;
   // Aligned: every line ends at the same column (characters, not bytes).
   const auto width = [](const std::string& s) {
@@ -204,7 +206,10 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   std::vector<std::string> names;
   std::stringstream hs(header);
   for (std::string n; std::getline(hs, n, ',');) names.push_back(n);
-  ASSERT_EQ(names.size(), 1 + cli::SpringFields().size());
+  // The record's fields, then the columns of the EN 13906-3 figures.
+  ASSERT_GT(names.size(), 1 + cli::SpringFields().size());
+  EXPECT_EQ(names[1 + cli::SpringFields().size()], "std_mean_diameter");
+  EXPECT_EQ(names.back(), "std_verdict");
   std::size_t count = 0;
   for (std::string line; std::getline(rows, line); ++count) {
     std::vector<std::string> cells;
@@ -212,7 +217,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
     for (std::string cell; std::getline(ls, cell, ',');) cells.push_back(cell);
     ASSERT_EQ(cells.size(), names.size()) << line;
     const json& spring = j.at("rows")[count].at("spring");
-    for (std::size_t k = 1; k < names.size(); ++k) {
+    for (std::size_t k = 1; k <= cli::SpringFields().size(); ++k) {
       const json& v = spring.at(names[k]);
       if (v.is_number_float()) {
         EXPECT_EQ(std::stod(cells[k]), v.get<double>()) << names[k];

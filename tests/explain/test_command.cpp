@@ -120,7 +120,8 @@ TEST(Command, ExplainIsRefusedWhereItCannotBeShown) {
             std::string::npos)
       << csv.Err;
   EXPECT_TRUE(csv.Out.empty());
-  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--explain"});
+  const TRun verify =
+      RunCli({"verify", "--task", Example("verify.json"), "--explain", "--format", "csv"});
   EXPECT_EQ(verify.Status, 2);
 }
 

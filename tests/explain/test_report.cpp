@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <regex>
+#include <set>
 
 #include "explain_fixture.h"
 #include "report.h"
@@ -139,6 +140,82 @@ TEST(Report, SpringWithoutNumbersIsLeftOutOfTheDiagrams) {
     EXPECT_EQ(svg.find("nan"), std::string::npos);
     EXPECT_EQ(svg.find("inf"), std::string::npos);
   }
+}
+
+// Both answers open the page, before the task: a reader who stops at the
+// top must not take the library's "kept" for an engineer's approval.
+TEST(Report, VerdictOfBothAnswersComesFirst) {
+  TCalcLib lib;
+  cli::TOutcome o = TracedDesign(lib.State(), DesignTask());
+  o.Standard.Rm = 1700;
+  const std::string html = Report(o);
+  const auto verdict = html.find("<h2>Verdict</h2>");
+  ASSERT_NE(verdict, std::string::npos);
+  EXPECT_LT(verdict, html.find("<h2>Task</h2>"));
+  // The fixture's own strength names no wire kind for the fatigue life it
+  // asks: no pass, and the page says why.
+  EXPECT_NE(html.find("<p class='verdict open'>Row 0: library: 2 candidate(s) kept by its own "
+                      "tests; EN 13906-3: not checked: fatigue: the wire kind is not known"),
+            std::string::npos)
+      << html.substr(verdict, 900);
+  EXPECT_NE(html.find("<h2>EN 13906-3 figures and checks</h2>"), std::string::npos);
+  EXPECT_EQ(Count(html, "<td class='text'>stress at M2</td>"), 2u);  // one per candidate
+}
+
+// The library sets every candidate's stiffness from M1, M2 and AngleN, so
+// its lines lay on one another; the standard's rate differs per wire.
+TEST(Report, StandardLinesPartPerCandidate) {
+  TCalcLib lib;
+  TInputRec in = DesignTask();
+  in.AngleN = 20;  // eight candidates
+  const std::string html = Report(TracedDesign(lib.State(), in));
+  const std::string lines = Svg(html, 3);
+  ASSERT_NE(lines.find("moment against twist by EN 13906-3"), std::string::npos);
+  const std::regex rate("<title>row [0-9]+: R ([0-9.]+) ");
+  std::set<std::string> rates;
+  for (auto it = std::sregex_iterator(lines.begin(), lines.end(), rate);
+       it != std::sregex_iterator(); ++it)
+    rates.insert((*it)[1]);
+  EXPECT_EQ(rates.size(), 8u);
+  EXPECT_TRUE(PointsInsideTheFrame(lines, 24));  // M1, M2 and the limit ring of each
+}
+
+TEST(Report, SideViewShowsLegsArborAndTheWindingSense) {
+  TCalcLib lib;
+  cli::TOutcome o = TracedDesign(lib.State(), DesignTask());
+  o.Standard.Leg1 = 20;
+  o.Standard.Arbor = 12;
+  for (const TWinding w : {TWinding::Left, TWinding::Right}) {
+    o.Standard.Winding = w;
+    const std::string view = Svg(Report(o), 2);
+    ASSERT_NE(view.find("side view of the spring to scale"), std::string::npos);
+    EXPECT_NE(view.find("leg 1: 20 mm"), std::string::npos);
+    EXPECT_EQ(view.find("leg 2:"), std::string::npos);
+    EXPECT_NE(view.find("arbor 12"), std::string::npos);
+    // One strand in front per started coil (row 0 has 22.5), leaning "/"
+    // for a left-hand coil and "\\" for a right-hand one.
+    const std::regex strand(
+        "<line x1='([0-9.]+)' y1='([0-9.]+)' x2='([0-9.]+)' y2='([0-9.]+)' stroke='#1f4e9a'");
+    int strands = 0;
+    for (auto it = std::sregex_iterator(view.begin(), view.end(), strand);
+         it != std::sregex_iterator(); ++it, ++strands) {
+      const double x1 = std::stod((*it)[1]), x2 = std::stod((*it)[3]);
+      EXPECT_EQ(x1 > x2, w == TWinding::Left) << (*it)[0];
+    }
+    EXPECT_EQ(strands, 23);
+    EXPECT_NE(view.find(w == TWinding::Left ? "left-hand wound" : "right-hand wound"),
+              std::string::npos);
+  }
+}
+
+// The chart talks about mass: it is the true one, not the library's figure.
+TEST(Report, MassChartPlotsTheTrueMass) {
+  TCalcLib lib;
+  const std::string chart = Svg(Report(TracedDesign(lib.State(), DesignTask())), 1);
+  EXPECT_NE(chart.find("true mass (EN 13906-3), kg"), std::string::npos);
+  // Row 1 (2.8 mm, 35.5 coils) weighs 0.09369 kg against the library's
+  // 0.04295: the scale reaches 0.1, which the library's figures never need.
+  EXPECT_NE(chart.find(">0.1</text>"), std::string::npos) << chart;
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// The engineer's verdict through the command: the cases where the
+// library's own answer misleads, the new task keys and their errors, and
+// the standard's figures in every output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "cli_runner.h"
+
+namespace torsvit::test {
+namespace {
+
+using nlohmann::json;
+
+const json* Check(const json& standard, const std::string& name) {
+  for (const json& c : standard.at("checks"))
+    if (c.at("name") == name) return &c;
+  return nullptr;
+}
+
+// Found 2026 in the field: 6.25 times the allowable stress and the twist
+// far past the limit, yet "admissible".
+TEST(Verdict, OverloadedVerificationIsAdmissibleToTheLibraryAndFailsTheStandard) {
+  const std::vector<std::string> task = {"verify", "--task", Example("verify.json"), "--M0", "5000",
+                                         "--Rm",   "1600"};
+  std::vector<std::string> asJson = task;
+  asJson.insert(asJson.end(), {"--format", "json"});
+  const TRun run = RunCli(asJson);
+  ASSERT_EQ(run.Status, 0) << run.Err;  // the library's code 0 keeps its exit status
+  const auto j = run.Json();
+  EXPECT_EQ(j.at("code"), 0);
+  const auto& st = j.at("standard");
+  EXPECT_EQ(st.at("verdict"), "fail");
+  const json* stress = Check(st, "stress at M0");
+  ASSERT_NE(stress, nullptr);
+  EXPECT_EQ(stress->at("pass"), false);
+  // σ = q·32·M/(πd³), q = (9 + 0.07)/(9 − 0.75), over 0.7·1600.
+  const double q = 9.07 / 8.25, sigma = q * 32 * 5000 / (M_PI * 8);
+  EXPECT_NEAR(stress->at("value").get<double>(), sigma, 1e-9);
+  EXPECT_NEAR(st.at("points").at("M0").at("ratio").get<double>(), sigma / 1120, 1e-12);
+  EXPECT_EQ(st.at("checks").at(0).at("name"), "stress at M0");  // failures first
+
+  const TRun text = RunCli(task);
+  EXPECT_NE(text.Out.find("library: admissible by its own tests; EN 13906-3: fails: stress at "
+                          "M0 is 6.249 × the allowable"),
+            std::string::npos)
+      << text.Out;
+  EXPECT_EQ(text.Out.find("\033["), std::string::npos);  // no colour into a pipe
+  std::vector<std::string> strict = task;
+  strict.push_back("--strict");
+  EXPECT_EQ(RunCli(strict).Status, 1);
+}
+
+TEST(Verdict, OwnStrengthWithoutRmIsNotCheckedNeverPassed) {
+  const TRun run =
+      RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto st = run.Json().at("standard");
+  EXPECT_EQ(st.at("verdict"), "not checked");
+  const json* stress = Check(st, "stress at M0");
+  ASSERT_NE(stress, nullptr);
+  EXPECT_TRUE(stress->at("pass").is_null());
+  EXPECT_NE(stress->at("text").get<std::string>().find("not checked: no tensile strength given"),
+            std::string::npos);
+  // --strict fails on a failed verdict only.
+  EXPECT_EQ(RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--strict"}).Status,
+            0);
+}
+
+TEST(Verdict, UserCoilsWithTheLimitMomentBelowM2Fails) {
+  const TRun run =
+      RunCli({"user", "--task", Example("user-coils.json"), "--M3", "300", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto st = run.Json().at("standard");
+  EXPECT_EQ(st.at("verdict"), "fail");
+  EXPECT_EQ(Check(st, "M2 against M3")->at("pass"), false);
+  // T2 = M2/R with R = M3/T3 = 2.5 N·mm/°: 160° past T3 = 120°.
+  const json* angle = Check(st, "angle at M2 against T3");
+  ASSERT_NE(angle, nullptr);
+  EXPECT_NEAR(angle->at("value").get<double>(), 160, 1e-9);
+  EXPECT_EQ(angle->at("pass"), false);
+}
+
+TEST(Verdict, MassOfADesignedSpringIsTheTrueOneBesideTheLibrarysFigure) {
+  const TRun run = RunCli({"design", "--task", Example("worked.json"), "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json j = run.Json();
+  const json& row = j.at("rows").at(0);
+  ASSERT_EQ(row.at("spring").at("Dpr1"), 2.5);
+  const double n = row.at("spring").at("N_Spire");
+  // ρ·πd²/4 · πDn, D = 17.5 mm, ρ = 7850 kg/m³.
+  const double mass = 7850e-9 * M_PI * 2.5 * 2.5 / 4 * (M_PI * 17.5 * n);
+  EXPECT_NEAR(row.at("standard").at("mass").get<double>(), mass, 1e-12);
+  EXPECT_GT(mass / row.at("spring").at("Mass_Spring").get<double>(), 1.9);
+  // Every kept row has its own verdict beside "derived"; a row not kept none.
+  for (const json& r : j.at("rows"))
+    EXPECT_EQ(r.contains("standard"), r.at("kept").get<bool>()) << r.at("row");
+}
+
+TEST(Verdict, ForcesAtAnArmStandForTheMoments) {
+  const TRun moments = RunCli({"design", "--task", Example("worked.json"), "--format", "json"});
+  // The same design from F1 = 20 N and F2 = 40 N at 25 mm.
+  TTempDir dir;
+  std::ofstream(dir / "task.json") << R"({"D1": 20, "AngleN": 90, "rGhd": 1000, "E": 200000,
+    "Ro": 7850, "Clearance": 0.5, "ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1600,
+    "F1": 20, "F2": 40, "Arm": 25, "Leg1": 25, "Leg2": 25, "Winding": "right"})";
+  const TRun run = RunCli({"design", "--task", (dir / "task.json").string(), "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json ja = moments.Json(), jb = run.Json();
+  const json& a = ja.at("rows").at(0);
+  const json& b = jb.at("rows").at(0);
+  // The library saw the same moments.
+  for (const char* k : {"M1", "M2", "T1", "T2", "M3", "Dpr1", "N_Spire"})
+    EXPECT_EQ(a.at("spring").at(k), b.at("spring").at(k)) << k;
+  EXPECT_EQ(b.at("standard").at("points").at("M2").at("moment"), 1000);
+  EXPECT_EQ(b.at("standard").at("winding"), "right");
+  // The legs bend too: more active coils than the body's.
+  EXPECT_GT(b.at("standard").at("active_coils").get<double>(),
+            a.at("standard").at("active_coils").get<double>());
+}
+
+TEST(Verdict, BadStandardInputsAreRefusedWithTheReason) {
+  const std::string task = Example("worked.json");
+  const struct {
+    std::vector<std::string> Args;
+    const char* Says;
+  } cases[] = {
+      {{"--F1", "20", "--Arm", "25"}, "gives both the moment M1 and its force F1"},
+      {{"--Leg1", "-5"}, "--Leg1: must not be negative"},
+      {{"--M1", "0", "--F2", "40"}, "F2: the task gives both"},
+      {{"--Arm", "25"}, "Arm: a lever arm without a force"},
+      {{"--Winding", "up"}, "--Winding: must be \"left\" or \"right\""},
+      {{"--Rm", "1,5"}, "--Rm: \"1,5\" is not a number"},
+      {{"--ShotPeened", "2"}, "--ShotPeened: must be 0 or 1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"design", "--task", task};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 2) << c.Says;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_TRUE(run.Out.empty()) << c.Says;
+  }
+  TTempDir dir;
+  std::ofstream(dir / "task.json") << R"({"Leg2": "long"})";
+  const TRun file = RunCli({"verify", "--task", (dir / "task.json").string()});
+  EXPECT_EQ(file.Status, 2);
+  EXPECT_NE(file.Err.find("Leg2: not a number"), std::string::npos) << file.Err;
+}
+
+// A missing strength table made the library answer "twist angle too
+// large" with a Russian warning only.
+TEST(Verdict, ARefusalNamesItsDecidingTestAndStillShowsTheStandardFigures) {
+  TTempDir empty;
+  const TRun run = RunCli({"verify",
+                           "--D1",
+                           "20",
+                           "--Dpr1",
+                           "2",
+                           "--N_Spire",
+                           "10",
+                           "--M0",
+                           "500",
+                           "--rGhd",
+                           "1000",
+                           "--E",
+                           "200000",
+                           "--Ro",
+                           "7850",
+                           "--Klass_Spring",
+                           "1",
+                           "--Typ_Spring",
+                           "1",
+                           "--tables",
+                           empty.Path().string()});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Out.find("result 8:"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("the strength is 0 because the table spces001.DBF cannot be opened"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("warning (in English): the table SPCES001.DBF cannot be opened"),
+            std::string::npos)
+      << run.Err;
+  // The standard's figures depend on the task alone.
+  EXPECT_NE(run.Out.find("EN 13906-3, worked from the task alone"), std::string::npos);
+  EXPECT_NE(run.Out.find("stress at M0: no tensile strength"), std::string::npos) << run.Out;
+
+  const TRun twist = RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "38",
+                             "--N_SpireA", "0", "--N_SpireX", "0", "--format", "json"});
+  ASSERT_EQ(twist.Status, 1) << twist.Out;
+  EXPECT_NE(twist.Json().at("reason").get<std::string>().find("123.1·n^¼"), std::string::npos)
+      << twist.Out;
+  EXPECT_FALSE(twist.Json().at("standard").is_null());
+}
+
+TEST(Verdict, ARefusedDesignSaysWhyWithoutExplain) {
+  const TRun run = RunCli({"design", "--task", Example("worked.json"), "--D1", "80"});
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_NE(run.Out.find("the first trial's D1/d0 34.26 > 11.297"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("a lower allowable stress or a smaller outer diameter helps"),
+            std::string::npos);
+}
+
+TEST(Verdict, ExplainListsTheLibrarysTestsOfAVerification) {
+  const TRun run = RunCli({"verify", "--task", Example("verify.json"), "--explain"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find("pass  index D1/Dpr1 - 1 = 9 lies in 3…10"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("the library's limit 123.1·n^¼"), std::string::npos);
+}
+
+TEST(Verdict, CsvAndBatchCarryTheVerdict) {
+  const TRun csv = RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--Rm",
+                           "1600", "--format", "csv"});
+  ASSERT_EQ(csv.Status, 0);
+  EXPECT_NE(csv.Out.find(",std_verdict\n"), std::string::npos);
+  EXPECT_EQ(csv.Out.substr(csv.Out.size() - 6), ",fail\n");
+
+  TTempDir dir;
+  std::ofstream(dir / "tasks.jsonl")
+      << R"({"command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 10, "M0": 500, "rGhd": 1000,)"
+      << R"( "E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600, "Rm": 1600, "Arbor": 15})"
+      << "\n";
+  const TRun batch = RunCli({"batch", (dir / "tasks.jsonl").string()});
+  ASSERT_EQ(batch.Status, 0) << batch.Err;
+  const json line = json::parse(batch.Out.substr(0, batch.Out.find('\n')));
+  EXPECT_EQ(line.at("standard").at("verdict"), "fail");  // 16·10/(10 + α/360) − 2 < 16.5
+  EXPECT_EQ(Check(line.at("standard"), "inner diameter at M0")->at("pass"), false);
+}
+
+}  // namespace
+}  // namespace torsvit::test

@@ -1,0 +1,281 @@
+// The standard-based figures against a table worked out apart from the
+// code (tests/standard/expected.py), and each check on both sides of its
+// limit.
+#include "standard/standard.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace torsvit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct TCase {
+  double d, D1, n, l1, l2, E, rho, gap, Rm, M1, M2, cycles, peened, oil;
+  double D, w, q, nk, R, allowable;
+  double a1, s1, r1, di1, L1;
+  double a2, s2, r2, di2, L2;
+  double L0, closeWound, wire, mass, stroke;
+};
+
+constexpr TCase kCases[] = {
+#include "standard/standard_cases.inc"
+};
+
+TStandardInput InputOf(const TCase& c) {
+  TStandardInput in;
+  in.Wire = c.d;
+  in.OuterDiameter = c.D1;
+  in.Coils = c.n;
+  in.Leg1 = c.l1;
+  in.Leg2 = c.l2;
+  in.E = c.E;
+  in.Density = c.rho;
+  in.Gap = c.gap;
+  in.Rm = c.Rm;
+  in.M[1] = c.M1;
+  in.M[2] = c.M2;
+  in.ResursN = c.cycles;
+  in.ShotPeened = c.peened != 0;
+  in.Kind = c.oil != 0 ? TWireKind::OilTempered : TWireKind::ColdDrawn;
+  return in;
+}
+
+// Relative agreement to 1e-12: the same formulas in another order.
+void Near(double want, double got, const char* what) {
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << what;
+    return;
+  }
+  EXPECT_NEAR(got, want, 1e-12 * std::max(1.0, std::fabs(want))) << what;
+}
+
+TEST(StandardFigures, MatchTheIndependentlyWorkedTable) {
+  ASSERT_GE(std::size(kCases), 10u);
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE("wire " + std::to_string(c.d) + ", D1 " + std::to_string(c.D1));
+    const TStandardResult r = StandardVerdict(InputOf(c));
+    Near(c.D, r.MeanDiameter, "mean diameter");
+    Near(c.w, r.Index, "index");
+    Near(c.q, r.StressFactor, "stress factor");
+    Near(c.nk, r.ActiveCoils, "active coils");
+    Near(c.R, r.Rate, "rate");
+    Near(c.allowable, r.Allowable, "allowable");
+    ASSERT_EQ(r.Points.size(), 2u);
+    const double want[2][5] = {{c.a1, c.s1, c.r1, c.di1, c.L1}, {c.a2, c.s2, c.r2, c.di2, c.L2}};
+    for (int i = 0; i < 2; ++i) {
+      const TStandardPoint& p = r.Points[static_cast<std::size_t>(i)];
+      Near(want[i][0], p.Angle, "angle");
+      Near(want[i][1], p.Stress, "stress");
+      Near(want[i][2], p.Ratio, "ratio");
+      Near(want[i][3], p.InnerDiameter, "inner diameter");
+      Near(want[i][4], p.BodyLength, "body length");
+    }
+    Near(c.L0, r.BodyFree, "free body length");
+    Near(c.closeWound, r.BodyCloseWound, "close-wound body length");
+    Near(c.wire, r.WireLength, "wire length");
+    Near(c.mass, r.Mass, "mass");
+    Near(c.stroke, r.FatiguePermissible, "permissible stroke");
+  }
+}
+
+// A spring of 2 mm wire, 20 mm outside, 8 coils, Rm 1600: index 9.
+TStandardInput Plain() {
+  TStandardInput in;
+  in.Wire = 2;
+  in.OuterDiameter = 20;
+  in.Coils = 8;
+  in.E = 206000;
+  in.Density = 7850;
+  in.Rm = 1600;
+  in.M[1] = 100;
+  in.M[2] = 200;
+  return in;
+}
+
+const TStandardCheck* Find(const TStandardResult& r, const std::string& name) {
+  for (const TStandardCheck& c : r.Checks)
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+TCheckStatus StatusOf(const TStandardInput& in, const std::string& name) {
+  const TStandardResult r = StandardVerdict(in);
+  const TStandardCheck* c = Find(r, name);
+  EXPECT_NE(c, nullptr) << name;
+  return c == nullptr ? TCheckStatus::NotChecked : c->Status;
+}
+
+constexpr double kJust = 1 + 1e-9;
+
+TEST(StandardChecks, StressPassesAtTheAllowableAndFailsAbove) {
+  TStandardInput in = Plain();
+  const double limit = StandardVerdict(in).LimitMoment;
+  in.M[2] = limit / kJust;
+  EXPECT_EQ(StatusOf(in, "stress at M2"), TCheckStatus::Pass);
+  EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::Pass);
+  in.M[2] = limit * kJust;
+  EXPECT_EQ(StatusOf(in, "stress at M2"), TCheckStatus::Fail);
+  const TStandardResult r = StandardVerdict(in);
+  EXPECT_EQ(r.Verdict, TVerdict::Fail);
+  EXPECT_EQ(r.Checks.front().Name, "stress at M2");  // failures first
+}
+
+TEST(StandardChecks, WorkingMomentMustStayBelowTheLimitMomentAndM0MayReachIt) {
+  TStandardInput in = Plain();
+  in.M[3] = 200;
+  EXPECT_EQ(StatusOf(in, "M2 against M3"), TCheckStatus::Fail);
+  in.M[3] = 200 * kJust;
+  EXPECT_EQ(StatusOf(in, "M2 against M3"), TCheckStatus::Pass);
+  TStandardInput verify = Plain();
+  verify.M[1].reset();
+  verify.M[2].reset();
+  verify.M[0] = 300;
+  verify.M[3] = 300;
+  EXPECT_EQ(StatusOf(verify, "M0 against M3"), TCheckStatus::Pass);
+  verify.M[0] = 300 * kJust;
+  EXPECT_EQ(StatusOf(verify, "M0 against M3"), TCheckStatus::Fail);
+}
+
+TEST(StandardChecks, WorkingAngleAgainstTheGivenT3) {
+  TStandardInput in = Plain();
+  in.M[3] = 400;
+  const double angle = StandardVerdict(in).Points[1].Angle;
+  in.T3 = angle;
+  in.Coils = 8;  // the coils are given: T3 does not set the rate
+  EXPECT_EQ(StatusOf(in, "angle at M2 against T3"), TCheckStatus::Pass);
+  in.T3 = angle / kJust;
+  EXPECT_EQ(StatusOf(in, "angle at M2 against T3"), TCheckStatus::Fail);
+}
+
+TEST(StandardChecks, IndexOutsideFourToTwentyWarnsWithoutFailing) {
+  struct {
+    double D1;
+    TCheckStatus want;
+  } rows[] = {{10, TCheckStatus::Pass},  // w = 4
+              {42, TCheckStatus::Pass},  // w = 20
+              {10 - 1e-6, TCheckStatus::Warning},
+              {42 + 1e-6, TCheckStatus::Warning}};
+  for (const auto& row : rows) {
+    TStandardInput in = Plain();
+    in.OuterDiameter = row.D1;
+    in.M[1] = 1;
+    in.M[2] = 2;
+    EXPECT_EQ(StatusOf(in, "spring index"), row.want) << row.D1;
+    EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::Pass) << row.D1;
+  }
+}
+
+TEST(StandardChecks, InnerDiameterLeavesATenthOverTheArbor) {
+  TStandardInput in = Plain();
+  const double inner = StandardVerdict(in).Points[1].InnerDiameter;
+  in.Arbor = inner / 1.1 / kJust;
+  EXPECT_EQ(StatusOf(in, "inner diameter at M2"), TCheckStatus::Pass);
+  in.Arbor = inner / 1.1 * kJust;
+  EXPECT_EQ(StatusOf(in, "inner diameter at M2"), TCheckStatus::Fail);
+}
+
+TEST(StandardChecks, BodyLengthWithinTheSpace) {
+  TStandardInput in = Plain();
+  const double body = StandardVerdict(in).Points[1].BodyLength;
+  in.BodySpace = body;
+  EXPECT_EQ(StatusOf(in, "body length at M2"), TCheckStatus::Pass);
+  in.BodySpace = body / kJust;
+  EXPECT_EQ(StatusOf(in, "body length at M2"), TCheckStatus::Fail);
+}
+
+TEST(StandardChecks, FatigueStrokeAgainstThePermissibleStroke) {
+  TStandardInput in = Plain();
+  in.Kind = TWireKind::ColdDrawn;
+  in.ResursN = 1e6;
+  const TStandardResult r = StandardVerdict(in);
+  const double s1 = r.Points[0].Stress, s2 = r.Points[1].Stress;
+  EXPECT_NEAR(r.FatiguePermissible, 0.50 * (1600 - s1), 1e-9);
+  // Scale both moments so that the stroke meets the permissible one.
+  const double k = 0.50 * 1600 / (s2 - s1 + 0.50 * s1);
+  in.M[1] = 100 * k / kJust;
+  in.M[2] = 200 * k / kJust;
+  EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Pass);
+  in.M[1] = 100 * k * kJust;
+  in.M[2] = 200 * k * kJust;
+  EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Fail);
+}
+
+TEST(StandardChecks, FatigueOnlyFromTenThousandCyclesAndNeverSilentlyWithoutData) {
+  TStandardInput in = Plain();
+  in.Kind = TWireKind::OilTempered;
+  in.ResursN = 9999;
+  EXPECT_EQ(Find(StandardVerdict(in), "fatigue stroke"), nullptr);
+  EXPECT_EQ(Find(StandardVerdict(in), "fatigue"), nullptr);
+  in.ResursN = 1e4;
+  EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Pass);
+  in.ResursN = 2e6;  // beyond the published table
+  EXPECT_EQ(StatusOf(in, "fatigue"), TCheckStatus::NotChecked);
+  EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::NotChecked);
+  in.ResursN = 1e5;
+  in.Kind = TWireKind::Unknown;
+  EXPECT_EQ(StatusOf(in, "fatigue"), TCheckStatus::NotChecked);
+  EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::NotChecked);
+}
+
+TEST(StandardChecks, FatigueShareBetweenTheTablesLivesIsLogarithmic) {
+  EXPECT_EQ(FatigueFraction(5e4, TWireKind::ColdDrawn, false), 0.53);
+  EXPECT_NEAR(*FatigueFraction(std::sqrt(10) * 1e5, TWireKind::ColdDrawn, false), 0.515, 1e-12);
+  EXPECT_EQ(FatigueFraction(1e6, TWireKind::OilTempered, true), 0.60);
+  EXPECT_FALSE(FatigueFraction(1e6 * kJust, TWireKind::OilTempered, true));
+}
+
+TEST(StandardChecks, NoTensileStrengthGivesNotCheckedWithTheReasonNeverAPass) {
+  TStandardInput in = Plain();
+  in.Rm.reset();
+  in.NoRmReason = "no tensile strength given";
+  const TStandardResult r = StandardVerdict(in);
+  EXPECT_EQ(r.Verdict, TVerdict::NotChecked);
+  const TStandardCheck* c = Find(r, "stress at M1");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(CheckSentence(*c), "stress at M1: not checked: no tensile strength given");
+  EXPECT_TRUE(std::isnan(r.Points[0].Ratio));
+}
+
+TEST(StandardInputs, AForceAtAnArmIsItsMoment) {
+  TStandardInput moments = Plain(), forces = Plain();
+  forces.M[1].reset();
+  forces.M[2].reset();
+  forces.F1 = 4;
+  forces.F2 = 8;
+  forces.Arm = 25;
+  const TStandardResult a = StandardVerdict(moments), b = StandardVerdict(forces);
+  ASSERT_EQ(b.Points.size(), 2u);
+  EXPECT_EQ(b.Points[1].Moment, 200);
+  EXPECT_EQ(a.Points[1].Angle, b.Points[1].Angle);
+}
+
+TEST(StandardInputs, LimitMomentAndItsAngleSetTheCoilsWhenNoneAreGiven) {
+  TStandardInput in = Plain();
+  in.Coils.reset();
+  in.Leg1 = 20;
+  in.M[3] = 600;
+  in.T3 = 120;
+  const TStandardResult r = StandardVerdict(in);
+  EXPECT_NEAR(r.Rate, 5, 1e-12);
+  EXPECT_NEAR(r.Points.back().Angle, 120, 1e-12);
+  EXPECT_NEAR(r.ActiveCoils - r.Coils, 20 / (3 * 3.14159265358979323846 * 18), 1e-12);
+}
+
+TEST(StandardInputs, MissingGeometryIsNotCheckedRatherThanNaNComparedAsPass) {
+  TStandardInput in = Plain();
+  in.Coils.reset();
+  in.Arbor = 5;
+  in.BodySpace = 50;
+  const TStandardResult r = StandardVerdict(in);
+  EXPECT_EQ(Find(r, "inner diameter over arbor")->Status, TCheckStatus::NotChecked);
+  EXPECT_EQ(Find(r, "body length")->Status, TCheckStatus::NotChecked);
+  EXPECT_EQ(r.Verdict, TVerdict::NotChecked);
+}
+
+}  // namespace
+}  // namespace torsvit
