@@ -132,14 +132,14 @@
    Compare it with TORSVIT_VERSION, the version the host was built against:
    a host runs with any library of the same major version and at least its
    minor version. The text is static. Any thread. */
-TORSVIT_CTX_API const char *torsvit_version(void);
+TORSVIT_CTX_API const char* torsvit_version(void);
 
 /* The text of a result code in English, e.g. "spring index above 10 (the
    wire is too thin for the outer diameter)" for TORSVIT_E_INDEX_HIGH;
    "success" for TORSVIT_OK and for a count (any code above 0); "unknown
    result code" for a negative code not defined above. The text is static.
    Any thread. */
-TORSVIT_CTX_API const char *torsvit_message(int code);
+TORSVIT_CTX_API const char* torsvit_message(int code);
 
 /* ---- Contexts ----------------------------------------------------------- */
 
@@ -159,16 +159,16 @@ typedef struct torsvit_context torsvit_context;
    NULL); TORSVIT_E_TABLES_DIR (tables names
    no folder); TORSVIT_E_NO_MEMORY. On failure *out is NULL (when out is
    not). Any thread. */
-TORSVIT_CTX_API int torsvit_context_new(const char *tables, torsvit_context **out);
+TORSVIT_CTX_API int torsvit_context_new(const char* tables, torsvit_context** out);
 
 /* Frees a context and every text it gave out. NULL is allowed and does
    nothing. No call may be running on the context. */
-TORSVIT_CTX_API void torsvit_context_free(torsvit_context *ctx);
+TORSVIT_CTX_API void torsvit_context_free(torsvit_context* ctx);
 
 /* The tables folder of the context as a UTF-8 path with its trailing
    separator ("/" on Linux, "\" on Windows), as the calls use it. Owned by
    the context, valid until it is freed. NULL when ctx is NULL. */
-TORSVIT_CTX_API const char *torsvit_context_tables(const torsvit_context *ctx);
+TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx);
 
 /* ---- Calculations ------------------------------------------------------- */
 
@@ -188,8 +188,7 @@ TORSVIT_CTX_API const char *torsvit_context_tables(const torsvit_context *ctx);
    TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_NO_STRESS (rGhd 0.0001
    or less, no trial made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
    Warnings: those of this call (torsvit_warning_count). */
-TORSVIT_CTX_API int torsvit_design(torsvit_context *ctx, const TInputRec *input,
-                                   TSpringRec *rows);
+TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows);
 
 /* Verification of a spring of given geometry: wire Dpr1 and outer
    diameter D1 (mm), N_Spire coils plus N_SpireX and N_SpireA, working
@@ -199,8 +198,7 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context *ctx, const TInputRec *input,
    TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INDEX_HIGH; TORSVIT_E_INDEX_LOW;
    TORSVIT_E_NO_STRESS; TORSVIT_E_NO_FACTOR; TORSVIT_E_TWIST;
    TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. */
-TORSVIT_CTX_API int torsvit_verify(torsvit_context *ctx, const TInputRec *input,
-                                   TSpringRec *row);
+TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input, TSpringRec* row);
 
 /* User calculation: completes a spring from what the designer fixed, by
    mode: TORSVIT_USER_MODE_WIRE (D1, Dpr1, N_Spire given),
@@ -212,8 +210,8 @@ TORSVIT_CTX_API int torsvit_verify(torsvit_context *ctx, const TInputRec *input,
    failure *row is not written. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT;
    TORSVIT_E_MODE (checked first: nothing is computed);
    TORSVIT_E_INADMISSIBLE; TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. */
-TORSVIT_CTX_API int torsvit_user(torsvit_context *ctx, const TInputRec *input, int mode,
-                                 TSpringRec *row);
+TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, int mode,
+                                 TSpringRec* row);
 
 /* ---- Saving ------------------------------------------------------------- */
 
@@ -226,11 +224,10 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context *ctx, const TInputRec *input, i
    in place of path, so path holds either the earlier file or the whole new
    one, never a part, and no temporary file is left behind. Nothing is
    ever written beside the library. Codes: TORSVIT_OK (the whole file was
-   written and closed); TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_PATH (an empty path); TORSVIT_E_WRITE (the file
-   could not be written, e.g. a missing folder); TORSVIT_E_NO_MEMORY.
+   written and closed); TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_PATH (an empty path);
+   TORSVIT_E_WRITE (the file could not be written, e.g. a missing folder); TORSVIT_E_NO_MEMORY.
    Warnings: none; the save clears those of the call before it. */
-TORSVIT_CTX_API int torsvit_save(torsvit_context *ctx, const TSpringRec *spring,
-                                 const char *path);
+TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path);
 
 /* ---- Warnings of the last call ------------------------------------------ */
 
@@ -239,20 +236,20 @@ TORSVIT_CTX_API int torsvit_save(torsvit_context *ctx, const TSpringRec *spring,
    is shown or printed; the host decides what to do with them. The count
    is 0 after a call that met no trouble and for a new context; -1 when
    ctx is NULL. */
-TORSVIT_CTX_API int torsvit_warning_count(const torsvit_context *ctx);
+TORSVIT_CTX_API int torsvit_warning_count(const torsvit_context* ctx);
 
 /* Warning `index` (0 to count - 1) of the last call, as the classic
    library would have shown it, in UTF-8, e.g. "База SPCES001.DBF не
    доступна". NULL for an index out of range or a NULL ctx. Owned by the
    context, valid until its next call or its free. */
-TORSVIT_CTX_API const char *torsvit_warning_text(const torsvit_context *ctx, int index);
+TORSVIT_CTX_API const char* torsvit_warning_text(const torsvit_context* ctx, int index);
 
 /* The same warning in English, e.g. "table SPCES001.DBF is not available".
    Ownership and NULL as torsvit_warning_text. */
-TORSVIT_CTX_API const char *torsvit_warning_english(const torsvit_context *ctx, int index);
+TORSVIT_CTX_API const char* torsvit_warning_english(const torsvit_context* ctx, int index);
 
 /* The same warning in its original Windows-1251 bytes, NUL-terminated (the
    texts hold no NUL byte). Ownership and NULL as torsvit_warning_text. */
-TORSVIT_CTX_API const char *torsvit_warning_cp1251(const torsvit_context *ctx, int index);
+TORSVIT_CTX_API const char* torsvit_warning_cp1251(const torsvit_context* ctx, int index);
 
 #endif /* TORSVIT_CONTEXT_H */

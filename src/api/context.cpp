@@ -99,8 +99,7 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx) {
   return ctx == nullptr ? nullptr : ctx->Platform.Folder().c_str();
 }
 
-TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
-                                   TSpringRec* rows) {
+TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows) {
   if (ctx == nullptr || input == nullptr || rows == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
     switch (torsvit::EntryProjekt(ctx->State, kInputSize, *input, ctx->Rows)) {
@@ -118,8 +117,7 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
   });
 }
 
-TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input,
-                                   TSpringRec* row) {
+TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input, TSpringRec* row) {
   if (ctx == nullptr || input == nullptr || row == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
     switch (torsvit::EntryVerify(ctx->State, kInputSize, *input, &ctx->Rows[0])) {
@@ -151,8 +149,7 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
   });
 }
 
-TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring,
-                                 const char* path) {
+TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path) {
   if (ctx == nullptr || spring == nullptr || path == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
     if (path[0] == '\0') return TORSVIT_E_PATH;
@@ -207,10 +204,13 @@ TORSVIT_CTX_API const char* torsvit_message(int code) {
     case TORSVIT_E_INDEX_LOW:
       return "spring index below 3 (the wire is too thick for the outer diameter)";
     case TORSVIT_E_NO_FACTOR: return "no stress correction factor for the spring index";
-    case TORSVIT_E_TWIST: return "the twist-angle test failed: the twist at the limit moment is too large for the coils";
+    case TORSVIT_E_TWIST:
+      return "the twist-angle test failed: the twist at the limit moment is too large for the "
+             "coils";
     case TORSVIT_E_INADMISSIBLE:
       return "the spring is inadmissible (or the input could not be processed)";
-    case TORSVIT_E_MODE: return "the user calculation's mode is not 0 (wire), 1 (pitch) or 2 (coils)";
+    case TORSVIT_E_MODE:
+      return "the user calculation's mode is not 0 (wire), 1 (pitch) or 2 (coils)";
     case TORSVIT_E_PATH: return "the file path is empty";
     case TORSVIT_E_WRITE: return "the file could not be written; an earlier file is left as it was";
     default: return "unknown result code";
