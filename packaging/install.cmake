@@ -22,7 +22,7 @@
 #
 # Both: include/torsvit/{torsvit,context,version}.h, <libdir>/cmake/torsvit
 # (find_package), <libdir>/pkgconfig/torsvit.pc and torsvitctx.pc,
-# share/torsvit/{python,pascal}.
+# share/torsvit/python/torsvit (the Python package), share/torsvit/pascal.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -115,25 +115,20 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc ${CMAKE_CURRENT_BINARY_DIR}
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 # The bindings travel as sources: a host copies or points at them. The
-# installed Python module is told where the library lies from its folder,
-# so that it finds the library of its own copy, moved or not.
-file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python
+# installed Python package is told where the context library lies from its
+# own folder (_location.py), so that it finds the library of its own copy,
+# moved or not. (pip install bindings/python makes a package that carries
+# the library itself.)
+file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python/torsvit
      /prefix/${TORSVIT_INSTALL_TABLEDIR})
-file(READ ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py py_module)
-set(py_unset "_LIBRARY_FROM_MODULE = None")
-string(FIND "${py_module}" "\n${py_unset}\n" py_at)
-if(py_at EQUAL -1)
-  message(FATAL_ERROR "bindings/python/torsvit.py lacks the line '${py_unset}'")
-endif()
-string(REPLACE "\n${py_unset}\n" "\n_LIBRARY_FROM_MODULE = \"${py_to_lib}\"\n" py_module
-               "${py_module}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new "${py_module}")
-file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new
-     ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py ONLY_IF_DIFFERENT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py
-        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+     CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
+        PATTERN "_native" EXCLUDE)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python/torsvit COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)
 

@@ -162,6 +162,10 @@ class Spring:
 
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
 _TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.SPRING_FIELDS) if k == "s")
+_INPUT_INDEX = {n: i for i, (n, _, _) in enumerate(_r.INPUT_FIELDS)}
+_INPUT_TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.INPUT_FIELDS) if k == "s")
+_INPUT_ZERO = tuple(_r.record_string("") if k == "s" else (0.0 if k == "d" else 0)
+                    for _, k, _ in _r.INPUT_FIELDS)
 
 
 def _spring(rows: Any, index: int) -> Spring:
@@ -169,7 +173,13 @@ def _spring(rows: Any, index: int) -> Spring:
     values = list(_r.SPRING_STRUCT.unpack_from(rows, offset))
     for i in _TEXT_AT:
         values[i] = _r.text_of(values[i])
-    return Spring(*values, bytes(rows[offset:offset + _r.SPRING_REC_SIZE]))
+    # The fields set straight from the unpacked record: the generated
+    # __init__ with its 43 arguments costs more than the rest of the call.
+    spring = object.__new__(Spring)
+    fields = dict(zip(_SPRING_NAMES, values))
+    fields["raw"] = rows[offset:offset + _r.SPRING_REC_SIZE]
+    spring.__dict__ = fields
+    return spring
 
 
 @dataclasses.dataclass
@@ -263,6 +273,15 @@ class _Native:
             fn = getattr(lib, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
+        self._texts: Dict[int, str] = {}
+
+    def text_of(self, code: int) -> str:
+        """The library's text of a result code (all counts share one)."""
+        code = min(code, 1)
+        text = self._texts.get(code)
+        if text is None:
+            text = self._texts[code] = self.message(code).decode()
+        return text
 
 
 _native: Optional[_Native] = None
@@ -348,13 +367,14 @@ class Library:
         return self._ctx
 
     def _fill(self, command: str, mode: int, task: Dict[str, Any]) -> None:
-        checked = _rules.check_task(command, mode, task)
-        buf = self._input
-        ctypes.memset(buf, 0, _r.INPUT_REC_SIZE)
-        pack = _r.INPUT_PACK
-        for name, value in checked:
-            kind, offset, packer = pack[name]
-            packer.pack_into(buf, offset, _r.record_string(value) if kind == "s" else value)
+        # The whole record in one pack from a list of its field values, the
+        # fields not given 0: no clearing and no pack call a field.
+        values = list(_INPUT_ZERO)
+        _rules.check_task(command, mode, task, _INPUT_INDEX, values)
+        for i in _INPUT_TEXT_AT:
+            if isinstance(values[i], str):
+                values[i] = _r.record_string(values[i])
+        _r.INPUT_STRUCT.pack_into(self._input, 0, *values)
 
     def _warnings(self) -> List[TableWarning]:
         n = self._n
@@ -373,8 +393,7 @@ class Library:
             self._fill("design", 0, task)
             code = self._n.design(self._handle(), self._input, self._rows)
             rows = [_spring(self._rows, i) for i in range(code)] if code > 0 else []
-            return DesignResult(min(code, 0), self._n.message(code).decode(), rows,
-                                self._warnings())
+            return DesignResult(min(code, 0), self._n.text_of(code), rows, self._warnings())
 
     def verify(self, **task: Any) -> Result:
         with self._lock:
@@ -391,7 +410,7 @@ class Library:
 
     def _one(self, code: int) -> Result:
         spring = _spring(self._row, 0) if code == 0 else None
-        return Result(code, self._n.message(code).decode(), spring, self._warnings())
+        return Result(code, self._n.text_of(code), spring, self._warnings())
 
     def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
         """Writes ``spring`` as the library's 43-line parameter file

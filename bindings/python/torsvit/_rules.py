@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import difflib
 import math
+import sys
 from typing import Dict, Iterable, List, Mapping, Tuple
 
 from ._records import ENCODING, INPUT_FIELDS
@@ -65,14 +66,20 @@ _REQUIRED = {
     ("user", 2): ("D1", "Dpr1", "M3", "T3", "M1", "M2", "rGhd", "E", "Ro"),
 }
 
+# Ordered (a dict's keys) so that the first missing input is named, as the
+# command names it; a set for the quick look.
+_REQUIRED_ALL = {
+    (key if isinstance(key, str) else key[0], 0 if isinstance(key, str) else key[1], own):
+    dict.fromkeys(names + (("InpTau",) if own else ("Klass_Spring", "Typ_Spring")))
+    for key, names in _REQUIRED.items() for own in (False, True)}
+
 _INT32 = (-2**31, 2**31 - 1)
 
 
 def required(command: str, mode: int, use_own_strength: bool) -> Tuple[str, ...]:
     """The inputs a calculation cannot do without: the command's list, and
     either the own strength or the class and type that pick one."""
-    base = _REQUIRED[command if command != "user" else (command, mode)]
-    return base + (("InpTau",) if use_own_strength else ("Klass_Spring", "Typ_Spring"))
+    return tuple(_REQUIRED_ALL[(command, mode, use_own_strength)])
 
 
 def field_doc(names: Iterable[str]) -> str:
@@ -98,12 +105,14 @@ def check_value(name: str, value):
     if kind is None:
         raise _unknown(name)
     if kind == "d":
-        if isinstance(value, (str, bytes, bool)) or not isinstance(value, (int, float)):
-            try:
-                value = float(value)  # numbers of other types: Decimal, numpy
-            except (TypeError, ValueError):
-                raise TypeError(f"{name}: {value!r} is not a number") from None
-        value = float(value)
+        # A text is no number here: the command reads texts, a program
+        # passes numbers. Numbers of other types (Decimal, numpy) convert.
+        if isinstance(value, (str, bytes, bool)):
+            raise TypeError(f"{name}: {value!r} is not a number")
+        try:
+            value = float(value)
+        except (TypeError, ValueError):
+            raise TypeError(f"{name}: {value!r} is not a number") from None
         if not math.isfinite(value):
             raise ValueError(f"{name}: not a finite number")
         # The library would read a negative value as absent; a sign typed
@@ -143,13 +152,25 @@ def check_value(name: str, value):
     return value
 
 
-def check_task(command: str, mode: int, task: Mapping[str, object]) -> List[Tuple[str, object]]:
-    """Every field checked, then the required ones looked for."""
-    checked = [(name, check_value(name, value)) for name, value in task.items()]
-    own = bool(task.get("UseInpTau", 0))
-    for name in required(command, mode, own):
-        if name not in task:
-            unit, meaning = FIELD_HELP[name]
-            raise ValueError(f"{name}: missing required input ({meaning}"
-                             f"{', ' + unit if unit else ''})")
-    return checked
+def check_task(command: str, mode: int, task: Mapping[str, object],
+               index: Mapping[str, int], values: List[object]) -> None:
+    """Every field checked and put in values at its index, then the
+    required ones looked for."""
+    for name, value in task.items():
+        # A finite, non-negative number for a double is the common case and
+        # needs no more (the comparisons are false for NaN).
+        if type(value) in _PLAIN_NUMBERS and name in _DOUBLES and 0 <= value <= _FLOAT_MAX:
+            values[index[name]] = float(value)
+        else:
+            values[index[name]] = check_value(name, value)
+    need = _REQUIRED_ALL[(command, mode, bool(task.get("UseInpTau", 0)))]
+    if not task.keys() >= need.keys():
+        name = next(n for n in need if n not in task)
+        unit, meaning = FIELD_HELP[name]
+        raise ValueError(f"{name}: missing required input ({meaning}"
+                         f"{', ' + unit if unit else ''})")
+
+
+_FLOAT_MAX = sys.float_info.max
+_PLAIN_NUMBERS = (float, int)
+_DOUBLES = frozenset(n for n, k in KIND.items() if k == "d")
