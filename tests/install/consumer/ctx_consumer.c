@@ -18,16 +18,17 @@
 #else
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 typedef struct {
-  const char *tables;
+  const char* tables;
   int count, warnings, made;
 } TJob;
 
-static void Run(TJob *job) {
+static void Run(TJob* job) {
   TSpringRec rows[TORSVIT_DESIGN_ROWS];
-  torsvit_context *ctx;
+  torsvit_context* ctx;
   TInputRec in = WorkedExample();
   int round;
   job->made = torsvit_context_new(job->tables, &ctx) == TORSVIT_OK;
@@ -42,12 +43,12 @@ static void Run(TJob *job) {
 
 #if defined(_WIN32)
 static DWORD WINAPI Thread(LPVOID job) {
-  Run((TJob *)job);
+  Run((TJob*)job);
   return 0;
 }
 #else
-static void *Thread(void *job) {
-  Run((TJob *)job);
+static void* Thread(void* job) {
+  Run((TJob*)job);
   return NULL;
 }
 #endif
