@@ -1,6 +1,6 @@
 #include "api/context_platform.h"
 
-#include "messages/cp1251.h"
+#include "text/cp1251.h"
 #include "messages/messages.h"
 
 namespace torsvit {
