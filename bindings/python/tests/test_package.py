@@ -264,3 +264,21 @@ def test_help_lists_the_task_fields_with_units():
         assert line in doc
     for name in torsvit.__all__:
         assert getattr(torsvit, name).__doc__ or not callable(getattr(torsvit, name)), name
+
+
+def test_candidates_are_made_when_read_and_behave_as_a_list():
+    # All 20 rows: the thickest wire of the catalogue repeats to the end.
+    task = dict(M1=100000, M2=200000, AngleN=5, D1=100, rGhd=1000, E=206000, Ro=7850,
+                Clearance=0.5, ScrolBarNs=3, UseInpTau=1, InpTau=1800)
+    r = torsvit.design(**task)
+    assert len(r.candidates) == torsvit.DESIGN_ROWS
+    listed = list(r.candidates)
+    assert r.candidates == listed and r.candidates[-1] is listed[-1]
+    assert r.candidates[2:4] == listed[2:4]
+    assert [s.Dpr1 for s in listed] == sorted(s.Dpr1 for s in listed)
+    with pytest.raises(IndexError):
+        r.candidates[torsvit.DESIGN_ROWS]
+    # Rows not yet read are this search's, whatever the Library does next.
+    unread = torsvit.design(**task)
+    torsvit.design(**OWN)
+    assert list(unread.candidates) == listed

@@ -25,7 +25,7 @@ import dataclasses
 import os
 import sys
 import threading
-from typing import Any, Dict, List, Optional, Union
+from typing import Any, Dict, List, Optional, Sequence, Union
 
 from . import _records as _r
 from . import _rules
@@ -33,7 +33,7 @@ from . import _rules
 __version__ = "1.0.0"
 
 __all__ = [
-    "__version__", "Library", "Spring", "TableWarning", "DesignResult", "Result",
+    "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",
     "TorsvitError", "design", "verify", "user", "save", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES",
 ]
@@ -182,6 +182,40 @@ def _spring(rows: Any, index: int) -> Spring:
     return spring
 
 
+class Candidates(Sequence[Spring]):
+    """The springs of one design search, thinnest wire first: a read-only
+    sequence (len, index, slice, iterate, compare with a list). It holds the
+    rows' bytes as the library wrote them and makes each Spring when it is
+    first asked for, so that a search of 20 rows costs its caller nothing
+    for the rows it never looks at."""
+
+    __slots__ = ("_raw", "_made")
+
+    def __init__(self, raw: bytes = b"") -> None:
+        self._raw = raw
+        self._made: List[Optional[Spring]] = [None] * (len(raw) // _r.SPRING_REC_SIZE)
+
+    def __len__(self) -> int:
+        return len(self._made)
+
+    def __getitem__(self, index):  # type: ignore[override]
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self._made)))]
+        spring = self._made[index]
+        if spring is None:
+            n = len(self._made)
+            spring = self._made[index] = _spring(self._raw, index if index >= 0 else n + index)
+        return spring
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, (Candidates, list, tuple)):
+            return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+        return NotImplemented
+
+    def __repr__(self) -> str:
+        return repr(list(self))
+
+
 @dataclasses.dataclass
 class DesignResult:
     """Outcome of a design search: ``candidates`` are exactly the springs this
@@ -190,7 +224,7 @@ class DesignResult:
     no allowable stress); ``warnings`` those of this call."""
     code: int
     message: str
-    candidates: List[Spring]
+    candidates: Candidates
     warnings: List["TableWarning"]
 
     @property
@@ -359,7 +393,10 @@ class Library:
     def __del__(self) -> None:
         ctx, self._ctx = getattr(self, "_ctx", None), None
         if ctx is not None:
-            self._n.context_free(ctx)
+            try:
+                self._n.context_free(ctx)
+            except Exception:  # pragma: no cover - interpreter shutting down
+                pass
 
     def _handle(self) -> int:
         if self._ctx is None:
@@ -392,7 +429,7 @@ class Library:
         with self._lock:
             self._fill("design", 0, task)
             code = self._n.design(self._handle(), self._input, self._rows)
-            rows = [_spring(self._rows, i) for i in range(code)] if code > 0 else []
+            rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
             return DesignResult(min(code, 0), self._n.text_of(code), rows, self._warnings())
 
     def verify(self, **task: Any) -> Result:
