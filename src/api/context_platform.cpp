@@ -1,7 +1,7 @@
 #include "api/context_platform.h"
 
-#include "text/cp1251.h"
 #include "messages/messages.h"
+#include "text/cp1251.h"
 
 namespace torsvit {
 

@@ -25,6 +25,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <cfenv>
+#endif
 
 namespace torsvit::test {
 namespace {
@@ -340,6 +343,44 @@ TEST(ContextWarnings, NothingIsWrittenToStandardError) {
   ::close(saved);
   EXPECT_EQ(warnings, 2);
   EXPECT_EQ(std::filesystem::file_size(logPath), 0u);
+}
+#endif
+
+#if defined(__GLIBC__)
+// A host that runs with floating-point traps enabled: tasks whose
+// arithmetic divides by zero or overflows must come back with a code, and
+// the host's traps must be as it set them.
+TEST(ContextFloatingPoint, TrapsOfTheHostNeitherFireNorChange) {
+  // The strength given, so that no table decides how far a task gets.
+  TInputRec hugeCoils = OwnStrength(UserWireTask(), 1600);
+  hugeCoils.N_Spire = 1e308;
+  hugeCoils.E = 1e308;
+  TInputRec hugeMoment = OwnStrength(VerifyTask(), 1600);
+  hugeMoment.N_Spire = 1e308;
+  hugeMoment.E = 1e308;
+  hugeMoment.M0 = 1e308;
+  // Each task raises a floating-point exception inside the calculation,
+  // seen here on the bare frames with the traps masked.
+  for (const TInputRec* in : {&hugeCoils, &hugeMoment}) {
+    TTestLib bare;
+    TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EntryVerify(bare.State, sizeof *in, *in, rows);
+    EntryUser(bare.State, sizeof *in, *in, TORSVIT_USER_MODE_WIRE, rows);
+    EXPECT_NE(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID), 0);
+  }
+  TContext ctx;
+  constexpr int kTraps = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+  feenableexcept(kTraps);
+  TRows rows;
+  for (const TInputRec* in : {&hugeCoils, &hugeMoment}) {
+    torsvit_verify(ctx, in, rows.Row);
+    torsvit_design(ctx, in, rows.Row);
+    torsvit_user(ctx, in, TORSVIT_USER_MODE_WIRE, rows.Row);
+  }
+  const int after = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(after, kTraps);
 }
 #endif
 
