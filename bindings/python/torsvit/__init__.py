@@ -198,7 +198,7 @@ class Candidates(Sequence[Spring]):
     def __len__(self) -> int:
         return len(self._made)
 
-    def __getitem__(self, index):  # type: ignore[override]
+    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self._made)))]
         spring = self._made[index]
