@@ -147,18 +147,19 @@ typedef struct torsvit_context torsvit_context;
 
 /* Makes a context whose calculations read their material tables
    (spces000.DBF, the wire catalogue, and spces001.DBF to spces004.DBF, the
-   strength tables) from the folder `tables`, a UTF-8 path, relative to the
-   current directory when not absolute, with or without a trailing
-   separator. NULL or "" means the folder of the library file itself, where
-   the shipped tables lie. The folder must exist when the context is made;
-   the tables are read afresh in every call, so a table edited between two
+   strength tables) from the folder `tables`, a UTF-8 path with or without
+   a trailing separator. A relative path is taken from the current
+   directory once, here: a later change of directory does not move it.
+   NULL or "" means the folder of the library file itself, where the
+   shipped tables lie. The folder must exist when the context is made; the
+   tables are read afresh in every call, so a table edited between two
    calls shows in the second, and a missing table gives a warning in the
    call that needs it (the calculation goes on as the classic one does).
    On TORSVIT_OK *out holds the new context, to be freed with
    torsvit_context_free. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (out is
-   NULL); TORSVIT_E_TABLES_DIR (tables names
-   no folder); TORSVIT_E_NO_MEMORY. On failure *out is NULL (when out is
-   not). Any thread. */
+   NULL); TORSVIT_E_TABLES_DIR (tables names no folder);
+   TORSVIT_E_NO_MEMORY. On failure *out is NULL (when out is not NULL).
+   Any thread. */
 TORSVIT_CTX_API int torsvit_context_new(const char* tables, torsvit_context** out);
 
 /* Frees a context and every text it gave out. NULL is allowed and does
