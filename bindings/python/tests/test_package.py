@@ -97,7 +97,9 @@ def test_a_second_search_lists_only_its_own_candidates():
 
 def test_failures_carry_the_librarys_code_and_message():
     assert torsvit.design(**dict(DESIGN, rGhd=0)).code < 0
-    assert torsvit.design(**dict(DESIGN, AngleN=2000)).candidates == []
+    none = torsvit.design(**dict(DESIGN, AngleN=2000))
+    assert (none.code, none.candidates, none.ok) == (0, [], False)
+    assert none.message == "the design search kept no candidate"
     thin = torsvit.verify(**dict(VERIFY, Dpr1=1))
     assert (thin.ok, thin.spring) == (False, None)
     assert "index above 10" in thin.message

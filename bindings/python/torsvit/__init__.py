@@ -220,8 +220,9 @@ class Candidates(Sequence[Spring]):
 class DesignResult:
     """Outcome of a design search: ``candidates`` are exactly the springs this
     search kept, thinnest wire first (empty when it kept none); ``code`` and
-    ``message`` the library's result (0, "success" when it ran; negative for
-    no allowable stress); ``warnings`` those of this call."""
+    ``message`` the library's result (0 when the search ran: "success", or
+    "the design search kept no candidate"; negative when it could not run,
+    such as for no allowable stress); ``warnings`` those of this call."""
     code: int
     message: str
     candidates: Candidates
@@ -430,7 +431,8 @@ class Library:
             self._fill("design", 0, task)
             code = self._n.design(self._handle(), self._input, self._rows)
             rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
-            return DesignResult(min(code, 0), self._n.text_of(code), rows, self._warnings())
+            message = self._n.text_of(code) if code else "the design search kept no candidate"
+            return DesignResult(min(code, 0), message, rows, self._warnings())
 
     def verify(self, **task: Any) -> Result:
         with self._lock:
