@@ -188,7 +188,9 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx);
    have room for TORSVIT_DESIGN_ROWS records. Codes: n >= 0;
    TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_NO_STRESS (rGhd 0.0001
    or less, no trial made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
-   Warnings: those of this call (torsvit_warning_count). */
+   Warnings: those of this call (torsvit_warning_count). Ownership: input
+   and rows are the caller's and only used during the call. Threads: one
+   call at a time on ctx; other contexts may run meanwhile. */
 TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows);
 
 /* Verification of a spring of given geometry: wire Dpr1 and outer
@@ -198,7 +200,8 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
    record ECTQNVERIFY gives; on failure *row is not written. Codes:
    TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INDEX_HIGH; TORSVIT_E_INDEX_LOW;
    TORSVIT_E_NO_STRESS; TORSVIT_E_NO_FACTOR; TORSVIT_E_TWIST;
-   TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. */
+   TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings, ownership and
+   threads as for torsvit_design. */
 TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input, TSpringRec* row);
 
 /* User calculation: completes a spring from what the designer fixed, by
@@ -210,7 +213,8 @@ TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input,
    writes *row, byte for byte the record ECTQNUSER gives in that mode; on
    failure *row is not written. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT;
    TORSVIT_E_MODE (checked first: nothing is computed);
-   TORSVIT_E_INADMISSIBLE; TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. */
+   TORSVIT_E_INADMISSIBLE; TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
+   Warnings, ownership and threads as for torsvit_design. */
 TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, int mode,
                                  TSpringRec* row);
 
@@ -227,7 +231,9 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
    ever written beside the library. Codes: TORSVIT_OK (the whole file was
    written and closed); TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_PATH (an empty path);
    TORSVIT_E_WRITE (the file could not be written, e.g. a missing folder); TORSVIT_E_NO_MEMORY.
-   Warnings: none; the save clears those of the call before it. */
+   Warnings: none; the save clears those of the call before it. Threads:
+   one call at a time on ctx; saves of two contexts to one path at once
+   leave one whole file or the other. */
 TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path);
 
 /* ---- Warnings of the last call ------------------------------------------ */
@@ -236,7 +242,8 @@ TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring,
    each table it could not open, once per call, in the order met. Nothing
    is shown or printed; the host decides what to do with them. The count
    is 0 after a call that met no trouble and for a new context; -1 when
-   ctx is NULL. */
+   ctx is NULL. These four functions read what the last call left: call
+   them from the thread that uses ctx, before its next call. */
 TORSVIT_CTX_API int torsvit_warning_count(const torsvit_context* ctx);
 
 /* Warning `index` (0 to count - 1) of the last call, as the classic
