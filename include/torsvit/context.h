@@ -232,8 +232,9 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
    written and closed); TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_PATH (an empty path);
    TORSVIT_E_WRITE (the file could not be written, e.g. a missing folder); TORSVIT_E_NO_MEMORY.
    Warnings: none; the save clears those of the call before it. Threads:
-   one call at a time on ctx; saves of two contexts to one path at once
-   leave one whole file or the other. */
+   one call at a time on ctx. Saves of two contexts to one path at the
+   same time leave one whole file or the other; on Windows one of them may
+   then fail with TORSVIT_E_WRITE. */
 TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path);
 
 /* ---- Warnings of the last call ------------------------------------------ */

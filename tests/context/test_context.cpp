@@ -417,6 +417,44 @@ TEST(ContextSave, WritesTheClassicFileToTheCallersPathWholeOrNotAtAll) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
+TEST(ContextSave, TwoContextsSavingToOnePathLeaveOneWholeFile) {
+  TTempDir dir;
+  const std::string path = dir.DirString() + "shared.txt";
+  TSpringRec springs[2]{};
+  springs[0].Dpr1 = 2;
+  springs[1].Dpr1 = 3;
+  SetName(springs[1].Mat_Spring, std::string(200, 'x'));  // the files differ in length
+  std::string expected[2];
+  for (int i = 0; i < 2; ++i) {
+    TContext ctx;
+    ASSERT_EQ(torsvit_save(ctx, &springs[i], path.c_str()), TORSVIT_OK);
+    expected[i] = FileBytes(path);
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  std::vector<int> failed(2, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] {
+      torsvit_context* ctx = nullptr;
+      if (torsvit_context_new(nullptr, &ctx) != TORSVIT_OK) return void(failed[i] = -1);
+      for (int round = 0; round < 50; ++round)
+        if (torsvit_save(ctx, &springs[i], path.c_str()) != TORSVIT_OK) ++failed[i];
+      torsvit_context_free(ctx);
+    });
+  for (std::thread& t : threads) t.join();
+#if !defined(_WIN32)
+  EXPECT_EQ(failed, (std::vector<int>{0, 0}));
+#else
+  // Windows may refuse to replace a file another thread is replacing at
+  // that moment: such a save fails as a whole, which is all it promises.
+  EXPECT_GE(failed[0], 0);
+  EXPECT_GE(failed[1], 0);
+#endif
+  const std::string left = FileBytes(path);
+  EXPECT_TRUE(left == expected[0] || left == expected[1]);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
   EXPECT_STREQ(torsvit_version(), TORSVIT_VERSION);
   const std::string parts = std::to_string(TORSVIT_VERSION_MAJOR) + "." +
