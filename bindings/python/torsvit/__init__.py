@@ -23,6 +23,7 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import os
+import struct
 import sys
 import threading
 from typing import Any, Dict, List, Optional, Sequence, Union
@@ -161,23 +162,31 @@ class Spring:
 
 
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
-_TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.SPRING_FIELDS) if k == "s")
 _INPUT_INDEX = {n: i for i, (n, _, _) in enumerate(_r.INPUT_FIELDS)}
 _INPUT_TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.INPUT_FIELDS) if k == "s")
 _INPUT_ZERO = tuple(_r.record_string("") if k == "s" else (0.0 if k == "d" else 0)
                     for _, k, _ in _r.INPUT_FIELDS)
 
 
+# The record with each text field read as its length byte alone: the
+# texts are cut from the record's bytes by that length, which costs less
+# than unpacking 256 bytes a text and cutting them again.
+_SPRING_UNPACK = struct.Struct("<" + "".join(
+    f"{k[1:]}x" if k.startswith("x") else ("B255x" if k == "s" else _r.SPRING_PACK[n][2].format[1:])
+    for n, k, _ in _r.SPRING_LAYOUT))
+_TEXT_FIELDS = tuple((n, o + 1) for n, k, o in _r.SPRING_FIELDS if k == "s")
+
+
 def _spring(rows: Any, index: int) -> Spring:
     offset = index * _r.SPRING_REC_SIZE
-    values = list(_r.SPRING_STRUCT.unpack_from(rows, offset))
-    for i in _TEXT_AT:
-        values[i] = _r.text_of(values[i])
+    raw = rows[offset:offset + _r.SPRING_REC_SIZE]
+    fields = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
+    for name, at in _TEXT_FIELDS:
+        fields[name] = raw[at:at + fields[name]].decode(_r.ENCODING, errors="replace")
+    fields["raw"] = raw
     # The fields set straight from the unpacked record: the generated
     # __init__ with its 43 arguments costs more than the rest of the call.
     spring = object.__new__(Spring)
-    fields = dict(zip(_SPRING_NAMES, values))
-    fields["raw"] = rows[offset:offset + _r.SPRING_REC_SIZE]
     spring.__dict__ = fields
     return spring
 
@@ -435,12 +444,18 @@ class Library:
             return DesignResult(min(code, 0), message, rows, self._warnings())
 
     def verify(self, **task: Any) -> Result:
+        return self._verify(task)
+
+    def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
             self._fill("verify", 0, task)
             code = self._n.verify(self._handle(), self._input, self._row)
             return self._one(code)
 
     def user(self, mode: Union[int, str], **task: Any) -> Result:
+        return self._user(mode, task)
+
+    def _user(self, mode: Union[int, str], task: Dict[str, Any]) -> Result:
         number = _mode_number(mode)
         with self._lock:
             self._fill("user", number, task)
@@ -528,6 +543,9 @@ _default_lock = threading.Lock()
 def default_library() -> Library:
     """The Library of the module-level functions, on the shipped tables."""
     global _default
+    made = _default
+    if made is not None:
+        return made
     with _default_lock:
         if _default is None:
             _default = Library()
@@ -539,11 +557,11 @@ def design(**task: Any) -> DesignResult:
 
 
 def verify(**task: Any) -> Result:
-    return default_library().verify(**task)
+    return default_library()._verify(task)
 
 
 def user(mode: Union[int, str], **task: Any) -> Result:
-    return default_library().user(mode, **task)
+    return default_library()._user(mode, task)
 
 
 def save(spring: Spring, path: Union[str, os.PathLike]) -> None:
