@@ -243,6 +243,7 @@ class DesignResult:
         return bool(self.candidates)
 
     def to_dict(self) -> Dict[str, Any]:
+        """Plain data for ``json.dumps``: code, message, candidates, warnings."""
         return {"code": self.code, "message": self.message,
                 "candidates": [s.to_dict() for s in self.candidates],
                 "warnings": [w.to_dict() for w in self.warnings]}
@@ -260,9 +261,11 @@ class Result:
 
     @property
     def ok(self) -> bool:
+        """True when the spring is admissible."""
         return self.code == 0
 
     def to_dict(self) -> Dict[str, Any]:
+        """Plain data for ``json.dumps``: code, message, spring, warnings."""
         return {"code": self.code, "message": self.message,
                 "spring": None if self.spring is None else self.spring.to_dict(),
                 "warnings": [w.to_dict() for w in self.warnings]}
