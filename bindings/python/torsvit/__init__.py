@@ -16,6 +16,10 @@ table that could not be opened) are on its result, never printed.
 A :class:`Library` is one context of the native library with its own tables
 folder; each may be used from its own thread. The module-level functions
 use one made on first use with the tables shipped in this package.
+
+The native library is the one this package carries (or, in a copy that
+``cmake --install`` made, the installed one); the environment variable
+TORSVIT_CTX_LIBRARY names another file for a developer's trial.
 """
 
 from __future__ import annotations
