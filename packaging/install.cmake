@@ -7,16 +7,22 @@
 #
 #   Linux  <libdir>/torsvit/libtorsvit.so.1.0.0   the library itself
 #          <libdir>/torsvit/libtorsvit.so.1, .so  its usual links
+#          <libdir>/torsvit/libtorsvitctx.so.1.0.0 the context library, beside
+#                                                 the same tables
 #          <libdir>/torsvit/spces000..004.DBF     the default tables
 #          <libdir>/libtorsvit.so.1, .so          links into torsvit/, so
-#                                                 the loader and -ltorsvit
-#                                                 find it without a path
+#          <libdir>/libtorsvitctx.so.1, .so       the loader, -ltorsvit and
+#                                                 -ltorsvitctx find them
+#                                                 without a path
 #          <bindir>/torsvit                       the command
-#   Win32  bin/torsvit.dll with the tables beside it, lib/libtorsvit.dll.a
-#          (import library), lib/torsvit.def (export contract)
+#   Win32  bin/torsvit.dll and bin/torsvitctx.dll with the tables beside
+#          them, lib/libtorsvit.dll.a and lib/libtorsvitctx.dll.a (import
+#          libraries), lib/torsvit.def and lib/torsvitctx.def (export
+#          contracts)
 #
-# Both: include/torsvit/torsvit.h, <libdir>/cmake/torsvit (find_package),
-# <libdir>/pkgconfig/torsvit.pc, share/torsvit/{python,pascal}.
+# Both: include/torsvit/{torsvit,context,version}.h, <libdir>/cmake/torsvit
+# (find_package), <libdir>/pkgconfig/torsvit.pc and torsvitctx.pc,
+# share/torsvit/python/torsvit (the Python package), share/torsvit/pascal.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -38,13 +44,15 @@ endif()
 set(TORSVIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/torsvit)
 set(TORSVIT_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/torsvit)
 
-install(TARGETS torsvit EXPORT torsvitTargets
+install(TARGETS torsvit torsvit_context EXPORT torsvitTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
         LIBRARY DESTINATION ${TORSVIT_INSTALL_TABLEDIR} COMPONENT runtime
                 NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/torsvit/torsvit.h
+              ${PROJECT_SOURCE_DIR}/include/torsvit/context.h
+              ${PROJECT_SOURCE_DIR}/include/torsvit/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torsvit COMPONENT development)
 
 file(GLOB torsvit_shipped_tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/tables/*.DBF)
@@ -53,18 +61,21 @@ install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_TABLEDIR}
 
 if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/src/boundary/torsvit.def
+                ${PROJECT_SOURCE_DIR}/src/api/torsvitctx.def
           DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 else()
   # The links in <libdir> point into torsvit/ by a relative path, so an
   # installed tree still works when it is moved or unpacked elsewhere.
-  set(soname libtorsvit.so.${PROJECT_VERSION_MAJOR})
   set(linkdir ${CMAKE_CURRENT_BINARY_DIR}/torsvit_links)
   file(MAKE_DIRECTORY ${linkdir})
-  file(CREATE_LINK torsvit/${soname} ${linkdir}/${soname} SYMBOLIC)
-  file(CREATE_LINK ${soname} ${linkdir}/libtorsvit.so SYMBOLIC)
-  install(FILES ${linkdir}/${soname} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-  install(FILES ${linkdir}/libtorsvit.so DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          COMPONENT development)
+  foreach(lib torsvit torsvitctx)
+    set(soname lib${lib}.so.${PROJECT_VERSION_MAJOR})
+    file(CREATE_LINK torsvit/${soname} ${linkdir}/${soname} SYMBOLIC)
+    file(CREATE_LINK ${soname} ${linkdir}/lib${lib}.so SYMBOLIC)
+    install(FILES ${linkdir}/${soname} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+    install(FILES ${linkdir}/lib${lib}.so DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            COMPONENT development)
+  endforeach()
 endif()
 
 # The command, when this tree builds it (cli/).
@@ -98,29 +109,26 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
                @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
+configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvitctx.pc.in
+               ${CMAKE_CURRENT_BINARY_DIR}/torsvitctx.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc ${CMAKE_CURRENT_BINARY_DIR}/torsvitctx.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 # The bindings travel as sources: a host copies or points at them. The
-# installed Python module is told where the library lies from its folder,
-# so that it finds the library of its own copy, moved or not.
-file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python
+# installed Python package is told where the context library lies from its
+# own folder (_location.py), so that it finds the library of its own copy,
+# moved or not. (pip install bindings/python makes a package that carries
+# the library itself.)
+file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python/torsvit
      /prefix/${TORSVIT_INSTALL_TABLEDIR})
-file(READ ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py py_module)
-set(py_unset "_LIBRARY_FROM_MODULE = None")
-string(FIND "${py_module}" "\n${py_unset}\n" py_at)
-if(py_at EQUAL -1)
-  message(FATAL_ERROR "bindings/python/torsvit.py lacks the line '${py_unset}'")
-endif()
-string(REPLACE "\n${py_unset}\n" "\n_LIBRARY_FROM_MODULE = \"${py_to_lib}\"\n" py_module
-               "${py_module}")
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new "${py_module}")
-file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py.new
-     ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py ONLY_IF_DIFFERENT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/bindings/python/torsvit.py)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/torsvit.py
-        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development)
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+     CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
+        PATTERN "_native" EXCLUDE)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python/torsvit COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)
 

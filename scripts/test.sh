@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds torsvit natively and as the Win32 DLL,
 # and runs every test: natively, under wine, under ASan+UBSan, the
-# command's batch under TSan, and each fuzz target for a short while.
+# command's batch and the context library's threads under TSan, and each
+# fuzz target for a short while.
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
 set -eu
@@ -31,10 +32,10 @@ cmake --preset sanitize -DTORSVIT_WIN32_DIR="$PWD/build/win32" >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-step "TSan build: the command's tests, its batch among them"
+step "TSan build: the command's tests (its batch among them) and the context library's"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -j "$jobs" -L cli
+ctest --preset tsan -j "$jobs" -L "cli|context"
 
 if [ "$fuzz_seconds" != 0 ] && [ -x scripts/fuzz.sh ]; then
   step "fuzz targets, ${fuzz_seconds}s each"

@@ -52,6 +52,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* TORSVIT_VERSION_MAJOR, _MINOR, _PATCH and the TORSVIT_VERSION string. */
+#include "torsvit/version.h"
+
 /* ---- Export and calling convention ------------------------------------ */
 
 #if defined(_WIN32)

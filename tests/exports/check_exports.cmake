@@ -2,11 +2,22 @@
 # five functions, under their plain names, and nothing else.
 #   cmake -DKIND=so  -DTOOL=<nm>      -DFILE=<libtorsvit.so> -P check_exports.cmake
 #   cmake -DKIND=dll -DTOOL=<objdump> -DFILE=<torsvit.dll>   -P check_exports.cmake
+# With -DDEF=<file.def> the contract is that file's names in the order of
+# their ordinals instead (the context library's).
 # For the DLL also: the ordinals 1 to 5, a PE32 image for i386, and imports
 # of system DLLs only (the runtime is linked in, nothing must travel with it).
 cmake_minimum_required(VERSION 3.25)
 
 set(expected ECTQNUSER ECTQNVERIFY ECTQNPROJEKT ECTQNPSAVETMP ECTQNPSAVEUSE)
+if(DEF)
+  file(STRINGS ${DEF} def_lines REGEX "^  [A-Za-z0-9_]+ @[0-9]+$")
+  set(expected "")
+  foreach(line IN LISTS def_lines)
+    string(REGEX REPLACE "^  ([A-Za-z0-9_]+) @.*" "\\1" name "${line}")
+    list(APPEND expected ${name})
+  endforeach()
+endif()
+list(LENGTH expected expected_count)
 set(failures "")
 
 macro(fail message)
@@ -102,8 +113,8 @@ elseif(KIND STREQUAL "dll")
   # Exports by ordinal only would show as address entries without a name.
   string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\]" slots "${out}")
   list(LENGTH slots count)
-  if(NOT count EQUAL 5)
-    fail("${count} entries in the export address table, the contract has 5")
+  if(NOT count EQUAL expected_count)
+    fail("${count} entries in the export address table, the contract has ${expected_count}")
   endif()
 
   string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${out}")

@@ -67,8 +67,11 @@ else()
 endif()
 
 # What a host needs, where the loader and the library look for it.
-set(expected include/torsvit/torsvit.h ${libdir}/cmake/torsvit/torsvitConfig.cmake
-             ${libdir}/pkgconfig/torsvit.pc ${libdir}/libtorsvit.so ${libdir}/libtorsvit.so.1)
+set(expected include/torsvit/torsvit.h include/torsvit/context.h include/torsvit/version.h
+             ${libdir}/cmake/torsvit/torsvitConfig.cmake ${libdir}/pkgconfig/torsvit.pc
+             ${libdir}/pkgconfig/torsvitctx.pc ${libdir}/libtorsvit.so ${libdir}/libtorsvit.so.1
+             ${libdir}/libtorsvitctx.so ${libdir}/libtorsvitctx.so.1
+             share/torsvit/python/torsvit/__init__.py share/torsvit/python/torsvit/py.typed)
 foreach(n RANGE 0 4)
   list(APPEND expected ${libdir}/torsvit/spces00${n}.DBF)
 endforeach()
@@ -84,11 +87,13 @@ list(REMOVE_ITEM programs torsvit)
 if(programs)
   message(FATAL_ERROR "${MODE}: bin/ holds more than the command: ${programs}")
 endif()
-file(REAL_PATH ${prefix}/${libdir}/libtorsvit.so.1 real)
-get_filename_component(real_dir ${real} DIRECTORY)
-if(NOT real_dir STREQUAL "${prefix}/${libdir}/torsvit")
-  message(FATAL_ERROR "${MODE}: the library is ${real}, away from its tables")
-endif()
+foreach(lib torsvit torsvitctx)
+  file(REAL_PATH ${prefix}/${libdir}/lib${lib}.so.1 real)
+  get_filename_component(real_dir ${real} DIRECTORY)
+  if(NOT real_dir STREQUAL "${prefix}/${libdir}/torsvit")
+    message(FATAL_ERROR "${MODE}: the library is ${real}, away from its tables")
+  endif()
+endforeach()
 
 # The consumers run with an environment that points nowhere near the
 # library: it must come from the program's own link.
@@ -111,6 +116,7 @@ run("configuring the CMake consumer" ${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 run("building the CMake consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-consumer)
 run_consumer("${MODE}, find_package" ${WORK}/cmake-consumer/consumer)
+run_consumer("${MODE}, find_package, context" ${WORK}/cmake-consumer/ctx_consumer)
 
 # pkg-config, with this prefix's file alone on its path
 set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
@@ -128,18 +134,24 @@ run("building the pkg-config consumer" ${CC} -std=c99 -Wall -Wextra -Werror
     ${CONSUMER}/consumer.c -o ${WORK}/pc-consumer/consumer ${pc_flags} -lm
     -Wl,-rpath,${pc_libdir})
 run_consumer("${MODE}, pkg-config" ${WORK}/pc-consumer/consumer)
+run("pkg-config, context" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvitctx)
+separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
+run("building the pkg-config context consumer" ${CC} -std=c99 -Wall -Wextra -Werror
+    ${CONSUMER}/ctx_consumer.c -o ${WORK}/pc-consumer/ctx_consumer ${pc_flags} -pthread
+    -Wl,-rpath,${pc_libdir})
+run_consumer("${MODE}, pkg-config, context" ${WORK}/pc-consumer/ctx_consumer)
 
-# The installed Python module finds the library of its own copy.
+# The installed Python package finds the context library of its own copy.
 if(PYTHON)
   set(script [=[
-import sys
+import os, sys
 sys.path.insert(0, sys.argv[1])
 import torsvit
 r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850,
                    Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3)
-lib = torsvit.default_library().path
-print(r.code, r.meaning, len(r.candidates), "candidates from", lib)
-sys.exit(0 if r.code == 0 and r.candidates and lib.startswith(sys.argv[2]) else 1)
+lib = os.path.realpath(torsvit.default_library().native_path)
+print(r.code, r.message, len(r.candidates), "candidates from", lib, r.warnings)
+sys.exit(0 if r.candidates and not r.warnings and lib.startswith(sys.argv[2]) else 1)
 ]=])
   execute_process(COMMAND ${bare_env} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c "${script}"
                           ${prefix}/share/torsvit/python ${prefix}/

@@ -34,13 +34,16 @@ set(top ${WORK}/unzipped/torsvit-${VERSION}-win32)
 # that folder beside itself.
 file(GLOB bin RELATIVE ${top}/bin ${top}/bin/*)
 list(SORT bin)
-set(expected_bin spces000.DBF spces001.DBF spces002.DBF spces003.DBF spces004.DBF torsvit.dll)
+set(expected_bin spces000.DBF spces001.DBF spces002.DBF spces003.DBF spces004.DBF torsvit.dll
+                 torsvitctx.dll)
 if(NOT bin STREQUAL expected_bin)
   message(FATAL_ERROR "bin/ holds '${bin}', not '${expected_bin}'")
 endif()
-foreach(file include/torsvit/torsvit.h lib/libtorsvit.dll.a lib/torsvit.def
+foreach(file include/torsvit/torsvit.h include/torsvit/context.h include/torsvit/version.h
+             lib/libtorsvit.dll.a lib/torsvit.def lib/libtorsvitctx.dll.a lib/torsvitctx.def
              lib/cmake/torsvit/torsvitConfig.cmake lib/pkgconfig/torsvit.pc
-             share/torsvit/python/torsvit.py share/torsvit/pascal/torsvit.pas)
+             lib/pkgconfig/torsvitctx.pc share/torsvit/python/torsvit/__init__.py
+             share/torsvit/pascal/torsvit.pas)
   if(NOT EXISTS ${top}/${file})
     message(FATAL_ERROR "${file} is missing from the zip")
   endif()
@@ -66,12 +69,14 @@ if(NOT EMULATOR)
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(MAKE_DIRECTORY ${WORK}/empty-folder)
-file(COPY ${WORK}/consumer/consumer.exe DESTINATION ${WORK}/empty-folder)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPATH=${top}/bin ${emulator}
-                        ${WORK}/empty-folder/consumer.exe
-                WORKING_DIRECTORY ${WORK}/empty-folder RESULT_VARIABLE rc OUTPUT_VARIABLE out
-                ERROR_VARIABLE err)
-message(STATUS "the consumer against the zip:\n${out}${err}")
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the consumer built against the zip failed (${rc})")
-endif()
+foreach(program consumer ctx_consumer)
+  file(COPY ${WORK}/consumer/${program}.exe DESTINATION ${WORK}/empty-folder)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPATH=${top}/bin ${emulator}
+                          ${WORK}/empty-folder/${program}.exe
+                  WORKING_DIRECTORY ${WORK}/empty-folder RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  message(STATUS "${program} against the zip:\n${out}${err}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${program} built against the zip failed (${rc})")
+  endif()
+endforeach()

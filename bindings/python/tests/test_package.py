@@ -1,0 +1,286 @@
+"""The installed package against its own native library.
+
+Run from a folder unrelated to the sources, with the package installed
+(bindings/python/check_package.sh does both). Optional environment:
+TORSVIT_TEST_HEADER (torsvit.h, for the record layouts and the version) and
+TORSVIT_TEST_COMMAND (the torsvit command, whose input rules and candidate
+counts the package must share).
+"""
+
+import dataclasses
+import json
+import math
+import os
+import re
+import subprocess
+import threading
+
+import pytest
+
+import torsvit
+from torsvit import _records
+
+HEADER = os.environ.get("TORSVIT_TEST_HEADER")
+COMMAND = os.environ.get("TORSVIT_TEST_COMMAND")
+SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The worked example: class 2, type 1 takes the strength from the tables.
+DESIGN = dict(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=206000, Ro=7850, Clearance=0.5,
+              ScrolBarNs=3, Klass_Spring=2, Typ_Spring=1)
+OWN = dict(DESIGN, UseInpTau=1, InpTau=1800)
+VERIFY = dict(D1=20, Dpr1=2, Clearance=0.5, N_Spire=8, N_SpireA=1.5, N_SpireX=0.5, E=200000,
+              M0=500, rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1, ResursN=1000000,
+              UseInpTau=1, InpTau=1600)
+WIRE = dict(D1=20, Dpr1=2, N_Spire=10, Clearance=0.5, E=200000, M1=200, M2=500, rGhd=1000,
+            Ro=7850, UseInpTau=1, InpTau=1600)
+
+
+def test_the_package_is_the_installed_one_and_carries_its_library():
+    assert not os.path.realpath(torsvit.__file__).startswith(os.path.realpath(SOURCES))
+    lib = torsvit.Library()
+    native = os.path.realpath(lib.native_path)
+    assert os.path.dirname(native) == os.path.join(os.path.dirname(torsvit.__file__), "_native")
+    assert os.path.realpath(lib.tables) == os.path.dirname(native)
+    assert os.path.exists(os.path.join(os.path.dirname(torsvit.__file__), "py.typed"))
+
+
+def test_the_version_is_the_librarys_and_the_headers():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", torsvit.__version__)
+    assert torsvit.library_version() == torsvit.__version__
+    if HEADER:
+        with open(HEADER, encoding="utf-8") as f:
+            text = f.read()
+        with open(os.path.join(os.path.dirname(HEADER), "version.h"), encoding="utf-8") as f:
+            text += f.read()
+        assert f'#define TORSVIT_VERSION "{torsvit.__version__}"' in text
+
+
+@pytest.mark.skipif(not HEADER, reason="TORSVIT_TEST_HEADER names torsvit.h")
+def test_every_field_lies_where_the_header_puts_it():
+    with open(HEADER, encoding="utf-8") as f:
+        checks = re.findall(r"^TORSVIT_AT\((\w+), (\w+), (\d+)\);", f.read(), re.MULTILINE)
+    layouts = {"TSpringRec": _records.SPRING_LAYOUT, "TInputRec": _records.INPUT_LAYOUT}
+    assert len(checks) > 80
+    for record, field, offset in checks:
+        placed = {name: at for name, _, at in layouts[record]}
+        assert placed.get(field) == int(offset), f"{record}.{field}"
+    assert len(checks) == sum(len(layout) for layout in layouts.values())
+
+
+def wires(result):
+    return [s.Dpr1 for s in result.candidates]
+
+
+def command_wires(task):
+    args = [COMMAND, "design", "--format", "json"]
+    for k, v in task.items():
+        args += [f"--{k}", str(v)]
+    out = json.loads(subprocess.run(args, capture_output=True, check=False).stdout)
+    return [r["spring"]["Dpr1"] for r in out.get("rows", []) if r.get("kept")]
+
+
+def test_a_second_search_lists_only_its_own_candidates():
+    # Found in the module on the classic functions: an own strength left
+    # filled in after a search on the tables showed 2.5, 2.8, 3.2, 3.5 mm,
+    # the last two from the first search.
+    lib = torsvit.Library()
+    first = lib.design(**DESIGN)
+    second = lib.design(**OWN)
+    assert wires(first) == [2.8, 3.0, 3.2, 3.5]
+    assert wires(second) == [2.5, 2.8]
+    assert second.code == 0 and second.ok and second.message == "success"
+    assert [round(s.M3, 2) for s in second.candidates] == [1363.54, 1883.2]
+    if COMMAND:
+        assert command_wires(OWN) == wires(second)
+        assert command_wires(DESIGN) == wires(first)
+
+
+def test_failures_carry_the_librarys_code_and_message():
+    assert torsvit.design(**dict(DESIGN, rGhd=0)).code < 0
+    none = torsvit.design(**dict(DESIGN, AngleN=2000))
+    assert (none.code, none.candidates, none.ok) == (0, [], False)
+    assert none.message == "the design search kept no candidate"
+    thin = torsvit.verify(**dict(VERIFY, Dpr1=1))
+    assert (thin.ok, thin.spring) == (False, None)
+    assert "index above 10" in thin.message
+    ok = torsvit.verify(**VERIFY)
+    assert ok.ok and ok.spring.Dpr1 == 2 and ok.spring.N_Spire > 8
+    by_name, by_number = torsvit.user("wire", **WIRE), torsvit.user(0, **WIRE)
+    assert by_name.ok and by_name.spring == by_number.spring
+    assert torsvit.user("pitch", **dict(WIRE, Dpr1=0, T=2.5)).spring.Dpr1 == 2
+    with pytest.raises(ValueError, match="mode"):
+        torsvit.user("spiral", **WIRE)
+    with pytest.raises(ValueError, match="mode"):
+        torsvit.user(3, **WIRE)
+
+
+def test_warnings_are_on_the_result_and_nothing_is_printed(tmp_path, capfd):
+    lib = torsvit.Library(tmp_path)
+    r = lib.design(**DESIGN)
+    assert r.candidates == []
+    assert [w.english for w in r.warnings] == [
+        "table SPCES000.DBF (the wire catalogue) is not available",
+        "table SPCES001.DBF (a strength table) is not available"]
+    assert r.warnings[0].text == "База SPCES000.DBF не доступна"
+    assert r.warnings[1].original == "База SPCES001.DBF не доступна".encode("cp1251")
+    assert capfd.readouterr() == ("", "")
+    # The next call has warnings of its own only.
+    assert [w.english[:17] for w in lib.design(**OWN).warnings] == ["table SPCES000.DB"]
+    assert torsvit.design(**DESIGN).warnings == []
+
+
+def test_a_missing_tables_folder_is_refused(tmp_path):
+    with pytest.raises(torsvit.TorsvitError) as e:
+        torsvit.Library(tmp_path / "missing")
+    assert e.value.code < 0 and "folder" in str(e.value)
+
+
+def test_two_libraries_with_their_own_tables_on_two_threads(tmp_path):
+    # An empty folder: no catalogue, so no candidate; the shipped tables:
+    # two. A Library that read the other's tables or rows would show it.
+    folders = [None, tmp_path]
+    alone = [wires(torsvit.Library(f).design(**OWN)) for f in folders]
+    assert alone == [[2.5, 2.8], []]
+    answers = [[], []]
+
+    def work(i):
+        lib = torsvit.Library(folders[i])
+        answers[i] = [wires(lib.design(**OWN)) for _ in range(200)]
+
+    threads = [threading.Thread(target=work, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for i in range(2):
+        assert answers[i] == [alone[i]] * 200
+
+
+# (field given, value, the reason both this package and the command give)
+BAD_VALUES = [
+    ("M1", -500, "must not be negative"),
+    ("rGhd", -0.5, "must not be negative"),
+    ("M2", math.nan, None),
+    ("D1", math.inf, None),
+    ("AngleN", -math.inf, None),
+    ("Klass_Spring", 4, "must be a whole number from 1 to 3, not 4"),
+    ("Klass_Spring", 0, "must be a whole number from 1 to 3, not 0"),
+    ("Typ_Spring", 5, "must be a whole number from 1 to 4, not 5"),
+    ("ScrolBarNs", 0, "must be a whole number from 1 to 4, not 0"),
+    ("UseInpTau", 2, "must be 0 or 1"),
+    ("Mat_Spring", "Stahl ß", 'the character "ß" (U+00DF) has no Windows-1251 form'),
+    ("Mat_Spring", "Ж" * 256, "256 bytes in Windows-1251; the record holds at most 255"),
+]
+
+
+@pytest.mark.parametrize("field,value,reason", BAD_VALUES)
+def test_a_value_the_command_refuses_raises_value_error(field, value, reason):
+    with pytest.raises(ValueError) as e:
+        torsvit.design(**dict(DESIGN, **{field: value}))
+    message = str(e.value)
+    assert message.startswith(f"{field}: ")
+    if reason:
+        assert reason in message
+    else:
+        assert "not a finite number" in message
+    if COMMAND and reason:
+        run = subprocess.run([COMMAND, "design", f"--{field}", str(value)], capture_output=True,
+                             text=True, check=False)
+        assert run.returncode == 2
+        assert f"--{field}: {reason}" in run.stderr
+
+
+MISSING = [
+    ("design", None, dict(DESIGN), "AngleN", "working angle through which the spring turns "
+     "from M1 to M2, °"),
+    ("design", None, dict(OWN), "InpTau", "own material strength"),
+    ("design", None, dict(DESIGN), "Klass_Spring", "spring class 1..3"),
+    ("verify", None, dict(VERIFY), "M0", "working moment the verification starts from, N·mm"),
+    ("user", "wire", dict(WIRE), "N_Spire", "number of coils, coils"),
+    ("user", "pitch", dict(WIRE, T=2.5), "T", "pitch, wire diameter plus clearance, mm"),
+    ("user", "coils", dict(WIRE, M3=600, T3=120), "T3", "twist angle at the limit moment M3, °"),
+]
+
+
+@pytest.mark.parametrize("command,mode,task,field,meaning", MISSING)
+def test_a_missing_required_input_raises_value_error(command, mode, task, field, meaning):
+    del task[field]
+    call = getattr(torsvit, command)
+    with pytest.raises(ValueError) as e:
+        call(mode, **task) if mode else call(**task)
+    assert str(e.value).startswith(f"{field}: missing required input ({meaning}")
+    if COMMAND:
+        args = [COMMAND, command] + (["--mode", mode] if mode else [])
+        for k, v in task.items():
+            args += [f"--{k}", str(v)]
+        run = subprocess.run(args, capture_output=True, text=True, check=False)
+        assert run.returncode == 2
+        assert f"{field}: missing required input ({meaning}" in run.stderr
+
+
+def test_unknown_fields_and_wrong_types_raise_type_error():
+    with pytest.raises(TypeError, match='m1: unknown field of the task; did you mean "M1"'):
+        torsvit.design(**dict(DESIGN, m1=500))
+    with pytest.raises(TypeError, match="M1: '500' is not a number"):
+        torsvit.design(**dict(DESIGN, M1="500"))
+    with pytest.raises(TypeError, match="ScrolBarNs"):
+        torsvit.design(**dict(DESIGN, ScrolBarNs=2.5))
+
+
+def test_results_go_through_json_and_back(tmp_path):
+    r = torsvit.design(**OWN)
+    text = json.dumps(r.to_dict())
+    back = json.loads(text)
+    assert back["code"] == 0 and len(back["candidates"]) == 2 and back["warnings"] == []
+    spring = torsvit.Spring.from_dict(back["candidates"][0])
+    assert spring == r.candidates[0]
+    # The spring from JSON saves the same file as the one the library gave.
+    torsvit.save(r.candidates[0], tmp_path / "given.txt")
+    torsvit.save(spring, tmp_path / "from-json.txt")
+    given = (tmp_path / "given.txt").read_bytes()
+    assert given == (tmp_path / "from-json.txt").read_bytes()
+    assert given.count(b"\r\n") == 43
+    v = torsvit.verify(**VERIFY)
+    assert json.loads(json.dumps(v.to_dict()))["spring"]["Dpr1"] == 2
+    warned = torsvit.Library(tmp_path).design(**DESIGN)
+    assert json.loads(json.dumps(warned.to_dict()))["warnings"][0]["original"].startswith("База")
+
+
+def test_save_writes_the_caller_path_or_raises(tmp_path):
+    spring = torsvit.verify(**VERIFY).spring
+    changed = dataclasses.replace(spring, Mat_Spring="65Г")
+    target = tmp_path / "Größe.txt"
+    torsvit.save(changed, target)
+    assert "Mat_Spring 65Г".encode("cp1251") in target.read_bytes()
+    with pytest.raises(torsvit.TorsvitError):
+        torsvit.save(spring, tmp_path / "no" / "folder.txt")
+    with pytest.raises(ValueError):
+        torsvit.save(spring, "")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["Größe.txt"]
+
+
+def test_help_lists_the_task_fields_with_units():
+    doc = torsvit.design.__doc__
+    for line in ("M1: first working moment [N·mm]", "D1: outer diameter of the spring [mm]",
+                 "AngleN: working angle through which the spring turns from M1 to M2 [°]"):
+        assert line in doc
+    for name in torsvit.__all__:
+        assert getattr(torsvit, name).__doc__ or not callable(getattr(torsvit, name)), name
+
+
+def test_candidates_are_made_when_read_and_behave_as_a_list():
+    # All 20 rows: the thickest wire of the catalogue repeats to the end.
+    task = dict(M1=100000, M2=200000, AngleN=5, D1=100, rGhd=1000, E=206000, Ro=7850,
+                Clearance=0.5, ScrolBarNs=3, UseInpTau=1, InpTau=1800)
+    r = torsvit.design(**task)
+    assert len(r.candidates) == torsvit.DESIGN_ROWS
+    listed = list(r.candidates)
+    assert r.candidates == listed and r.candidates[-1] is listed[-1]
+    assert r.candidates[2:4] == listed[2:4]
+    assert [s.Dpr1 for s in listed] == sorted(s.Dpr1 for s in listed)
+    with pytest.raises(IndexError):
+        r.candidates[torsvit.DESIGN_ROWS]
+    # Rows not yet read are this search's, whatever the Library does next.
+    unread = torsvit.design(**task)
+    torsvit.design(**OWN)
+    assert list(unread.candidates) == listed

@@ -1,0 +1,581 @@
+"""Calculations of cylindrical helical torsion springs wound from round wire.
+
+    >>> import torsvit
+    >>> r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000,
+    ...                    E=200000, Ro=7850, Clearance=0.5, ScrolBarNs=3,
+    ...                    UseInpTau=1, InpTau=1800)
+    >>> [(s.Dpr1, s.N_Spire) for s in r.candidates]
+    [(2.5, 22.5), (2.8, 35.5)]
+
+A task is given by keyword, with the field names of the library's input
+record (see ``help(torsvit.design)``); fields not named are 0. Units: mm,
+N·mm, degrees of twist, N/mm², kg/m³. Results are dataclasses whose
+``to_dict()`` ``json.dumps`` accepts; the warnings of a call (a material
+table that could not be opened) are on its result, never printed.
+
+A :class:`Library` is one context of the native library with its own tables
+folder; each may be used from its own thread. The module-level functions
+use one made on first use with the tables shipped in this package.
+
+The native library is the one this package carries (or, in a copy that
+``cmake --install`` made, the installed one); the environment variable
+TORSVIT_CTX_LIBRARY names another file for a developer's trial.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import dataclasses
+import os
+import struct
+import sys
+import threading
+from typing import Any, Dict, List, Optional, Sequence, Union
+
+from . import _records as _r
+from . import _rules
+
+__version__ = "1.0.0"
+
+__all__ = [
+    "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",
+    "TorsvitError", "design", "verify", "user", "save", "default_library",
+    "library_version", "DESIGN_ROWS", "USER_MODES",
+]
+
+DESIGN_ROWS = _r.DESIGN_ROWS
+USER_MODES = dict(_rules.MODES)
+
+
+class TorsvitError(OSError):
+    """The native library could not be loaded, a context could not be made,
+    or a file could not be written. ``code`` is the library's result code
+    (0 when the library was not reached)."""
+
+    def __init__(self, message: str, code: int = 0) -> None:
+        super().__init__(message)
+        self.code = code
+
+
+# ---- results ---------------------------------------------------------------
+
+@dataclasses.dataclass(frozen=True)
+class TableWarning:
+    """A message the library would have shown the user: a material table it
+    could not open. ``text`` is its own Russian text, ``english`` the same in
+    English, ``original`` the Windows-1251 bytes the library holds."""
+    text: str
+    english: str
+    original: bytes = dataclasses.field(repr=False)
+
+    def to_dict(self) -> Dict[str, str]:
+        """``text``, ``english`` and ``original`` (its bytes as Windows-1251
+        text, which round-trips)."""
+        return {"text": self.text, "english": self.english,
+                "original": self.original.decode(_r.ENCODING, errors="replace")}
+
+
+@dataclasses.dataclass
+class Spring:
+    """One spring record (TSpringRec) with named fields.
+
+    Units: lengths mm, moments N·mm, angles ° of twist, stresses and moduli
+    N/mm², stiffness N·mm/°, density kg/m³, mass figure Lr·Dpr1·Ro/10⁹.
+    Main results: Dpr1 wire, D1 outer diameter, N_Spire coils, T pitch, Ho
+    free body length, M3 limit moment, T1/T2/T3 twist at M1/M2/M3, Coef_Z
+    stiffness of the spring, Ghd allowable stress used, Lr_Spring wire
+    length, Mass_Spring mass. ``raw`` keeps the record's bytes as the
+    library gave them, so that :meth:`Library.save` writes it exactly; named
+    fields changed since are laid over them."""
+    Tau: float = 0.0
+    RTau: float = 0.0
+    InpTau: float = 0.0
+    G: float = 0.0
+    Ro: float = 0.0
+    E: float = 0.0
+    Mu: float = 0.0
+    rGhd: float = 0.0
+    Ghd: float = 0.0
+    Coef_Z: float = 0.0
+    Klass_Spring: int = 0
+    Typ_Spring: int = 0
+    UserMaterial: int = 0
+    typCalc: int = 0
+    Clearance: float = 0.0
+    T: float = 0.0
+    Dpr1: float = 0.0
+    D1: float = 0.0
+    AngleN: float = 0.0
+    SpringN: float = 0.0
+    ResursN: float = 0.0
+    Ho: float = 0.0
+    AngleI: int = 0
+    M0: float = 0.0
+    M1: float = 0.0
+    M2: float = 0.0
+    M3: float = 0.0
+    T0: float = 0.0
+    T1: float = 0.0
+    T2: float = 0.0
+    T3: float = 0.0
+    T2p: float = 0.0
+    N_Spire: float = 0.0
+    N_SpireA: float = 0.0
+    N_SpireX: float = 0.0
+    Mass_Spring: float = 0.0
+    Lr_Spring: float = 0.0
+    C_Spring: float = 0.0
+    Mat_Spring: str = ""
+    InpMat_Spring: str = ""
+    Other_Material: int = 0
+    ScrolBarNs: int = 0
+    raw: bytes = dataclasses.field(default=bytes(_r.SPRING_REC_SIZE), repr=False,
+                                   compare=False)
+
+    @property
+    def index(self) -> float:
+        """Spring index D1/Dpr1 - 1 (0 without a wire)."""
+        return self.D1 / self.Dpr1 - 1 if self.Dpr1 > 0 else 0.0
+
+    def to_dict(self) -> Dict[str, Any]:
+        """Every named field of the record (``raw`` left out)."""
+        return {name: getattr(self, name) for name in _SPRING_NAMES}
+
+    @classmethod
+    def from_dict(cls, values: Dict[str, Any]) -> "Spring":
+        """The spring that :meth:`to_dict` gave; unknown keys raise TypeError."""
+        spring = cls(**values)
+        spring.raw = spring.to_record()
+        return spring
+
+    def to_record(self) -> bytes:
+        """The record's 1104 bytes: ``raw`` with the named fields laid over."""
+        if len(self.raw) != _r.SPRING_REC_SIZE:
+            raise ValueError(f"raw holds {len(self.raw)} bytes, not {_r.SPRING_REC_SIZE}")
+        out = bytearray(self.raw)
+        for name, (kind, offset, packer) in _r.SPRING_PACK.items():
+            value = getattr(self, name)
+            if kind == "s":
+                # Text read from the record keeps its bytes: a byte with no
+                # character would not encode back to itself.
+                if value == _r.text_of(self.raw[offset:offset + 256]):
+                    continue
+                value = _r.record_string(_rules.check_value("Mat_Spring", value))
+            packer.pack_into(out, offset, value)
+        return bytes(out)
+
+
+_SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
+_INPUT_INDEX = {n: i for i, (n, _, _) in enumerate(_r.INPUT_FIELDS)}
+_INPUT_TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.INPUT_FIELDS) if k == "s")
+_INPUT_ZERO = tuple(_r.record_string("") if k == "s" else (0.0 if k == "d" else 0)
+                    for _, k, _ in _r.INPUT_FIELDS)
+
+
+# The record with each text field read as its length byte alone: the
+# texts are cut from the record's bytes by that length, which costs less
+# than unpacking 256 bytes a text and cutting them again.
+_SPRING_UNPACK = struct.Struct("<" + "".join(
+    f"{k[1:]}x" if k.startswith("x") else ("B255x" if k == "s" else _r.SPRING_PACK[n][2].format[1:])
+    for n, k, _ in _r.SPRING_LAYOUT))
+_TEXT_FIELDS = tuple((n, o + 1) for n, k, o in _r.SPRING_FIELDS if k == "s")
+
+
+def _spring(rows: Any, index: int) -> Spring:
+    offset = index * _r.SPRING_REC_SIZE
+    raw = rows[offset:offset + _r.SPRING_REC_SIZE]
+    fields = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
+    for name, at in _TEXT_FIELDS:
+        fields[name] = raw[at:at + fields[name]].decode(_r.ENCODING, errors="replace")
+    fields["raw"] = raw
+    # The fields set straight from the unpacked record: the generated
+    # __init__ with its 43 arguments costs more than the rest of the call.
+    spring = object.__new__(Spring)
+    spring.__dict__ = fields
+    return spring
+
+
+class Candidates(Sequence[Spring]):
+    """The springs of one design search, thinnest wire first: a read-only
+    sequence (len, index, slice, iterate, compare with a list). It holds the
+    rows' bytes as the library wrote them and makes each Spring when it is
+    first asked for, so that a search of 20 rows costs its caller nothing
+    for the rows it never looks at."""
+
+    __slots__ = ("_raw", "_made")
+
+    def __init__(self, raw: bytes = b"") -> None:
+        self._raw = raw
+        self._made: List[Optional[Spring]] = [None] * (len(raw) // _r.SPRING_REC_SIZE)
+
+    def __len__(self) -> int:
+        return len(self._made)
+
+    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self._made)))]
+        spring = self._made[index]
+        if spring is None:
+            n = len(self._made)
+            spring = self._made[index] = _spring(self._raw, index if index >= 0 else n + index)
+        return spring
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, (Candidates, list, tuple)):
+            return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+        return NotImplemented
+
+    def __repr__(self) -> str:
+        return repr(list(self))
+
+
+@dataclasses.dataclass
+class DesignResult:
+    """Outcome of a design search: ``candidates`` are exactly the springs this
+    search kept, thinnest wire first (empty when it kept none); ``code`` and
+    ``message`` the library's result (0 when the search ran: "success", or
+    "the design search kept no candidate"; negative when it could not run,
+    such as for no allowable stress); ``warnings`` those of this call."""
+    code: int
+    message: str
+    candidates: Candidates
+    warnings: List["TableWarning"]
+
+    @property
+    def ok(self) -> bool:
+        """True when at least one candidate was found."""
+        return bool(self.candidates)
+
+    def to_dict(self) -> Dict[str, Any]:
+        """Plain data for ``json.dumps``: code, message, candidates, warnings."""
+        return {"code": self.code, "message": self.message,
+                "candidates": [s.to_dict() for s in self.candidates],
+                "warnings": [w.to_dict() for w in self.warnings]}
+
+
+@dataclasses.dataclass
+class Result:
+    """Outcome of a verification or a user calculation: ``spring`` is the
+    completed spring when it is admissible (``code`` 0), else None and
+    ``code``/``message`` say why; ``warnings`` those of this call."""
+    code: int
+    message: str
+    spring: Optional[Spring]
+    warnings: List["TableWarning"]
+
+    @property
+    def ok(self) -> bool:
+        """True when the spring is admissible."""
+        return self.code == 0
+
+    def to_dict(self) -> Dict[str, Any]:
+        """Plain data for ``json.dumps``: code, message, spring, warnings."""
+        return {"code": self.code, "message": self.message,
+                "spring": None if self.spring is None else self.spring.to_dict(),
+                "warnings": [w.to_dict() for w in self.warnings]}
+
+
+# ---- the native library ------------------------------------------------------
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_NAMES = ("torsvitctx.dll",) if sys.platform == "win32" else ("libtorsvitctx.so.1",)
+
+# The folder of the native library seen from this package, in a copy that
+# `cmake --install` made (it writes the path into _location.py); None in a
+# package that carries the library itself.
+try:
+    from ._location import LIBRARY_FROM_PACKAGE as _FROM_PACKAGE  # type: ignore
+except ImportError:  # pragma: no cover - only installed copies have it
+    _FROM_PACKAGE = None
+
+
+def _find_native() -> str:
+    env = os.environ.get("TORSVIT_CTX_LIBRARY")
+    if env:
+        return env
+    places = [os.path.join(_HERE, "_native")]
+    if _FROM_PACKAGE:
+        places.append(os.path.normpath(os.path.join(_HERE, _FROM_PACKAGE)))
+    for folder in places:
+        for name in _NAMES:
+            path = os.path.join(folder, name)
+            if os.path.exists(path):
+                return path
+    raise TorsvitError(f"the native library {_NAMES[0]} is in none of: {', '.join(places)}")
+
+
+class _Native:
+    def __init__(self, path: str) -> None:
+        try:
+            lib = ctypes.CDLL(path)
+        except OSError as e:
+            raise TorsvitError(f"cannot load {path}: {e}") from None
+        self.path = path
+        p, i, s = ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p
+        for name, res, args in (
+                ("torsvit_version", s, []), ("torsvit_message", s, [i]),
+                ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
+                ("torsvit_context_free", None, [p]), ("torsvit_context_tables", s, [p]),
+                ("torsvit_design", i, [p, p, p]), ("torsvit_verify", i, [p, p, p]),
+                ("torsvit_user", i, [p, p, i, p]), ("torsvit_save", i, [p, p, s]),
+                ("torsvit_warning_count", i, [p]), ("torsvit_warning_text", s, [p, i]),
+                ("torsvit_warning_english", s, [p, i]),
+                ("torsvit_warning_cp1251", s, [p, i])):
+            fn = getattr(lib, name)
+            fn.restype, fn.argtypes = res, args
+            setattr(self, name[len("torsvit_"):], fn)
+        self._texts: Dict[int, str] = {}
+
+    def text_of(self, code: int) -> str:
+        """The library's text of a result code (all counts share one)."""
+        code = min(code, 1)
+        text = self._texts.get(code)
+        if text is None:
+            text = self._texts[code] = self.message(code).decode()
+        return text
+
+
+_native: Optional[_Native] = None
+_native_lock = threading.Lock()
+
+
+def _load() -> _Native:
+    global _native
+    with _native_lock:
+        if _native is None:
+            _native = _Native(_find_native())
+        return _native
+
+
+def library_version() -> str:
+    """The version of the loaded native library ("1.0.0"); it is the
+    package's ``__version__`` for a package built with it."""
+    return _load().version().decode()
+
+
+def _mode_number(mode: Union[int, str]) -> int:
+    if isinstance(mode, str):
+        if mode not in _rules.MODES:
+            raise ValueError(f"mode: {mode!r} is not wire, pitch or coils")
+        return _rules.MODES[mode]
+    if mode not in (0, 1, 2) or isinstance(mode, bool):
+        raise ValueError(f"mode: {mode!r} is not 0 (wire), 1 (pitch) or 2 (coils)")
+    return int(mode)
+
+
+class Library:
+    """One context of the native library, reading its material tables from
+    ``tables`` (a folder; None: the tables shipped beside the native
+    library). Each Library may be used from its own thread; calls on one
+    Library from several threads take turns. Raises TorsvitError when the
+    folder does not exist. ``close()`` (or ``with``) frees it early."""
+
+    def __init__(self, tables: Optional[Union[str, os.PathLike]] = None) -> None:
+        self._n = _load()
+        self._lock = threading.Lock()
+        handle = ctypes.c_void_p()
+        folder = None if tables is None else os.fsencode(tables)
+        code = self._n.context_new(folder, ctypes.byref(handle))
+        if code != 0:
+            raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
+                               f"{self._n.message(code).decode()}", code)
+        self._ctx: Optional[int] = handle.value
+        self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
+        self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
+        self._row = ctypes.create_string_buffer(_r.SPRING_REC_SIZE)
+
+    @property
+    def tables(self) -> str:
+        """The tables folder this Library reads, with its trailing separator."""
+        return os.fsdecode(self._n.context_tables(self._handle()))
+
+    @property
+    def native_path(self) -> str:
+        """The file of the native library."""
+        return self._n.path
+
+    def close(self) -> None:
+        """Frees the context; the Library cannot be used afterwards."""
+        with self._lock:
+            if self._ctx is not None:
+                self._n.context_free(self._ctx)
+                self._ctx = None
+
+    def __enter__(self) -> "Library":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        ctx, self._ctx = getattr(self, "_ctx", None), None
+        if ctx is not None:
+            try:
+                self._n.context_free(ctx)
+            except Exception:  # pragma: no cover - interpreter shutting down
+                pass
+
+    def _handle(self) -> int:
+        if self._ctx is None:
+            raise ValueError("the Library is closed")
+        return self._ctx
+
+    def _fill(self, command: str, mode: int, task: Dict[str, Any]) -> None:
+        # The whole record in one pack from a list of its field values, the
+        # fields not given 0: no clearing and no pack call a field.
+        values = list(_INPUT_ZERO)
+        _rules.check_task(command, mode, task, _INPUT_INDEX, values)
+        for i in _INPUT_TEXT_AT:
+            if isinstance(values[i], str):
+                values[i] = _r.record_string(values[i])
+        _r.INPUT_STRUCT.pack_into(self._input, 0, *values)
+
+    def _warnings(self) -> List[TableWarning]:
+        n = self._n
+        count = n.warning_count(self._ctx)
+        if count <= 0:
+            return []
+        return [TableWarning(n.warning_text(self._ctx, i).decode("utf-8"),
+                        n.warning_english(self._ctx, i).decode("utf-8"),
+                        n.warning_cp1251(self._ctx, i)) for i in range(count)]
+
+    def design(self, **task: Any) -> DesignResult:
+        return self._design(task)
+
+    def _design(self, task: Dict[str, Any]) -> DesignResult:
+        with self._lock:
+            self._fill("design", 0, task)
+            code = self._n.design(self._handle(), self._input, self._rows)
+            rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
+            message = self._n.text_of(code) if code else "the design search kept no candidate"
+            return DesignResult(min(code, 0), message, rows, self._warnings())
+
+    def verify(self, **task: Any) -> Result:
+        return self._verify(task)
+
+    def _verify(self, task: Dict[str, Any]) -> Result:
+        with self._lock:
+            self._fill("verify", 0, task)
+            code = self._n.verify(self._handle(), self._input, self._row)
+            return self._one(code)
+
+    def user(self, mode: Union[int, str], **task: Any) -> Result:
+        return self._user(mode, task)
+
+    def _user(self, mode: Union[int, str], task: Dict[str, Any]) -> Result:
+        number = _mode_number(mode)
+        with self._lock:
+            self._fill("user", number, task)
+            code = self._n.user(self._handle(), self._input, number, self._row)
+            return self._one(code)
+
+    def _one(self, code: int) -> Result:
+        spring = _spring(self._row, 0) if code == 0 else None
+        return Result(code, self._n.text_of(code), spring, self._warnings())
+
+    def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
+        """Writes ``spring`` as the library's 43-line parameter file
+        (Windows-1251, CR LF) to ``path``: the whole file or, on failure, the
+        earlier file left as it was. Raises TorsvitError when it cannot be
+        written, ValueError for an empty path."""
+        name = os.fsencode(path)
+        if not name:
+            raise ValueError("path: no file name")
+        record = spring.to_record()
+        with self._lock:
+            code = self._n.save(self._handle(), record, name)
+        if code != 0:
+            raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}", code)
+
+
+_DESIGN_FIELDS = ("M1", "M2", "AngleN", "D1", "rGhd", "E", "Ro", "Clearance", "ScrolBarNs",
+                  "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring", "Mat_Spring",
+                  "N_SpireX", "ResursN")
+_VERIFY_FIELDS = ("D1", "Dpr1", "N_Spire", "N_SpireX", "N_SpireA", "M0", "Clearance", "rGhd",
+                  "E", "Ro", "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring",
+                  "Mat_Spring", "ResursN")
+_USER_FIELDS = ("D1", "Dpr1", "T", "Clearance", "N_Spire", "M1", "M2", "M3", "T3", "rGhd", "E",
+                "Ro", "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring", "Mat_Spring",
+                "ResursN")
+_RULES_DOC = """
+Any other field of the input record may be given too (all are listed in
+torsvit._rules.FIELD_HELP). Numbers must be finite and not negative;
+Klass_Spring is 1 to 3, Typ_Spring and ScrolBarNs 1 to 4; texts must have a
+Windows-1251 form of at most 255 bytes. With UseInpTau=1 InpTau is required,
+else Klass_Spring and Typ_Spring. A task that breaks a rule raises
+ValueError naming the field and the reason (TypeError for an unknown field
+or a value of the wrong type); nothing is computed."""
+
+Library.design.__doc__ = f"""Design search: up to 20 candidate springs for two working moments,
+the working angle between them and the outer diameter, walking up the wire
+catalogue of this Library's tables.
+
+Required: M1, M2, AngleN, D1, rGhd, E, Ro, ScrolBarNs and the strength.
+Fields:
+{_rules.field_doc(_DESIGN_FIELDS)}
+{_RULES_DOC}
+
+Returns a DesignResult whose candidates are exactly this search's."""
+
+Library.verify.__doc__ = f"""Verification of a spring of given geometry.
+
+Required: D1, Dpr1, N_Spire, M0, rGhd, E, Ro and the strength.
+Fields:
+{_rules.field_doc(_VERIFY_FIELDS)}
+{_RULES_DOC}
+
+Returns a Result: code 0 and the completed spring when it is admissible,
+else a negative code and its message (spring index out of 3..10, no
+allowable stress, no correction factor, twist test failed)."""
+
+Library.user.__doc__ = f"""User calculation: completes a spring from what the designer fixed.
+
+mode: "wire" (0; D1, Dpr1, N_Spire given), "pitch" (1; D1, T, Clearance,
+N_Spire given, the wire is T - Clearance) or "coils" (2; D1, Dpr1, M3, T3
+given); each also needs M1, M2, rGhd, E, Ro and the strength.
+Fields:
+{_rules.field_doc(_USER_FIELDS)}
+{_RULES_DOC}
+
+Returns a Result: code 0 and the spring when admissible, else a negative
+code and its message."""
+
+
+# ---- the default Library -----------------------------------------------------
+
+_default: Optional[Library] = None
+_default_lock = threading.Lock()
+
+
+def default_library() -> Library:
+    """The Library of the module-level functions, on the shipped tables."""
+    global _default
+    made = _default
+    if made is not None:
+        return made
+    with _default_lock:
+        if _default is None:
+            _default = Library()
+        return _default
+
+
+def design(**task: Any) -> DesignResult:
+    return default_library()._design(task)
+
+
+def verify(**task: Any) -> Result:
+    return default_library()._verify(task)
+
+
+def user(mode: Union[int, str], **task: Any) -> Result:
+    return default_library()._user(mode, task)
+
+
+def save(spring: Spring, path: Union[str, os.PathLike]) -> None:
+    default_library().save(spring, path)
+
+
+design.__doc__ = Library.design.__doc__
+verify.__doc__ = Library.verify.__doc__
+user.__doc__ = Library.user.__doc__
+save.__doc__ = Library.save.__doc__

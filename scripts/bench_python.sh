@@ -1,0 +1,24 @@
+#!/bin/sh
+# The Python package's cost over the raw native call, in one run: builds
+# the context library in a Release tree, installs the package with pip into
+# a fresh virtual environment (Debian's /usr/bin/python3, offline) and runs
+# bench/python_speed.py there.
+#   scripts/bench_python.sh [REPEATS]    15 repeats of 2000 calls unless given
+# TORSVIT_BENCH_BUILD names the build folder (build/bench).
+set -eu
+cd "$(dirname "$0")/.."
+repeats=${1:-15}
+build=${TORSVIT_BENCH_BUILD:-build/bench}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target torsvit_context >/dev/null
+work=$build/python-bench
+rm -rf "$work"
+/usr/bin/python3 -m venv --system-site-packages "$work/venv"
+cp -R bindings/python "$work/src"
+rm -rf "$work/src/torsvit/_native" "$work/src/build"
+TORSVIT_NATIVE_DIR=$(cd "$build/out" && pwd) "$work/venv/bin/python" -m pip install --quiet --no-index \
+  --no-build-isolation --disable-pip-version-check "$work/src"
+script=$PWD/bench/python_speed.py
+cd "$work"
+exec venv/bin/python "$script" --repeats "$repeats"

@@ -1,0 +1,60 @@
+// The platform a context runs its calls on: the context's tables folder in
+// place of the library's own, the system's files and decimal separator,
+// and the two warnings kept as data instead of being shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace torsvit {
+
+// One warning as the classic library would have shown it.
+struct TWarning {
+  std::string Cp1251;   // the text as the library holds it
+  std::string Utf8;     // the same characters in UTF-8
+  std::string English;  // what it says, for hosts that do not read Russian
+};
+
+// The English of a warning text (Windows-1251), for the library's own
+// texts; any other text is given as it stands, in UTF-8.
+std::string EnglishWarning(const std::string& text1251);
+
+class TContextPlatform final : public TPlatform {
+ public:
+  explicit TContextPlatform(std::string folder) : folder_(std::move(folder)) {}
+
+  const std::string& Folder() const { return folder_; }
+  const std::vector<TWarning>& Warnings() const { return warnings_; }
+  void ForgetWarnings() { warnings_.clear(); }
+
+  // The calls open their tables from the folder they are told is the
+  // library's; a context tells them its own.
+  std::string LibraryDir() override { return folder_; }
+  void LibraryDirInto(std::string& into) override { into = folder_; }
+
+  std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
+    return SystemPlatform().ReadWholeFile(path);
+  }
+  bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override {
+    return SystemPlatform().ReadWholeFileInto(path, into);
+  }
+  bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
+    return SystemPlatform().WriteFileAtomic(path, bytes);
+  }
+  char DecimalSeparator() override { return SystemPlatform().DecimalSeparator(); }
+
+  // The caption of the catalogue's box is the library's name and says
+  // nothing of the trouble: the text alone is the warning.
+  void WarningBox(const std::string&, const std::string& text1251, int) override { Keep(text1251); }
+  void PlainMessage(const std::string& text1251) override { Keep(text1251); }
+
+ private:
+  void Keep(const std::string& text1251);
+
+  std::string folder_;
+  std::vector<TWarning> warnings_;
+};
+
+}  // namespace torsvit

@@ -1,0 +1,533 @@
+// The context library against the classic one: the same tasks give the
+// same records; a design says how many rows it wrote and writes no more;
+// warnings come back as data; contexts with their own folders run side by
+// side on threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "boundary/entry.h"
+#include "support/calc_fixture.h"
+#include "support/dbf_builder.h"
+#include "torsvit/context.h"
+#include "torsvit/torsvit.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#if defined(__GLIBC__)
+#include <cfenv>
+#endif
+
+namespace torsvit::test {
+namespace {
+
+constexpr unsigned char kUntouched = 0xA5;
+
+struct TContext {
+  torsvit_context* Ctx = nullptr;
+  explicit TContext(const char* tables = nullptr) {
+    EXPECT_EQ(torsvit_context_new(tables, &Ctx), TORSVIT_OK) << (tables ? tables : "(library)");
+  }
+  explicit TContext(const TTempDir& dir) : TContext(dir.DirString().c_str()) {}
+  ~TContext() { torsvit_context_free(Ctx); }
+  TContext(const TContext&) = delete;
+  TContext& operator=(const TContext&) = delete;
+  operator torsvit_context*() const { return Ctx; }
+  std::vector<std::string> English() const {
+    std::vector<std::string> all;
+    for (int i = 0; i < torsvit_warning_count(Ctx); ++i)
+      all.push_back(torsvit_warning_english(Ctx, i));
+    return all;
+  }
+};
+
+struct TRows {
+  TSpringRec Row[TORSVIT_DESIGN_ROWS];
+  TRows() { std::memset(Row, kUntouched, sizeof Row); }
+};
+
+bool Untouched(const TSpringRec& r) {
+  return Bytes(r) == std::string(sizeof r, static_cast<char>(kUntouched));
+}
+
+TInputRec OwnStrength(TInputRec in, double strength) {
+  in.UseInpTau = 1;
+  in.InpTau = strength;
+  return in;
+}
+
+// Design tasks on the shipped tables: strength from the tables and given,
+// several rows, none kept, and no allowable stress.
+std::vector<std::pair<const char*, TInputRec>> DesignTasks() {
+  std::vector<std::pair<const char*, TInputRec>> tasks;
+  tasks.emplace_back("tables", DesignTask());
+  tasks.emplace_back("own strength", OwnStrength(DesignTask(), 1800));
+  TInputRec thick = OwnStrength(DesignTask(), 1800);
+  thick.D1 = 40;
+  tasks.emplace_back("thicker wires", thick);
+  TInputRec none = DesignTask();
+  none.AngleN = 2000;
+  tasks.emplace_back("angle too large", none);
+  TInputRec noStress = DesignTask();
+  noStress.rGhd = 0;
+  tasks.emplace_back("no allowable stress", noStress);
+  return tasks;
+}
+
+int ExpectedCode(uint8_t classic) {
+  switch (classic) {
+    case TORSVIT_PROJEKT_NO_STRESS: return TORSVIT_E_NO_STRESS;
+    case TORSVIT_PROJEKT_TRANSFER: return TORSVIT_E_INTERNAL;
+    default: return 0;
+  }
+}
+
+TEST(ContextDesign, GivesTheClassicRowsAndOnlyThoseTheSearchWrote) {
+  TContext ctx;
+  bool sawNone = false;
+  for (const auto& [name, task] : DesignTasks()) {
+    SCOPED_TRACE(name);
+    TSpringRec classic[TORSVIT_DESIGN_ROWS]{};
+    const uint8_t code = ECTQNPROJEKT(sizeof task, task, classic, 0);
+    TRows rows;
+    const int n = torsvit_design(ctx, &task, rows.Row);
+    if (code != TORSVIT_PROJEKT_OK) {
+      EXPECT_EQ(n, ExpectedCode(code));
+      sawNone = sawNone || n == 0;
+      for (const TSpringRec& r : rows.Row) EXPECT_TRUE(Untouched(r));
+      continue;
+    }
+    ASSERT_GT(n, 0);
+    ASSERT_LE(n, TORSVIT_DESIGN_ROWS);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(Bytes(rows.Row[i]), Bytes(classic[i])) << "row " << i;
+    for (int i = n; i < TORSVIT_DESIGN_ROWS; ++i) EXPECT_TRUE(Untouched(rows.Row[i])) << i;
+  }
+  EXPECT_TRUE(sawNone) << "no task kept no candidate";
+}
+
+// The classic frame on a state of its own over a short catalogue: the last
+// wire repeats to the end of the search and fills all 20 rows, which the
+// shipped catalogue never does for a task of this size.
+TEST(ContextDesign, ACatalogueThatRunsOutFillsAllRowsAsTheClassicFrameDoes) {
+  TTempDir dir;
+  WriteCatalogue(dir, {2.5, 2.8});
+  const TInputRec task = OwnStrength(DesignTask(), 1800);
+  TTestLib classic(dir.DirString());
+  TSpringRec expected[TORSVIT_DESIGN_ROWS]{};
+  ASSERT_EQ(EntryProjekt(classic.State, sizeof task, task, expected), TORSVIT_PROJEKT_OK);
+  TContext ctx(dir);
+  TRows rows;
+  ASSERT_EQ(torsvit_design(ctx, &task, rows.Row), TORSVIT_DESIGN_ROWS);
+  EXPECT_EQ(Bytes(rows.Row), Bytes(expected));
+}
+
+// Found with the first Python module: a second search with fewer
+// candidates showed rows of the first as its own.
+TEST(ContextDesign, ASecondSearchWithFewerCandidatesCountsOnlyItsOwn) {
+  TContext ctx;
+  const TInputRec first = DesignTask(), second = OwnStrength(DesignTask(), 1800);
+  TRows a, b;
+  const int many = torsvit_design(ctx, &first, a.Row);
+  const int few = torsvit_design(ctx, &second, b.Row);
+  ASSERT_GT(many, few);
+  ASSERT_GT(few, 0);
+  TSpringRec classic[TORSVIT_DESIGN_ROWS]{};
+  ASSERT_EQ(ECTQNPROJEKT(sizeof first, first, classic, 0), TORSVIT_PROJEKT_OK);
+  ASSERT_EQ(ECTQNPROJEKT(sizeof second, second, classic, 0), TORSVIT_PROJEKT_OK);
+  // The classic rows behind the second search's are the first search's.
+  EXPECT_EQ(Bytes(classic[few]), Bytes(a.Row[few]));
+  EXPECT_TRUE(Untouched(b.Row[few]));
+}
+
+struct TOneRowCase {
+  const char* Name;
+  TInputRec Input;
+  int Mode;  // -1: verification
+};
+
+std::vector<TOneRowCase> OneRowCases() {
+  std::vector<TOneRowCase> cases;
+  cases.push_back({"verify", VerifyTask(), -1});
+  cases.push_back({"verify, own strength", OwnStrength(VerifyTask(), 1600), -1});
+  TInputRec thin = VerifyTask();
+  thin.Dpr1 = 1;
+  cases.push_back({"verify, index above 10", thin, -1});
+  TInputRec thick = VerifyTask();
+  thick.Dpr1 = 6;
+  cases.push_back({"verify, index below 3", thick, -1});
+  TInputRec twist = VerifyTask();
+  twist.N_Spire = 200;
+  cases.push_back({"verify, many coils", twist, -1});
+  TInputRec noStress = VerifyTask();
+  noStress.rGhd = 0;
+  cases.push_back({"verify, no stress", noStress, -1});
+  cases.push_back({"user wire", UserWireTask(), TORSVIT_USER_MODE_WIRE});
+  cases.push_back({"user pitch", UserPitchTask(), TORSVIT_USER_MODE_PITCH});
+  cases.push_back({"user coils", UserCoilsTask(), TORSVIT_USER_MODE_COILS});
+  TInputRec weak = UserWireTask();
+  weak.M2 = 5000;
+  cases.push_back({"user wire, inadmissible", weak, TORSVIT_USER_MODE_WIRE});
+  return cases;
+}
+
+int VerifyCode(uint8_t classic) {
+  switch (classic) {
+    case TORSVIT_VERIFY_OK: return TORSVIT_OK;
+    case TORSVIT_VERIFY_INDEX_HIGH: return TORSVIT_E_INDEX_HIGH;
+    case TORSVIT_VERIFY_INDEX_LOW: return TORSVIT_E_INDEX_LOW;
+    case TORSVIT_VERIFY_NO_STRESS: return TORSVIT_E_NO_STRESS;
+    case TORSVIT_VERIFY_NO_FACTOR: return TORSVIT_E_NO_FACTOR;
+    case TORSVIT_VERIFY_TWIST: return TORSVIT_E_TWIST;
+    default: return TORSVIT_E_INTERNAL;
+  }
+}
+
+TEST(ContextOneRow, VerifyAndUserGiveTheClassicRecordAndCodes) {
+  TContext ctx;
+  std::vector<int> seen;
+  for (const TOneRowCase& c : OneRowCases()) {
+    SCOPED_TRACE(c.Name);
+    TSpringRec classic{};
+    TRows mine;
+    int expected = 0, got = 0;
+    if (c.Mode < 0) {
+      expected = VerifyCode(ECTQNVERIFY(sizeof c.Input, c.Input, &classic));
+      got = torsvit_verify(ctx, &c.Input, mine.Row);
+    } else {
+      expected = ECTQNUSER(sizeof c.Input, c.Input, c.Mode, &classic) == TORSVIT_USER_OK
+                     ? TORSVIT_OK
+                     : TORSVIT_E_INADMISSIBLE;
+      got = torsvit_user(ctx, &c.Input, c.Mode, mine.Row);
+    }
+    EXPECT_EQ(got, expected);
+    seen.push_back(got);
+    if (got == TORSVIT_OK)
+      EXPECT_EQ(Bytes(mine.Row[0]), Bytes(classic));
+    else
+      EXPECT_TRUE(Untouched(mine.Row[0]));
+    EXPECT_TRUE(Untouched(mine.Row[1]));
+  }
+  // The table reaches every outcome it names.
+  for (int code : {TORSVIT_OK, TORSVIT_E_INDEX_HIGH, TORSVIT_E_INDEX_LOW, TORSVIT_E_TWIST,
+                   TORSVIT_E_NO_STRESS, TORSVIT_E_INADMISSIBLE})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), code), seen.end()) << code;
+}
+
+TEST(ContextOneRow, AnUnknownModeIsRefusedBeforeAnythingIsComputed) {
+  TContext ctx;
+  const TInputRec in = UserWireTask();
+  TRows rows;
+  for (int mode : {-1, 3, 1000}) {
+    EXPECT_EQ(torsvit_user(ctx, &in, mode, rows.Row), TORSVIT_E_MODE) << mode;
+    EXPECT_TRUE(Untouched(rows.Row[0]));
+  }
+}
+
+TEST(ContextCalls, NullPointersAreRefused) {
+  TContext ctx;
+  const TInputRec in = DesignTask();
+  TRows rows;
+  torsvit_context* none = nullptr;
+  EXPECT_EQ(torsvit_design(none, &in, rows.Row), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(ctx, nullptr, rows.Row), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(ctx, &in, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_verify(ctx, &in, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_user(ctx, nullptr, 0, rows.Row), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_save(ctx, &rows.Row[0], nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_context_new(nullptr, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_warning_count(nullptr), -1);
+  EXPECT_EQ(torsvit_context_tables(nullptr), nullptr);
+  torsvit_context_free(nullptr);
+}
+
+TEST(ContextFolder, NoFolderIsTheLibrarysOwnAndAMissingOneIsRefused) {
+  TContext own;
+  const std::string dir = torsvit_context_tables(own);
+  ASSERT_FALSE(dir.empty());
+  EXPECT_TRUE(dir.back() == '/' || dir.back() == '\\');
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "spces000.DBF")) << dir;
+  TContext empty("");
+  EXPECT_EQ(std::string(torsvit_context_tables(empty)), dir);
+
+  TTempDir tmp;
+  torsvit_context* ctx = reinterpret_cast<torsvit_context*>(&tmp);
+  EXPECT_EQ(torsvit_context_new((tmp.DirString() + "missing").c_str(), &ctx), TORSVIT_E_TABLES_DIR);
+  EXPECT_EQ(ctx, nullptr);
+  WriteTable(tmp.Path(), "file", "x");
+  EXPECT_EQ(torsvit_context_new((tmp.DirString() + "file").c_str(), &ctx), TORSVIT_E_TABLES_DIR);
+}
+
+TEST(ContextFolder, AFolderWithoutItsSeparatorIsUsedAsIfItHadOne) {
+  TTempDir tmp;
+  WriteCatalogue(tmp, {2.0, 2.2, 2.5});
+  const std::string given = tmp.Path().string();
+  TContext ctx(given.c_str());
+  const std::string used = torsvit_context_tables(ctx);
+  EXPECT_EQ(used.substr(0, given.size()), given);
+  EXPECT_EQ(used.size(), given.size() + 1);
+  const TInputRec in = OwnStrength(DesignTask(), 1800);
+  TRows rows;
+  EXPECT_GT(torsvit_design(ctx, &in, rows.Row), 0);
+  EXPECT_EQ(torsvit_warning_count(ctx), 0);
+}
+
+// "База SPCES000.DBF не доступна" and "База SPCES001.DBF не доступна".
+const std::string kNoCatalogue1251 =
+    "\xC1\xE0\xE7\xE0 SPCES000.DBF \xED\xE5 \xE4\xEE\xF1\xF2\xF3\xEF\xED\xE0";
+const std::string kNoStrength1251 =
+    "\xC1\xE0\xE7\xE0 SPCES001.DBF \xED\xE5 \xE4\xEE\xF1\xF2\xF3\xEF\xED\xE0";
+
+TEST(ContextWarnings, MissingTablesComeBackAsDataInThreeFormsForTheLastCallOnly) {
+  TTempDir empty;
+  TContext ctx(empty);
+  const TInputRec in = DesignTask();
+  TRows rows;
+  EXPECT_EQ(torsvit_design(ctx, &in, rows.Row), 0);
+  ASSERT_EQ(torsvit_warning_count(ctx), 2);
+  EXPECT_EQ(std::string(torsvit_warning_cp1251(ctx, 0)), kNoCatalogue1251);
+  EXPECT_EQ(std::string(torsvit_warning_text(ctx, 0)),
+            "\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0 SPCES000.DBF \xD0\xBD\xD0\xB5 "
+            "\xD0\xB4\xD0\xBE\xD1\x81\xD1\x82\xD1\x83\xD0\xBF\xD0\xBD\xD0\xB0");
+  EXPECT_EQ(std::string(torsvit_warning_cp1251(ctx, 1)), kNoStrength1251);
+  EXPECT_EQ(ctx.English(),
+            (std::vector<std::string>{"table SPCES000.DBF (the wire catalogue) is not available",
+                                      "table SPCES001.DBF (a strength table) is not available"}));
+  EXPECT_EQ(torsvit_warning_text(ctx, 2), nullptr);
+  EXPECT_EQ(torsvit_warning_english(ctx, -1), nullptr);
+
+  // The strength given, no strength table is asked for: one warning, the
+  // catalogue's, and the next call forgets those of the one before.
+  const TInputRec own = OwnStrength(DesignTask(), 1800);
+  torsvit_design(ctx, &own, rows.Row);
+  EXPECT_EQ(ctx.English().size(), 1u);
+  TSpringRec spring{};
+  TTempDir out;
+  EXPECT_EQ(torsvit_save(ctx, &spring, (out.DirString() + "a.txt").c_str()), TORSVIT_OK);
+  EXPECT_EQ(torsvit_warning_count(ctx), 0);
+}
+
+#if !defined(_WIN32)
+// The classic library prints its warnings on stderr off Windows; the
+// context library keeps them to itself.
+TEST(ContextWarnings, NothingIsWrittenToStandardError) {
+  TTempDir empty, log;
+  const std::string logPath = log.DirString() + "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 2);
+  ::close(fd);
+  int warnings = 0;
+  {
+    TContext ctx(empty);
+    const TInputRec in = DesignTask();
+    TRows rows;
+    torsvit_design(ctx, &in, rows.Row);
+    warnings = torsvit_warning_count(ctx);
+  }
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(std::filesystem::file_size(logPath), 0u);
+}
+#endif
+
+#if defined(__GLIBC__)
+// A host that runs with floating-point traps enabled: tasks whose
+// arithmetic divides by zero or overflows must come back with a code, and
+// the host's traps must be as it set them.
+TEST(ContextFloatingPoint, TrapsOfTheHostNeitherFireNorChange) {
+  // The strength given, so that no table decides how far a task gets.
+  TInputRec hugeCoils = OwnStrength(UserWireTask(), 1600);
+  hugeCoils.N_Spire = 1e308;
+  hugeCoils.E = 1e308;
+  TInputRec hugeMoment = OwnStrength(VerifyTask(), 1600);
+  hugeMoment.N_Spire = 1e308;
+  hugeMoment.E = 1e308;
+  hugeMoment.M0 = 1e308;
+  // Each task raises a floating-point exception inside the calculation,
+  // seen here on the bare frames with the traps masked.
+  for (const TInputRec* in : {&hugeCoils, &hugeMoment}) {
+    TTestLib bare;
+    TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EntryVerify(bare.State, sizeof *in, *in, rows);
+    EntryUser(bare.State, sizeof *in, *in, TORSVIT_USER_MODE_WIRE, rows);
+    EXPECT_NE(std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID), 0);
+  }
+  TContext ctx;
+  constexpr int kTraps = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+  feenableexcept(kTraps);
+  TRows rows;
+  for (const TInputRec* in : {&hugeCoils, &hugeMoment}) {
+    torsvit_verify(ctx, in, rows.Row);
+    torsvit_design(ctx, in, rows.Row);
+    torsvit_user(ctx, in, TORSVIT_USER_MODE_WIRE, rows.Row);
+  }
+  const int after = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(after, kTraps);
+}
+#endif
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ContextSave, WritesTheClassicFileToTheCallersPathWholeOrNotAtAll) {
+  TContext ctx;
+  TSpringRec spring{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &spring), TORSVIT_OK);
+  TTempDir dir;
+  const std::string classicPath = dir.DirString() + "classic.txt";
+  TRecString name{};
+  SetName(name, classicPath);
+  ASSERT_EQ(ECTQNPSAVEUSE(sizeof spring, spring, 0, &name), 1);
+  // "Größe" has a character Windows-1251 lacks: the record string of the
+  // classic save could not name it; a UTF-8 path can.
+  const std::filesystem::path mine = dir.Path() / std::filesystem::path(u8"Größe.txt");
+  const std::u8string minePath = mine.u8string();
+  ASSERT_EQ(torsvit_save(ctx, &spring, reinterpret_cast<const char*>(minePath.c_str())),
+            TORSVIT_OK);
+  EXPECT_EQ(FileBytes(mine), FileBytes(classicPath));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
+
+  // A failed save leaves the earlier file as it was and nothing beside it.
+  EXPECT_EQ(torsvit_save(ctx, &spring, ""), TORSVIT_E_PATH);
+  EXPECT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + "no/such/folder.txt").c_str()),
+            TORSVIT_E_WRITE);
+  std::filesystem::create_directory(dir.Path() / "taken");
+  EXPECT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + "taken").c_str()), TORSVIT_E_WRITE);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+}
+
+TEST(ContextSave, TwoContextsSavingToOnePathLeaveOneWholeFile) {
+  TTempDir dir;
+  const std::string path = dir.DirString() + "shared.txt";
+  TSpringRec springs[2]{};
+  springs[0].Dpr1 = 2;
+  springs[1].Dpr1 = 3;
+  SetName(springs[1].Mat_Spring, std::string(200, 'x'));  // the files differ in length
+  std::string expected[2];
+  for (int i = 0; i < 2; ++i) {
+    TContext ctx;
+    ASSERT_EQ(torsvit_save(ctx, &springs[i], path.c_str()), TORSVIT_OK);
+    expected[i] = FileBytes(path);
+  }
+  ASSERT_NE(expected[0], expected[1]);
+  std::vector<int> failed(2, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&, i] {
+      torsvit_context* ctx = nullptr;
+      if (torsvit_context_new(nullptr, &ctx) != TORSVIT_OK) return void(failed[i] = -1);
+      for (int round = 0; round < 50; ++round)
+        if (torsvit_save(ctx, &springs[i], path.c_str()) != TORSVIT_OK) ++failed[i];
+      torsvit_context_free(ctx);
+    });
+  for (std::thread& t : threads) t.join();
+#if !defined(_WIN32)
+  EXPECT_EQ(failed, (std::vector<int>{0, 0}));
+#else
+  // Windows may refuse to replace a file another thread is replacing at
+  // that moment: such a save fails as a whole, which is all it promises.
+  EXPECT_GE(failed[0], 0);
+  EXPECT_GE(failed[1], 0);
+#endif
+  const std::string left = FileBytes(path);
+  EXPECT_TRUE(left == expected[0] || left == expected[1]);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
+  EXPECT_STREQ(torsvit_version(), TORSVIT_VERSION);
+  const std::string parts = std::to_string(TORSVIT_VERSION_MAJOR) + "." +
+                            std::to_string(TORSVIT_VERSION_MINOR) + "." +
+                            std::to_string(TORSVIT_VERSION_PATCH);
+  EXPECT_EQ(parts, TORSVIT_VERSION);
+}
+
+TEST(ContextMessages, EveryCodeHasItsOwnText) {
+  std::vector<std::string> texts;
+  for (int code = TORSVIT_E_WRITE; code <= TORSVIT_E_ARGUMENT; ++code) {
+    const std::string text = torsvit_message(code);
+    EXPECT_NE(text, "unknown result code") << code;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    texts.push_back(text);
+  }
+  EXPECT_STREQ(torsvit_message(TORSVIT_E_WRITE - 1), "unknown result code");
+  EXPECT_STREQ(torsvit_message(TORSVIT_OK), "success");
+  EXPECT_STREQ(torsvit_message(7), "success");
+}
+
+// Several contexts, each on its own thread with its own folder, at the
+// same time: each keeps giving what it gives alone. The folders differ in
+// what they hold, so a context that read another's tables or state would
+// show it. Run under TSan as well.
+TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
+  TTempDir shortCatalogue, thickCatalogue, empty;
+  WriteCatalogue(shortCatalogue, {2.5, 2.8});
+  WriteCatalogue(thickCatalogue, {3.0, 3.5, 4.0, 4.5, 5.0});
+  const std::vector<std::string> folders = {"", shortCatalogue.DirString(),
+                                            thickCatalogue.DirString(), empty.DirString()};
+  const TInputRec task = OwnStrength(DesignTask(), 1800);
+
+  struct TAnswer {
+    int Count = 0;
+    std::string Rows;
+    int Warnings = 0;
+    bool operator==(const TAnswer&) const = default;
+  };
+  const auto run = [&task](torsvit_context* ctx) {
+    TRows rows;
+    TAnswer a;
+    a.Count = torsvit_design(ctx, &task, rows.Row);
+    for (int i = 0; i < a.Count; ++i) a.Rows += Bytes(rows.Row[i]);
+    a.Warnings = torsvit_warning_count(ctx);
+    return a;
+  };
+  std::vector<TAnswer> alone;
+  for (const std::string& f : folders) {
+    TContext ctx(f.c_str());
+    alone.push_back(run(ctx));
+  }
+  for (std::size_t i = 1; i < alone.size(); ++i) EXPECT_NE(alone[i], alone[0]) << i;
+
+  constexpr int kRounds = 40;
+  std::vector<int> mismatches(folders.size() * 2, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const std::size_t f = t % folders.size();
+      torsvit_context* ctx = nullptr;
+      if (torsvit_context_new(folders[f].c_str(), &ctx) != TORSVIT_OK) {
+        mismatches[t] = -1;
+        return;
+      }
+      for (int round = 0; round < kRounds; ++round)
+        if (!(run(ctx) == alone[f])) ++mismatches[t];
+      torsvit_context_free(ctx);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+}  // namespace
+}  // namespace torsvit::test
