@@ -121,7 +121,7 @@ std::vector<TLibraryTest> UserTests(const TOutcome& o) {
     return tests;
   add("T3", w.T3 <= 360,
       "T3 " + N(w.T3) + "° " + (w.T3 <= 360 ? "is within" : "is above") +
-          " one full turn, 360° (more coils or a thicker wire helps)");
+          " one full turn, 360° (fewer coils or a thicker wire helps)");
   return tests;
 }
 

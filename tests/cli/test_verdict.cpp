@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -227,6 +228,54 @@ TEST(Verdict, CsvAndBatchCarryTheVerdict) {
   const json line = json::parse(batch.Out.substr(0, batch.Out.find('\n')));
   EXPECT_EQ(line.at("standard").at("verdict"), "fail");  // 16·10/(10 + α/360) − 2 < 16.5
   EXPECT_EQ(Check(line.at("standard"), "inner diameter at M0")->at("pass"), false);
+}
+
+// The one line of a refused user calculation names the test that failed,
+// and its hint points the right way (T3 grows with the coils).
+TEST(Verdict, ARefusedUserCalculationNamesItsTest) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Says;
+  } cases[] = {
+      {{"--M2", "2000"}, "limit moment M3 718.11 N·mm is not above M2 2000 N·mm"},
+      {{"--N_Spire", "40"}, "T3 594.03° is above one full turn, 360° (fewer coils or a thicker"},
+      {{"--Dpr1", "5"}, "index D1/Dpr1 - 1 = 3 is not above the library's 3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"user", "--mode", "wire", "--task", Example("user-wire.json")};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 1) << c.Says;
+    EXPECT_NE(run.Out.find(std::string("result 1: the spring is not admissible (one of the tests "
+                                       "of the mode failed)\n") +
+                           c.Says),
+              std::string::npos)
+        << run.Out;
+  }
+}
+
+// The library's allowable stress rGhd decides its answer; the standard's
+// figures come from the spring and its loads, so rGhd leaves them alone.
+TEST(Verdict, TheStandardIgnoresTheLibrarysAllowableStress) {
+  const auto standard = [](const char* rGhd) {
+    return RunCli({"verify", "--task", Example("verify.json"), "--M0", "800", "--Rm", "1600",
+                   "--rGhd", rGhd, "--format", "json"})
+        .Json()
+        .at("standard");
+  };
+  EXPECT_EQ(standard("1000"), standard("300"));
+}
+
+// Colour only for a person at a terminal: script(1) gives the program one.
+TEST(Verdict, ColourOnATerminalAndNotWithNoColor) {
+  if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a terminal";
+  const std::string command = std::string(TORSVIT_CLI_PROGRAM) + " verify --task " +
+                              Example("verify.json") + " --M0 5000 --Rm 1600";
+  const TRun tty = RunCli({"-qec", command, "/dev/null"}, "", "/usr/bin/script");
+  EXPECT_NE(tty.Out.find("\033[31mfail"), std::string::npos) << tty.Out;
+  const TRun no = RunCli({"-qec", "env NO_COLOR=1 " + command, "/dev/null"}, "", "/usr/bin/script");
+  EXPECT_NE(no.Out.find("fail "), std::string::npos) << no.Out;
+  EXPECT_EQ(no.Out.find("\033["), std::string::npos) << no.Out;
 }
 
 }  // namespace
