@@ -451,8 +451,11 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
   // seen from the side with its axis across the page, a left-hand one "/".
   const bool left = in.Winding == TWinding::Left;
   const double pitch = r.Coils > 0 ? (L - d) / r.Coils : 0;
-  const int turns = std::isfinite(r.Coils) ? static_cast<int>(std::ceil(r.Coils)) : 0;
-  for (int i = 0; i < turns && i < 400; ++i) {
+  // A page shows a few hundred strands at most; a count beyond that (or
+  // none) draws none rather than overflow.
+  const double started = std::isfinite(r.Coils) ? std::ceil(r.Coils) : 0;
+  const int turns = started > 0 && started <= 400 ? static_cast<int>(started) : 0;
+  for (int i = 0; i < turns; ++i) {
     const double xa = x0 + (d / 2 + i * pitch) * scale;
     const double xb = xa + pitch * scale / 2;
     s << "<line x1='" << U(left ? xb : xa) << "' y1='" << U(top) << "' x2='" << U(left ? xa : xb)
@@ -611,7 +614,8 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   }
   if (!standard.empty()) {
     const TSpringRec* first = design && !springs.empty() ? &springs.front() : nullptr;
-    if (!design || first != nullptr) {
+    // No body length, no drawing: the figures say why in the checks.
+    if ((!design || first != nullptr) && std::isfinite(standard.front().Result.BodyFree)) {
       const TStandardInput in = StandardInputOf(o, first);
       s << "<h2>Side view to scale" << (design ? " (row 0)" : "") << "</h2><figure>"
         << SideViewSvg(in, standard.front().Result)

@@ -70,6 +70,12 @@ TStandardCheck Compare(std::string name, double value, const char* relation, dou
   c.Limit = limit;
   c.Relation = relation;
   c.Unit = std::move(unit);
+  // A figure that is not a number is no evidence either way.
+  if (!Finite(value) || !Finite(limit)) {
+    c.Status = TCheckStatus::NotChecked;
+    c.Reason = "a figure of the task is not a finite number";
+    return c;
+  }
   const std::string_view r = relation;
   bool ok = false;
   if (r == "<=") ok = value <= limit;

@@ -277,5 +277,52 @@ TEST(StandardInputs, MissingGeometryIsNotCheckedRatherThanNaNComparedAsPass) {
   EXPECT_EQ(r.Verdict, TVerdict::NotChecked);
 }
 
+// Figures no designer gives (NaN, infinities, zeros, negatives, extremes)
+// one field at a time: no check passes on a figure that is not a number.
+TEST(StandardInputs, NoCheckPassesOnAFigureThatIsNotANumber) {
+  const double hostile[] = {kNaN,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            0,
+                            -1,
+                            1e-300,
+                            1e300};
+  using TSet = void (*)(TStandardInput&, double);
+  const TSet fields[] = {
+      [](TStandardInput& in, double v) { in.Wire = v; },
+      [](TStandardInput& in, double v) { in.OuterDiameter = v; },
+      [](TStandardInput& in, double v) { in.Coils = v; },
+      [](TStandardInput& in, double v) { in.Leg1 = v; },
+      [](TStandardInput& in, double v) { in.E = v; },
+      [](TStandardInput& in, double v) { in.Gap = v; },
+      [](TStandardInput& in, double v) { in.Rm = v; },
+      [](TStandardInput& in, double v) { in.M[2] = v; },
+      [](TStandardInput& in, double v) { in.M[3] = v; },
+      [](TStandardInput& in, double v) { in.T3 = v; },
+      [](TStandardInput& in, double v) { in.Arbor = v; },
+      [](TStandardInput& in, double v) { in.BodySpace = v; },
+      [](TStandardInput& in, double v) { in.ResursN = v; },
+  };
+  for (std::size_t f = 0; f < std::size(fields); ++f)
+    for (const double v : hostile) {
+      TStandardInput in = Plain();
+      in.Kind = TWireKind::ColdDrawn;
+      in.ResursN = 1e5;
+      in.Arbor = 5;
+      in.BodySpace = 40;
+      fields[f](in, v);
+      const TStandardResult r = StandardVerdict(in);
+      for (const TStandardCheck& c : r.Checks) {
+        if (c.Status != TCheckStatus::Pass) continue;
+        EXPECT_TRUE(std::isfinite(c.Value) && std::isfinite(c.Limit))
+            << "field " << f << " = " << v << ": " << CheckSentence(c);
+      }
+      if (r.Verdict == TVerdict::Pass) {
+        for (const TStandardPoint& p : r.Points)
+          EXPECT_TRUE(std::isfinite(p.Stress)) << "field " << f << " = " << v;
+      }
+    }
+}
+
 }  // namespace
 }  // namespace torsvit
