@@ -17,8 +17,16 @@ namespace {
   throw TInputError(label + ": " + problem);
 }
 
+// A key as a message names it: a key of a task file may be as long as
+// the file, and no message grows with its input.
 std::string Label(const std::string& where, const std::string& key) {
-  return where.empty() ? key : where + ": " + key;
+  std::string shown = key;
+  if (shown.size() > 60) {
+    std::size_t cut = 60;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  return where.empty() ? shown : where + ": " + shown;
 }
 
 // What a JSON value is, for a message that says what was found instead.
