@@ -16,12 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
-#include "text/cp1251.h"
 #include "platform/platform.h"
+#include "text/cp1251.h"
 
 extern "C" const char* __progname;  // glibc and the BSDs: the program's short name
 
@@ -172,15 +171,19 @@ class TDirFd {
 // An unnamed file in dir where the file system has them, else a named
 // one; in both cases locked, so that no other save takes it for a
 // leftover. The creation mode never opens the file wider than the old one.
-int CreateTemp(int dirFd, const std::string& dir, mode_t mode, std::string& named) {
+int CreateTemp(int dirFd, const std::string& dir, mode_t mode, bool unnamed, std::string& named) {
   named.clear();
   int fd = -1;
 #ifdef O_TMPFILE
-  fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  if (fd >= 0) {
-    ::flock(fd, LOCK_EX);
-    return fd;
+  if (unnamed) {
+    fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
+      return fd;
+    }
   }
+#else
+  (void)unnamed;
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
     named = TempName(dir);
@@ -209,6 +212,28 @@ bool NameTemp(int fd, int dirFd, const std::string& dir, std::string& named) {
   }
   named.clear();
   return false;
+}
+
+// Writes bytes into a new file in the folder and renames it over target;
+// old is the file it replaces, if any. unnamedFailed tells that an
+// unnamed file was written but could not be given a name. The errno of
+// the step that failed is kept for the caller.
+bool Replace(int dirFd, const std::string& dir, const std::string& target, const struct stat* old,
+             std::string_view bytes, bool unnamed, bool& unnamedFailed) {
+  unnamedFailed = false;
+  std::string named;
+  const int fd =
+      CreateTemp(dirFd, dir, old != nullptr ? (old->st_mode & 0666) : 0666, unnamed, named);
+  if (fd < 0) return false;
+  if (old != nullptr) TakeOver(fd, *old);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (ok && named.empty()) unnamedFailed = !(ok = NameTemp(fd, dirFd, dir, named));
+  ok = ok && ::rename(named.c_str(), target.c_str()) == 0;
+  const int error = errno;
+  if (!ok && !named.empty()) ::unlink(named.c_str());
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) errno = error;
+  return ok;
 }
 
 // The canonical folder of the module this code is linked into. The loader
@@ -288,15 +313,13 @@ class TPosixPlatform final : public TPlatform {
     const TDirFd folder(dir);
     if (folder.get() < 0) return false;
     RemoveLeftovers(folder.get());
-    std::string named;
-    const int fd = CreateTemp(folder.get(), dir, exists ? (old.st_mode & 0666) : 0666, named);
-    if (fd < 0) return false;
-    if (exists) TakeOver(fd, old);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ok && (!named.empty() || NameTemp(fd, folder.get(), dir, named));
-    ok = ok && ::rename(named.c_str(), target.c_str()) == 0;
-    if (!ok && !named.empty()) ::unlink(named.c_str());
-    ok = (::close(fd) == 0) && ok;
+    // An unnamed file is named through /proc; where that cannot be done
+    // (no /proc mounted) the save starts over with a named one.
+    bool unnamedFailed = false;
+    bool ok =
+        Replace(folder.get(), dir, target, exists ? &old : nullptr, bytes, true, unnamedFailed);
+    if (!ok && unnamedFailed)
+      ok = Replace(folder.get(), dir, target, exists ? &old : nullptr, bytes, false, unnamedFailed);
     // A folder that cannot be flushed at all (some file systems refuse
     // it) keeps the rename as the system keeps it; a failed flush cannot
     // be told from a lost one.
