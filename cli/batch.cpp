@@ -74,7 +74,8 @@ struct TResult {
   std::vector<std::string> Warnings;
 };
 
-std::string Dump(const TJson& j) { return j.dump(-1, ' ', false, TJson::error_handler_t::replace); }
+// Names that are not UTF-8 (a folder from an archive) are escaped, not lost.
+std::string Dump(const TJson& j) { return DumpJson(j); }
 
 TResult RunLine(TEngine& s, TCliPlatform& p, const TLine& line) {
   const std::string where = "line " + std::to_string(line.Number);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "strength_note.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -53,18 +55,75 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+// What is wrong with a folder named in a message, or empty when it can be
+// entered: a missing one, a loop of links and one closed to this user are
+// three different things to mend.
+std::string FolderProblem(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) {
+    const int error = errno;
+    switch (error) {
+      case ENOENT: return "the folder \"" + dir + "\" does not exist";
+      case ELOOP: return "\"" + dir + "\" is a loop of symbolic links";
+      case ENOTDIR: return "a part of \"" + dir + "\" is not a folder";
+      case EACCES:
+        return "\"" + dir + "\" cannot be reached: a folder on its way may not be entered";
+      default: return "\"" + dir + "\": " + std::generic_category().message(error);
+    }
+  }
+  if (!S_ISDIR(st.st_mode)) return "\"" + dir + "\" is not a folder";
+  if (::access(dir.c_str(), X_OK) != 0) return "the folder \"" + dir + "\" may not be entered";
+  return {};
+}
+
 std::string WhyNotWritten(const std::string& path, int error) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "\"" + path + "\" is a folder";
     if (!S_ISREG(st.st_mode))
       return "\"" + path + "\" is not a regular file (a device or a pipe); it is left alone";
+    // A save leaves a file nobody may write as it is, also where the
+    // process could replace it.
+    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
+      return "\"" + path + "\" is read-only; it is left as it was";
   }
   const std::string parent = ParentOf(path);
-  if (!Exists(parent)) return "the folder \"" + parent + "\" does not exist";
-  if (!IsFolder(parent)) return "\"" + parent + "\" is not a folder";
+  if (const std::string problem = FolderProblem(parent); !problem.empty()) return problem;
+  // The file itself could be written: what refused is its folder, which
+  // takes no new file (the new contents go into one beside the old).
+  if (error == EACCES || error == EPERM || error == EROFS)
+    return "the folder \"" + parent + "\" takes no new files (" +
+           std::generic_category().message(error) + "); a save writes a new file there and " +
+           "renames it over the old one";
   if (error != 0) return std::generic_category().message(error);
   return "the file could not be written";
+}
+
+namespace {
+
+// The name a path finally stands for, its links followed and its "." and
+// ".." resolved, also where the file itself is not there yet.
+std::filesystem::path Resolved(std::filesystem::path p) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hop) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  const fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
+  return ec ? p.lexically_normal() : full;
+}
+
+}  // namespace
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return Resolved(a) == Resolved(b);
 }
 
 namespace {
@@ -72,8 +131,10 @@ namespace {
 struct TTrialCollector final : TDesignTrace {
   std::vector<TDesignTrial>* Trials = nullptr;
   int32_t Repeats = 0;
+  double ZeroWire = 0;  // the first wire tried with no allowable stress
   void OnTrial(const TDesignTrial& trial) override {
     if (Trials != nullptr) Trials->push_back(trial);
+    if (ZeroWire == 0 && trial.Wire > 0 && !(trial.Allowable > 0)) ZeroWire = trial.Wire;
   }
   void OnEnd(int32_t, int32_t repeats) override { Repeats = repeats; }
 };
@@ -142,8 +203,8 @@ std::string DefaultTablesDir() {
 
 std::string TablesDirFromOption(const std::string& dir) {
   if (dir.empty()) throw TInputError("--tables: no folder named");
-  if (!Exists(dir)) throw TInputError("--tables: the folder \"" + dir + "\" does not exist");
-  if (!IsFolder(dir)) throw TInputError("--tables: \"" + dir + "\" is not a folder");
+  if (const std::string problem = FolderProblem(dir); !problem.empty())
+    throw TInputError("--tables: " + problem);
   return WithSeparator(dir);
 }
 
@@ -208,6 +269,7 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   o.TablesDir = p.LibraryDir();
   s.SetPlatform(p);
   p.TakeWarnings();
+  double zeroWire = 0;  // a wire whose strength to look into when the task fails
 
   switch (task.Command) {
     case TCommand::Design: {
@@ -217,6 +279,7 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
       trace.Trials = &o.Trials;
       std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
       o.Code = s.Design(task.Input, rows.data(), &trace);
+      if (o.Code == TORSVIT_PROJEKT_NONE) zeroWire = trace.ZeroWire;
       o.VariantCount = s.VariantCount();
       o.TrialCount = s.TrialCount();
       o.Repeats = trace.Repeats;
@@ -227,6 +290,7 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
       TSpringRec row{};
       o.Code = s.Verify(task.Input, &row);
       o.Work = s.WorkRecord();
+      if (o.Code == TORSVIT_VERIFY_TWIST) zeroWire = o.Work.Dpr1;
       if (o.Code == TORSVIT_VERIFY_OK) o.Rows = {row};
       break;
     }
@@ -234,11 +298,20 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
       TSpringRec row{};
       o.Code = s.User(task.Input, task.Mode, &row);
       o.Work = s.WorkRecord();
+      if (o.Code == TORSVIT_USER_FAILED) zeroWire = o.Work.Dpr1;
       if (o.Code == TORSVIT_USER_OK) o.Rows = {row};
       break;
     }
   }
   o.Warnings = p.TakeWarnings();
+  // A strength of 0 allows no stress: the library then answers with a
+  // code about the twist or the coils, which does not say that the table
+  // or the material is what to mend.
+  if (zeroWire > 0) {
+    const std::string why = WhyStrengthIsZero(p, p.LibraryDir(), task.Input, zeroWire);
+    if (!why.empty())
+      o.Warnings.push_back("the strength of the wire was 0, so no stress was allowed: " + why);
+  }
 
   // A spring that failed its tests is not saved: there is none to save.
   if (task.Save && task.Command != TCommand::Design && !o.Rows.empty()) {

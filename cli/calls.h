@@ -79,6 +79,14 @@ struct TOutcome {
 // afterwards; error is the errno of the failed write, 0 if unknown.
 std::string WhyNotWritten(const std::string& path, int error);
 
+// What is wrong with a folder (missing, a loop of links, not to be
+// entered, not a folder), or empty when it can be entered.
+std::string FolderProblem(const std::string& dir);
+
+// Whether two output paths name one file: the same name, the same file
+// through links, or the same place once links and dots are resolved.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The meaning of a result code of a command, in a few words.
 std::string CodeMeaning(TCommand c, uint8_t code);
 

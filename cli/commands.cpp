@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,14 @@ std::string InputName(const std::string& path) {
 }
 
 std::istream& OpenInput(const std::string& path, const std::string& option, std::ifstream& file) {
-  if (path == "-") return std::cin;
+  if (path == "-") {
+    // A closed standard input reads as an empty one; an empty batch or
+    // task is then taken for the user's, and exit status 0 says all went
+    // well with work that was never given.
+    if (::fcntl(STDIN_FILENO, F_GETFL) == -1 && errno == EBADF)
+      throw TInputError(option + ": standard input is closed");
+    return std::cin;
+  }
   errno = 0;
   file.open(path, std::ios::binary);
   if (!file) {
@@ -45,19 +55,6 @@ std::string ReadInputText(const std::string& path, const std::string& option, st
   return text;
 }
 
-nlohmann::json ParseJson(const std::string& text, const std::string& where) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // The library's text begins with its own tag in brackets; the reader
-    // needs only what follows it.
-    std::string why = e.what();
-    const auto tag = why.find("] ");
-    if (why.rfind("[json.exception", 0) == 0 && tag != std::string::npos) why.erase(0, tag + 2);
-    throw TInputError(where + ": not valid JSON: " + why);
-  }
-}
-
 TTask TaskFromJson(const nlohmann::json& j, const std::string& where) {
   if (!j.is_object()) throw TInputError(where + ": a task is a JSON object");
   const auto c = j.find("command");
@@ -66,7 +63,7 @@ TTask TaskFromJson(const nlohmann::json& j, const std::string& where) {
   const auto command = c->is_string() ? CommandByName(c->get<std::string>()) : std::nullopt;
   if (!command)
     throw TInputError(where + ": command: must be \"design\", \"verify\" or \"user\", not " +
-                      c->dump());
+                      Quoted(*c));
   TTaskBuilder b(*command);
   b.AddJson(j, where);
   try {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calls.h"
+#include "jsontext.h"
 
 namespace torsvit::cli {
 
@@ -35,10 +36,6 @@ std::string InputName(const std::string& path);
 // naming `option` when it cannot be read or holds more than `limit` bytes.
 std::string ReadInputText(const std::string& path, const std::string& option,
                           std::size_t limit = SIZE_MAX);
-
-// A JSON document from text; throws TInputError naming `where` when it is
-// not JSON.
-nlohmann::json ParseJson(const std::string& text, const std::string& where);
 
 // A whole task from one JSON object that names its own "command" (a line
 // of a batch); `where` names it in messages.

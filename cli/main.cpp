@@ -227,6 +227,11 @@ int RunCalc(const TCalcCommand& cmd) {
   const TTask task = BuildTask(cmd);
   const bool report = cmd.ReportOption->count() > 0;
   if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
+  // Written one after the other, the second would replace the first, and
+  // the first line of output would name a file that is gone.
+  if (report && task.Save && SameFile(*task.Save, cmd.Report))
+    throw TInputError("--report: \"" + cmd.Report + "\" is the file --save writes too (\"" +
+                      *task.Save + "\"); give each its own file");
   if (task.Explain && format == TFormat::Csv)
     throw TInputError("--explain: the trials are listed with --format table or json");
 
@@ -321,7 +326,7 @@ int RunTables(const TTablesCommand& cmd) {
   if (format == TFormat::Csv) throw TInputError("--format: tables are listed as table or json");
   const std::string dir = TablesDir(cmd.Tables);
   const auto reports = InspectTables(dir);
-  std::cout << (format == TFormat::Json ? TablesJson(dir, reports).dump(2) + "\n"
+  std::cout << (format == TFormat::Json ? DumpJson(TablesJson(dir, reports), 2) + "\n"
                                         : TablesText(dir, reports));
   for (const auto& r : reports)
     if (r.Status != "ok") return kExitCode;
@@ -392,14 +397,31 @@ int Main(int argc, char** argv) {
   batchApp
       ->add_option("--tables", batch.Tables, "folder of the tables (default: the shipped tables)")
       ->type_name("DIR");
-  batchApp->add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
-      ->type_name("N");
+  CLI::Option* jobs =
+      batchApp->add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
+          ->type_name("N");
   batchApp->footer(
       "Each line: {\"command\": \"design\"|\"verify\"|\"user\", the task's fields..., \"mode\" for "
       "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number; a "
       "bad line\ngives {\"line\": N, \"error\": ...} and the rest goes on. Exit status: 2 if a "
       "line "
       "was bad,\nelse 1 if a result code was not 0, else 0.");
+
+  // A word where a command belongs that names none: CLI11 would only say
+  // that a command is required.
+  if (argc >= 2 && argv[1][0] != '-') {
+    std::string names;
+    bool known = false;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+      known = known || sub->get_name() == argv[1];
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    if (!known) {
+      Error("\"" + std::string(argv[1]) + "\": unknown command; the commands are " + names +
+            " (torsvit --help)");
+      return kExitBadInput;
+    }
+  }
 
   try {
     app.parse(argc, argv);
@@ -421,6 +443,10 @@ int Main(int argc, char** argv) {
     if (tables.App->parsed()) return RunTables(tables);
     if (batchApp->parsed()) {
       RefuseExtras(*batchApp);
+      // 0 is no number of workers, as -1 is none; leaving --jobs out
+      // takes one per core.
+      if (jobs->count() > 0 && batch.Jobs < 1)
+        throw TInputError("--jobs: must be 1 or more, not " + std::to_string(batch.Jobs));
       return RunBatch(batch);
     }
   } catch (const TInputError& e) {

@@ -7,6 +7,7 @@
 
 #include "derived.h"
 #include "explain.h"
+#include "jsontext.h"
 #include "reasons.h"
 #include "verdict.h"
 
@@ -16,8 +17,11 @@ namespace {
 
 std::string Fixed(double v, int decimals) {
   if (!std::isfinite(v)) return NonFiniteText(v);
+  // From 1e15 on the fixed form is a row of digits wider than any column
+  // (and than this buffer from 1e46 on, which would cut it): such values
+  // are written in scientific form with as many decimals.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::snprintf(buf, sizeof buf, std::fabs(v) < 1e15 ? "%.*f" : "%.*e", decimals, v);
   return buf;
 }
 
@@ -230,7 +234,7 @@ constexpr const char* kLibraryFigures =
 
 std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   switch (f) {
-    case TFormat::Json: return OutcomeJson(o).dump(2) + "\n";
+    case TFormat::Json: return DumpJson(OutcomeJson(o), 2) + "\n";
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "jsontext.h"
 #include "task.h"
 
 namespace torsvit::cli {
@@ -63,7 +64,7 @@ void SetStandardKey(TStandardTask& t, const TStandardKey& k, const nlohmann::jso
                     const std::string& label) {
   const std::string_view name = k.Name;
   if (auto* slot = NumberSlot(t, name)) {
-    if (!v.is_number()) throw TInputError(label + ": not a number but " + v.dump());
+    if (!v.is_number()) throw TInputError(label + ": not a number but " + Quoted(v));
     PutNumber(*slot, v.get<double>(), label);
   } else if (name == "ShotPeened") {
     if (v.is_boolean())
@@ -71,10 +72,10 @@ void SetStandardKey(TStandardTask& t, const TStandardKey& k, const nlohmann::jso
     else if (v.is_number() && (v == 0 || v == 1))
       t.ShotPeened = v == 1;
     else
-      throw TInputError(label + ": must be 0 or 1 (or false or true), not " + v.dump());
+      throw TInputError(label + ": must be 0 or 1 (or false or true), not " + Quoted(v));
   } else if (name == "Winding") {
     if (!v.is_string())
-      throw TInputError(label + ": must be \"left\" or \"right\", not " + v.dump());
+      throw TInputError(label + ": must be \"left\" or \"right\", not " + Quoted(v));
     PutWinding(t, v.get<std::string>(), label);
   }
 }

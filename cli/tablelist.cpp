@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <system_error>
 
 #include "engine.h"
+#include "strength_note.h"
 
 namespace torsvit::cli {
 
@@ -29,18 +31,66 @@ constexpr TKnownTable kTables[] = {
     {"spces004.DBF", "strength, spring type 2, \"51ХФА-Ш\"", false},
 };
 
+// A table's number as the listing shows it; from 1e15 on in scientific
+// form, so that no value is ever cut to the width of the buffer.
 std::string Number(double v, int decimals) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::snprintf(buf, sizeof buf, std::fabs(v) < 1e15 ? "%.*f" : "%.*e", decimals, v);
   return buf;
 }
 
-// Why the file at path cannot be read, in the system's words.
+// Why the file at path cannot be read, in words.
 std::string Unreadable(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "it is a folder";
-  if (::access(path.c_str(), R_OK) != 0) return std::generic_category().message(errno);
-  return "it cannot be read";
+  const std::string why = TableFileProblem(path);
+  return why.empty() ? "it cannot be read" : why;
+}
+
+// The characters of a number field that the library's reading drops (all
+// but digits, signs, the point and the comma); blanks are only padding.
+std::string Dropped(const std::string& text) {
+  std::string dropped;
+  for (char c : text)
+    if (std::string_view("0123456789+-., ").find(c) == std::string_view::npos) dropped += c;
+  return dropped;
+}
+
+// More notes than this on one table say nothing new.
+constexpr std::size_t kMostNotes = 20;
+
+// What the calculations read otherwise than a reader of the table would
+// expect: records marked deleted, which they read like any other, and
+// number fields with characters that their reading drops ("1e999" reads
+// as 1999, "0x7D0" as 70).
+std::vector<std::string> Notes(TTableView& t, int32_t held, bool strength) {
+  std::vector<std::string> notes;
+  std::size_t more = 0;
+  const auto note = [&](std::string text) {
+    if (notes.size() < kMostNotes)
+      notes.push_back(std::move(text));
+    else
+      ++more;
+  };
+  for (int32_t i = 1; i <= held; ++i) {
+    const std::string at = "record " + std::to_string(i);
+    if (t.MarkedDeleted(i))
+      note(at + " is marked deleted; the calculations read it like any other");
+    for (const char* field : {"DPR", "RM"}) {
+      if (!strength && std::string_view(field) == "RM") continue;
+      const std::string text = t.Text(i, field);
+      const std::string dropped = Dropped(text);
+      if (dropped.empty()) continue;
+      char value[64];
+      std::snprintf(value, sizeof value, "%.15g", t.Number(i, field));
+      std::string shown = text;
+      shown.erase(0, shown.find_first_not_of(' '));
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      note(at + ": \"" + field + "\" holds \"" + Cp1251ToUtf8(shown) +
+           "\", which the calculations read as " + value + " (they drop \"" +
+           Cp1251ToUtf8(dropped) + "\")");
+    }
+  }
+  if (more > 0) notes.push_back("and " + std::to_string(more) + " more notes of this kind");
+  return notes;
 }
 
 TTableReport Inspect(const std::string& dir, const TKnownTable& known) {
@@ -79,6 +129,7 @@ TTableReport Inspect(const std::string& dir, const TKnownTable& known) {
   const int32_t held = t.HeldCount();
   for (int32_t i = 1; i <= held; ++i)
     r.Rows.push_back({t.Number(i, "DPR"), hasRm ? t.Number(i, "RM") : 0});
+  r.Notes = Notes(t, held, !known.Catalogue);
   const int32_t counted = t.RecordCount();
   r.Status = "ok";
   if (held < counted) {
@@ -117,6 +168,7 @@ std::string TablesText(const std::string& dir, const std::vector<TTableReport>& 
   for (const TTableReport& r : reports) {
     out += "\n" + r.File + "  " + r.Role + "\n";
     if (r.Status != "ok") out += "  " + r.Status + ": " + r.Problem + "\n";
+    for (const std::string& n : r.Notes) out += "  note: " + n + "\n";
     if (r.Rows.empty()) continue;
     out += "  " + std::to_string(r.Rows.size()) + (r.Catalogue ? " diameters" : " rows") + ", " +
            Number(r.Rows.front().Dpr, 2) + " to " + Number(r.Rows.back().Dpr, 2) + " mm\n";
@@ -149,6 +201,7 @@ TJson TablesJson(const std::string& dir, const std::vector<TTableReport>& report
     f["role"] = r.Role;
     f["status"] = r.Status;
     if (!r.Problem.empty()) f["problem"] = r.Problem;
+    if (!r.Notes.empty()) f["notes"] = r.Notes;
     TJson rows = TJson::array();
     for (const TTableRow& row : r.Rows) {
       TJson one = TJson::object();

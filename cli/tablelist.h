@@ -20,6 +20,9 @@ struct TTableReport {
   bool Catalogue = false;
   std::string Status;   // "ok", "missing", "unreadable", "damaged", "not ascending"
   std::string Problem;  // in words, empty when the table is sound
+  // What the calculations read otherwise than one would expect (records
+  // marked deleted, characters a number field's reading drops).
+  std::vector<std::string> Notes;
   std::vector<TTableRow> Rows;
 };
 

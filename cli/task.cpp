@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine.h"
+#include "jsontext.h"
 
 namespace torsvit::cli {
 
@@ -16,18 +17,39 @@ namespace {
   throw TInputError(label + ": " + problem);
 }
 
+// A key as a message names it: a key of a task file may be as long as
+// the file, and no message grows with its input.
 std::string Label(const std::string& where, const std::string& key) {
-  return where.empty() ? key : where + ": " + key;
+  std::string shown = key;
+  if (shown.size() > 60) {
+    std::size_t cut = 60;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "...";
+  }
+  return where.empty() ? shown : where + ": " + shown;
 }
 
 // What a JSON value is, for a message that says what was found instead.
 std::string Found(const nlohmann::json& v) {
-  if (v.is_string()) return "a text (" + v.dump() + ")";
+  if (v.is_string()) return "a text (" + Quoted(v) + ")";
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
   if (v.is_null()) return "null";
   if (v.is_object()) return "an object";
   if (v.is_array()) return "a list";
-  return v.dump();
+  return Quoted(v);
+}
+
+// A whole number, however large: in range or not, it is no "not whole".
+bool IsWholeText(std::string_view t) {
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool IsWholeJson(const nlohmann::json& v) {
+  if (v.is_number_integer()) return true;  // signed and unsigned alike
+  if (!v.is_number_float()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && std::trunc(d) == d;
 }
 
 // Why a text has no Windows-1251 form: the first character that fails.
@@ -180,6 +202,18 @@ std::optional<double> NumberFromText(std::string_view t) {
   return v;
 }
 
+std::string NumberRangeProblem(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc::result_out_of_range || r.ptr != t.data() + t.size()) return {};
+  // The text is a number, beyond what a double holds: the exponent says
+  // on which side.
+  const auto e = t.find_first_of("eE");
+  const bool small = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
+  return small ? "is too small for a double (it would read as 0)" : "is too large for a double";
+}
+
 TTaskBuilder::TTaskBuilder(TCommand c) { task_.Command = c; }
 
 void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where) {
@@ -194,7 +228,7 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
     if (key == "command") {
       if (!value.is_string()) Fail(label, "must name the command as a text, not " + Found(value));
       if (value.get<std::string>() != command)
-        Fail(label, "the task is for " + value.dump() + ", not for " + command);
+        Fail(label, "the task is for " + Quoted(value) + ", not for " + command);
     } else if (key == "mode" && task_.Command == TCommand::User) {
       if (!value.is_string())
         Fail(label, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
@@ -226,6 +260,8 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
       break;
     case TKind::Int: {
       const auto w = v.is_number() ? WholeFromJson(v) : std::nullopt;
+      if (!w && IsWholeJson(v))
+        Fail(label, Quoted(v) + " is out of range for a 32-bit whole number");
       if (!w) Fail(label, "not a whole number but " + Found(v));
       PutInt(in, f, *w, label);
       break;
@@ -262,6 +298,8 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
   switch (f.Kind) {
     case TKind::Double: {
       const auto v = NumberFromText(raw);
+      if (const std::string range = NumberRangeProblem(raw); !range.empty())
+        Fail(key, shown + " " + range);
       if (!v) {
         const bool comma = raw.find(',') != std::string::npos;
         Fail(key, shown + " is not a number" +
@@ -271,7 +309,15 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
       break;
     }
     case TKind::Int: {
-      const auto v = WholeFromText(raw);
+      // A whole number may be written as a task file may write it, "1e3"
+      // as well as "1000".
+      auto v = WholeFromText(raw);
+      const double d = NumberFromText(raw).value_or(0.5);
+      // A number too large for a double is whole, as every double past 2^53.
+      const bool tooLarge = NumberRangeProblem(raw).find("large") != std::string::npos;
+      const bool whole = IsWholeText(raw) || std::trunc(d) == d || tooLarge;
+      if (!v && std::trunc(d) == d && std::fabs(d) < 9e18) v = static_cast<int64_t>(d);
+      if (!v && whole) Fail(key, shown + " is out of range for a 32-bit whole number");
       if (!v) Fail(key, shown + " is not a whole number");
       PutInt(in, f, *v, key);
       break;
@@ -332,7 +378,7 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
   if (j.contains("rows")) {
     const auto& rows = j.at("rows");
     const std::string kept =
-        j.contains("candidates") ? " (the design kept " + j.at("candidates").dump() + ")" : "";
+        j.contains("candidates") ? " (the design kept " + Quoted(j.at("candidates")) + ")" : "";
     if (!rows.is_array() || row < 0 || static_cast<std::size_t>(row) >= rows.size())
       Fail(Label(where, "rows"), "holds no row " + std::to_string(row) + kept);
     const auto& r = rows.at(static_cast<std::size_t>(row));
@@ -348,7 +394,7 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
   }
   if (rec->is_null())
     Fail(Label(where, "spring"), "the result holds no spring (code " +
-                                     (j.contains("code") ? j.at("code").dump() : "?") + ")");
+                                     (j.contains("code") ? Quoted(j.at("code")) : "?") + ")");
   if (!rec->is_object()) Fail(Label(where, "spring"), "not an object but " + Found(*rec));
 
   TSpringRec s{};

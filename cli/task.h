@@ -59,6 +59,11 @@ std::string RecStringUtf8(const TRecString& s);
 // decimal separator); nullopt otherwise.
 std::optional<double> NumberFromText(std::string_view text);
 
+// Why a text that has the form of a number is none a double can hold
+// ("is too small for a double (it would read as 0)", "is too large...");
+// empty for any other text. The same rule for options and task files.
+std::string NumberRangeProblem(std::string_view text);
+
 class TTaskBuilder {
  public:
   explicit TTaskBuilder(TCommand c);

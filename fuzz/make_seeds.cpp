@@ -114,5 +114,48 @@ int main(int argc, char** argv) {
   Put(root / "save", "use-full",
       std::string(1, '\x09') + size + Bytes(&full, sizeof full) + std::string(1, '\x08') +
           "spring.txt");
+
+  // Task lines of the command: a line of each command, a bad one, a spring
+  // file, and what once broke the command: nesting without end, bytes that
+  // are not UTF-8, a NUL after the document, numbers out of range.
+  const std::string design =
+      R"({"command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "Clearance": 0.5, "ScrolBarNs": 3, "UseInpTau": 1, )"
+      R"("InpTau": 1800})";
+  const std::string spring =
+      R"("D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, "E": 200000, "rGhd": 1000, )"
+      R"("Ro": 7850)";
+  Put(root / "command", "design", design);
+  Put(root / "command", "verify",
+      R"({"command": "verify", )" + spring +
+          R"(, "M0": 500, "Typ_Spring": 1, "UseInpTau": 1, "InpTau": 1600})");
+  Put(root / "command", "user-coils",
+      R"({"command": "user", "mode": "coils", "D1": 20, "Dpr1": 2, "Clearance": 0.5, "M3": 600, )"
+      R"("T3": 120, "M1": 200, "M2": 400, "E": 200000, "rGhd": 1200, "Ro": 7850, )"
+      R"("UseInpTau": 1, "InpTau": 1600})");
+  Put(root / "command", "bad-user-line",
+      R"({"command": "user", "mode": "wire", "D1": 20, "Dpr1": 2, "N_Spire": 10, "M1": "200"})");
+  Put(root / "command", "cyrillic-material",
+      R"({"command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "Clearance": 0.5, "ScrolBarNs": 3, "Klass_Spring": 1, )"
+      R"("Typ_Spring": 2, "Mat_Spring": "51ХФА-Ш", "explain": true})");
+  Put(root / "command", "spring-rows",
+      R"({"candidates": 1, "rows": [{"kept": true, "spring": {)" + spring +
+          R"(, "Mat_Spring": "65Г", "Other_Material": true}}]})");
+  Put(root / "command", "deep-nesting",
+      R"({"command": )" + std::string(3000, '[') + std::string(3000, ']') + "}");
+  std::string candidates = R"({"rows": [], "candidates": )";
+  for (int i = 0; i < 1000; ++i) candidates += R"({"a": )";
+  candidates += "1" + std::string(1000, '}') + "}";
+  Put(root / "command", "deep-candidates", candidates);
+  Put(root / "command", "not-utf8",
+      "{\"command\": \"verify\", \"Mat_Spring\": \"\xCF\xF0\xEE\xE2\", \"save\": \"\xC0.txt\"}");
+  Put(root / "command", "nul-after", std::string("{\"command\": \"verify\"}\0garbage", 29));
+  Put(root / "command", "underflow",
+      R"({"command": "verify", )" + spring +
+          R"(, "M0": 1e-400, "Typ_Spring": 1, "UseInpTau": 1, "InpTau": 1600})");
+  Put(root / "command", "wide-numbers",
+      R"({"command": "verify", )" + spring +
+          R"(, "M0": 1e300, "UseInpTau": 1, "InpTau": 1e300, "ScrolBarNs": 9.2e18})");
   return 0;
 }

@@ -29,12 +29,16 @@ for pkg in $wanted; do
 done
 
 # A locale whose decimal separator is a comma, so the tests can show that
-# tables and saved files read and write the same under it.
+# tables and saved files read and write the same under it; and one whose
+# separator is two bytes in UTF-8 (U+066B), which a saved file must not cut.
 comma_locale() {
-  if [ "$wanted" = "$full" ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-    echo "setup: making the locale de_DE.UTF-8"
-    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
-  fi
+  [ "$wanted" = "$full" ] || return 0
+  for name in de_DE ps_AF; do
+    if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8\$"; then
+      echo "setup: making the locale $name.UTF-8"
+      $sudo localedef -i $name -f UTF-8 $name.UTF-8
+    fi
+  done
 }
 
 if [ -z "$missing" ]; then

@@ -4,12 +4,20 @@
 // line may hand in their own.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace torsvit {
+
+// The largest table file either platform reads: more than any table of
+// wire sizes or strengths could hold (a million records and more). What
+// goes on beyond it is no table, and refusing it keeps a device that never
+// ends, or a file of gigabytes, from holding up the host or filling its
+// memory.
+constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
 
 class TPlatform {
  public:
@@ -23,8 +31,8 @@ class TPlatform {
   virtual void LibraryDirInto(std::string& into) { into = LibraryDir(); }
 
   // The whole contents of an existing file, opened for reading only (other
-  // programs may still read and write it). nullopt when the file is missing
-  // or cannot be read. Path in UTF-8.
+  // programs may still read and write it). nullopt when the file is missing,
+  // cannot be read or holds more than kMaxTableBytes. Path in UTF-8.
   virtual std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) = 0;
 
   // The same into a buffer of the caller's, whose room it may reuse; false
@@ -54,6 +62,16 @@ class TPlatform {
   // The regional decimal separator as it was when the library was loaded.
   virtual char DecimalSeparator() = 0;
 };
+
+// The decimal separator a parameter file can carry for the regional one:
+// that character when it is a single ASCII character, else a point. A
+// separator of several bytes (U+066B is two in UTF-8) would otherwise be
+// cut to its first byte, which is no character at all.
+constexpr char SeparatorOf(const char* regional) {
+  if (regional == nullptr || regional[0] == '\0' || regional[1] != '\0') return '.';
+  const auto c = static_cast<unsigned char>(regional[0]);
+  return c < 0x80 ? static_cast<char>(c) : '.';
+}
 
 // The operating system's implementation (posix.cpp or win32.cpp). One
 // instance for the process, made when the library loads; the decimal separator is

@@ -1,7 +1,11 @@
 // The platform seam on Linux and other POSIX systems.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <vector>
 
-#include "text/cp1251.h"
 #include "platform/platform.h"
+#include "text/cp1251.h"
 
 extern "C" const char* __progname;  // glibc and the BSDs: the program's short name
 
@@ -29,10 +32,6 @@ std::string DirectoryOf(const std::string& file) {
   const auto cut = file.find_last_of('/');
   return cut == std::string::npos ? std::string("./") : file.substr(0, cut + 1);
 }
-
-// More than any table of wire sizes or strengths could hold (a million
-// records and more): what goes on beyond it is no table.
-constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
 
 ssize_t ReadSome(int fd, unsigned char* into, std::size_t room) {
   for (;;) {
@@ -66,75 +65,204 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// A new, empty file of our own beside path, created with the mode any new
-// file gets (0666 less the umask, applied by the system, so nothing here
-// changes the process's umask). The name is short: the target's name may
-// already be as long as the file system allows. -1 when none can be made.
-int CreateTempBeside(const std::string& path, std::string& temp) {
+// Temporary files of a save are named ".torsvit-PID-N" in the target's
+// folder. A save that is killed between making its temporary file and the
+// rename leaves one behind; the next save into that folder removes those
+// whose process is gone. The saver holds a lock on its temporary file for
+// as long as it works on it, so a leftover is taken only when nobody holds
+// that lock any more and its process no longer exists.
+constexpr char kTempPrefix[] = ".torsvit-";
+
+std::string TempName(const std::string& dir) {
   static std::atomic<unsigned> counter{0};
-  const std::string dir = DirectoryOf(path);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".torsvit-%lx-%x", static_cast<unsigned long>(::getpid()),
-                  counter++);
-    temp = dir + name;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%lx-%x", kTempPrefix, static_cast<unsigned long>(::getpid()),
+                counter++);
+  return dir + name;
+}
+
+// The process a leftover's name speaks of; 0 when the name is no temporary
+// file of a save.
+pid_t PidOfTemp(const char* name) {
+  if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) != 0) return 0;
+  const char* digits = name + sizeof kTempPrefix - 1;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long pid = std::strtoul(digits, &end, 16);
+  if (errno != 0 || end == digits || *end != '-' || pid == 0 || pid > INT_MAX) return 0;
+  const char* rest = end + 1;
+  if (*rest == '\0' || std::strspn(rest, "0123456789abcdef") != std::strlen(rest)) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+void RemoveLeftovers(int dirFd) {
+  const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scanFd < 0) return;
+  DIR* d = ::fdopendir(scanFd);
+  if (d == nullptr) {
+    ::close(scanFd);
+    return;
   }
+  while (const dirent* e = ::readdir(d)) {
+    const pid_t pid = PidOfTemp(e->d_name);
+    if (pid == 0 || pid == ::getpid() || !ProcessGone(pid)) continue;
+    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(dirFd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
+// What a save writes to: the file a name finally stands for once its
+// symbolic links are followed (a link is kept and the file it names is
+// replaced, in that file's own folder). Empty when the links go round in
+// a loop or cannot be read.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    path = to[0] == '/' ? to : DirectoryOf(path) + to;
+  }
+  return {};
+}
+
+// A file with no write permission for anybody is read-only, also for a
+// process that could write it anyway (root): a save leaves it as it is,
+// as Windows leaves a read-only file.
+bool ReadOnly(const struct stat& st, const std::string& path) {
+  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+// The new file's owner and permission bits are the old one's: a private
+// file stays private and a shared one shared. The owner can be kept only
+// by a process allowed to give files away; the group where the process
+// belongs to it. The bits are set after the owner, which may clear the
+// set-id bits.
+void TakeOver(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+class TDirFd {
+ public:
+  explicit TDirFd(const std::string& dir)
+      : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~TDirFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TDirFd(const TDirFd&) = delete;
+  TDirFd& operator=(const TDirFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// An unnamed file in dir where the file system has them, else a named
+// one; in both cases locked, so that no other save takes it for a
+// leftover. The creation mode never opens the file wider than the old one.
+int CreateTemp(int dirFd, const std::string& dir, mode_t mode, bool unnamed, std::string& named) {
+  named.clear();
+  int fd = -1;
+#ifdef O_TMPFILE
+  if (unnamed) {
+    fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
+      return fd;
+    }
+  }
+#else
+  (void)unnamed;
+#endif
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    named = TempName(dir);
+    const std::string leaf = named.substr(dir.size());
+    fd = ::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      ::flock(fd, LOCK_EX);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  named.clear();
   return -1;
 }
 
-// Only a missing name, a regular file or a symbolic link may be replaced:
-// renaming over a device, a pipe or a folder would destroy it (as root a
-// save to /dev/full would put a plain file in the device's place).
-bool MayReplace(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-  return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+// Gives the unnamed file a temporary name in its folder, from which it is
+// renamed over the target (a link cannot replace a name that exists).
+bool NameTemp(int fd, int dirFd, const std::string& dir, std::string& named) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    named = TempName(dir);
+    const std::string leaf = named.substr(dir.size());
+    if (::linkat(AT_FDCWD, self, dirFd, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  named.clear();
+  return false;
+}
+
+// Writes bytes into a new file in the folder and renames it over target;
+// old is the file it replaces, if any. unnamedFailed tells that an
+// unnamed file was written but could not be given a name. The errno of
+// the step that failed is kept for the caller.
+bool Replace(int dirFd, const std::string& dir, const std::string& target, const struct stat* old,
+             std::string_view bytes, bool unnamed, bool& unnamedFailed) {
+  unnamedFailed = false;
+  std::string named;
+  const int fd =
+      CreateTemp(dirFd, dir, old != nullptr ? (old->st_mode & 0666) : 0666, unnamed, named);
+  if (fd < 0) return false;
+  if (old != nullptr) TakeOver(fd, *old);
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (ok && named.empty()) unnamedFailed = !(ok = NameTemp(fd, dirFd, dir, named));
+  ok = ok && ::rename(named.c_str(), target.c_str()) == 0;
+  const int error = errno;
+  if (!ok && !named.empty()) ::unlink(named.c_str());
+  ok = (::close(fd) == 0) && ok;
+  if (!ok) errno = error;
+  return ok;
+}
+
+// The canonical folder of the module this code is linked into. The loader
+// names a program by the name it was started with, which may be relative
+// or found on the PATH; the system names it exactly.
+std::string ModuleDir() {
+  Dl_info info{};
+  link_map* module = nullptr;
+  static const int anchor = 0;
+  if (::dladdr1(&anchor, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
+    return "./";
+  const char* name = module != nullptr && module->l_name != nullptr && module->l_name[0] != '\0'
+                         ? module->l_name
+                         : "/proc/self/exe";
+  char resolved[PATH_MAX];
+  if (::realpath(name, resolved) == nullptr) return DirectoryOf(name);
+  return DirectoryOf(resolved);
 }
 
 class TPosixPlatform final : public TPlatform {
  public:
-  TPosixPlatform() {
-    const char* point = std::localeconv()->decimal_point;
-    separator_ = (point != nullptr && point[0] != '\0') ? point[0] : '.';
-  }
+  // The folder is fixed when the library is loaded, while the name the
+  // loader found it by still means what it meant then: a library loaded by
+  // a relative name would otherwise read the tables of whatever folder the
+  // host has changed to since.
+  TPosixPlatform() : separator_(SeparatorOf(std::localeconv()->decimal_point)), dir_(ModuleDir()) {}
 
-  // The loader keeps the module's file name as it found the module, and
-  // that name stays the same while the module is loaded. Resolving it
-  // (links, a relative name) costs a system call for every folder on the
-  // path, so it is done once for that name, not in every call.
-  std::string LibraryDir() override {
-    std::string dir;
-    LibraryDirInto(dir);
-    return dir;
-  }
-
-  // Every call asks: the folder goes into the caller's string, which
-  // already has the room for it from the calls before. Once resolved, the
-  // folder is the module's for as long as it stays loaded, which is as long
-  // as this code can run, so the loader is not asked again.
-  void LibraryDirInto(std::string& into) override {
-    const std::lock_guard<std::mutex> hold(dirLock_);
-    if (!dirOf_.empty()) {
-      into = dir_;
-      return;
-    }
-    Dl_info info{};
-    static const int anchor = 0;
-    if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == '\0') {
-      into = "./";
-      return;
-    }
-    char resolved[PATH_MAX];
-    if (::realpath(info.dli_fname, resolved) == nullptr) {
-      into = DirectoryOf(info.dli_fname);
-      return;
-    }
-    dirOf_ = info.dli_fname;
-    dir_ = DirectoryOf(resolved);
-    into = dir_;
-  }
+  std::string LibraryDir() override { return dir_; }
+  void LibraryDirInto(std::string& into) override { into = dir_; }
 
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
     std::vector<unsigned char> bytes;
@@ -165,16 +293,37 @@ class TPosixPlatform final : public TPlatform {
     return ok;
   }
 
+  // The new contents go into a file of their own in the target's folder,
+  // which is then renamed over the target, and the folder is flushed after
+  // the rename: a save that says true has replaced the whole file in one
+  // step and survives a power cut. Other hard links to the old file keep
+  // the old contents: the name gets a new file, as in any such replace.
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
-    if (path.empty() || path.find('\0') != std::string::npos || !MayReplace(path)) return false;
-    std::string temp;
-    const int fd = CreateTempBeside(path, temp);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    const std::string target = FollowLinks(path);
+    if (target.empty()) return false;
+    // Only a missing name or a regular file may be replaced: renaming over
+    // a device, a pipe or a folder would destroy it (as root a save to
+    // /dev/full would put a plain file in the device's place).
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return false;
+    if (exists && (!S_ISREG(old.st_mode) || ReadOnly(old, target))) return false;
+    const std::string dir = DirectoryOf(target);
+    const TDirFd folder(dir);
+    if (folder.get() < 0) return false;
+    RemoveLeftovers(folder.get());
+    // An unnamed file is named through /proc; where that cannot be done
+    // (no /proc mounted) the save starts over with a named one.
+    bool unnamedFailed = false;
+    bool ok =
+        Replace(folder.get(), dir, target, exists ? &old : nullptr, bytes, true, unnamedFailed);
+    if (!ok && unnamedFailed)
+      ok = Replace(folder.get(), dir, target, exists ? &old : nullptr, bytes, false, unnamedFailed);
+    // A folder that cannot be flushed at all (some file systems refuse
+    // it) keeps the rename as the system keeps it; a failed flush cannot
+    // be told from a lost one.
+    return ok && (::fsync(folder.get()) == 0 || errno == EINVAL || errno == EROFS);
   }
 
   void WarningBox(const std::string& caption1251, const std::string& text1251, int) override {
@@ -194,9 +343,8 @@ class TPosixPlatform final : public TPlatform {
     std::fflush(stderr);
   }
 
-  char separator_ = '.';
-  std::mutex dirLock_;
-  std::string dirOf_, dir_;  // the module's name as the loader gave it, its folder
+  const char separator_;
+  const std::string dir_;  // canonical, with its trailing "/"
 };
 
 // Made when the library loads, so the separator is the one in force then.

@@ -3,6 +3,7 @@
 // whatever the system's code page.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -144,9 +145,8 @@ class TWin32Platform final : public TPlatform {
  public:
   TWin32Platform() {
     wchar_t sep[8] = {};
-    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 0 && sep[0] > 0 &&
-        sep[0] < 128)
-      separator_ = static_cast<char>(sep[0]);
+    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 0)
+      separator_ = SeparatorOf(Narrow(sep).c_str());
   }
 
   std::string LibraryDir() override {
@@ -170,7 +170,8 @@ class TWin32Platform final : public TPlatform {
         return std::nullopt;
       used += got;
       if (used < bytes.size()) break;
-      bytes.resize(bytes.size() * 2);
+      if (used > kMaxTableBytes) return std::nullopt;
+      bytes.resize(std::min(bytes.size() * 2, kMaxTableBytes + 1));
     }
     bytes.resize(used);
     return bytes;

@@ -273,7 +273,12 @@ TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
   args.insert(args.end(), {"--Mat_Spring", "51XФA-Ш"});  // Latin X and A
   const TRun latin = RunCli(args);
   EXPECT_EQ(latin.Status, 1);
-  EXPECT_EQ(latin.Json().at("warnings"), json::array({"База  не доступна"}));
+  // The library's own warning, then why the strength was 0.
+  EXPECT_EQ(latin.Json().at("warnings"),
+            json::array({"База  не доступна",
+                         "the strength of the wire was 0, so no stress was allowed: the material "
+                         "\"51XФA-Ш\" has no strength table for spring type 2 (the materials with "
+                         "one are \"Проволока Б-2\", \"Проволока Б-2А-П\" and \"51ХФА-Ш\")"}));
 }
 
 TEST(CliInput, TaskFromStandardInput) {

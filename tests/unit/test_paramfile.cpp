@@ -417,9 +417,9 @@ TEST(ParamSaveFails, FolderNobodyMayWriteIn) {
 #endif
 }
 
-#ifdef _WIN32
+// A read-only file stays as it is on both systems: Windows refuses to
+// replace it, and a POSIX save refuses too, also as root, who could.
 TEST(ParamSaveFails, ReadOnlyFileIsNotReplaced) {
-  // A read-only file cannot be deleted or overwritten on Windows.
   TTempDir dir;
   TTestLib lib;
   WriteFileBytes(dir / "keep.txt", "earlier");
@@ -432,6 +432,82 @@ TEST(ParamSaveFails, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"keep.txt"});
 }
 
+#ifndef _WIN32
+// ---- What a POSIX save keeps of the file it replaces ---------------------------
+
+// A private file stays private and a shared one shared: the new file has
+// the old one's permission bits, whatever the umask would give.
+TEST(ParamSaveKeeps, PermissionBitsOfTheOldFile) {
+  TTempDir dir;
+  TTestLib lib;
+  for (const mode_t mode : {0600, 0640, 0664, 0606}) {
+    WriteFileBytes(dir / "spring.txt", "earlier");
+    ASSERT_EQ(::chmod((dir / "spring.txt").c_str(), mode), 0);
+    EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "spring.txt")), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "spring.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadFileBytes(dir / "spring.txt"), kEveryField);
+  }
+}
+
+// A process that may give files away (root) keeps the old file's owner
+// and group; any other keeps what it may.
+TEST(ParamSaveKeeps, OwnerOfTheOldFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may keep another user's ownership";
+  TTempDir dir;
+  TTestLib lib;
+  WriteFileBytes(dir / "spring.txt", "earlier");
+  ASSERT_EQ(::chown((dir / "spring.txt").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "spring.txt")), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "spring.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(ReadFileBytes(dir / "spring.txt"), kEveryField);
+}
+
+// A symbolic link stays a link, and the file it names (here in another
+// folder, through a relative link and a chain of two) gets the new
+// contents; a link to a file not there yet makes that file.
+TEST(ParamSaveKeeps, SymbolicLinksAndTheFilesTheyName) {
+  TTempDir dir;
+  TTestLib lib;
+  fs::create_directory(dir / "real");
+  fs::create_directory(dir / "links");
+  WriteFileBytes(dir / "real" / "spring.txt", "earlier");
+  fs::create_symlink("../real/spring.txt", dir / "links" / "first");
+  fs::create_symlink("first", dir / "links" / "second");
+  fs::create_symlink("../real/new.txt", dir / "links" / "dangling");
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "links" / "second")), 1);
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "links" / "dangling")), 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "links" / "first"));
+  EXPECT_TRUE(fs::is_symlink(dir / "links" / "second"));
+  EXPECT_TRUE(fs::is_symlink(dir / "links" / "dangling"));
+  EXPECT_EQ(ReadFileBytes(dir / "real" / "spring.txt"), kEveryField);
+  EXPECT_EQ(ReadFileBytes(dir / "real" / "new.txt"), kEveryField);
+  EXPECT_EQ(FolderNames(dir / "real"), (std::vector<std::string>{"new.txt", "spring.txt"}));
+  EXPECT_EQ(FolderNames(dir / "links"), (std::vector<std::string>{"dangling", "first", "second"}));
+  // Links that go round never end in a file: refused.
+  fs::create_symlink("loop-b", dir / "links" / "loop-a");
+  fs::create_symlink("loop-a", dir / "links" / "loop-b");
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "links" / "loop-a")), 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "links" / "loop-a"));
+}
+
+// The name gets a new file in one step, so another hard link to the old
+// file keeps the old contents: the two names part.
+TEST(ParamSaveKeeps, HardLinkIsSplit) {
+  TTempDir dir;
+  TTestLib lib;
+  WriteFileBytes(dir / "spring.txt", "earlier");
+  fs::create_hard_link(dir / "spring.txt", dir / "other.txt");
+  EXPECT_EQ(SaveAs(lib, Utf8Path(dir / "spring.txt")), 1);
+  EXPECT_EQ(ReadFileBytes(dir / "spring.txt"), kEveryField);
+  EXPECT_EQ(ReadFileBytes(dir / "other.txt"), "earlier");
+  EXPECT_EQ(fs::hard_link_count(dir / "spring.txt"), 1u);
+}
+#else
 TEST(ParamSaveFails, DeviceNamesAreNotFiles) {
   TTestLib lib;
   EXPECT_EQ(SaveAs(lib, "NUL"), 0);

@@ -8,6 +8,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 #endif
 
 #include "platform/platform.h"
@@ -67,23 +73,24 @@ TEST(Platform, ReadWholeFileGivesEveryByte) {
   }
 }
 
-#ifndef _WIN32
-// Without a look at what the name stands for, a device that never ends
-// must still neither hold up the call nor fill the memory: what goes on
-// past 16 MiB is refused, a table up to that size is read whole.
-TEST(Platform, ReadWholeFileRefusesWhatNeverEnds) {
+// A table up to 16 MiB is read whole and what goes on past it is refused,
+// by the reader of either system, so that a file of gigabytes in a table's
+// place neither holds up the call nor fills the memory.
+TEST(Platform, ReadWholeFileRefusesMoreThanSixteenMebibytes) {
   TPlatform& p = SystemPlatform();
-  EXPECT_FALSE(p.ReadWholeFile("/dev/zero").has_value());
   TTempDir dir;
-  constexpr std::size_t kMost = 16 * 1024 * 1024;
-  WriteFileBytes(dir / "t.DBF", std::string(kMost, 'x'));
+  WriteFileBytes(dir / "t.DBF", std::string(kMaxTableBytes, 'x'));
   const auto whole = p.ReadWholeFile(Utf8Path(dir / "t.DBF"));
   ASSERT_TRUE(whole.has_value());
-  EXPECT_EQ(whole->size(), kMost);
-  WriteFileBytes(dir / "t.DBF", std::string(kMost + 1, 'x'));
+  EXPECT_EQ(whole->size(), kMaxTableBytes);
+  WriteFileBytes(dir / "t.DBF", std::string(kMaxTableBytes + 1, 'x'));
   EXPECT_FALSE(p.ReadWholeFile(Utf8Path(dir / "t.DBF")).has_value());
-}
+#ifndef _WIN32
+  // Without a look at what the name stands for, a device that never ends
+  // is refused the same way.
+  EXPECT_FALSE(p.ReadWholeFile("/dev/zero").has_value());
 #endif
+}
 
 TEST(Platform, ReadWholeFileOfWhatIsNoFile) {
   TTempDir dir;
@@ -175,6 +182,75 @@ TEST(Platform, PathsLongerThanTheOldLimitAreReadAndReplaced) {
 #endif
 }
 
+#ifndef _WIN32
+std::vector<std::string> Leftovers(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".torsvit-", 0) == 0)
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The number of a process that has ended and been reaped.
+pid_t GonePid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+std::string TempNameOf(pid_t pid, unsigned n) {
+  char name[64];
+  std::snprintf(name, sizeof name, ".torsvit-%lx-%x", static_cast<unsigned long>(pid), n);
+  return name;
+}
+
+// A save removes the temporary files that saves killed part way left in
+// its folder, once nobody works on them any more; a live process's and
+// files that only look alike stay.
+TEST(Platform, SaveRemovesLeftoversOfProcessesThatAreGone) {
+  TTempDir dir;
+  const std::string dead = TempNameOf(GonePid(), 3);
+  const std::string live = TempNameOf(::getppid(), 4);
+  for (const std::string& name :
+       {dead, live, std::string(".torsvit-notes"), std::string(".torsvit-1-x")})
+    WriteFileBytes(dir / name, "left");
+  EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "new"));
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / live));
+  EXPECT_TRUE(fs::exists(dir / ".torsvit-notes"));
+  EXPECT_TRUE(fs::exists(dir / ".torsvit-1-x"));
+}
+
+// Saves killed at random moments: the target is always one of the two
+// texts whole, never a mix or a cut, and the leftovers stay bounded: each
+// save clears those of the processes before it.
+TEST(Platform, SavesKilledAtRandomMomentsLoseNothing) {
+  TTempDir dir;
+  const std::string target = Utf8Path(dir / "torsvit.tmp");
+  const std::string a(3000, 'a'), b = Awkward(5000);
+  ASSERT_TRUE(SystemPlatform().WriteFileAtomic(target, a));
+  std::mt19937 random(14);
+  std::size_t most = 0;
+  for (int trial = 0; trial < 150; ++trial) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (unsigned i = 0;; ++i) SystemPlatform().WriteFileAtomic(target, i % 2 ? a : b);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    const std::string now = ReadFileBytes(dir / "torsvit.tmp");
+    ASSERT_TRUE(now == a || now == b) << "trial " << trial << ": " << now.size() << " bytes";
+    most = std::max(most, Leftovers(dir.Path()).size());
+  }
+  EXPECT_LE(most, 2u);
+  EXPECT_TRUE(SystemPlatform().WriteFileAtomic(target, a));
+  EXPECT_TRUE(Leftovers(dir.Path()).empty());
+}
+#endif
+
 TEST(Platform, DecimalSeparatorIsTheRegionalOne) {
 #ifdef _WIN32
   wchar_t regional[8] = {};
@@ -185,6 +261,19 @@ TEST(Platform, DecimalSeparatorIsTheRegionalOne) {
   // program starts.
   EXPECT_EQ(SystemPlatform().DecimalSeparator(), '.');
 #endif
+}
+
+// A parameter file carries one ASCII character as its separator: a
+// regional one of several bytes (U+066B, two bytes in UTF-8) or one
+// outside ASCII gives a point instead of its first byte.
+TEST(Platform, SeparatorOfTheRegionalSettings) {
+  const struct {
+    const char* Regional;
+    char Written;
+  } cases[] = {{".", '.'},    {",", ','},  {"'", '\''}, {"\xD9\xAB", '.'},
+               {"\xB7", '.'}, {",,", '.'}, {"", '.'},   {nullptr, '.'}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SeparatorOf(c.Regional), c.Written) << (c.Regional ? c.Regional : "(none)");
 }
 
 }  // namespace

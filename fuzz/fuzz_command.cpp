@@ -1,0 +1,83 @@
+// One task line through what the command does with it: read as JSON,
+// taken as a batch line (with its "command"), as a task file of each
+// command and as a spring file of the save, checked, calculated on the
+// shipped tables and written as text, JSON and CSV. Bad input must end in
+// a message of bounded length; anything else that escapes (a crash, a
+// sanitizer report, an exception that the command would call an internal
+// error, JSON output that is no JSON) is a finding.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "calls.h"
+#include "commands.h"
+#include "fuzz_support.h"
+#include "output.h"
+#include "task.h"
+
+using namespace torsvit;
+using namespace torsvit::cli;
+
+namespace {
+
+// No message of the command grows with its input.
+constexpr std::size_t kLongestMessage = 1000;
+
+void CheckMessage(const TInputError& e) {
+  FUZZ_CHECK(std::strlen(e.what()) < kLongestMessage);
+  FUZZ_CHECK(nlohmann::json::accept(DumpJson(nlohmann::json(std::string(e.what())))));
+}
+
+void RunAndFormat(TEngine& engine, TCliPlatform& platform, TTask task) {
+  // The fuzzer writes no file where its input says.
+  task.Save.reset();
+  ResetState(engine, platform);
+  const TOutcome o = RunTask(engine, platform, task);
+  for (const TFormat f : {TFormat::Table, TFormat::Csv}) FUZZ_CHECK(!FormatOutcome(o, f).empty());
+  FUZZ_CHECK(nlohmann::json::accept(FormatOutcome(o, TFormat::Json)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static TCliPlatform platform(TORSVIT_FUZZ_TABLES);
+  static TEngine engine(platform);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  nlohmann::json j;
+  try {
+    j = ParseJson(text, "line 1");
+  } catch (const TInputError& e) {
+    CheckMessage(e);
+    return 0;
+  }
+  // A batch line.
+  try {
+    RunAndFormat(engine, platform, TaskFromJson(j, "line 1"));
+  } catch (const TInputError& e) {
+    CheckMessage(e);
+  }
+  // A task file of each command, the "command" key aside.
+  for (const TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
+    try {
+      TTaskBuilder b(c);
+      b.AddJson(j, "task.json");
+      if (c == TCommand::User && !j.contains("mode")) b.SetMode("wire", "");
+      RunAndFormat(engine, platform, b.Finish());
+    } catch (const TInputError& e) {
+      CheckMessage(e);
+    }
+  }
+  // A spring file of the save, its first two rows.
+  for (int row = 0; row < 2; ++row) {
+    try {
+      const TSpringRec spring = SpringFromJson(j, row, "spring.json");
+      FUZZ_CHECK(nlohmann::json::accept(DumpJson(SpringJson(spring))));
+    } catch (const TInputError& e) {
+      CheckMessage(e);
+    }
+  }
+  return 0;
+}

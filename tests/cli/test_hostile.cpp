@@ -1,0 +1,344 @@
+// The command against input that an attacker or an unlucky user gives it:
+// nesting without end, names in another code page, numbers too wide for a
+// column, one file named for two outputs, and the messages for each way a
+// task, a folder or a table can be wrong.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "jsontext.h"
+#include "output.h"
+#include "support/dbf_builder.h"
+#include "tablelist.h"
+
+namespace torsvit::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The most a table file may hold, 16 MiB, on either system.
+constexpr std::size_t kTableLimit = 16u << 20;
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string ReadExample(const std::string& name) { return ReadFileBytes(Example(name)); }
+
+// The one-line form of an example task, with its "command" in front.
+std::string BatchLine(const std::string& command, const std::string& example) {
+  json task = json::parse(ReadExample(example));
+  task["command"] = command;
+  return task.dump();
+}
+
+// The batch once serialised the bad value into its message, recursively:
+// 100000 levels overran the stack and the whole batch died with the lines
+// after it. Now the nesting is refused as it is read, the message quotes
+// a short prefix, and every other line has its result.
+TEST(CliHostile, DeepNestingIsRefusedAndTheBatchGoesOn) {
+  TTempDir dir;
+  const std::string deep = Nested(100000);
+  const std::string lines = BatchLine("verify", "verify.json") + "\n{\"command\":" + deep + "}\n" +
+                            "{\"command\":\"" + std::string(100000, 'x') + "\"}\n" +
+                            BatchLine("verify", "verify.json") + "\n";
+  WriteFileBytes(dir / "d.jsonl", lines);
+  const TRun batch = RunCli({"batch", (dir / "d.jsonl").string()});
+  EXPECT_EQ(batch.Status, 2);
+  std::vector<json> results;
+  std::istringstream out(batch.Out);
+  for (std::string line; std::getline(out, line);) results.push_back(json::parse(line));
+  ASSERT_EQ(results.size(), 4u) << batch.Err;
+  EXPECT_EQ(results[0].at("code"), 0);
+  EXPECT_NE(results[1].at("error").get<std::string>().find("nested deeper than"),
+            std::string::npos);
+  EXPECT_LT(results[2].at("error").get<std::string>().size(), 200u);
+  EXPECT_EQ(results[3].at("code"), 0);
+
+  // The same through a task file and a spring file, and in "candidates".
+  WriteFileBytes(dir / "deep.json", "{\"M1\":" + deep + "}");
+  WriteFileBytes(dir / "spring.json", "{\"rows\":[],\"candidates\":" + deep + "}");
+  WriteFileBytes(dir / "wide.json",
+                 "{\"rows\":[],\"candidates\":[" + std::string(200000, '1') + "," + "2" + "]}");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"design", "--task", (dir / "deep.json").string()},
+           {"save", "--spring", (dir / "spring.json").string(), "--out", (dir / "x").string()},
+           {"save", "--spring", (dir / "wide.json").string(), "--out", (dir / "x").string()}}) {
+    const TRun run = RunCli(args);
+    SCOPED_TRACE(args[0] + " " + run.Err);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_LT(run.Err.size(), 300u);
+  }
+  // 32 levels are read (and refused for what they hold, not for depth).
+  const TRun shallow = RunCli({"design", "--task", "-"}, "{\"M1\":" + Nested(31) + "}");
+  EXPECT_EQ(shallow.Status, 2);
+  EXPECT_EQ(shallow.Err.find("nested"), std::string::npos) << shallow.Err;
+  EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+// A tables folder named in Windows-1251 (from an archive) made every JSON
+// output fail whole. Its bytes that are not UTF-8 are written as \xNN.
+TEST(CliHostile, NamesThatAreNotUtf8SurviveInJson) {
+  TTempDir dir;
+  const fs::path tables = dir.Path() / "\xCF\xF0\xEE\xE2";  // "Пров" in Windows-1251
+  fs::create_directory(tables);
+  for (const auto& e : fs::directory_iterator(ProgramFolder()))
+    if (e.path().extension() == ".DBF") fs::copy_file(e.path(), tables / e.path().filename());
+  const std::string escaped = dir.Path().string() + "/\\xCF\\xF0\\xEE\\xE2/";
+
+  const TRun design = RunCli({"design", "--task", Example("worked.json"), "--tables",
+                              tables.string(), "--format", "json"});
+  ASSERT_EQ(design.Status, 0) << design.Err;
+  EXPECT_EQ(design.Json().at("tables"), escaped);
+
+  const TRun listing = RunCli({"tables", "--tables", tables.string(), "--format", "json"});
+  ASSERT_EQ(listing.Status, 0) << listing.Err;
+  EXPECT_EQ(listing.Json().at("tables"), escaped);
+
+  WriteFileBytes(dir / "b.jsonl", BatchLine("verify", "verify.json") + "\n");
+  const TRun batch = RunCli({"batch", (dir / "b.jsonl").string(), "--tables", tables.string()});
+  ASSERT_EQ(batch.Status, 0) << batch.Err;
+  EXPECT_EQ(batch.Json().at("tables"), escaped);
+}
+
+TEST(CliHostile, EscapingIsReversibleAndLeavesUtf8Alone) {
+  EXPECT_EQ(cli::EscapeNonUtf8("Пров/a.DBF"), "Пров/a.DBF");
+  EXPECT_EQ(cli::EscapeNonUtf8("\xCF\xF0/a"), "\\xCF\\xF0/a");
+  EXPECT_EQ(cli::EscapeNonUtf8("C:\\x41\\\xFF"), "C:\\x5Cx41\\\\xFF");
+  EXPECT_EQ(cli::EscapeNonUtf8("\xE2\x82"), "\\xE2\\x82");           // a sequence cut short
+  EXPECT_EQ(cli::EscapeNonUtf8("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // a surrogate
+}
+
+// Numbers were formatted into 64 bytes, so T1 = 2.07e99 came out as a
+// 63-digit number in the text table. Wide values go in scientific form.
+TEST(CliHostile, WideNumbersAreNeverCut) {
+  cli::TOutcome o;
+  o.Command = cli::TCommand::Verify;
+  o.Code = 0;
+  TSpringRec r{};
+  r.D1 = 20, r.Dpr1 = 2, r.N_Spire = 8, r.T1 = 2.07e99, r.M3 = 1e300, r.Ho = 123456789012345.0;
+  o.Rows = {r};
+  const std::string text = cli::FormatOutcome(o, cli::TFormat::Table);
+  EXPECT_NE(text.find("2.07"), std::string::npos) << text;
+  EXPECT_NE(text.find("e+99"), std::string::npos) << text;
+  EXPECT_NE(text.find("e+300"), std::string::npos) << text;
+  EXPECT_FALSE(std::regex_search(text, std::regex("[0-9]{20}"))) << text;
+
+  cli::TTableReport t;
+  t.File = "spces001.DBF";
+  t.Status = "ok";
+  t.Rows = {{1.0, 1800}, {1e99, 1e300}};
+  const std::string listing = cli::TablesText("./", {t});
+  EXPECT_NE(listing.find("e+99"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("e+300"), std::string::npos) << listing;
+  EXPECT_FALSE(std::regex_search(listing, std::regex("[0-9]{20}"))) << listing;
+}
+
+// "--save X --report X" printed "saved X" and then the report replaced
+// the file; one path for two outputs is refused, also through a link.
+TEST(CliHostile, OneFileForTwoOutputsIsRefused) {
+  TTempDir dir;
+  const std::string out = (dir / "out.txt").string();
+  fs::create_symlink("out.txt", dir / "link.txt");
+  for (const auto& [save, report] :
+       std::vector<std::pair<std::string, std::string>>{{out, out},
+                                                        {(dir / "link.txt").string(), out},
+                                                        {(dir / "." / "out.txt").string(), out}}) {
+    const TRun run =
+        RunCli({"verify", "--task", Example("verify.json"), "--save", save, "--report", report});
+    SCOPED_TRACE(save);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("give each its own file"), std::string::npos) << run.Err;
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  }
+  const TRun both = RunCli({"verify", "--task", Example("verify.json"), "--save", out, "--report",
+                            (dir / "report.html").string()});
+  EXPECT_EQ(both.Status, 0) << both.Err;
+  EXPECT_TRUE(fs::exists(dir / "out.txt"));
+  EXPECT_TRUE(fs::exists(dir / "report.html"));
+}
+
+// Runs the command as a user without root's powers, where the test runs
+// as root: folders closed to a user are closed to root only in name.
+TRun RunAsUser(const std::vector<std::string>& args) {
+  if (::geteuid() != 0) return RunCli(args);
+  std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups",
+                               TORSVIT_CLI_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunCli(all, "", "/usr/bin/setpriv");
+}
+
+// Each message says what is wrong, and one rule holds for options and
+// task files alike.
+TEST(CliHostile, MessagesSayWhatIsWrong) {
+  TTempDir dir;
+  fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  const std::string verify = Example("verify.json");
+  const std::string worked = Example("worked.json");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  fs::create_directories(dir / "closed" / "inner");
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  fs::create_directory(dir / "fixed");
+  WriteFileBytes(dir / "fixed" / "keep.txt", "kept");
+  fs::permissions(dir / "fixed" / "keep.txt", fs::perms::all);
+  fs::permissions(dir / "fixed", fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  WriteFileBytes(dir / "batch.jsonl", BatchLine("verify", "verify.json") + "\n");
+
+  const struct {
+    std::vector<std::string> Args;
+    std::string Stdin;
+    std::string Message;
+    bool AsUser = false;
+  } cases[] = {
+      {{"design", "--task", worked, "--M1", "1e-400"},
+       "",
+       "--M1: \"1e-400\" is too small for a double (it would read as 0)"},
+      {{"design", "--task", "-"},
+       "{\"M1\": 1e-400}",
+       "M1: 1e-400 is too small for a double (it would read as 0)"},
+      {{"design", "--task", worked, "--ScrolBarNs", "9.2e18"},
+       "",
+       "--ScrolBarNs: \"9.2e18\" is out of range for a 32-bit whole number"},
+      {{"design", "--task", "-"},
+       "{\"ScrolBarNs\": 9.2e18}",
+       "ScrolBarNs: 9.2e+18 is out of range for a 32-bit whole number"},
+      {{"design", "--task", "-"},
+       "{\"ScrolBarNs\": 18446744073709551615}",
+       "out of range for a 32-bit whole number"},
+      {{"bogus"},
+       "",
+       "\"bogus\": unknown command; the commands are design, verify, user, save, tables, batch"},
+      {{"design", "--task", "-"}, std::string("{\"M1\": 1}\0garbage", 17), "a NUL byte at byte 10"},
+      {{"batch", "-"}, std::string("{\"command\":\"verify\"}\0x\n", 23), "a NUL byte"},
+      {{"batch", "--jobs", "0", (dir / "batch.jsonl").string()}, "", "--jobs: must be 1 or more"},
+      {{"batch", "--jobs", "-1", (dir / "batch.jsonl").string()}, "", "--jobs: must be 1 or more"},
+      {{"design", "--task", worked, "--tables", (dir / "loop-a").string()},
+       "",
+       "is a loop of symbolic links"},
+      {{"design", "--task", worked, "--tables", (dir / "closed" / "inner").string()},
+       "",
+       "cannot be reached: a folder on its way may not be entered",
+       true},
+      {{"design", "--task", worked, "--tables", (dir / "closed").string()},
+       "",
+       "may not be entered",
+       true},
+      {{"verify", "--task", verify, "--save", "/proc/self/status"}, "", "is read-only"},
+      {{"verify", "--task", verify, "--save", (dir / "fixed" / "keep.txt").string()},
+       "",
+       "the folder \"" + (dir / "fixed").string() + "\" takes no new files",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Message);
+    const TRun run = c.AsUser ? RunAsUser(c.Args) : RunCli(c.Args, c.Stdin);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "fixed" / "keep.txt"), "kept");
+  fs::permissions(dir / "closed", fs::perms::owner_all);
+  fs::permissions(dir / "fixed", fs::perms::owner_all);
+
+  // A closed standard input is no empty one.
+  for (const char* command : {"batch -", "design --task -"}) {
+    const TRun closed = RunCli(
+        {"-c", std::string("exec \"$0\" ") + command + " <&-", TORSVIT_CLI_PROGRAM}, "", "/bin/sh");
+    SCOPED_TRACE(command);
+    EXPECT_EQ(closed.Status, 2);
+    EXPECT_NE(closed.Err.find("standard input is closed"), std::string::npos) << closed.Err;
+  }
+}
+
+// Copies the shipped tables into dir, so that a test may replace one.
+void CopyShippedTables(const TTempDir& dir) {
+  for (const auto& e : fs::directory_iterator(ProgramFolder()))
+    if (e.path().extension() == ".DBF") fs::copy_file(e.path(), dir / e.path().filename().string());
+}
+
+// A strength of 0 was shown only as "the twist angle at M3 is too large":
+// the warning now says the strength was 0 and why.
+TEST(CliHostile, StrengthZeroIsExplained) {
+  TTempDir tables;
+  CopyShippedTables(tables);
+  const std::string verify = Example("verify.json");
+  const std::string dir = tables.Path().string();
+  WriteTable(
+      tables.Path(), "spces004.DBF",
+      dbf::DbfBytes({{"DPR", 'N', 6, 2}, {"RM", 'N', 6, 0}}, {{"2.00", "abc"}, {"3.00", "2000"}}));
+  fs::remove(tables.Path() / "spces003.DBF");
+  const struct {
+    std::vector<std::string> Args;
+    const char* Why;
+  } cases[] = {
+      {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "Сталь"},
+       "the material \"Сталь\" has no strength table for spring type 2"},
+      {{"--Klass_Spring", "3", "--Typ_Spring", "1"},
+       "spring class 3 has no strength for spring type 1"},
+      {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "Проволока Б-2А-П"},
+       "the strength table spces003.DBF could not be read: No such file or directory"},
+      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФА-Ш"},
+       "record 1 of spces004.DBF (DPR 2 mm, the row for wire 2 mm) holds \"abc\" in \"RM\", "
+       "which is blank or no number and reads as 0"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"verify",      "--task", verify,     "--tables", dir,
+                                  "--UseInpTau", "0",      "--format", "json"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TRun run = RunCli(args);
+    SCOPED_TRACE(c.Why);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    const json warnings = run.Json().at("warnings");
+    bool found = false;
+    for (const auto& w : warnings)
+      found = found ||
+              w.get<std::string>().rfind(
+                  std::string("the strength of the wire was 0, so no stress was allowed: ") + c.Why,
+                  0) == 0;
+    EXPECT_TRUE(found) << warnings.dump();
+  }
+  // A strength that is there adds no such warning, whatever the code.
+  const TRun sound = RunCli({"verify", "--task", verify, "--tables", dir, "--UseInpTau", "0",
+                             "--Klass_Spring", "1", "--N_Spire", "1", "--format", "json"});
+  EXPECT_EQ(sound.Err.find("strength of the wire was 0"), std::string::npos) << sound.Err;
+}
+
+// The listing said nothing of records marked deleted (which the
+// calculations read), nor of number fields whose characters the reading
+// drops ("1e999" reads as 1999); and a table over 16 MiB "cannot be read".
+TEST(CliHostile, TablesListingWarnsOfWhatTheCalculationsReadOtherwise) {
+  TTempDir tables;
+  CopyShippedTables(tables);
+  dbf::TDbfOptions options;
+  options.DeletedRecords = {2};
+  WriteTable(tables.Path(), "spces000.DBF",
+             dbf::DbfBytes({{"DPR", 'N', 8, 2}},
+                           {{"1.00"}, {"1.20"}, {"1e999"}, {"1.8E+3"}, {"0x7D0"}}, options));
+  WriteFileBytes(tables / "spces001.DBF", std::string(kTableLimit + 1, ' '));
+  const json j = RunCli({"tables", "--tables", tables.Path().string(), "--format", "json"}).Json();
+  const json catalogue = j.at("files")[0];
+  EXPECT_EQ(catalogue.at("notes"),
+            json::array({"record 2 is marked deleted; the calculations read it like any other",
+                         "record 3: \"DPR\" holds \"1e999\", which the calculations read as 1999 "
+                         "(they drop \"e\")",
+                         "record 4: \"DPR\" holds \"1.8E+3\", which the calculations read as 1.8 "
+                         "(they drop \"E\")",
+                         "record 5: \"DPR\" holds \"0x7D0\", which the calculations read as 70 "
+                         "(they drop \"xD\")"}));
+  EXPECT_EQ(j.at("files")[1].at("status"), "unreadable");
+  EXPECT_EQ(j.at("files")[1].at("problem"), "it holds " + std::to_string(kTableLimit + 1) +
+                                                " bytes, more than the 16 MiB a table may have");
+  const TRun text = RunCli({"tables", "--tables", tables.Path().string()});
+  EXPECT_NE(text.Out.find("  note: record 2 is marked deleted"), std::string::npos) << text.Out;
+}
+
+}  // namespace
+}  // namespace torsvit::test
