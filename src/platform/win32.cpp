@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 
-#include "text/cp1251.h"
 #include "platform/platform.h"
+#include "text/cp1251.h"
 
 // The linker's symbol for the base of the module it links: the DLL when
 // this code is in the DLL, the program when it is linked into one.
@@ -125,6 +127,51 @@ bool MayReplace(const std::wstring& target) {
   return ::GetFileType(h.get()) == FILE_TYPE_DISK;
 }
 
+// A save that is killed between making its temporary file and the rename
+// leaves "~tsvPID-N.tmp" behind. The next save into that folder removes
+// those whose process is gone; the file of a save still at work is open
+// without sharing, so it cannot be deleted even if its process number was
+// misread.
+bool ProcessGone(DWORD pid) {
+  const HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (h != nullptr) {
+    const bool ended = ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(h);
+    return ended;
+  }
+  return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+}
+
+// The process a leftover's name speaks of, "~tsv" PID "-" N ".tmp" with
+// both numbers in hex; 0 when the name is no temporary file of a save.
+DWORD PidOfTemp(const std::wstring& name) {
+  const auto hex = [](wchar_t c) { return std::iswxdigit(c) != 0; };
+  if (name.size() < 10 || name.rfind(L"~tsv", 0) != 0 ||
+      name.compare(name.size() - 4, 4, L".tmp") != 0)
+    return 0;
+  const std::wstring middle = name.substr(4, name.size() - 8);
+  const auto dash = middle.find(L'-');
+  if (dash == 0 || dash == std::wstring::npos || dash + 1 == middle.size() || dash > 8) return 0;
+  for (std::size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && !hex(middle[i])) return 0;
+  return static_cast<DWORD>(std::wcstoul(middle.substr(0, dash).c_str(), nullptr, 16));
+}
+
+void RemoveLeftovers(const std::wstring& dir) {
+  WIN32_FIND_DATAW found;
+  const HANDLE find = ::FindFirstFileW((dir + L"~tsv*.tmp").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    const DWORD pid = PidOfTemp(name);
+    if (pid == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        pid == ::GetCurrentProcessId() || !ProcessGone(pid))
+      continue;
+    ::DeleteFileW((dir + name).c_str());
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+}
+
 // A new, empty file of our own in dir, opened for writing. The name is
 // short: the target's own name may already be as long as a name may be.
 HANDLE CreateTempIn(const std::wstring& dir, std::wstring& temp) {
@@ -185,6 +232,7 @@ class TWin32Platform final : public TPlatform {
     std::wstring dir = DirectoryOf(target);
     if (dir.empty()) dir = L".\\";
     std::wstring temp;
+    RemoveLeftovers(dir);
     THandle h(CreateTempIn(dir, temp));
     if (!h.ok()) return false;
     DWORD put = 0;

@@ -251,6 +251,27 @@ TEST(Platform, SavesKilledAtRandomMomentsLoseNothing) {
 }
 #endif
 
+#ifdef _WIN32
+// A save removes the temporary files that saves killed part way left in
+// its folder, once their process is gone; the running process's own and
+// files that only look alike stay.
+TEST(Platform, SaveRemovesLeftoversOfProcessesThatAreGone) {
+  TTempDir dir;
+  wchar_t own[48];
+  std::swprintf(own, 48, L"~tsv%lx-7.tmp", static_cast<unsigned long>(::GetCurrentProcessId()));
+  const std::string live = fs::path(own).string();
+  const std::string dead = "~tsvfffffff0-3.tmp";  // no process has such a number
+  for (const std::string& name :
+       {dead, live, std::string("~tsv-notes.tmp"), std::string("~tsvzz-1.tmp")})
+    WriteFileBytes(dir / name, "left");
+  EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "new"));
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / live));
+  EXPECT_TRUE(fs::exists(dir / "~tsv-notes.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "~tsvzz-1.tmp"));
+}
+#endif
+
 TEST(Platform, DecimalSeparatorIsTheRegionalOne) {
 #ifdef _WIN32
   wchar_t regional[8] = {};
