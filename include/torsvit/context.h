@@ -332,7 +332,8 @@ typedef struct torsvit_standard_check {
    the record; its working moments M0, M1 and M2 where above 0.0001 (a
    moment equal to one before it is the same working point, as M1 = M0 in
    a verified record, and is not repeated), and M3 with T3 when
-   task->LimitGiven. task may be NULL. On TORSVIT_OK writes *out; its
+   task->LimitGiven (the body coils then follow from them, not from
+   N_Spire). task may be NULL. On TORSVIT_OK writes *out; its
    points and checks are read with torsvit_standard_point_at and
    torsvit_standard_check_at, owned by the context until its next call.
    Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INTERNAL;

@@ -64,7 +64,10 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   TStandardInput in;
   in.Wire = r.Dpr1;
   in.OuterDiameter = r.D1;
-  in.Coils = r.N_Spire;
+  // With the designer's limit moment and its angle the rate is fixed, and
+  // the coils follow from it by the standard's own formula; the record's
+  // N_Spire is then the library's answer to the same question.
+  if (t.LimitGiven == 0) in.Coils = r.N_Spire;
   in.Leg1 = t.Leg1;
   in.Leg2 = t.Leg2;
   in.E = r.E;

@@ -284,3 +284,55 @@ def test_candidates_are_made_when_read_and_behave_as_a_list():
     unread = torsvit.design(**task)
     torsvit.design(**OWN)
     assert list(unread.candidates) == listed
+
+
+TABLE_VERIFY = dict(VERIFY, UseInpTau=0)
+COILS = dict(D1=20, Dpr1=2, Clearance=0.5, M3=600, T3=120, M1=200, M2=400, E=200000, rGhd=1200,
+             Ro=7850, UseInpTau=1, InpTau=1600)
+
+
+def command_standard(command, task, mode=None):
+    args = [COMMAND, command, "--format", "json"] + (["--mode", mode] if mode else [])
+    for k, v in task.items():
+        args += [f"--{k}", str(v)]
+    return json.loads(subprocess.run(args, capture_output=True, check=False).stdout)["standard"]
+
+
+def test_the_engineers_verdict_on_a_spring():
+    spring = torsvit.verify(**TABLE_VERIFY).spring
+    v = torsvit.standard(spring)
+    assert v.verdict == "pass" and [p.name for p in v.points] == ["M0"]
+    assert v.allowable > 0 and all(c.sentence for c in v.checks)
+    assert json.loads(json.dumps(v.to_dict()))["points"][0]["name"] == "M0"
+    # An own tensile strength gives the allowable 0.7·Rm; a tiny one fails.
+    assert torsvit.standard(spring, Rm=1000).allowable == pytest.approx(700)
+    weak = torsvit.standard(spring, Rm=500)
+    assert weak.verdict == "fail" and weak.checks[0].status == "fail"
+    with pytest.raises(ValueError, match="Leg1: must not be negative"):
+        torsvit.standard(spring, Leg1=-1)
+    coils = torsvit.user("coils", **COILS).spring
+    limited = torsvit.standard(coils, limit_given=True, Winding="left")
+    assert [p.name for p in limited.points] == ["M1", "M2", "M3"] and limited.winding == "left"
+
+
+@pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
+@pytest.mark.parametrize("command,mode,task,limit", [
+    ("verify", None, TABLE_VERIFY, False),
+    ("verify", None, dict(TABLE_VERIFY, M0=5000), False),
+    ("user", "coils", COILS, True),
+    ("user", "coils", dict(COILS, M3=300), True),
+])
+def test_the_verdict_is_the_commands_for_the_same_spring(command, mode, task, limit):
+    spring = (torsvit.user(mode, **task) if mode else torsvit.verify(**task)).spring
+    if spring is None:
+        pytest.skip("the library refuses this spring; the command judges its task")
+    mine = torsvit.standard(spring, limit_given=limit)
+    theirs = command_standard(command, task, mode)
+    assert mine.verdict == theirs["verdict"]
+    for key in ("mean_diameter", "index", "coils", "active_coils", "rate", "allowable",
+                "limit_moment", "wire_length", "mass"):
+        assert getattr(mine, key) == pytest.approx(theirs[key]), key
+    assert [p.name for p in mine.points] == list(theirs["points"])
+    for p in mine.points:
+        assert p.stress == pytest.approx(theirs["points"][p.name]["stress"])
+    assert [c.name for c in mine.checks] == [c["name"] for c in theirs["checks"]]
