@@ -1,10 +1,12 @@
 // Arbitrary tasks and tables through the context library, against the
 // classic frame on a state of its own over the same folder: the context's
 // records are the frame's byte for byte, its design writes exactly the
-// rows of its count and no more, and a failure writes nothing.
+// rows of its count and no more, and a failure writes nothing; the
+// engineer's verdict takes any record.
 //
 // Input layout: one control byte (bits 0-1 the call, bit 3 the fuzzed
-// tables, bit 5 the designer's own strength), the user mode (four bytes),
+// tables, bit 5 the designer's own strength, bit 6 the limit moment given
+// to the verdict), the user mode (four bytes),
 // the 1480-byte record (zeros where the input ends), then the table bytes.
 #include <cstdint>
 #include <cstring>
@@ -50,6 +52,18 @@ void CheckWarnings(torsvit_context* ctx) {
     FUZZ_CHECK(torsvit_warning_text(ctx, i) && torsvit_warning_english(ctx, i) &&
                torsvit_warning_cp1251(ctx, i));
   FUZZ_CHECK(torsvit_warning_text(ctx, n) == nullptr);
+}
+
+// The engineer's verdict takes any record, also one of arbitrary bytes.
+void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
+  torsvit_standard_task task{};
+  task.LimitGiven = limit ? 1 : 0;
+  torsvit_standard_result r{};
+  FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
+  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_NOT_CHECKED);
+  for (int i = 0; i < r.PointCount; ++i) FUZZ_CHECK(torsvit_standard_point_at(ctx, i)->Name);
+  for (int i = 0; i < r.CheckCount; ++i) FUZZ_CHECK(torsvit_standard_check_at(ctx, i)->Sentence);
+  FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount) == nullptr);
 }
 
 void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
@@ -118,5 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     default: OneRow(ctx, classic, task, mode < 0 ? 3 : mode % 4); break;
   }
   CheckWarnings(ctx);
+  // The record's bytes as the task's: geometry and loads of any kind.
+  TSpringRec spring;
+  static_assert(sizeof spring < sizeof task);
+  std::memcpy(&spring, &task, sizeof spring);
+  Standard(ctx, spring, (control & 0x40) != 0);
   return 0;
 }
