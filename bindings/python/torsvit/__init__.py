@@ -31,7 +31,7 @@ import os
 import struct
 import sys
 import threading
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Union
 
 from . import _records as _r
 from . import _rules
@@ -221,6 +221,13 @@ class Candidates(Sequence[Spring]):
             n = len(self._made)
             spring = self._made[index] = _spring(self._raw, index if index >= 0 else n + index)
         return spring
+
+    def __iter__(self) -> Iterator[Spring]:
+        made, raw = self._made, self._raw
+        for i, spring in enumerate(made):
+            if spring is None:
+                spring = made[i] = _spring(raw, i)
+            yield spring
 
     def __eq__(self, other: object) -> bool:
         if isinstance(other, (Candidates, list, tuple)):
