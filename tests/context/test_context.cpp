@@ -559,6 +559,7 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
     int Count = 0;
     std::string Rows;
     int Warnings = 0;
+    std::string Verdict;
     bool operator==(const TAnswer&) const = default;
   };
   const auto run = [&task](torsvit_context* ctx) {
@@ -567,6 +568,10 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
     a.Count = torsvit_design(ctx, &task, rows.Row);
     for (int i = 0; i < a.Count; ++i) a.Rows += Bytes(rows.Row[i]);
     a.Warnings = torsvit_warning_count(ctx);
+    // The verdict on the first candidate reads the context's strength table.
+    torsvit_standard_result r{};
+    if (a.Count > 0 && torsvit_standard(ctx, &rows.Row[0], nullptr, &r) == TORSVIT_OK)
+      a.Verdict = std::string(torsvit_standard_check_at(ctx, 0)->Sentence);
     return a;
   };
   std::vector<TAnswer> alone;
