@@ -2,9 +2,9 @@
 
 Run from a folder unrelated to the sources, with the package installed
 (bindings/python/check_package.sh does both). Optional environment:
-TORSVIT_TEST_HEADER (torsvit.h, for the record layouts and the version) and
-TORSVIT_TEST_COMMAND (the torsvit command, whose input rules and candidate
-counts the package must share).
+TORSVIT_TEST_HEADER (torsvit.h, for the record layouts), TORSVIT_TEST_VERSION
+(the project's version) and TORSVIT_TEST_COMMAND (the torsvit command, whose
+input rules, candidate counts and verdicts the package must share).
 """
 
 import dataclasses
@@ -22,6 +22,7 @@ from torsvit import _records
 
 HEADER = os.environ.get("TORSVIT_TEST_HEADER")
 COMMAND = os.environ.get("TORSVIT_TEST_COMMAND")
+VERSION = os.environ.get("TORSVIT_TEST_VERSION")
 SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The worked example: class 2, type 1 takes the strength from the tables.
@@ -44,15 +45,11 @@ def test_the_package_is_the_installed_one_and_carries_its_library():
     assert os.path.exists(os.path.join(os.path.dirname(torsvit.__file__), "py.typed"))
 
 
-def test_the_version_is_the_librarys_and_the_headers():
+def test_the_version_is_the_librarys_and_the_projects():
     assert re.fullmatch(r"\d+\.\d+\.\d+", torsvit.__version__)
     assert torsvit.library_version() == torsvit.__version__
-    if HEADER:
-        with open(HEADER, encoding="utf-8") as f:
-            text = f.read()
-        with open(os.path.join(os.path.dirname(HEADER), "version.h"), encoding="utf-8") as f:
-            text += f.read()
-        assert f'#define TORSVIT_VERSION "{torsvit.__version__}"' in text
+    if VERSION:
+        assert torsvit.__version__ == VERSION
 
 
 @pytest.mark.skipif(not HEADER, reason="TORSVIT_TEST_HEADER names torsvit.h")
