@@ -56,6 +56,13 @@ std::string InputSeed(uint8_t control, int32_t mode, const TInputRec& in,
          Bytes(&in, sizeof in) + table;
 }
 
+// The context target's layout: the input target's without the declared
+// size, which the context interface does not take.
+std::string ContextSeed(uint8_t control, int32_t mode, const TInputRec& in,
+                        const std::string& table = "") {
+  return Bytes(&control, 1) + I32Bytes(mode) + Bytes(&in, sizeof in) + table;
+}
+
 void SetName(TRecString& s, const std::string& name) {
   s.Length = static_cast<uint8_t>(name.size());
   std::memcpy(s.Chars, name.data(), name.size());
@@ -93,6 +100,11 @@ int main(int argc, char** argv) {
   Put(root / "input", "user-coils", InputSeed(0x02, 2, SpringTask()));
   Put(root / "input", "projekt-table", InputSeed(0x08, 0, Task(), strength));
   Put(root / "input", "verify-table", InputSeed(0x09, 0, SpringTask(), catalogue));
+  Put(root / "context", "projekt", ContextSeed(0x00, 0, Task()));
+  Put(root / "context", "verify", ContextSeed(0x01, 0, SpringTask()));
+  Put(root / "context", "user-wire", ContextSeed(0x02, 0, SpringTask()));
+  Put(root / "context", "user-coils", ContextSeed(0x02, 2, SpringTask()));
+  Put(root / "context", "projekt-table", ContextSeed(0x08, 0, Task(), strength));
 
   // Spring records: all zeros, and a full one with names, to the library's
   // own file and to a name of the caller's.

@@ -237,6 +237,119 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
    then fail with TORSVIT_E_WRITE. */
 TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path);
 
+/* ---- The engineer's verdict (EN 13906-3) --------------------------------- */
+
+/* Beside the library's own answer, and never mixed with it: the figures
+   of a spring by EN 13906-3 and the checks a designer makes before
+   ordering it, worked with their own formulas (the library's index
+   window, stress table and length and mass figures play no part). */
+
+/* What a spring record does not hold. All zero (or a NULL pointer) is a
+   bare spring with no legs, arbor or space given. */
+typedef struct torsvit_standard_task {
+  double Leg1; /* leg lengths from the body to the load point, mm; 0: none */
+  double Leg2;
+  double Arbor;       /* arbor diameter, mm; 0: not given, not checked */
+  double BodySpace;   /* body length available, mm; 0: not given, not checked */
+  double Rm;          /* tensile strength of the wire, N/mm²; 0: the "RM" of the
+                         strength table the record's class, type and material
+                         pick, read from the context's folder */
+  int32_t ShotPeened; /* nonzero: shot-peened wire, for the fatigue check */
+  int32_t Winding;    /* TORSVIT_WINDING_*; carried, no figure depends on it */
+  int32_t LimitGiven; /* nonzero: the record's M3 and T3 are the designer's
+                         limit moment and its angle (user mode coils) */
+  int32_t Reserved;   /* 0 */
+} torsvit_standard_task;
+
+#define TORSVIT_WINDING_UNKNOWN 0
+#define TORSVIT_WINDING_LEFT 1
+#define TORSVIT_WINDING_RIGHT 2
+
+#define TORSVIT_VERDICT_PASS 0        /* every check asked for ran and passed */
+#define TORSVIT_VERDICT_FAIL 1        /* a check failed */
+#define TORSVIT_VERDICT_NOT_CHECKED 2 /* none failed, but one asked for could not run */
+
+#define TORSVIT_CHECK_PASS 0
+#define TORSVIT_CHECK_FAIL 1
+#define TORSVIT_CHECK_WARNING 2
+#define TORSVIT_CHECK_NOT_CHECKED 3
+
+/* The figures; NaN where one cannot be formed (no tensile strength, no
+   fatigue data). */
+typedef struct torsvit_standard_result {
+  double MeanDiameter;       /* D = D1 - d, mm */
+  double Index;              /* w = D/d */
+  double Coils;              /* body coils used */
+  double ActiveCoils;        /* with the legs' share */
+  double Rate;               /* N·mm per degree */
+  double StressFactor;       /* q */
+  double Allowable;          /* static allowable 0.7·Rm, N/mm² */
+  double LimitMoment;        /* moment at the allowable, N·mm */
+  double InnerFree;          /* inner diameter unloaded, mm */
+  double BodyFree;           /* body length unloaded at the record's Clearance, mm */
+  double BodyCloseWound;     /* the same body close-wound, mm */
+  double WireLength;         /* developed wire length, mm */
+  double Mass;               /* kg */
+  double FatiguePermissible; /* permissible stroke for the life, N/mm² */
+  int32_t Verdict;           /* TORSVIT_VERDICT_* */
+  int32_t Winding;           /* TORSVIT_WINDING_* as given */
+  int32_t PointCount;        /* working points: torsvit_standard_point */
+  int32_t CheckCount;        /* checks, failures first: torsvit_standard_check */
+} torsvit_standard_result;
+
+/* One working point ("M0" to "M3") with its figures. */
+typedef struct torsvit_standard_point {
+  const char* Name;
+  double Moment;        /* N·mm */
+  double Angle;         /* twist from free, ° */
+  double Stress;        /* corrected bending stress, N/mm² */
+  double Ratio;         /* stress over the allowable */
+  double InnerDiameter; /* mm, at that twist */
+  double BodyLength;    /* mm, at that twist */
+} torsvit_standard_point;
+
+/* One check: Name (e.g. "stress at M1"), Value against Limit by Relation
+   ("<=", "<", ">=", "inside") in Unit, its Status (TORSVIT_CHECK_*),
+   Reason (why not checked, or what a failure means), Sentence (the check
+   in one line, e.g. "stress at M1 1043 N/mm² is within 1120 N/mm²"), and
+   Asked (0 for a check the task does not call for, whose "not checked"
+   leaves the verdict alone). Texts in UTF-8; Value NaN when not checked. */
+typedef struct torsvit_standard_check {
+  const char* Name;
+  const char* Relation;
+  const char* Unit;
+  const char* Reason;
+  const char* Sentence;
+  double Value;
+  double Limit;
+  int32_t Status;
+  int32_t Asked;
+} torsvit_standard_check;
+
+/* The engineer's verdict on *spring, any spring record (a design row, a
+   verified or completed spring, or one the host filled in): wire Dpr1,
+   outer diameter D1, N_Spire body coils, E, Ro, Clearance and ResursN of
+   the record; its working moments M0, M1 and M2 where above 0.0001 (a
+   moment equal to one before it is the same working point, as M1 = M0 in
+   a verified record, and is not repeated), and M3 with T3 when
+   task->LimitGiven (the body coils then follow from them, not from
+   N_Spire). task may be NULL. On TORSVIT_OK writes *out; its
+   points and checks are read with torsvit_standard_point_at and
+   torsvit_standard_check_at, owned by the context until its next call.
+   Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INTERNAL;
+   TORSVIT_E_NO_MEMORY. Warnings: none (a strength table that cannot be
+   read shows in the checks' reasons). Threads as for torsvit_design. */
+TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spring,
+                                     const torsvit_standard_task* task,
+                                     torsvit_standard_result* out);
+
+/* Point or check `index` (0 to PointCount or CheckCount - 1) of the last
+   torsvit_standard call on ctx; NULL out of range or after another call. */
+TORSVIT_CTX_API const torsvit_standard_point* torsvit_standard_point_at(const torsvit_context* ctx,
+                                                                        int index);
+TORSVIT_CTX_API const torsvit_standard_check* torsvit_standard_check_at(const torsvit_context* ctx,
+                                                                        int index);
+
 /* ---- Warnings of the last call ------------------------------------------ */
 
 /* What the context's last call (calculation or save) had to tell the user:

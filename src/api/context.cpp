@@ -12,40 +12,16 @@
 #include <string>
 #include <system_error>
 
-#include "api/context_platform.h"
+#include "api/context_state.h"
 #include "boundary/entry.h"
 #include "paramfile/paramfile.h"
 #include "platform/fpu.h"
 
-struct torsvit_context {
-  explicit torsvit_context(std::string tablesDir) : Platform(std::move(tablesDir)) {
-    State.Platform = &Platform;
-  }
-  torsvit::TContextPlatform Platform;
-  torsvit::TLibState State;
-  // The rows a frame copies out; the caller gets only those of its search.
-  TSpringRec Rows[TORSVIT_DESIGN_ROWS]{};
-};
+using torsvit::Guarded;
 
 namespace {
 
 using torsvit::TFpuGuard;
-
-// One frame for every call: the host's floating-point environment kept
-// apart, the warnings of the call before forgotten, and no exception
-// leaving the library.
-template <class Call>
-int Guarded(torsvit_context* ctx, Call&& call) {
-  TFpuGuard fpu;
-  try {
-    ctx->Platform.ForgetWarnings();
-    return call();
-  } catch (const std::bad_alloc&) {
-    return TORSVIT_E_NO_MEMORY;
-  } catch (...) {
-    return TORSVIT_E_INTERNAL;
-  }
-}
 
 // The folder as the calls use it: absolute, so that a later change of the
 // current directory does not move it, and with its trailing separator, as

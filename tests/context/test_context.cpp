@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -455,6 +456,72 @@ TEST(ContextSave, TwoContextsSavingToOnePathLeaveOneWholeFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+// The verdict's plumbing: which working points a record gives, where the
+// tensile strength comes from, and how long its texts live. (The figures
+// themselves are the standard module's, tested with it.)
+TEST(ContextStandard, ARecordsPointsStrengthAndTextsReachTheHost) {
+  TContext ctx;
+  TSpringRec verified{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &verified), TORSVIT_OK);
+  ASSERT_EQ(verified.M1, verified.M0);  // the verification's own working point
+  torsvit_standard_result r{};
+  ASSERT_EQ(torsvit_standard(ctx, &verified, nullptr, &r), TORSVIT_OK);
+  ASSERT_EQ(r.PointCount, 1);
+  EXPECT_STREQ(torsvit_standard_point_at(ctx, 0)->Name, "M0");
+  EXPECT_EQ(torsvit_standard_point_at(ctx, 1), nullptr);
+  // Class 2, type 1: the general strength table's RM for a 2 mm wire.
+  EXPECT_GT(r.Allowable, 0);
+  ASSERT_GT(r.CheckCount, 0);
+  const torsvit_standard_check* first = torsvit_standard_check_at(ctx, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(std::string(first->Sentence), "");
+  EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_PASS);
+
+  torsvit_standard_task given{};
+  given.Rm = 2000;
+  ASSERT_EQ(torsvit_standard(ctx, &verified, &given, &r), TORSVIT_OK);
+  EXPECT_DOUBLE_EQ(r.Allowable, 0.7 * 2000);
+
+  // No table to read and no Rm: the stress checks say why they did not run.
+  TTempDir empty;
+  TContext bare(empty);
+  ASSERT_EQ(torsvit_standard(bare, &verified, nullptr, &r), TORSVIT_OK);
+  EXPECT_TRUE(std::isnan(r.Allowable));
+  EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_NOT_CHECKED);
+  bool said = false;
+  for (int i = 0; i < r.CheckCount; ++i) {
+    const torsvit_standard_check* c = torsvit_standard_check_at(bare, i);
+    said =
+        said || (c->Status == TORSVIT_CHECK_NOT_CHECKED &&
+                 std::string(c->Reason).find("spces001.DBF cannot be read") != std::string::npos);
+  }
+  EXPECT_TRUE(said);
+  // The next call forgets the points and checks.
+  TRows rows;
+  torsvit_design(bare, &in, rows.Row);
+  EXPECT_EQ(torsvit_standard_check_at(bare, 0), nullptr);
+  EXPECT_EQ(torsvit_standard(ctx, nullptr, nullptr, &r), TORSVIT_E_ARGUMENT);
+}
+
+TEST(ContextStandard, TheDesignersLimitMomentIsAPointOnlyWhenSaidSo) {
+  TContext ctx;
+  const TInputRec in = OwnStrength(UserCoilsTask(), 1600);
+  TSpringRec spring{};
+  ASSERT_EQ(torsvit_user(ctx, &in, TORSVIT_USER_MODE_COILS, &spring), TORSVIT_OK);
+  torsvit_standard_result r{};
+  ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_OK);
+  EXPECT_EQ(r.PointCount, 2);  // M1 and M2
+  torsvit_standard_task limit{};
+  limit.LimitGiven = 1;
+  limit.Winding = TORSVIT_WINDING_LEFT;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &limit, &r), TORSVIT_OK);
+  ASSERT_EQ(r.PointCount, 3);
+  EXPECT_STREQ(torsvit_standard_point_at(ctx, 2)->Name, "M3");
+  EXPECT_DOUBLE_EQ(torsvit_standard_point_at(ctx, 2)->Moment, spring.M3);
+  EXPECT_EQ(r.Winding, TORSVIT_WINDING_LEFT);
+}
+
 TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
   EXPECT_STREQ(torsvit_version(), TORSVIT_VERSION);
   const std::string parts = std::to_string(TORSVIT_VERSION_MAJOR) + "." +
@@ -492,6 +559,7 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
     int Count = 0;
     std::string Rows;
     int Warnings = 0;
+    std::string Verdict;
     bool operator==(const TAnswer&) const = default;
   };
   const auto run = [&task](torsvit_context* ctx) {
@@ -500,6 +568,10 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
     a.Count = torsvit_design(ctx, &task, rows.Row);
     for (int i = 0; i < a.Count; ++i) a.Rows += Bytes(rows.Row[i]);
     a.Warnings = torsvit_warning_count(ctx);
+    // The verdict on the first candidate reads the context's strength table.
+    torsvit_standard_result r{};
+    if (a.Count > 0 && torsvit_standard(ctx, &rows.Row[0], nullptr, &r) == TORSVIT_OK)
+      a.Verdict = std::string(torsvit_standard_check_at(ctx, 0)->Sentence);
     return a;
   };
   std::vector<TAnswer> alone;

@@ -2,9 +2,9 @@
 
 Run from a folder unrelated to the sources, with the package installed
 (bindings/python/check_package.sh does both). Optional environment:
-TORSVIT_TEST_HEADER (torsvit.h, for the record layouts and the version) and
-TORSVIT_TEST_COMMAND (the torsvit command, whose input rules and candidate
-counts the package must share).
+TORSVIT_TEST_HEADER (torsvit.h, for the record layouts), TORSVIT_TEST_VERSION
+(the project's version) and TORSVIT_TEST_COMMAND (the torsvit command, whose
+input rules, candidate counts and verdicts the package must share).
 """
 
 import dataclasses
@@ -22,6 +22,7 @@ from torsvit import _records
 
 HEADER = os.environ.get("TORSVIT_TEST_HEADER")
 COMMAND = os.environ.get("TORSVIT_TEST_COMMAND")
+VERSION = os.environ.get("TORSVIT_TEST_VERSION")
 SOURCES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # The worked example: class 2, type 1 takes the strength from the tables.
@@ -44,15 +45,11 @@ def test_the_package_is_the_installed_one_and_carries_its_library():
     assert os.path.exists(os.path.join(os.path.dirname(torsvit.__file__), "py.typed"))
 
 
-def test_the_version_is_the_librarys_and_the_headers():
+def test_the_version_is_the_librarys_and_the_projects():
     assert re.fullmatch(r"\d+\.\d+\.\d+", torsvit.__version__)
     assert torsvit.library_version() == torsvit.__version__
-    if HEADER:
-        with open(HEADER, encoding="utf-8") as f:
-            text = f.read()
-        with open(os.path.join(os.path.dirname(HEADER), "version.h"), encoding="utf-8") as f:
-            text += f.read()
-        assert f'#define TORSVIT_VERSION "{torsvit.__version__}"' in text
+    if VERSION:
+        assert torsvit.__version__ == VERSION
 
 
 @pytest.mark.skipif(not HEADER, reason="TORSVIT_TEST_HEADER names torsvit.h")
@@ -284,3 +281,55 @@ def test_candidates_are_made_when_read_and_behave_as_a_list():
     unread = torsvit.design(**task)
     torsvit.design(**OWN)
     assert list(unread.candidates) == listed
+
+
+TABLE_VERIFY = dict(VERIFY, UseInpTau=0)
+COILS = dict(D1=20, Dpr1=2, Clearance=0.5, M3=600, T3=120, M1=200, M2=400, E=200000, rGhd=1200,
+             Ro=7850, UseInpTau=1, InpTau=1600)
+
+
+def command_standard(command, task, mode=None):
+    args = [COMMAND, command, "--format", "json"] + (["--mode", mode] if mode else [])
+    for k, v in task.items():
+        args += [f"--{k}", str(v)]
+    return json.loads(subprocess.run(args, capture_output=True, check=False).stdout)["standard"]
+
+
+def test_the_engineers_verdict_on_a_spring():
+    spring = torsvit.verify(**TABLE_VERIFY).spring
+    v = torsvit.standard(spring)
+    assert v.verdict == "pass" and [p.name for p in v.points] == ["M0"]
+    assert v.allowable > 0 and all(c.sentence for c in v.checks)
+    assert json.loads(json.dumps(v.to_dict()))["points"][0]["name"] == "M0"
+    # An own tensile strength gives the allowable 0.7·Rm; a tiny one fails.
+    assert torsvit.standard(spring, Rm=1000).allowable == pytest.approx(700)
+    weak = torsvit.standard(spring, Rm=500)
+    assert weak.verdict == "fail" and weak.checks[0].status == "fail"
+    with pytest.raises(ValueError, match="Leg1: must not be negative"):
+        torsvit.standard(spring, Leg1=-1)
+    coils = torsvit.user("coils", **COILS).spring
+    limited = torsvit.standard(coils, limit_given=True, Winding="left")
+    assert [p.name for p in limited.points] == ["M1", "M2", "M3"] and limited.winding == "left"
+
+
+@pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
+@pytest.mark.parametrize("command,mode,task,limit", [
+    ("verify", None, TABLE_VERIFY, False),
+    ("verify", None, dict(TABLE_VERIFY, M0=5000), False),
+    ("user", "coils", COILS, True),
+    ("user", "coils", dict(COILS, M3=300), True),
+])
+def test_the_verdict_is_the_commands_for_the_same_spring(command, mode, task, limit):
+    spring = (torsvit.user(mode, **task) if mode else torsvit.verify(**task)).spring
+    if spring is None:
+        pytest.skip("the library refuses this spring; the command judges its task")
+    mine = torsvit.standard(spring, limit_given=limit)
+    theirs = command_standard(command, task, mode)
+    assert mine.verdict == theirs["verdict"]
+    for key in ("mean_diameter", "index", "coils", "active_coils", "rate", "allowable",
+                "limit_moment", "wire_length", "mass"):
+        assert getattr(mine, key) == pytest.approx(theirs[key]), key
+    assert [p.name for p in mine.points] == list(theirs["points"])
+    for p in mine.points:
+        assert p.stress == pytest.approx(theirs["points"][p.name]["stress"])
+    assert [c.name for c in mine.checks] == [c["name"] for c in theirs["checks"]]

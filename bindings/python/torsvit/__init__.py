@@ -26,11 +26,12 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import math
 import os
 import struct
 import sys
 import threading
-from typing import Any, Dict, List, Optional, Sequence, Union
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Union
 
 from . import _records as _r
 from . import _rules
@@ -39,7 +40,8 @@ __version__ = "1.0.0"
 
 __all__ = [
     "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",
-    "TorsvitError", "design", "verify", "user", "save", "default_library",
+    "TorsvitError", "design", "verify", "user", "save", "standard", "StandardResult",
+    "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES",
 ]
 
@@ -220,6 +222,13 @@ class Candidates(Sequence[Spring]):
             spring = self._made[index] = _spring(self._raw, index if index >= 0 else n + index)
         return spring
 
+    def __iter__(self) -> Iterator[Spring]:
+        made, raw = self._made, self._raw
+        for i, spring in enumerate(made):
+            if spring is None:
+                spring = made[i] = _spring(raw, i)
+            yield spring
+
     def __eq__(self, other: object) -> bool:
         if isinstance(other, (Candidates, list, tuple)):
             return len(self) == len(other) and all(a == b for a, b in zip(self, other))
@@ -304,6 +313,128 @@ def _find_native() -> str:
     raise TorsvitError(f"the native library {_NAMES[0]} is in none of: {', '.join(places)}")
 
 
+class _StandardTask(ctypes.Structure):
+    _fields_ = [("Leg1", ctypes.c_double), ("Leg2", ctypes.c_double),
+                ("Arbor", ctypes.c_double), ("BodySpace", ctypes.c_double),
+                ("Rm", ctypes.c_double), ("ShotPeened", ctypes.c_int32),
+                ("Winding", ctypes.c_int32), ("LimitGiven", ctypes.c_int32),
+                ("Reserved", ctypes.c_int32)]
+
+
+_FIGURES = ("MeanDiameter", "Index", "Coils", "ActiveCoils", "Rate", "StressFactor",
+            "Allowable", "LimitMoment", "InnerFree", "BodyFree", "BodyCloseWound",
+            "WireLength", "Mass", "FatiguePermissible")
+
+
+class _StandardResult(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_double) for n in _FIGURES] + [
+        ("Verdict", ctypes.c_int32), ("Winding", ctypes.c_int32),
+        ("PointCount", ctypes.c_int32), ("CheckCount", ctypes.c_int32)]
+
+
+class _StandardPoint(ctypes.Structure):
+    _fields_ = [("Name", ctypes.c_char_p)] + [
+        (n, ctypes.c_double) for n in ("Moment", "Angle", "Stress", "Ratio", "InnerDiameter",
+                                       "BodyLength")]
+
+
+class _StandardCheck(ctypes.Structure):
+    _fields_ = [(n, ctypes.c_char_p) for n in ("Name", "Relation", "Unit", "Reason",
+                                                "Sentence")] + [
+        ("Value", ctypes.c_double), ("Limit", ctypes.c_double), ("Status", ctypes.c_int32),
+        ("Asked", ctypes.c_int32)]
+
+
+_VERDICTS = ("pass", "fail", "not checked")
+_STATUSES = ("pass", "fail", "warning", "not checked")
+_WINDINGS = {None: 0, "left": 1, "right": 2}
+
+
+def _number(v: float) -> Optional[float]:
+    # NaN, a figure that cannot be formed, is None: JSON has no NaN.
+    return v if v == v else None
+
+
+@dataclasses.dataclass(frozen=True)
+class StandardPoint:
+    """A working point ("M0" to "M3"): moment N·mm, angle ° of twist from
+    free, corrected bending stress N/mm², stress over the allowable, inner
+    diameter and body length at that twist, mm (None: cannot be formed)."""
+    name: str
+    moment: Optional[float]
+    angle: Optional[float]
+    stress: Optional[float]
+    ratio: Optional[float]
+    inner_diameter: Optional[float]
+    body_length: Optional[float]
+
+    def to_dict(self) -> Dict[str, Any]:
+        """The fields by name."""
+        return dataclasses.asdict(self)
+
+
+@dataclasses.dataclass(frozen=True)
+class StandardCheck:
+    """One check: ``value`` against ``limit`` by ``relation`` in ``unit``;
+    ``status`` "pass", "fail", "warning" or "not checked" (``reason`` says
+    why, or what a failure means); ``sentence`` the check in one line;
+    ``asked`` False for a check the task does not call for."""
+    name: str
+    value: Optional[float]
+    limit: Optional[float]
+    relation: str
+    unit: str
+    status: str
+    reason: str
+    sentence: str
+    asked: bool
+
+    @property
+    def passed(self) -> bool:
+        return self.status == "pass"
+
+    def to_dict(self) -> Dict[str, Any]:
+        """The fields by name."""
+        return dataclasses.asdict(self)
+
+
+@dataclasses.dataclass
+class StandardResult:
+    """The engineer's verdict by EN 13906-3, beside the library's own answer
+    and never mixed with it. Figures (None where one cannot be formed):
+    mean_diameter, inner_free, body_free, body_close_wound, wire_length mm;
+    index; coils, active_coils; rate N·mm/°; stress_factor; allowable
+    (0.7·Rm) N/mm²; limit_moment N·mm; mass kg; fatigue_permissible
+    N/mm². ``verdict`` is "pass" only when every check asked for ran and
+    passed, "fail" when one failed, else "not checked"."""
+    verdict: str
+    winding: Optional[str]
+    points: List[StandardPoint]
+    checks: List[StandardCheck]
+    mean_diameter: Optional[float]
+    index: Optional[float]
+    coils: Optional[float]
+    active_coils: Optional[float]
+    rate: Optional[float]
+    stress_factor: Optional[float]
+    allowable: Optional[float]
+    limit_moment: Optional[float]
+    inner_free: Optional[float]
+    body_free: Optional[float]
+    body_close_wound: Optional[float]
+    wire_length: Optional[float]
+    mass: Optional[float]
+    fatigue_permissible: Optional[float]
+
+    def to_dict(self) -> Dict[str, Any]:
+        """Plain data for ``json.dumps``."""
+        return dataclasses.asdict(self)
+
+
+_SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
+                     for i, c in enumerate(n)) for n in _FIGURES}
+
+
 class _Native:
     def __init__(self, path: str) -> None:
         try:
@@ -320,7 +451,11 @@ class _Native:
                 ("torsvit_user", i, [p, p, i, p]), ("torsvit_save", i, [p, p, s]),
                 ("torsvit_warning_count", i, [p]), ("torsvit_warning_text", s, [p, i]),
                 ("torsvit_warning_english", s, [p, i]),
-                ("torsvit_warning_cp1251", s, [p, i])):
+                ("torsvit_warning_cp1251", s, [p, i]),
+                ("torsvit_standard", i, [p, p, ctypes.POINTER(_StandardTask),
+                                         ctypes.POINTER(_StandardResult)]),
+                ("torsvit_standard_point_at", ctypes.POINTER(_StandardPoint), [p, i]),
+                ("torsvit_standard_check_at", ctypes.POINTER(_StandardCheck), [p, i])):
             fn = getattr(lib, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
@@ -487,6 +622,71 @@ class Library:
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}", code)
 
+    def standard(self, spring: Spring, *, Leg1: float = 0.0, Leg2: float = 0.0,
+                 Arbor: float = 0.0, BodySpace: float = 0.0, Rm: float = 0.0,
+                 ShotPeened: bool = False, Winding: Optional[str] = None,
+                 limit_given: bool = False) -> StandardResult:
+        """The engineer's verdict by EN 13906-3 on any spring (a design
+        candidate, a verified or completed spring, or one made by hand):
+        its figures, working points and checks, beside the library's answer.
+
+        From the spring: wire Dpr1, outer diameter D1, N_Spire body coils, E,
+        Ro, Clearance, ResursN, and its working moments M0, M1, M2 where given
+        (M1 equal to M0, as in a verified spring, is the same point). Beside it:
+            Leg1, Leg2: leg lengths from the body to the load point [mm]
+            Arbor: arbor diameter, for the space inside the coils [mm]
+            BodySpace: body length available [mm]
+            Rm: tensile strength of the wire [N/mm²]; 0: the "RM" of the
+                strength table the spring's class, type and material pick
+            ShotPeened: shot-peened wire, for the fatigue check
+            Winding: "left", "right" or None (carried; no figure depends on it)
+            limit_given: the spring's M3 and T3 are the designer's limit
+                moment and its angle (the user calculation in mode "coils");
+                the body coils then follow from them, not from N_Spire
+        A negative, NaN or infinite figure raises ValueError."""
+        return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
+                         limit_given)
+
+
+def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: float,
+              BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
+              limit_given: bool) -> StandardResult:
+    extras = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
+    for name, value in extras.items():
+        if isinstance(value, (str, bytes, bool)) or not isinstance(value, (int, float)):
+            raise TypeError(f"{name}: {value!r} is not a number")
+        if not math.isfinite(value):
+            raise ValueError(f"{name}: not a finite number")
+        if value < 0:
+            raise ValueError(f"{name}: must not be negative")
+    if Winding not in _WINDINGS:
+        raise ValueError(f"Winding: {Winding!r} is not left, right or None")
+    task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),
+                         1 if ShotPeened else 0, _WINDINGS[Winding], 1 if limit_given else 0, 0)
+    out = _StandardResult()
+    n = lib._n
+    with lib._lock:
+        code = n.standard(lib._handle(), spring.to_record(), ctypes.byref(task),
+                          ctypes.byref(out))
+        if code != 0:
+            raise TorsvitError(n.text_of(code), code)
+        points = []
+        for i in range(out.PointCount):
+            p = n.standard_point_at(lib._ctx, i).contents
+            points.append(StandardPoint(p.Name.decode(), _number(p.Moment), _number(p.Angle),
+                                        _number(p.Stress), _number(p.Ratio),
+                                        _number(p.InnerDiameter), _number(p.BodyLength)))
+        checks = []
+        for i in range(out.CheckCount):
+            c = n.standard_check_at(lib._ctx, i).contents
+            checks.append(StandardCheck(c.Name.decode(), _number(c.Value), _number(c.Limit),
+                                        c.Relation.decode(), c.Unit.decode(),
+                                        _STATUSES[c.Status], c.Reason.decode(),
+                                        c.Sentence.decode(), bool(c.Asked)))
+    winding = {1: "left", 2: "right"}.get(out.Winding)
+    figures = {_SNAKE[f]: _number(getattr(out, f)) for f in _FIGURES}
+    return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures)
+
 
 _DESIGN_FIELDS = ("M1", "M2", "AngleN", "D1", "rGhd", "E", "Ro", "Clearance", "ScrolBarNs",
                   "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring", "Mat_Spring",
@@ -575,7 +775,12 @@ def save(spring: Spring, path: Union[str, os.PathLike]) -> None:
     default_library().save(spring, path)
 
 
+def standard(spring: Spring, **extras: Any) -> StandardResult:
+    return default_library().standard(spring, **extras)
+
+
 design.__doc__ = Library.design.__doc__
 verify.__doc__ = Library.verify.__doc__
 user.__doc__ = Library.user.__doc__
 save.__doc__ = Library.save.__doc__
+standard.__doc__ = Library.standard.__doc__

@@ -1,0 +1,141 @@
+// Arbitrary tasks and tables through the context library, against the
+// classic frame on a state of its own over the same folder: the context's
+// records are the frame's byte for byte, its design writes exactly the
+// rows of its count and no more, and a failure writes nothing; the
+// engineer's verdict takes any record.
+//
+// Input layout: one control byte (bits 0-1 the call, bit 3 the fuzzed
+// tables, bit 5 the designer's own strength, bit 6 the limit moment given
+// to the verdict), the user mode (four bytes),
+// the 1480-byte record (zeros where the input ends), then the table bytes.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "boundary/entry.h"
+#include "fuzz_support.h"
+#include "torsvit/context.h"
+
+using namespace torsvit;
+using namespace torsvit::fuzz;
+
+namespace {
+
+constexpr unsigned char kUntouched = 0xA5;
+
+const std::string& ValidDir() {
+  static const std::string dir = [] {
+    std::string d = CleanDir("ctx-valid");
+    WriteValidTables(d);
+    return d;
+  }();
+  return dir;
+}
+
+const std::string& FuzzedDir() {
+  static const std::string dir = CleanDir("ctx-fuzzed");
+  return dir;
+}
+
+// One context per folder for the whole run: a context carries nothing
+// from one call into the next that could change a result.
+torsvit_context* ContextOn(const std::string& dir) {
+  torsvit_context* ctx = nullptr;
+  FUZZ_CHECK(torsvit_context_new(dir.c_str(), &ctx) == TORSVIT_OK);
+  return ctx;
+}
+
+void CheckWarnings(torsvit_context* ctx) {
+  const int n = torsvit_warning_count(ctx);
+  FUZZ_CHECK(n >= 0);
+  for (int i = 0; i < n; ++i)
+    FUZZ_CHECK(torsvit_warning_text(ctx, i) && torsvit_warning_english(ctx, i) &&
+               torsvit_warning_cp1251(ctx, i));
+  FUZZ_CHECK(torsvit_warning_text(ctx, n) == nullptr);
+}
+
+// The engineer's verdict takes any record, also one of arbitrary bytes.
+void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
+  torsvit_standard_task task{};
+  task.LimitGiven = limit ? 1 : 0;
+  torsvit_standard_result r{};
+  FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
+  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_NOT_CHECKED);
+  for (int i = 0; i < r.PointCount; ++i) FUZZ_CHECK(torsvit_standard_point_at(ctx, i)->Name);
+  for (int i = 0; i < r.CheckCount; ++i) FUZZ_CHECK(torsvit_standard_check_at(ctx, i)->Sentence);
+  FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount) == nullptr);
+}
+
+void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
+  TSpringRec rows[TORSVIT_DESIGN_ROWS], expected[TORSVIT_DESIGN_ROWS];
+  std::memset(rows, kUntouched, sizeof rows);
+  const int n = torsvit_design(ctx, &in, rows);
+  const uint8_t code = EntryProjekt(classic, sizeof in, in, expected);
+  if (code == TORSVIT_PROJEKT_OK) {
+    FUZZ_CHECK(n == classic.VariantCount && n >= 1 && n <= TORSVIT_DESIGN_ROWS);
+    FUZZ_CHECK(std::memcmp(rows, expected, sizeof rows[0] * n) == 0);
+  } else {
+    FUZZ_CHECK(code == TORSVIT_PROJEKT_NONE        ? n == 0
+               : code == TORSVIT_PROJEKT_NO_STRESS ? n == TORSVIT_E_NO_STRESS
+                                                   : n == TORSVIT_E_INTERNAL);
+  }
+  for (int i = n > 0 ? n : 0; i < TORSVIT_DESIGN_ROWS; ++i) {
+    TSpringRec untouched;
+    std::memset(&untouched, kUntouched, sizeof untouched);
+    FUZZ_CHECK(SameBytes(rows[i], untouched));
+  }
+}
+
+void OneRow(torsvit_context* ctx, TLibState& classic, const TInputRec& in, int mode) {
+  TSpringRec row, expected;
+  std::memset(&row, kUntouched, sizeof row);
+  const TSpringRec before = row;
+  const int got = mode < 0 ? torsvit_verify(ctx, &in, &row) : torsvit_user(ctx, &in, mode, &row);
+  const uint8_t code = mode < 0 ? EntryVerify(classic, sizeof in, in, &expected)
+                                : EntryUser(classic, sizeof in, in, mode, &expected);
+  const bool ok = mode < 0 ? code == TORSVIT_VERIFY_OK : code == TORSVIT_USER_OK;
+  if (mode > 2) FUZZ_CHECK(got == TORSVIT_E_MODE);
+  if (ok) {
+    FUZZ_CHECK(got == TORSVIT_OK && SameBytes(row, expected));
+  } else {
+    FUZZ_CHECK(got < 0 && SameBytes(row, before));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static torsvit_context* const valid = ContextOn(ValidDir());
+  static torsvit_context* const fuzzed = ContextOn(FuzzedDir());
+  TBytes in(data, size);
+  const uint8_t control = in.U8();
+  const int32_t mode = in.I32();
+  TInputRec task;
+  in.Take(&task, sizeof task);
+  if (control & 0x20) task.UseInpTau = 1;
+
+  TFuzzPlatform platform;
+  torsvit_context* ctx = valid;
+  platform.Dir = ValidDir();
+  if (control & 0x08) {
+    const std::string_view table = in.Rest();
+    for (const char* name : kTableNames) WriteBytes(FuzzedDir() + name, table);
+    ctx = fuzzed;
+    platform.Dir = FuzzedDir();
+  }
+  TLibState classic;
+  classic.Platform = &platform;
+
+  switch (control & 0x03) {
+    case 0: Design(ctx, classic, task); break;
+    case 1: OneRow(ctx, classic, task, -1); break;
+    default: OneRow(ctx, classic, task, mode < 0 ? 3 : mode % 4); break;
+  }
+  CheckWarnings(ctx);
+  // The record's bytes as the task's: geometry and loads of any kind.
+  TSpringRec spring;
+  static_assert(sizeof spring < sizeof task);
+  std::memcpy(&spring, &task, sizeof spring);
+  Standard(ctx, spring, (control & 0x40) != 0);
+  return 0;
+}
