@@ -77,8 +77,10 @@ TGrid CoilGrid(const TSizingTask& t) {
 
 TSizingCheck CheckOfVerdict(const TStandardCheck& c) {
   const std::string& n = c.Name;
-  if (n.rfind("stress", 0) == 0) return TSizingCheck::Stress;
   if (n.rfind("fatigue", 0) == 0) return TSizingCheck::Fatigue;
+  // What could not be checked lacks its tensile strength.
+  if (c.Status == TCheckStatus::NotChecked) return TSizingCheck::Strength;
+  if (n.rfind("stress", 0) == 0) return TSizingCheck::Stress;
   if (n.rfind("inner diameter", 0) == 0) return TSizingCheck::Arbor;
   if (n.rfind("body length", 0) == 0) return TSizingCheck::BodySpace;
   if (n.find(" against ") != std::string::npos || n.rfind("moment", 0) == 0 ||
@@ -122,26 +124,24 @@ struct TSpringLess {
     return RanksBefore(a, b);
   }
 };
-struct TRefusalLess {
-  bool operator()(const TSizingRefusal& a, const TSizingRefusal& b) const {
-    return RanksBefore(a.Spring, b.Spring);
-  }
-};
 
 // One worker's share of the search.
 struct TTally {
-  TTally(const TSizingOptions& o)
-      : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}),
-        Refused(static_cast<std::size_t>(std::max(0, o.BestRefused)), TRefusalLess{}) {}
+  explicit TTally(const TSizingOptions& o)
+      : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}) {
+    for (int i = 0; i < kSizingChecks; ++i)
+      Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
+  }
   uint64_t Tried = 0, Admissible = 0;
   std::array<uint64_t, kSizingChecks> Counts{};
   TBest<TSizingSpring, TSpringLess> Best;
-  TBest<TSizingRefusal, TRefusalLess> Refused;
+  std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
 
   void Refuse(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
     if (count == 0) return;
-    Counts[static_cast<int>(c)] += count;
-    Refused.Offer({s, c});
+    const auto i = static_cast<std::size_t>(c);
+    Counts[i] += count;
+    Refused[i].Offer(s);
   }
 };
 
@@ -448,6 +448,34 @@ std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSp
   return std::nullopt;
 }
 
+std::vector<TSizingCheck> SizingFailures(const TSizingTask& t, const TSizingSpring& s) {
+  const TStandardResult v = StandardVerdict(SizingInput(t, s));
+  bool fails[kSizingChecks] = {};
+  if (!(s.OuterDiameter - s.Wire > 0) || !(v.Index >= t.IndexMin && v.Index <= t.IndexMax))
+    fails[static_cast<int>(TSizingCheck::Index)] = true;
+  else if (SizingOwnCheck(t, s, v) == TSizingCheck::Stroke)
+    fails[static_cast<int>(TSizingCheck::Stroke)] = true;
+  for (const TStandardCheck& c : v.Checks)
+    if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
+      fails[static_cast<int>(CheckOfVerdict(c))] = true;
+  std::vector<TSizingCheck> out;
+  for (int i = 0; i < kSizingChecks; ++i)
+    if (fails[i]) out.push_back(static_cast<TSizingCheck>(i));
+  return out;
+}
+
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingResult& r) {
+  std::optional<TSizingRefusal> best;
+  for (const auto& list : r.BestRefusedBy)
+    for (const TSizingSpring& s : list) {
+      if (!r.Best.empty() && !RanksBefore(s, r.Best.front())) break;
+      if (best && !RanksBefore(s, best->Spring)) break;
+      const std::vector<TSizingCheck> f = SizingFailures(t, s);
+      if (f.size() == 1) best = TSizingRefusal{s, f.front()};
+    }
+  return best;
+}
+
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const TGrid outer = MakeGrid(t.D1Min, t.D1Max, t.D1Step);
   const TGrid coils = CoilGrid(t);
@@ -528,24 +556,22 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   if (fault) std::rethrow_exception(fault);
 
   TSizingResult r;
-  std::vector<TSizingSpring> best;
-  std::vector<TSizingRefusal> refused;
+  const auto merge = [](std::vector<TSizingSpring>& into, std::vector<TSizingSpring> part,
+                        int cap) {
+    into.insert(into.end(), part.begin(), part.end());
+    std::sort(into.begin(), into.end(), RanksBefore);
+    if (into.size() > static_cast<std::size_t>(std::max(0, cap)))
+      into.resize(static_cast<std::size_t>(std::max(0, cap)));
+  };
   for (TTally& tally : tallies) {
     r.Tried += tally.Tried;
     r.Admissible += tally.Admissible;
-    for (int i = 0; i < kSizingChecks; ++i)
-      r.Refused[static_cast<std::size_t>(i)] += tally.Counts[static_cast<std::size_t>(i)];
-    for (const auto& s : tally.Best.Sorted()) best.push_back(s);
-    for (const auto& s : tally.Refused.Sorted()) refused.push_back(s);
+    merge(r.Best, tally.Best.Sorted(), o.Top);
+    for (std::size_t i = 0; i < kSizingChecks; ++i) {
+      r.Refused[i] += tally.Counts[i];
+      merge(r.BestRefusedBy[i], tally.Refused[i].Sorted(), o.BestRefused);
+    }
   }
-  std::sort(best.begin(), best.end(), RanksBefore);
-  std::sort(refused.begin(), refused.end(), TRefusalLess{});
-  if (best.size() > static_cast<std::size_t>(std::max(0, o.Top)))
-    best.resize(static_cast<std::size_t>(std::max(0, o.Top)));
-  if (refused.size() > static_cast<std::size_t>(std::max(0, o.BestRefused)))
-    refused.resize(static_cast<std::size_t>(std::max(0, o.BestRefused)));
-  r.Best = std::move(best);
-  r.BestRefused = std::move(refused);
   return r;
 }
 

@@ -118,7 +118,9 @@ struct TSizingResult {
   uint64_t Admissible = 0;  // those that passed every check
   std::array<uint64_t, kSizingChecks> Refused{};  // by the first check that refused them
   std::vector<TSizingSpring> Best;                // ranked, at most Top
-  std::vector<TSizingRefusal> BestRefused;        // ranked, refused springs ranking first
+  // For each check, the best ranked springs it was the first to refuse
+  // (at most BestRefused each), ranked.
+  std::array<std::vector<TSizingSpring>, kSizingChecks> BestRefusedBy;
 };
 
 // Empty when the task can be searched, else what is wrong, naming the
@@ -139,6 +141,16 @@ double AskedAngle(const TSizingTask& task);
 // them. The verdict must have been made on SizingInput of the spring.
 std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizingSpring& spring,
                                            const TStandardResult& verdict);
+
+// Every check a spring fails, the sizing's own and the verdict's, in the
+// order the search tries them; empty when it passes.
+std::vector<TSizingCheck> SizingFailures(const TSizingTask& task, const TSizingSpring& spring);
+
+// The constraint that binds: of the best refused springs that rank ahead
+// of the best admissible one (of all, when none passes), the best ranked
+// that fails one check alone, with that check. A designer who relaxes it
+// gets a better spring. nullopt when each of them fails two or more.
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
 
 // The objective's figure of a spring: mass in kg, outer diameter or body
 // length at M2 in mm.

@@ -212,7 +212,14 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
         EXPECT_EQ(Key(streamed[i]), Key(expected[i])) << task;
       // The best refused rank ahead of every refused one not kept, and
       // none of them passes.
-      for (const TSizingRefusal& f : r.BestRefused) EXPECT_FALSE(PassesAll(t, f.Spring));
+      for (int c = 0; c < kSizingChecks; ++c)
+        for (const TSizingSpring& f : r.BestRefusedBy[static_cast<std::size_t>(c)]) {
+          EXPECT_FALSE(PassesAll(t, f));
+          const auto fails = SizingFailures(t, f);
+          ASSERT_FALSE(fails.empty());
+          // The first check to refuse it is the first it fails.
+          EXPECT_EQ(static_cast<int>(fails.front()), c) << task << " " << Key(f);
+        }
     }
   }
   EXPECT_GE(found, 8);  // the tasks are not all hopeless
@@ -326,8 +333,10 @@ TEST(Sizing, KeepsSpringsExactlyAtTheirLimits) {
     EXPECT_EQ(r.Admissible, l.Kept ? 1u : 0u);
     if (!l.Kept) {
       EXPECT_EQ(r.Refused[static_cast<int>(l.Check)], 1u);
-      ASSERT_EQ(r.BestRefused.size(), 1u);
-      EXPECT_EQ(r.BestRefused[0].Check, l.Check);
+      ASSERT_EQ(r.BestRefusedBy[static_cast<std::size_t>(l.Check)].size(), 1u);
+      const auto binding = BindingCheck(at, r);
+      ASSERT_TRUE(binding.has_value());
+      EXPECT_EQ(binding->Check, l.Check);
     }
   }
 }
