@@ -152,14 +152,16 @@ class TWireSearch {
   TWireSearch(const TSizingTask& t, const TSizingOptions& o, const TGrid& outer, const TGrid& coils)
       : t_(t), o_(o), outer_(outer), coils_(coils), asked_(AskedAngle(t)) {}
 
-  void Run(int material, double d, TTally& tally, std::vector<TSizingSpring>* kept) {
+  // The outer diameters of rows first to last of the grid.
+  void Run(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
+           std::vector<TSizingSpring>* kept) {
     const TSizingMaterial& mat = t_.Materials[static_cast<std::size_t>(material)];
     const std::optional<double> rm = mat.RmFor(d);
     const double M1 = t_.M1.value_or(0), M2 = t_.M2;
     const double pitch = d + std::max(0.0, t_.Gap);
     const double legLength = t_.Leg1 + t_.Leg2;
     const int64_t nCount = coils_.Count();
-    for (int64_t row = outer_.First; row <= outer_.Last; ++row) {
+    for (int64_t row = rowFirst; row <= rowLast; ++row) {
       const double D1 = outer_.At(row);
       const double D = D1 - d;
       TSizingSpring s;
@@ -379,6 +381,8 @@ std::string SizingTaskProblem(const TSizingTask& t) {
   if (!Positive(t.D1Step)) return "--D1-step: must be above 0";
   if (t.D1Max != t.D1Min && (t.D1Max - t.D1Min) / t.D1Step > kMaxDiameters)
     return "--D1-step: more than 100000 outer diameters; take a larger step";
+  if (MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count() <= 0)
+    return "--D1-min, --D1-max: no outer diameter in steps of --D1-step lies between them";
   if (!Positive(t.CoilStep)) return "--coil-step: must be above 0";
   if (!(t.CoilsMin >= 0) || !(t.CoilsMax >= t.CoilsMin) || !std::isfinite(t.CoilsMax))
     return "--coils-min, --coils-max: the largest coil count must not be below the smallest";
@@ -479,8 +483,14 @@ std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingRe
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const TGrid outer = MakeGrid(t.D1Min, t.D1Max, t.D1Step);
   const TGrid coils = CoilGrid(t);
+  // A unit of work is one material, one wire and a run of outer
+  // diameters: small enough that a stream holds few springs at a time,
+  // large enough that taking one costs nothing beside its work.
   const std::size_t wires = t.Wires.size();
-  const std::size_t units = t.Materials.size() * wires;
+  const auto rows = static_cast<std::size_t>(outer.Count());
+  const std::size_t perUnit = 16;
+  const std::size_t runs = (rows + perUnit - 1) / perUnit;
+  const std::size_t units = t.Materials.size() * wires * runs;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t threads =
       std::min<std::size_t>(units, o.Threads > 0 ? static_cast<std::size_t>(o.Threads) : cores);
@@ -507,7 +517,10 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
           if (fault) break;
         }
         std::vector<TSizingSpring> kept;
-        search.Run(static_cast<int>(u / wires), t.Wires[u % wires], tallies[worker],
+        const std::size_t run = u % runs, wire = u / runs % wires;
+        const auto first = outer.First + static_cast<int64_t>(run * perUnit);
+        const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
+        search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
                    o.Stream ? &kept : nullptr);
         std::lock_guard<std::mutex> g(lock);
         if (o.Stream) ready.emplace(u, std::move(kept));

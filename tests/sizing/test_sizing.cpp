@@ -359,6 +359,11 @@ TEST(Sizing, RefusesTasksThatCannotBeSearched) {
             std::string::npos);
   EXPECT_NE(problem([](TSizingTask& t) { t.D1Max = 5; }).find("D1"), std::string::npos);
   EXPECT_NE(problem([](TSizingTask& t) { t.D1Step = 1e-6; }).find("--D1-step"), std::string::npos);
+  EXPECT_NE(problem([](TSizingTask& t) {
+              t.D1Min = 10.1;
+              t.D1Max = 10.4;
+            }).find("no outer diameter"),
+            std::string::npos);
   EXPECT_NE(problem([](TSizingTask& t) { t.Tolerance = 0.7; }).find("--tolerance"),
             std::string::npos);
   EXPECT_NE(problem([](TSizingTask& t) { t.IndexMin = 0.5; }).find("--index-min"),
