@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -658,9 +659,12 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
       }
     };
   }
+  // A bar for a person at a terminal, once the search takes a second.
   int shown = -1;
+  const auto start = std::chrono::steady_clock::now();
   if (progress)
     options.Progress = [&](double share) {
+      if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
       const int percent = static_cast<int>(share * 100);
       if (percent == shown) return;
       shown = percent;
@@ -670,7 +674,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
           << std::flush;
     };
   const TSizingResult r = SizeSprings(t, options);
-  if (progress) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
+  if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
 
   std::vector<TStandardResult> verdicts;
   for (const TSizingSpring& s : r.Best) verdicts.push_back(StandardVerdict(SizingInput(t, s)));

@@ -73,7 +73,9 @@ TEST(SizeCommand, FindsWhatTheLibraryDesignCannot) {
   const TRun size = RunCli({"size", "--M1", "20000", "--M2", "100000", "--AngleN", "2520", "--D1",
                             "64", "--format", "json", "--top", "3"});
   ASSERT_EQ(size.Status, 0) << size.Err;
-  for (const auto& s : size.Json()["springs"]) {
+  const auto springs = size.Json()["springs"];
+  ASSERT_FALSE(springs.empty());
+  for (const auto& s : springs) {
     EXPECT_EQ(s["standard"]["verdict"], "pass");
     EXPECT_GT(s["angle_M2"].get<double>(), 360);
   }
@@ -128,7 +130,9 @@ TEST(SizeCommand, VerifyWithLibraryShowsTheLibrarysOwnAnswer) {
   const TRun run = RunCli(With(kHinge, {"--format", "json", "--top", "3", "--verify-with-library",
                                         "--rGhd", "1000", "--Klass_Spring", "2"}));
   ASSERT_EQ(run.Status, 0) << run.Err;
-  for (const auto& s : run.Json()["springs"]) {
+  const auto springs = run.Json()["springs"];
+  ASSERT_EQ(springs.size(), 3u);
+  for (const auto& s : springs) {
     const auto num = [](const nlohmann::json& v) {
       std::ostringstream o;
       o.precision(17);
