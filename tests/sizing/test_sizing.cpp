@@ -158,31 +158,45 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
   own.Density = 7900;
   own.FixedRm = 1700;
   int found = 0;
-  for (int task = 0; task < 24; ++task) {
+  const auto chance = [&](double p) { return uniform(0, 1) < p; };
+  for (int task = 0; task < 40; ++task) {
     TSizingTask t;
     t.Wires = {0.5, 0.8, 1.0, 1.2, 1.6, 2.0, 2.5, 3.2};
     t.Materials = {General(), own};
     t.D1Min = 4 + std::floor(uniform(0, 6));
-    t.D1Max = t.D1Min + 6 + std::floor(uniform(0, 14));
-    t.D1Step = task % 3 == 0 ? 0.5 : 1;
-    t.CoilStep = task % 2 == 0 ? 0.25 : 0.5;
-    t.CoilsMax = 30;
-    t.M2 = uniform(50, 3000);
-    if (task % 4 != 0) t.M1 = t.M2 * uniform(0, 0.8);
-    if (task % 5 == 0)
-      t.Rate = uniform(0.2, 20);
-    else
-      t.Angle = uniform(20, 400);
+    t.D1Max = t.D1Min + 6 + std::floor(uniform(0, 10));
+    t.D1Step = chance(0.3) ? 0.5 : 1;
+    t.CoilStep = chance(0.5) ? 0.25 : 0.5;
+    t.CoilsMax = 25;
     t.Tolerance = uniform(0.02, 0.2);
-    t.Leg1 = task % 3 == 1 ? uniform(0, 40) : 0;
-    t.Leg2 = task % 3 == 1 ? uniform(0, 40) : 0;
-    t.Gap = task % 4 == 2 ? uniform(0, 1) : 0;
-    if (task % 2 == 1) t.Arbor = uniform(1, 8);
-    if (task % 3 == 2) t.BodySpace = uniform(5, 40);
-    if (task % 6 == 5) {
-      t.ResursN = 2e5;
+    if (chance(0.4)) {
+      t.Leg1 = uniform(0, 40);
+      t.Leg2 = uniform(0, 40);
+    }
+    if (chance(0.5)) t.Gap = uniform(0, 1);
+    if (chance(0.35)) {
+      t.ResursN = std::pow(10, uniform(4, 6));
+      t.ShotPeened = chance(0.5);
       t.Materials.pop_back();  // an own Rm names no wire kind for the fatigue
     }
+    // The loads and limits of a spring of the grid, near its own limits,
+    // so that every check binds somewhere.
+    TSizingSpring pick;
+    pick.Wire = t.Wires[static_cast<std::size_t>(uniform(0, 5.99))];
+    pick.OuterDiameter = std::floor(uniform(t.D1Min, t.D1Max));
+    pick.Coils = std::round(uniform(2, 24));
+    t.M2 = 1;
+    const TStandardResult v = StandardVerdict(SizingInput(t, pick));
+    t.M2 = v.LimitMoment * uniform(0.3, 1.05);
+    if (chance(0.75)) t.M1 = t.M2 * uniform(0, 0.8);
+    const double angle = (t.M2 - t.M1.value_or(0)) / v.Rate * uniform(0.9, 1.1);
+    if (chance(0.2))
+      t.Rate = (t.M2 - t.M1.value_or(0)) / angle;
+    else
+      t.Angle = angle;
+    const TStandardResult at = StandardVerdict(SizingInput(t, pick));
+    if (chance(0.5)) t.Arbor = at.Points.back().InnerDiameter / 1.1 * uniform(0.7, 1.05);
+    if (chance(0.5)) t.BodySpace = at.Points.back().BodyLength * uniform(0.95, 1.5);
     t.Objective = static_cast<TSizingObjective>(task % 3);
     ASSERT_EQ(SizingTaskProblem(t), "") << task;
 
@@ -222,7 +236,7 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
         }
     }
   }
-  EXPECT_GE(found, 8);  // the tasks are not all hopeless
+  EXPECT_GE(found, 12) << found;  // the tasks are not all hopeless
 }
 
 // Streaming passes on the springs in the order of materials and wires,
