@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -319,11 +320,9 @@ std::optional<double> TSizingMaterial::RmFor(double d) const {
     if (Positive(*FixedRm)) return FixedRm;
     return std::nullopt;
   }
-  if (Strength.empty()) return std::nullopt;
   for (const auto& row : Strength)
     if (row.first >= d) return Positive(row.second) ? std::optional(row.second) : std::nullopt;
-  const double last = Strength.back().second;
-  return Positive(last) ? std::optional(last) : std::nullopt;
+  return std::nullopt;
 }
 
 const char* SizingCheckName(TSizingCheck c) {
@@ -429,7 +428,13 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.Density = m.Density;
   in.Gap = t.Gap;
   in.Rm = m.RmFor(s.Wire);
-  if (!in.Rm) in.NoRmReason = m.Name + " gives no tensile strength for this wire";
+  if (!in.Rm) {
+    char last[32] = "";
+    if (!m.Strength.empty()) std::snprintf(last, sizeof last, "%g", m.Strength.back().first);
+    in.NoRmReason = !m.Strength.empty() && s.Wire > m.Strength.back().first
+                        ? m.Name + " ends at " + last + " mm: no tensile strength for thicker wire"
+                        : m.Name + " gives no tensile strength for this wire";
+  }
   if (t.M1) in.M[1] = *t.M1;
   in.M[2] = t.M2;
   in.Arbor = t.Arbor;

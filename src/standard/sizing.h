@@ -35,9 +35,11 @@ struct TSizingMaterial {
   std::vector<std::pair<double, double>> Strength;  // (diameter mm, Rm N/mm²), rising
   std::optional<double> FixedRm;                    // instead of the rows
 
-  // Rm of wire d: the first row whose diameter is not below d, else the
-  // last row (the strength tables' own reading); nullopt when that is no
-  // positive figure.
+  // Rm of wire d: the first row whose diameter is not below d. A wire
+  // thinner than the first row takes that row (thinner wire is stronger,
+  // so that is the safe side); one thicker than the last row has none,
+  // since strength falls with the diameter and the last row's figure would
+  // overstate it. nullopt also when the figure is not positive.
   std::optional<double> RmFor(double d) const;
 };
 

@@ -355,6 +355,41 @@ TEST(Sizing, KeepsSpringsExactlyAtTheirLimits) {
   }
 }
 
+// A strength table read past its last row would lend a thick wire the
+// strength of a thinner one; below its first row the thinner wire is the
+// stronger, so its first row is the safe figure.
+TEST(Sizing, StrengthTableIsNotStretchedToThickerWire) {
+  TSizingMaterial m;
+  m.Name = "short";
+  m.Strength = {{1.0, 2060}, {2.0, 1770}, {3.6, 1520}};
+  EXPECT_EQ(m.RmFor(0.5), 2060);
+  EXPECT_EQ(m.RmFor(1.5), 1770);
+  EXPECT_EQ(m.RmFor(3.6), 1520);
+  EXPECT_FALSE(m.RmFor(4.0).has_value());
+
+  TSizingTask t = BaseTask();
+  m.E = 206000;
+  m.Density = 7850;
+  m.Kind = TWireKind::ColdDrawn;
+  t.Materials = {m};
+  t.Wires = {3.6, 4.0};
+  t.M2 = 3000;
+  t.Angle = 60;
+  t.Tolerance = 0.5;
+  t.D1Min = t.D1Max = 40;
+  const TSizingResult r = SizeSprings(t);
+  ASSERT_FALSE(r.Best.empty());
+  for (const TSizingSpring& s : r.Best) EXPECT_EQ(s.Wire, 3.6);
+  EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Strength)], 4000u);  // 4 mm, every count
+  TSizingSpring thick;
+  thick.Wire = 4.0;
+  thick.OuterDiameter = 40;
+  thick.Coils = 10;
+  const TStandardResult v = StandardVerdict(SizingInput(t, thick));
+  EXPECT_EQ(v.Verdict, TVerdict::NotChecked);
+  EXPECT_EQ(SizingFailures(t, thick), std::vector<TSizingCheck>{TSizingCheck::Strength});
+}
+
 TEST(Sizing, RefusesTasksThatCannotBeSearched) {
   const auto problem = [](auto change) {
     TSizingTask t = BaseTask();
