@@ -16,6 +16,7 @@
 #include "output.h"
 #include "reasons.h"
 #include "report.h"
+#include "size.h"
 #include "tablelist.h"
 #include "task.h"
 #include "verdict.h"
@@ -333,6 +334,67 @@ int RunTables(const TTablesCommand& cmd) {
   return kExitOk;
 }
 
+// torsvit size: its options by name, read as texts, so that a task file
+// and the command line build the same request.
+struct TSizeCommand {
+  CLI::App* App = nullptr;
+  std::map<std::string, std::string> Raw;
+  std::map<std::string, CLI::Option*> Given;
+  std::map<std::string, bool> Flags;
+  std::string CommandLine;
+};
+
+void AddSizeCommand(CLI::App& app, TSizeCommand& cmd) {
+  cmd.App = app.add_subcommand(
+      "size",
+      "size springs by EN 13906-3: every catalogue wire, outer diameter and coil count, "
+      "ranked; the command's own search, not the library's design");
+  CLI::App& sub = *cmd.App;
+  sub.allow_extras();
+  for (const TSizeOption& o : SizeOptions()) {
+    const std::string name = std::string("--") + o.Name;
+    if (o.Value == nullptr)
+      cmd.Given[o.Name] = sub.add_flag(name, cmd.Flags[o.Name], o.Meaning)->group(o.Group);
+    else
+      cmd.Given[o.Name] =
+          sub.add_option(name, cmd.Raw[o.Name], o.Meaning)->type_name(o.Value)->group(o.Group);
+  }
+  sub.footer(
+      "Every spring listed passes every check of the EN 13906-3 verdict (stress at M1 and M2,\n"
+      "the limit moment, the arbor, the body space, fatigue when ResursN asks) and the\n"
+      "search's own: the spring index range and the working angle within its tolerance.\n"
+      "Outer diameters and coil counts are multiples of their steps inside their ranges.\n"
+      "--verify-with-library adds the library's own verification of each, labelled as such.\n"
+      "\nExit status: 0 when a spring passes, 1 when none does, 2 for bad input or a report\n"
+      "that could not be written.");
+}
+
+int RunSizeCommand(const TSizeCommand& cmd) {
+  RefuseExtras(*cmd.App);
+  std::map<std::string, std::string> given;
+  for (const TSizeOption& o : SizeOptions()) {
+    if (cmd.Given.at(o.Name)->count() == 0) continue;
+    given[o.Name] = o.Value == nullptr ? "1" : cmd.Raw.at(o.Name);
+  }
+  std::optional<nlohmann::json> task;
+  if (given.count("task") != 0) {
+    const std::string& file = given.at("task");
+    if (file.empty()) throw TInputError("--task: no file named");
+    const std::string where = file == "-" ? "standard input" : file;
+    task = ParseJson(ReadInputText(file, "--task", kMaxTaskBytes), where);
+    given.erase("task");
+  }
+  const std::string tables =
+      TablesDir(given.count("tables") != 0 ? given.at("tables") : std::string());
+  given.erase("tables");
+  TSizeRequest request = BuildSizeRequest(given, task ? &*task : nullptr, tables);
+  request.CommandLine = cmd.CommandLine;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  const char* no = std::getenv("NO_COLOR");
+  const bool colour = isatty(STDOUT_FILENO) == 1 && (no == nullptr || *no == '\0');
+  return RunSize(request, std::cout, std::cerr, colour, terminal);
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -407,6 +469,9 @@ int Main(int argc, char** argv) {
       "line "
       "was bad,\nelse 1 if a result code was not 0, else 0.");
 
+  TSizeCommand size;
+  AddSizeCommand(app, size);
+
   // A word where a command belongs that names none: CLI11 would only say
   // that a command is required.
   if (argc >= 2 && argv[1][0] != '-') {
@@ -440,6 +505,10 @@ int Main(int argc, char** argv) {
     for (TCalcCommand* cmd : {&design, &verify, &user})
       if (cmd->App->parsed()) return RunCalc(*cmd);
     if (save.App->parsed()) return RunSave(save);
+    if (size.App->parsed()) {
+      size.CommandLine = CommandLineText(argc, argv);
+      return RunSizeCommand(size);
+    }
     if (tables.App->parsed()) return RunTables(tables);
     if (batchApp->parsed()) {
       RefuseExtras(*batchApp);

@@ -543,6 +543,10 @@ void SourcesSection(std::ostringstream& s) {
 
 }  // namespace
 
+std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r) {
+  return SideViewSvg(in, r);
+}
+
 std::string HtmlEscape(std::string_view text) {
   string out;
   out.reserve(text.size());

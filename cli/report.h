@@ -24,6 +24,10 @@ struct TReportPage {
 
 std::string ReportHtml(const TOutcome& o, const TReportPage& page);
 
+// The spring seen from the side, to scale, as an inline SVG: body, legs,
+// arbor where given, winding sense.
+std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r);
+
 // Text made safe for HTML element content and attribute values.
 std::string HtmlEscape(std::string_view text);
 

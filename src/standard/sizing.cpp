@@ -1,0 +1,596 @@
+#include "standard/sizing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <queue>
+#include <thread>
+
+namespace torsvit {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The verdict's own limits, which the screen must apply alike.
+constexpr double kStaticShare = 0.7;
+constexpr double kArborMargin = 1.1;
+constexpr double kFatigueFrom = 1e4;
+// A figure this close to its limit, relatively, is left to the verdict:
+// the screen's arithmetic may round a last bit otherwise than the
+// verdict's, and the verdict has the last word.
+constexpr double kNear = 1e-9;
+// The largest grids a search takes, to keep a typing slip from running
+// for hours.
+constexpr double kMaxDiameters = 100000;
+constexpr double kMaxCoilCounts = 1e6;
+
+bool Positive(double v) { return std::isfinite(v) && v > 0; }
+
+enum class TJudge { Pass, Near, Fail };
+
+// value <= limit (or value < limit: at a hair's breadth both are Near).
+TJudge AtMost(double value, double limit) {
+  const double slack = kNear * std::max(std::fabs(value), std::fabs(limit));
+  if (value < limit - slack) return TJudge::Pass;
+  if (value > limit + slack) return TJudge::Fail;
+  return TJudge::Near;
+}
+
+// The grid k·step inside [lo, hi]; one figure alone when lo == hi.
+struct TGrid {
+  int64_t First = 0, Last = -1;
+  double Step = 0, Only = 0;
+  bool Single = false;
+  int64_t Count() const { return Single ? 1 : std::max<int64_t>(0, Last - First + 1); }
+  double At(int64_t k) const { return Single ? Only : static_cast<double>(k) * Step; }
+};
+
+TGrid MakeGrid(double lo, double hi, double step) {
+  TGrid g;
+  g.Step = step;
+  if (lo == hi) {
+    g.Single = true;
+    g.Only = lo;
+    g.First = g.Last = 0;
+    return g;
+  }
+  // A bound that is a multiple of the step up to rounding belongs to the grid.
+  g.First = static_cast<int64_t>(std::ceil(lo / step - 1e-9));
+  g.Last = static_cast<int64_t>(std::floor(hi / step + 1e-9));
+  return g;
+}
+
+TGrid CoilGrid(const TSizingTask& t) {
+  TGrid g = MakeGrid(std::max(t.CoilsMin, t.CoilStep), t.CoilsMax, t.CoilStep);
+  if (g.Single) {
+    g.Single = false;  // a single count is still a multiple of the step
+    g.First = g.Last = static_cast<int64_t>(std::llround(t.CoilsMin / t.CoilStep));
+  }
+  g.First = std::max<int64_t>(g.First, 1);
+  return g;
+}
+
+TSizingCheck CheckOfVerdict(const TStandardCheck& c) {
+  const std::string& n = c.Name;
+  if (n.rfind("fatigue", 0) == 0) return TSizingCheck::Fatigue;
+  // What could not be checked lacks its tensile strength.
+  if (c.Status == TCheckStatus::NotChecked) return TSizingCheck::Strength;
+  if (n.rfind("stress", 0) == 0) return TSizingCheck::Stress;
+  if (n.rfind("inner diameter", 0) == 0) return TSizingCheck::Arbor;
+  if (n.rfind("body length", 0) == 0) return TSizingCheck::BodySpace;
+  if (n.find(" against ") != std::string::npos || n.rfind("moment", 0) == 0 ||
+      n.rfind("working angle", 0) == 0)
+    return TSizingCheck::LimitMoment;
+  return TSizingCheck::Strength;
+}
+
+// Keeps the `cap` best springs by the ranking.
+template <class T, class Less>
+class TBest {
+ public:
+  TBest(std::size_t cap, Less less) : cap_(cap), heap_(less), less_(less) {}
+  void Offer(const T& v) {
+    if (cap_ == 0) return;
+    if (heap_.size() < cap_) {
+      heap_.push(v);
+    } else if (less_(v, heap_.top())) {
+      heap_.pop();
+      heap_.push(v);
+    }
+  }
+  std::vector<T> Sorted() {
+    std::vector<T> out;
+    while (!heap_.empty()) {
+      out.push_back(heap_.top());
+      heap_.pop();
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  std::size_t cap_;
+  std::priority_queue<T, std::vector<T>, Less> heap_;
+  Less less_;
+};
+
+struct TSpringLess {
+  bool operator()(const TSizingSpring& a, const TSizingSpring& b) const {
+    return RanksBefore(a, b);
+  }
+};
+
+// One worker's share of the search.
+struct TTally {
+  explicit TTally(const TSizingOptions& o)
+      : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}) {
+    for (int i = 0; i < kSizingChecks; ++i)
+      Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
+  }
+  uint64_t Tried = 0, Admissible = 0;
+  std::array<uint64_t, kSizingChecks> Counts{};
+  TBest<TSizingSpring, TSpringLess> Best;
+  std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
+
+  void Refuse(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
+    if (count == 0) return;
+    const auto i = static_cast<std::size_t>(c);
+    Counts[i] += count;
+    Refused[i].Offer(s);
+  }
+};
+
+// The search over one material and one wire: every outer diameter and
+// coil count of the grids.
+class TWireSearch {
+ public:
+  TWireSearch(const TSizingTask& t, const TSizingOptions& o, const TGrid& outer, const TGrid& coils)
+      : t_(t), o_(o), outer_(outer), coils_(coils), asked_(AskedAngle(t)) {}
+
+  // The outer diameters of rows first to last of the grid.
+  void Run(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
+           std::vector<TSizingSpring>* kept) {
+    const TSizingMaterial& mat = t_.Materials[static_cast<std::size_t>(material)];
+    const std::optional<double> rm = mat.RmFor(d);
+    const double M1 = t_.M1.value_or(0), M2 = t_.M2;
+    const double pitch = d + std::max(0.0, t_.Gap);
+    const double legLength = t_.Leg1 + t_.Leg2;
+    const int64_t nCount = coils_.Count();
+    for (int64_t row = rowFirst; row <= rowLast; ++row) {
+      const double D1 = outer_.At(row);
+      const double D = D1 - d;
+      TSizingSpring s;
+      s.Material = material;
+      s.Wire = d;
+      s.OuterDiameter = D1;
+      tally.Tried += static_cast<uint64_t>(nCount);
+      // The best ranked spring of a row refused as a whole has the fewest coils.
+      const auto figures = [&](TSizingSpring& sp, double n, double bodyLength) {
+        sp.Coils = n;
+        sp.Mass = mat.Density * kPi * d * d / 4 * (kPi * D * n + t_.Leg1 + t_.Leg2) * 1e-9;
+        sp.BodyLength = bodyLength;
+        sp.Objective = ObjectiveOf(t_.Objective, sp.Mass, D1, bodyLength);
+      };
+      const double Ed4 = mat.E * d * d * d * d;
+      const double legs = legLength / (3 * kPi * D);
+      const auto bodyAt = [&](double n, double R) {
+        const double alpha = M2 / R;
+        const double free = t_.Gap > 0 ? n * pitch + d : (n + 1.5) * d;
+        return free + alpha / 360 * pitch;
+      };
+      const auto refuseRow = [&](TSizingCheck c, int64_t from, int64_t to) {
+        if (to < from) return;
+        const double n = coils_.At(from);
+        // No body without a mean diameter: such a spring ranks last.
+        double body = INFINITY;
+        if (D > 0) body = bodyAt(n, Ed4 / (3667 * D * (n + legs)));
+        figures(s, n, body);
+        tally.Refuse(s, c, static_cast<uint64_t>(to - from + 1));
+      };
+
+      if (!(D > 0)) {
+        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+        continue;
+      }
+      const double w = D / d;
+      if (!(w >= t_.IndexMin && w <= t_.IndexMax)) {
+        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+        continue;
+      }
+      if (!rm) {
+        refuseRow(TSizingCheck::Strength, coils_.First, coils_.Last);
+        continue;
+      }
+      // The checks of the row, alike for every coil count.
+      const double q = (w + 0.07) / (w - 0.75);
+      const double perMoment = q * 32 / (kPi * d * d * d);
+      const double allowable = kStaticShare * *rm;
+      const double limitMoment = allowable / perMoment;
+      const double s2 = M2 * perMoment, s1 = M1 * perMoment;
+      bool near = false;
+      std::optional<TSizingCheck> failed;
+      const auto judge = [&](TJudge j, TSizingCheck c) {
+        if (failed || near) return;
+        if (j == TJudge::Fail) failed = c;
+        if (j == TJudge::Near) near = true;
+      };
+      judge(AtMost(s2, allowable), TSizingCheck::Stress);
+      if (t_.M1) judge(AtMost(s1, allowable), TSizingCheck::Stress);
+      judge(AtMost(M2, limitMoment), TSizingCheck::LimitMoment);
+      if (t_.M1) judge(AtMost(M1, limitMoment), TSizingCheck::LimitMoment);
+      if (t_.ResursN >= kFatigueFrom) {
+        const double share = FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN);
+        const double low = t_.M1 ? s1 : 0;
+        judge(AtMost(s2 - low, share * (*rm - low)), TSizingCheck::Fatigue);
+      }
+      if (failed) {
+        refuseRow(*failed, coils_.First, coils_.Last);
+        continue;
+      }
+
+      // The working angle grows with the active coils, (M2 − M1)/R =
+      // c·n_k: outside a window a step wider than the tolerance on either
+      // side no coil count can meet it.
+      int64_t from = coils_.First, to = coils_.Last;
+      if (o_.SkipByRate) {
+        const double c = (M2 - M1) * 3667 * D / Ed4;
+        const double nLow = asked_ * (1 - t_.Tolerance) / c - legs;
+        const double nHigh = asked_ * (1 + t_.Tolerance) / c - legs;
+        const double first = static_cast<double>(coils_.First);
+        const double last = static_cast<double>(coils_.Last);
+        const double kLow = std::floor(nLow / coils_.Step) - 1;
+        const double kHigh = std::ceil(nHigh / coils_.Step) + 1;
+        if (std::isfinite(kLow)) from = static_cast<int64_t>(std::clamp(kLow, first, last + 1));
+        if (std::isfinite(kHigh))
+          to = static_cast<int64_t>(std::clamp(kHigh, static_cast<double>(from) - 1, last));
+        refuseRow(TSizingCheck::Stroke, coils_.First, from - 1);
+        refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
+      }
+      const double arborLimit = t_.Arbor ? kArborMargin * *t_.Arbor : 0;
+      for (int64_t k = from; k <= to; ++k) {
+        const double n = coils_.At(k);
+        const double R = Ed4 / (3667 * D * (n + legs));
+        const double stroke = (M2 - M1) / R;
+        const double body = bodyAt(n, R);
+        figures(s, n, body);
+        if (!(std::fabs(stroke - asked_) <= t_.Tolerance * asked_)) {
+          tally.Refuse(s, TSizingCheck::Stroke);
+          continue;
+        }
+        bool nearHere = near;
+        if (t_.Arbor && !nearHere) {
+          const double alpha = M2 / R;
+          const double inner = D * n / (n + alpha / 360) - d;
+          const TJudge j = AtMost(arborLimit, inner);
+          if (j == TJudge::Fail) {
+            tally.Refuse(s, TSizingCheck::Arbor);
+            continue;
+          }
+          nearHere = j == TJudge::Near;
+        }
+        if (t_.BodySpace && !nearHere) {
+          const TJudge j = AtMost(body, *t_.BodySpace);
+          if (j == TJudge::Fail) {
+            tally.Refuse(s, TSizingCheck::BodySpace);
+            continue;
+          }
+          nearHere = j == TJudge::Near;
+        }
+        if (nearHere) {
+          // A hair from a limit: the verdict decides, and names the check.
+          const TStandardResult v = StandardVerdict(SizingInput(t_, s));
+          std::optional<TSizingCheck> first = SizingOwnCheck(t_, s, v);
+          for (const TStandardCheck& c : v.Checks) {
+            const bool blocks =
+                c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked);
+            if (!blocks) continue;
+            const TSizingCheck sc = CheckOfVerdict(c);
+            if (!first || sc < *first) first = sc;
+          }
+          if (first || v.Verdict != TVerdict::Pass) {
+            tally.Refuse(s, first.value_or(TSizingCheck::Strength));
+            continue;
+          }
+        }
+        ++tally.Admissible;
+        tally.Best.Offer(s);
+        if (kept != nullptr) kept->push_back(s);
+      }
+    }
+  }
+
+ private:
+  const TSizingTask& t_;
+  const TSizingOptions& o_;
+  const TGrid& outer_;
+  const TGrid& coils_;
+  double asked_;
+};
+
+}  // namespace
+
+std::optional<double> TSizingMaterial::RmFor(double d) const {
+  if (FixedRm) {
+    if (Positive(*FixedRm)) return FixedRm;
+    return std::nullopt;
+  }
+  for (const auto& row : Strength)
+    if (row.first >= d) return Positive(row.second) ? std::optional(row.second) : std::nullopt;
+  return std::nullopt;
+}
+
+const char* SizingCheckName(TSizingCheck c) {
+  switch (c) {
+    case TSizingCheck::Index: return "spring index";
+    case TSizingCheck::Strength: return "tensile strength";
+    case TSizingCheck::Stress: return "stress";
+    case TSizingCheck::LimitMoment: return "limit moment";
+    case TSizingCheck::Fatigue: return "fatigue";
+    case TSizingCheck::Stroke: return "working angle";
+    case TSizingCheck::Arbor: return "arbor";
+    case TSizingCheck::BodySpace: return "body space";
+  }
+  return "";
+}
+
+double ObjectiveOf(TSizingObjective o, double mass, double outer, double body) {
+  switch (o) {
+    case TSizingObjective::Mass: return mass;
+    case TSizingObjective::OuterDiameter: return outer;
+    case TSizingObjective::BodyLength: return body;
+  }
+  return mass;
+}
+
+bool RanksBefore(const TSizingSpring& a, const TSizingSpring& b) {
+  if (a.Objective != b.Objective) return a.Objective < b.Objective;
+  if (a.Mass != b.Mass) return a.Mass < b.Mass;
+  if (a.OuterDiameter != b.OuterDiameter) return a.OuterDiameter < b.OuterDiameter;
+  if (a.Wire != b.Wire) return a.Wire < b.Wire;
+  if (a.Coils != b.Coils) return a.Coils < b.Coils;
+  return a.Material < b.Material;
+}
+
+double AskedAngle(const TSizingTask& t) {
+  if (t.Angle) return *t.Angle;
+  return (t.M2 - t.M1.value_or(0)) / t.Rate.value_or(NAN);
+}
+
+std::string SizingTaskProblem(const TSizingTask& t) {
+  if (!Positive(t.M2)) return "M2: the upper working moment must be above 0";
+  if (t.M1 && !(std::isfinite(*t.M1) && *t.M1 >= 0 && *t.M1 < t.M2))
+    return "M1: the lower working moment must lie from 0 to below M2";
+  if (t.Angle.has_value() == t.Rate.has_value())
+    return "AngleN, Rate: give one of them (the working angle from M1 to M2, or the rate)";
+  if (t.Angle && !Positive(*t.Angle)) return "AngleN: the working angle must be above 0";
+  if (t.Rate && !Positive(*t.Rate)) return "Rate: the rate must be above 0";
+  if (!(t.Tolerance >= 0 && t.Tolerance <= 0.5))
+    return "--tolerance: the working angle's tolerance must lie from 0 to 50 %";
+  if (t.Wires.empty()) return "the wire catalogue holds no diameter";
+  for (double d : t.Wires)
+    if (!Positive(d)) return "the wire catalogue holds a diameter that is not above 0";
+  if (!Positive(t.D1Min) || !(t.D1Max >= t.D1Min) || !std::isfinite(t.D1Max))
+    return "D1: the outer diameters must be above 0, the largest not below the smallest";
+  if (!Positive(t.D1Step)) return "--D1-step: must be above 0";
+  if (t.D1Max != t.D1Min && (t.D1Max - t.D1Min) / t.D1Step > kMaxDiameters)
+    return "--D1-step: more than 100000 outer diameters; take a larger step";
+  if (MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count() <= 0)
+    return "--D1-min, --D1-max: no outer diameter in steps of --D1-step lies between them";
+  if (!Positive(t.CoilStep)) return "--coil-step: must be above 0";
+  if (!(t.CoilsMin >= 0) || !(t.CoilsMax >= t.CoilsMin) || !std::isfinite(t.CoilsMax))
+    return "--coils-min, --coils-max: the largest coil count must not be below the smallest";
+  if (t.CoilsMax / t.CoilStep > kMaxCoilCounts)
+    return "--coils-max: more than a million coil counts; take a larger --coil-step";
+  if (CoilGrid(t).Count() <= 0)
+    return "--coils-min, --coils-max: no coil count in steps of --coil-step lies between them";
+  if (!(t.IndexMin >= 1) || !(t.IndexMax >= t.IndexMin) || !std::isfinite(t.IndexMax))
+    return "--index-min, --index-max: the spring index range must start at 1 or more and not "
+           "end below its start";
+  if (!(t.Leg1 >= 0 && t.Leg2 >= 0 && std::isfinite(t.Leg1 + t.Leg2)))
+    return "Leg1, Leg2: must not be negative";
+  if (!(t.Gap >= 0) || !std::isfinite(t.Gap)) return "Clearance: must not be negative";
+  if (t.Arbor && !Positive(*t.Arbor)) return "Arbor: must be above 0";
+  if (t.BodySpace && !Positive(*t.BodySpace)) return "BodySpace: must be above 0";
+  if (t.Materials.empty()) return "--materials: no material to search";
+  for (const TSizingMaterial& m : t.Materials) {
+    if (!Positive(m.E)) return "E: the elastic modulus of " + m.Name + " must be above 0";
+    if (!Positive(m.Density)) return "Ro: the density of " + m.Name + " must be above 0";
+  }
+  if (!(t.ResursN >= 0) || !std::isfinite(t.ResursN)) return "ResursN: must not be negative";
+  if (t.ResursN >= kFatigueFrom) {
+    for (const TSizingMaterial& m : t.Materials) {
+      if (m.Kind == TWireKind::Unknown)
+        return "ResursN: the fatigue check needs the wire's kind, and " + m.Name +
+               " names none (an own Rm is no material table); no spring could pass";
+      if (!FatigueFraction(t.ResursN, m.Kind, t.ShotPeened))
+        return "ResursN: the published fatigue table ends at 10⁶ cycles; no spring could pass "
+               "above that";
+    }
+  }
+  return "";
+}
+
+TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
+  const TSizingMaterial& m = t.Materials.at(static_cast<std::size_t>(s.Material));
+  TStandardInput in;
+  in.Wire = s.Wire;
+  in.OuterDiameter = s.OuterDiameter;
+  in.Coils = s.Coils;
+  in.Leg1 = t.Leg1;
+  in.Leg2 = t.Leg2;
+  in.E = m.E;
+  in.Density = m.Density;
+  in.Gap = t.Gap;
+  in.Rm = m.RmFor(s.Wire);
+  if (!in.Rm) {
+    char last[32] = "";
+    if (!m.Strength.empty()) std::snprintf(last, sizeof last, "%g", m.Strength.back().first);
+    in.NoRmReason = !m.Strength.empty() && s.Wire > m.Strength.back().first
+                        ? m.Name + " ends at " + last + " mm: no tensile strength for thicker wire"
+                        : m.Name + " gives no tensile strength for this wire";
+  }
+  if (t.M1) in.M[1] = *t.M1;
+  in.M[2] = t.M2;
+  in.Arbor = t.Arbor;
+  in.BodySpace = t.BodySpace;
+  in.ResursN = t.ResursN;
+  in.ShotPeened = t.ShotPeened;
+  in.Kind = m.Kind;
+  in.Winding = t.Winding;
+  return in;
+}
+
+std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSpring& s,
+                                           const TStandardResult& v) {
+  const double w = v.Index;
+  if (!(s.OuterDiameter - s.Wire > 0) || !(w >= t.IndexMin && w <= t.IndexMax))
+    return TSizingCheck::Index;
+  const double asked = AskedAngle(t);
+  const double stroke = (t.M2 - t.M1.value_or(0)) / v.Rate;
+  if (!(std::fabs(stroke - asked) <= t.Tolerance * asked)) return TSizingCheck::Stroke;
+  return std::nullopt;
+}
+
+std::vector<TSizingCheck> SizingFailures(const TSizingTask& t, const TSizingSpring& s) {
+  const TStandardResult v = StandardVerdict(SizingInput(t, s));
+  bool fails[kSizingChecks] = {};
+  if (!(s.OuterDiameter - s.Wire > 0) || !(v.Index >= t.IndexMin && v.Index <= t.IndexMax))
+    fails[static_cast<int>(TSizingCheck::Index)] = true;
+  else if (SizingOwnCheck(t, s, v) == TSizingCheck::Stroke)
+    fails[static_cast<int>(TSizingCheck::Stroke)] = true;
+  for (const TStandardCheck& c : v.Checks)
+    if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
+      fails[static_cast<int>(CheckOfVerdict(c))] = true;
+  std::vector<TSizingCheck> out;
+  for (int i = 0; i < kSizingChecks; ++i)
+    if (fails[i]) out.push_back(static_cast<TSizingCheck>(i));
+  return out;
+}
+
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingResult& r) {
+  std::optional<TSizingRefusal> best;
+  for (const auto& list : r.BestRefusedBy)
+    for (const TSizingSpring& s : list) {
+      if (!r.Best.empty() && !RanksBefore(s, r.Best.front())) break;
+      if (best && !RanksBefore(s, best->Spring)) break;
+      const std::vector<TSizingCheck> f = SizingFailures(t, s);
+      if (f.size() == 1) best = TSizingRefusal{s, f.front()};
+    }
+  return best;
+}
+
+TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
+  const TGrid outer = MakeGrid(t.D1Min, t.D1Max, t.D1Step);
+  const TGrid coils = CoilGrid(t);
+  // A unit of work is one material, one wire and a run of outer
+  // diameters: small enough that a stream holds few springs at a time,
+  // large enough that taking one costs nothing beside its work.
+  const std::size_t wires = t.Wires.size();
+  const auto rows = static_cast<std::size_t>(outer.Count());
+  const std::size_t perUnit = 16;
+  const std::size_t runs = (rows + perUnit - 1) / perUnit;
+  const std::size_t units = t.Materials.size() * wires * runs;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads =
+      std::min<std::size_t>(units, o.Threads > 0 ? static_cast<std::size_t>(o.Threads) : cores);
+
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<std::size_t, std::vector<TSizingSpring>> ready;  // streamed units not yet passed on
+  std::size_t emitted = 0, done = 0;
+  std::exception_ptr fault;
+  // Streaming keeps at most a few units ahead of the one passed on next.
+  const std::size_t ahead = 2 * std::max<std::size_t>(threads, 1);
+
+  std::vector<TTally> tallies(std::max<std::size_t>(threads, 1), TTally(o));
+  const auto work = [&](std::size_t worker) {
+    TWireSearch search(t, o, outer, coils);
+    try {
+      for (;;) {
+        const std::size_t u = next.fetch_add(1);
+        if (u >= units) break;
+        if (o.Stream) {
+          std::unique_lock<std::mutex> g(lock);
+          changed.wait(g, [&] { return u < emitted + ahead || fault; });
+          if (fault) break;
+        }
+        std::vector<TSizingSpring> kept;
+        const std::size_t run = u % runs, wire = u / runs % wires;
+        const auto first = outer.First + static_cast<int64_t>(run * perUnit);
+        const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
+        search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
+                   o.Stream ? &kept : nullptr);
+        std::lock_guard<std::mutex> g(lock);
+        if (o.Stream) ready.emplace(u, std::move(kept));
+        ++done;
+        changed.notify_all();
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> g(lock);
+      if (!fault) fault = std::current_exception();
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> pool;
+  for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
+  {
+    std::unique_lock<std::mutex> g(lock);
+    while (!fault && (o.Stream ? emitted < units : done < units)) {
+      changed.wait_for(g, std::chrono::milliseconds(100));
+      while (o.Stream && !fault && ready.count(emitted) != 0) {
+        std::vector<TSizingSpring> part = std::move(ready[emitted]);
+        ready.erase(emitted);
+        ++emitted;
+        changed.notify_all();
+        g.unlock();
+        try {
+          if (!part.empty()) o.Stream(part);
+        } catch (...) {
+          g.lock();
+          fault = std::current_exception();
+          changed.notify_all();
+          break;
+        }
+        g.lock();
+      }
+      if (o.Progress && units > 0) {
+        const double share = static_cast<double>(done) / static_cast<double>(units);
+        g.unlock();
+        o.Progress(share);
+        g.lock();
+      }
+    }
+    changed.notify_all();
+  }
+  for (std::thread& th : pool) th.join();
+  if (fault) std::rethrow_exception(fault);
+
+  TSizingResult r;
+  const auto merge = [](std::vector<TSizingSpring>& into, std::vector<TSizingSpring> part,
+                        int cap) {
+    into.insert(into.end(), part.begin(), part.end());
+    std::sort(into.begin(), into.end(), RanksBefore);
+    if (into.size() > static_cast<std::size_t>(std::max(0, cap)))
+      into.resize(static_cast<std::size_t>(std::max(0, cap)));
+  };
+  for (TTally& tally : tallies) {
+    r.Tried += tally.Tried;
+    r.Admissible += tally.Admissible;
+    merge(r.Best, tally.Best.Sorted(), o.Top);
+    for (std::size_t i = 0; i < kSizingChecks; ++i) {
+      r.Refused[i] += tally.Counts[i];
+      merge(r.BestRefusedBy[i], tally.Refused[i].Sorted(), o.BestRefused);
+    }
+  }
+  return r;
+}
+
+}  // namespace torsvit

@@ -1,0 +1,161 @@
+// Sizing by the standard: every catalogue wire, every outer diameter of a
+// grid and every coil count in the designer's fraction steps, for each
+// material, judged by the same checks as the engineer's verdict
+// (StandardVerdict) and ranked by an objective. It is the command's own
+// search and knows nothing of the library's design walk: no cap on the
+// twist, no index table, no stop at a first refusal.
+//
+// The search screens each combination with the verdict's own formulas,
+// cheapest check first, and leaves a combination whose figure lies within
+// a hair of a limit to StandardVerdict itself, so that what it keeps is
+// exactly what the verdict passes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "standard.h"
+
+namespace torsvit {
+
+enum class TSizingObjective { Mass, OuterDiameter, BodyLength };
+
+// A wire material: its tensile strength by diameter (a strength table's
+// rows, or one figure for every diameter), modulus, density and kind.
+struct TSizingMaterial {
+  std::string Name;
+  double E = 0;        // N/mm²
+  double Density = 0;  // kg/m³
+  TWireKind Kind = TWireKind::Unknown;
+  std::vector<std::pair<double, double>> Strength;  // (diameter mm, Rm N/mm²), rising
+  std::optional<double> FixedRm;                    // instead of the rows
+
+  // Rm of wire d: the first row whose diameter is not below d. A wire
+  // thinner than the first row takes that row (thinner wire is stronger,
+  // so that is the safe side); one thicker than the last row has none,
+  // since strength falls with the diameter and the last row's figure would
+  // overstate it. nullopt also when the figure is not positive.
+  std::optional<double> RmFor(double d) const;
+};
+
+struct TSizingTask {
+  // Working points: M1 (absent: from the free spring) and M2, N·mm, and
+  // the twist between them, asked as an angle or as a rate.
+  std::optional<double> M1;
+  double M2 = 0;
+  std::optional<double> Angle;  // degrees from M1 to M2
+  std::optional<double> Rate;   // N·mm per degree
+  double Tolerance = 0.05;      // share the working angle may miss the asked one by
+
+  std::vector<double> Wires;                  // catalogue diameters, mm
+  double D1Min = 0, D1Max = 0, D1Step = 0.5;  // outer diameters k·D1Step inside [min, max]
+  double CoilStep = 0.25;                     // coil counts k·CoilStep
+  double CoilsMin = 0, CoilsMax = 1000;       // inside these (0: from one step)
+  double IndexMin = 4, IndexMax = 20;         // spring index D/d allowed
+
+  double Leg1 = 0, Leg2 = 0, Gap = 0;  // mm
+  std::optional<double> Arbor, BodySpace;
+  double ResursN = 0;
+  bool ShotPeened = false;
+  TWinding Winding = TWinding::Unknown;
+
+  std::vector<TSizingMaterial> Materials;
+  TSizingObjective Objective = TSizingObjective::Mass;
+};
+
+// What refused a combination, in the order the search tries the checks.
+enum class TSizingCheck {
+  Index,        // spring index outside the designer's range
+  Strength,     // no tensile strength for this wire in the material
+  Stress,       // stress at a working moment above 0.7·Rm
+  LimitMoment,  // a working moment not below the limit moment (or its angle past it)
+  Fatigue,      // stroke above the permissible for the life
+  Stroke,       // working angle off the asked one by more than the tolerance
+  Arbor,        // inner diameter at M2 below 1.1 × Arbor
+  BodySpace,    // body length at M2 above BodySpace
+};
+constexpr int kSizingChecks = 8;
+
+const char* SizingCheckName(TSizingCheck c);
+
+struct TSizingSpring {
+  int Material = 0;  // index into the task's materials
+  double Wire = 0, OuterDiameter = 0, Coils = 0;
+  double Mass = 0;        // kg
+  double BodyLength = 0;  // at M2, mm
+  double Objective = 0;
+};
+
+// The ranking: the objective, then the lighter, the smaller, the thinner
+// wire, the fewer coils, the earlier material; no two springs tie.
+bool RanksBefore(const TSizingSpring& a, const TSizingSpring& b);
+
+struct TSizingRefusal {
+  TSizingSpring Spring;
+  TSizingCheck Check = TSizingCheck::Index;
+};
+
+struct TSizingOptions {
+  int Top = 10;
+  int BestRefused = 5;  // the best ranked refused springs kept for the explanation
+  int Threads = 0;      // 0: one per core
+  // Coil counts whose working angle is out of the tolerance by far more
+  // than rounding are refused by the stroke without being worked through
+  // one by one (false: each is, for measuring and checking).
+  bool SkipByRate = true;
+  // Every admissible spring, in the order of materials and wires, called
+  // on the calling thread; memory stays bounded by a few wires' springs.
+  std::function<void(const std::vector<TSizingSpring>&)> Stream;
+  // The share of the search done, 0 to 1, on the calling thread.
+  std::function<void(double)> Progress;
+};
+
+struct TSizingResult {
+  uint64_t Tried = 0;       // combinations of material, wire, diameter and coils
+  uint64_t Admissible = 0;  // those that passed every check
+  std::array<uint64_t, kSizingChecks> Refused{};  // by the first check that refused them
+  std::vector<TSizingSpring> Best;                // ranked, at most Top
+  // For each check, the best ranked springs it was the first to refuse
+  // (at most BestRefused each), ranked.
+  std::array<std::vector<TSizingSpring>, kSizingChecks> BestRefusedBy;
+};
+
+// Empty when the task can be searched, else what is wrong, naming the
+// input ("Tolerance: must lie between 0 and 0.5").
+std::string SizingTaskProblem(const TSizingTask& task);
+
+// The task must have no problem.
+TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options = {});
+
+// The verdict's input for one spring of the search, and its verdict.
+TStandardInput SizingInput(const TSizingTask& task, const TSizingSpring& spring);
+
+// The working angle from M1 to M2 asked, in degrees.
+double AskedAngle(const TSizingTask& task);
+
+// The sizing's own checks of a spring (index range and working angle)
+// after the verdict's: the first refusing one, or nullopt when it passes
+// them. The verdict must have been made on SizingInput of the spring.
+std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizingSpring& spring,
+                                           const TStandardResult& verdict);
+
+// Every check a spring fails, the sizing's own and the verdict's, in the
+// order the search tries them; empty when it passes.
+std::vector<TSizingCheck> SizingFailures(const TSizingTask& task, const TSizingSpring& spring);
+
+// The constraint that binds: of the best refused springs that rank ahead
+// of the best admissible one (of all, when none passes), the best ranked
+// that fails one check alone, with that check. A designer who relaxes it
+// gets a better spring. nullopt when each of them fails two or more.
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
+
+// The objective's figure of a spring: mass in kg, outer diameter or body
+// length at M2 in mm.
+double ObjectiveOf(TSizingObjective o, double mass, double outer, double body);
+
+}  // namespace torsvit

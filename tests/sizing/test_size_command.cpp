@@ -1,0 +1,224 @@
+// torsvit size as a designer runs it: the ranked list, its streams, the
+// explanation, the library's answer beside the standard's, the report,
+// and the inputs it refuses.
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+
+namespace torsvit::test {
+namespace {
+
+const std::vector<std::string> kHinge = {
+    "size", "--F1",        "1",  "--F2",   "3",  "--Arm",  "30", "--AngleN", "120", "--Arbor",
+    "10",   "--BodySpace", "40", "--Leg1", "30", "--Leg2", "20", "--D1-max", "30"};
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// The hinge task with one option's value changed.
+std::vector<std::string> Changed(const std::string& option, const std::string& value) {
+  std::vector<std::string> args = kHinge;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == option) args[i + 1] = value;
+  return args;
+}
+
+TEST(SizeCommand, RanksTheHingeSpringsAndSaysWhichAnswerItIs) {
+  const TRun run = RunCli(With(kHinge, {"--format", "json"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto j = run.Json();
+  EXPECT_NE(j["answer"].get<std::string>().find("EN 13906-3"), std::string::npos);
+  ASSERT_EQ(j["springs"].size(), 10u);
+  const auto& top = j["springs"][0];
+  EXPECT_EQ(top["wire"], 0.9);
+  EXPECT_EQ(top["outer_diameter"], 14.0);
+  EXPECT_EQ(top["coils"], 5.0);
+  EXPECT_EQ(top["standard"]["verdict"], "pass");
+  EXPECT_NEAR(top["mass"].get<double>(), 1.2773e-3, 1e-7);
+  double last = 0;
+  for (const auto& s : j["springs"]) {
+    EXPECT_EQ(s["standard"]["verdict"], "pass");
+    EXPECT_GE(s["mass"].get<double>(), last);
+    last = s["mass"].get<double>();
+    EXPECT_FALSE(s.contains("library"));
+  }
+
+  // The same task from a file gives the same list; the command line wins.
+  const TRun file = RunCli({"size", "--task", Example("size-hinge.json"), "--format", "json",
+                            "--top", "10", "--materials", "spces001"});
+  ASSERT_EQ(file.Status, 0) << file.Err;
+  EXPECT_EQ(file.Json()["springs"], j["springs"]);
+
+  const TRun table = RunCli(kHinge);
+  ASSERT_EQ(table.Status, 0);
+  EXPECT_NE(table.Out.find("EN 13906-3 sizing (the command's own search"), std::string::npos);
+  EXPECT_EQ(table.Out.find("\033["), std::string::npos);  // no colour into a pipe
+}
+
+// The library's design walk answers nothing for either task; size does.
+TEST(SizeCommand, FindsWhatTheLibraryDesignCannot) {
+  const TRun design = RunCli(
+      {"design", "--M1",         "20000",  "--M2",           "100000", "--AngleN",     "2520",
+       "--D1",   "64",           "--rGhd", "1000",           "--E",    "206000",       "--Ro",
+       "7850",   "--ScrolBarNs", "1",      "--Klass_Spring", "2",      "--Typ_Spring", "1"});
+  EXPECT_EQ(design.Status, 1);
+  const TRun size = RunCli({"size", "--M1", "20000", "--M2", "100000", "--AngleN", "2520", "--D1",
+                            "64", "--format", "json", "--top", "3"});
+  ASSERT_EQ(size.Status, 0) << size.Err;
+  const auto springs = size.Json()["springs"];
+  ASSERT_FALSE(springs.empty());
+  for (const auto& s : springs) {
+    EXPECT_EQ(s["standard"]["verdict"], "pass");
+    EXPECT_GT(s["angle_M2"].get<double>(), 360);
+  }
+}
+
+TEST(SizeCommand, AllStreamsEveryAdmissibleSpring) {
+  const TRun counted = RunCli(With(kHinge, {"--format", "json", "--top", "100000"}));
+  ASSERT_EQ(counted.Status, 0);
+  const std::size_t admissible = counted.Json()["admissible"].get<std::size_t>();
+  ASSERT_EQ(counted.Json()["springs"].size(), admissible);
+
+  const TRun lines = RunCli(With(kHinge, {"--all"}));
+  ASSERT_EQ(lines.Status, 0) << lines.Err;
+  std::istringstream in(lines.Out);
+  std::string line;
+  std::size_t n = 0;
+  while (std::getline(in, line)) {
+    const auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["verdict"], "pass");
+    ++n;
+  }
+  EXPECT_EQ(n, admissible);
+
+  const TRun csv = RunCli(With(kHinge, {"--all", "--format", "csv"}));
+  ASSERT_EQ(csv.Status, 0);
+  EXPECT_EQ(csv.Out.rfind("material,wire,outer_diameter,coils,", 0), 0u);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(csv.Out.begin(), csv.Out.end(), '\n')),
+            admissible + 1);
+}
+
+TEST(SizeCommand, ExplainCountsEachCheckAndNamesTheBindingOne) {
+  // A body space too short for anything: the explanation must say so.
+  const TRun run = RunCli(With(Changed("--BodySpace", "4"), {"--format", "json", "--explain"}));
+  EXPECT_EQ(run.Status, 1);
+  const auto j = run.Json();
+  EXPECT_TRUE(j["springs"].empty());
+  const auto& e = j["explain"];
+  uint64_t refused = 0;
+  for (const auto& c : e["checks"]) refused += c["refused_first"].get<uint64_t>();
+  EXPECT_EQ(refused + e["admissible"].get<uint64_t>(), e["tried"].get<uint64_t>());
+  EXPECT_EQ(e["binding"], "body space");
+  EXPECT_NE(run.Err.find("binding: body space"), std::string::npos) << run.Err;
+
+  const TRun text = RunCli(With(Changed("--BodySpace", "4"), {"--explain"}));
+  EXPECT_NE(text.Out.find("Binding: body space"), std::string::npos);
+  EXPECT_NE(text.Out.find("body length at M2"), std::string::npos);
+}
+
+// Beside each spring the library's own verification, as `torsvit verify`
+// gives it for the same spring.
+TEST(SizeCommand, VerifyWithLibraryShowsTheLibrarysOwnAnswer) {
+  const TRun run = RunCli(With(kHinge, {"--format", "json", "--top", "3", "--verify-with-library",
+                                        "--rGhd", "1000", "--Klass_Spring", "2"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto springs = run.Json()["springs"];
+  ASSERT_EQ(springs.size(), 3u);
+  for (const auto& s : springs) {
+    const auto num = [](const nlohmann::json& v) {
+      std::ostringstream o;
+      o.precision(17);
+      o << v.get<double>();
+      return o.str();
+    };
+    const TRun verify = RunCli({"verify",
+                                "--D1",
+                                num(s["outer_diameter"]),
+                                "--Dpr1",
+                                num(s["wire"]),
+                                "--N_Spire",
+                                num(s["coils"]),
+                                "--M0",
+                                "90",
+                                "--rGhd",
+                                "1000",
+                                "--E",
+                                "206000",
+                                "--Ro",
+                                "7850",
+                                "--Klass_Spring",
+                                "2",
+                                "--Typ_Spring",
+                                "1",
+                                "--format",
+                                "json"});
+    ASSERT_TRUE(s.contains("library"));
+    EXPECT_EQ(s["library"]["code"].get<int>(), verify.Json()["code"].get<int>()) << verify.Out;
+    EXPECT_EQ(s["standard"]["verdict"], "pass");
+  }
+}
+
+TEST(SizeCommand, ReportHoldsTheRankingFrontsAndSideView) {
+  TTempDir dir;
+  const std::string page = (dir / "size.html").string();
+  const TRun run = RunCli(With(kHinge, {"--materials", "all", "--report", page}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  std::ifstream f(page);
+  const std::string html((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char* part : {"Ranked springs", "Pareto front of mass against outer diameter",
+                           "Pareto front of mass against body length", "side view of the spring",
+                           "Checks of each spring", "Binding:"})
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
+TEST(SizeCommand, RefusesBadInputsClearly) {
+  const std::vector<std::string> base = {"size", "--M2", "90", "--AngleN", "120", "--D1", "14"};
+  ASSERT_EQ(RunCli(base).Status, 0);
+  const struct {
+    std::vector<std::string> Args;
+    const char* Says;
+  } cases[] = {
+      {{"--F2", "3", "--Arm", "30"}, "both the moment M2 and its force F2"},
+      {{"--F1", "1"}, "a force needs its lever arm"},
+      {{"--Rate", "0.5"}, "give one of them"},
+      {{"--Leg1", "-3"}, "--Leg1: must not be negative"},
+      {{"--Leg1", "three"}, "is not a number"},
+      {{"--D1-max", "30"}, "one outer diameter or a range"},
+      {{"--materials", "steel"}, "\"steel\" is no strength table"},
+      {{"--all", "--format", "table"}, "give --format json or csv"},
+      {{"--verify-with-library"}, "give --rGhd"},
+      {{"--rGhd", "1000"}, "only read with --verify-with-library"},
+      {{"--top", "0"}, "--top: must be a whole number"},
+      {{"--objective", "weight"}, "must be mass, outer or body"},
+      {{"--tolerance", "80"}, "--tolerance"},
+      {{"--ResursN", "1e7"}, "10⁶"},
+      {{"--Rm", "1800"}, "give the material's --E and --Ro"},
+      {{"--M1", "100"}, "M1: the lower working moment"},
+      {{"--Winding", "up"}, "\"left\" or \"right\""},
+      {{"--coils", "5"}, "unknown option"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunCli(With(base, c.Args));
+    EXPECT_EQ(run.Status, 2) << c.Says;
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.rfind("torsvit: ", 0), 0u) << run.Err;
+  }
+  const TRun missing = RunCli({"size", "--AngleN", "120", "--D1", "14"});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_NE(missing.Err.find("M2: missing required input"), std::string::npos);
+  const TRun key = RunCli({"size", "--task", "-"}, R"({"M2": 90, "Angle": 120, "D1": 14})");
+  EXPECT_EQ(key.Status, 2);
+  EXPECT_NE(key.Err.find("\"Angle\" is no input of size"), std::string::npos) << key.Err;
+}
+
+}  // namespace
+}  // namespace torsvit::test
