@@ -6,7 +6,8 @@
 # notices. A listed survivor with a reason is one that cannot change any
 # result; any other survivor asks for a test.
 #   scripts/mutate.sh [LIST]        scripts/mutations.txt unless given
-# Works on a copy of the committed tree (HEAD) in build/mutate.
+# Works on a copy of the committed tree (HEAD) in build/mutate. A change
+# that makes a test run for more than five minutes counts as caught.
 set -eu
 cd "$(dirname "$0")/.."
 list=${1:-scripts/mutations.txt}
@@ -25,6 +26,7 @@ exec python3 - "$list" "$work" "$jobs" <<'PY'
 import os, re, subprocess, sys
 listing, work, jobs = sys.argv[1:4]
 quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+sys.stdout.reconfigure(line_buffering=True)  # each finding as it is made
 counts = {"caught": 0, "survived": 0, "listed": 0, "missing": 0}
 for line in open(listing, encoding="utf-8"):
     line = line.rstrip("\n")
@@ -41,7 +43,8 @@ for line in open(listing, encoding="utf-8"):
         continue
     open(path, "w", encoding="utf-8").write(text.replace(old, new))
     passed = (subprocess.run(["cmake", "--build", f"{work}/build", "-j", jobs], **quiet).returncode == 0
-              and subprocess.run(["ctest", "--test-dir", f"{work}/build", "-j", jobs], **quiet).returncode == 0)
+              and subprocess.run(["ctest", "--test-dir", f"{work}/build", "-j", jobs, "--timeout", "300"],
+                               **quiet).returncode == 0)
     open(path, "w", encoding="utf-8").write(text)
     if not passed:
         counts["caught"] += 1

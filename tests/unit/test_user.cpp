@@ -127,13 +127,18 @@ TEST(User, CoilsModeLimitsAreExactAtTheMaterialsAllowableStress) {
   in.InpTau = 1;
   ASSERT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_FAILED);
   const double stress = lib.State().WorkSpring.Ghd;
-  double strength = stress / 0.7125;
-  while (StressLimit(strength) < stress) strength = std::nextafter(strength, 1e9);
-  while (StressLimit(strength) > stress) strength = std::nextafter(strength, 0.0);
+  // The limit is linear in the strength: a few steps from the quotient
+  // find the strength whose limit is that very number.
+  double strength = stress / StressLimit(1.0);
+  for (int step = 0; step < 64 && StressLimit(strength) < stress; ++step)
+    strength = std::nextafter(strength, 1e9);
+  for (int step = 0; step < 64 && StressLimit(strength) > stress; ++step)
+    strength = std::nextafter(strength, 0.0);
   ASSERT_EQ(StressLimit(strength), stress) << "no strength has this stress as its limit";
   in.InpTau = strength;
   EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_FAILED);
-  while (!(StressLimit(strength) > stress)) strength = std::nextafter(strength, 1e9);
+  for (int step = 0; step < 64 && !(StressLimit(strength) > stress); ++step)
+    strength = std::nextafter(strength, 1e9);
   in.InpTau = strength;
   EXPECT_EQ(User(lib, in, kCoils).Code, TORSVIT_USER_OK);
 }
