@@ -52,7 +52,7 @@ install(TARGETS torsvit torsvit_context EXPORT torsvitTargets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/torsvit/torsvit.h
               ${PROJECT_SOURCE_DIR}/include/torsvit/context.h
-              ${PROJECT_SOURCE_DIR}/include/torsvit/version.h
+              ${TORSVIT_GENERATED_INCLUDE}/torsvit/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torsvit COMPONENT development)
 
 file(GLOB torsvit_shipped_tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/tables/*.DBF)
