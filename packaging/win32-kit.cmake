@@ -1,0 +1,45 @@
+# The Windows kit, one zip from cpack: the stripped DLL(s) with the tables
+# and torsvit.exe beside them, their .def files, an import library for the
+# mingw linker and one for the Microsoft linker, the headers, the CMake
+# package and pkg-config file, README.txt and LICENSE.
+#
+# The Microsoft linker reads an import library of the lib.exe form: dlltool
+# writes one from the export contract. With --kill-at its symbols keep the
+# stdcall decoration a caller compiled by MSVC asks for (_ECTQNUSER@1492)
+# while they import the plain names the DLL exports.
+set(msvc_libs)
+foreach(lib ${torsvit_shipped_libraries})
+  get_target_property(name ${lib} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${lib})
+  endif()
+  set(implib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
+  add_custom_command(OUTPUT ${implib}
+                     COMMAND ${CMAKE_DLLTOOL} --machine i386 --kill-at -d ${torsvit_def_${lib}}
+                             -D ${name}.dll -l ${implib}
+                     DEPENDS ${torsvit_def_${lib}} VERBATIM)
+  list(APPEND msvc_libs ${implib})
+endforeach()
+add_custom_target(torsvit_msvc_import_libs ALL DEPENDS ${msvc_libs})
+install(FILES ${msvc_libs} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+
+# Read on Windows: line ends CR LF.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/README.txt.in ${CMAKE_CURRENT_BINARY_DIR}/kit/README.txt
+               @ONLY NEWLINE_STYLE WIN32)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_BINARY_DIR}/kit/LICENSE
+               NEWLINE_STYLE WIN32)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kit/README.txt ${CMAKE_CURRENT_BINARY_DIR}/kit/LICENSE
+        DESTINATION . COMPONENT runtime)
+
+set(CPACK_PACKAGE_NAME torsvit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the torsvit authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "calculation library for helical torsion springs of round wire")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_SYSTEM_NAME win32)
+set(CPACK_PACKAGE_FILE_NAME torsvit-${PROJECT_VERSION}-win32)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# The test trees build with debug information; the kit carries none.
+set(CPACK_STRIP_FILES ON)
