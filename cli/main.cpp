@@ -437,6 +437,9 @@ int Main(int argc, char** argv) {
       "torsvit: torsion springs of round wire: design, verification, completion, parameter files",
       "torsvit"};
   app.require_subcommand(1);
+  // Options start with -- everywhere; on Windows a path such as /data/x.jsonl
+  // stays a path instead of being read as a /option.
+  app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "help of every command");
   app.set_version_flag("--version", VersionText,
                        "the version, the build type and the tables folder");
