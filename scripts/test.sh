@@ -8,10 +8,11 @@
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
 #   TORSVIT_DEB_TRIAL=0 ...      does not install the packages on the machine
+#   TORSVIT_JOBS=N ...           N parallel jobs (default: one per core)
 set -eu
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TORSVIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${TORSVIT_FUZZ_SECONDS:-60}
 started=$(date +%s)
 
