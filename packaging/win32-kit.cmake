@@ -3,10 +3,14 @@
 # mingw linker and one for the Microsoft linker, the headers, the CMake
 # package and pkg-config file, README.txt and LICENSE.
 #
-# The Microsoft linker reads an import library of the lib.exe form: dlltool
-# writes one from the export contract. With --kill-at its symbols keep the
-# stdcall decoration a caller compiled by MSVC asks for (_ECTQNUSER@1492)
-# while they import the plain names the DLL exports.
+# The Microsoft linker's import library is written in the short import
+# form that lib.exe writes, by LLVM's dlltool: binutils' dlltool writes
+# long-form members without the safe-exception-handler mark, which a host
+# linked with /SAFESEH (the default of 32-bit projects) refuses. With -k its
+# symbols keep the stdcall decoration a caller compiled by MSVC asks for
+# (_ECTQNUSER@1492) while they import the plain names the DLL exports.
+find_program(TORSVIT_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-16 llvm-dlltool-15
+                                        llvm-dlltool-14)
 set(msvc_libs)
 foreach(lib ${torsvit_shipped_libraries})
   get_target_property(name ${lib} OUTPUT_NAME)
@@ -14,10 +18,17 @@ foreach(lib ${torsvit_shipped_libraries})
     set(name ${lib})
   endif()
   set(implib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
-  add_custom_command(OUTPUT ${implib}
-                     COMMAND ${CMAKE_DLLTOOL} --machine i386 --kill-at -d ${torsvit_def_${lib}}
-                             -D ${name}.dll -l ${implib}
-                     DEPENDS ${torsvit_def_${lib}} VERBATIM)
+  if(TORSVIT_LLVM_DLLTOOL)
+    set(make_implib ${TORSVIT_LLVM_DLLTOOL} -m i386 -k -d ${torsvit_def_${lib}} -D ${name}.dll
+                    -l ${implib})
+  else()
+    message(WARNING "llvm-dlltool not found (Debian llvm): ${name}.lib is made by binutils' "
+                    "dlltool and cannot be linked into a /SAFESEH image")
+    set(make_implib ${CMAKE_DLLTOOL} --machine i386 --kill-at -t ${name} -d ${torsvit_def_${lib}}
+                    -D ${name}.dll -l ${implib})
+  endif()
+  add_custom_command(OUTPUT ${implib} COMMAND ${make_implib} DEPENDS ${torsvit_def_${lib}}
+                     VERBATIM)
   list(APPEND msvc_libs ${implib})
 endforeach()
 add_custom_target(torsvit_msvc_import_libs ALL DEPENDS ${msvc_libs})

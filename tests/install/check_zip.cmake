@@ -2,7 +2,7 @@
 # side by side, the header, the import library and the export contract.
 #   cmake -DTREE=<Win32 build tree> -DWORK=<scratch> -DVERSION=<x.y.z> -DCPACK=<cpack>
 #         -DOBJDUMP=<objdump> -DNM=<nm> -DEXPECTED_BIN=<programs and DLLs of bin/>
-#         -DEXAMPLE=<task file>
+#         -DEXAMPLE=<task file> [-DCLANG=<clang> -DLLD_LINK=<lld-link> -DMSVC_HOST=<msvc_host.c>]
 #         [-DCONSUMER=<consumer sources> -DTOOLCHAIN=<toolchain file>
 #          -DEMULATOR=<runner|args|...>] -P check_zip.cmake
 # Leaves the unpacked copy in <scratch>/unzipped/torsvit-<x.y.z>-win32.
@@ -69,7 +69,7 @@ endforeach()
 execute_process(COMMAND ${NM} ${top}/lib/torsvit.lib RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 foreach(symbol __imp__ECTQNUSER@1492 __imp__ECTQNVERIFY@1488 __imp__ECTQNPROJEKT@1492
                __imp__ECTQNPSAVETMP@1112 __imp__ECTQNPSAVEUSE@1116)
-  if(NOT out MATCHES " I ${symbol}\n")
+  if(NOT out MATCHES " ${symbol}\n")
     message(FATAL_ERROR "lib/torsvit.lib lacks ${symbol} (${rc}):\n${out}")
   endif()
 endforeach()
@@ -102,6 +102,32 @@ if(NOT EMULATOR)
   return()
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# A host of the Microsoft toolchain's kind (LLVM's clang for the MSVC ABI
+# and its MSVC-compatible linker, with /SAFESEH) links against torsvit.lib
+# alone and calls the DLL.
+if(CLANG AND LLD_LINK)
+  set(msvc ${WORK}/msvc)
+  file(MAKE_DIRECTORY ${msvc})
+  execute_process(COMMAND ${CLANG} --target=i686-pc-windows-msvc -ffreestanding -O1 -c
+                          ${MSVC_HOST} -I${top}/include -o ${msvc}/host.obj
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    execute_process(COMMAND ${LLD_LINK} /nologo /safeseh /entry:start /subsystem:console
+                            /nodefaultlib /out:${msvc}/host.exe ${msvc}/host.obj
+                            ${top}/lib/torsvit.lib
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "an MSVC-style host does not link with lib/torsvit.lib (${rc}):\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPATH=${top}/bin ${emulator} ${msvc}/host.exe
+                  WORKING_DIRECTORY ${msvc} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the host linked with lib/torsvit.lib failed (${rc}):\n${out}${err}")
+  endif()
+  message(STATUS "an MSVC-style host linked with /SAFESEH against lib/torsvit.lib verifies a spring")
+endif()
 
 # The unpacked command designs the worked example from the kit's tables.
 if(EXISTS ${top}/bin/torsvit.exe)
