@@ -5,7 +5,8 @@
 #         -DEXAMPLES=<examples folder> -DWORK=<scratch> -P compare_command.cmake
 # Standard output, standard error, the exit status and every written file
 # must be the same bytes; only the tables folder each program names
-# (which --version tells) is written as <tables> in both.
+# (which --version tells) is written as <tables> in both, and the build
+# type --version gives as <build>.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" runner "${RUNNER}")
 file(REMOVE_RECURSE ${WORK})
@@ -28,6 +29,20 @@ set(tasks
     "batch --jobs 2 @/batch.jsonl"
     "design --M1 500 --Nope 1")
 
+# Bytes as text "xx xx ...": CMake's text reads drop CR bytes, which must
+# count here, and a spaced form cannot match across byte boundaries.
+function(bytes_of file var)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
+  set(${var} "${hex}" PARENT_SCOPE)
+endfunction()
+function(bytes_of_text text var)
+  file(WRITE ${WORK}/text.tmp "${text}")
+  bytes_of(${WORK}/text.tmp hex)
+  file(REMOVE ${WORK}/text.tmp)
+  set(${var} "${hex}" PARENT_SCOPE)
+endfunction()
+
 function(run_all side)
   set(dir ${WORK}/${side})
   file(MAKE_DIRECTORY ${dir})
@@ -36,14 +51,17 @@ function(run_all side)
   else()
     set(program ${NATIVE})
   endif()
-  execute_process(COMMAND ${program} --version OUTPUT_VARIABLE version WORKING_DIRECTORY ${dir})
-  string(REGEX MATCH "\ntables: ([^\n]*)" found "${version}")
-  set(tables "${CMAKE_MATCH_1}")
+  # Output to files, never pipes: a wine server that a run starts inherits
+  # a pipe and holds it open after the run, so every run would wait for it.
+  execute_process(COMMAND ${program} --version OUTPUT_FILE ${dir}/version.first
+                  WORKING_DIRECTORY ${dir})
+  file(STRINGS ${dir}/version.first tables REGEX "^tables: ")
+  string(REGEX REPLACE "^tables: " "" tables "${tables}")
   if(tables STREQUAL "")
-    message(FATAL_ERROR "${side}: --version names no tables folder:\n${version}")
+    message(FATAL_ERROR "${side}: --version names no tables folder")
   endif()
+  bytes_of_text("${tables}" tables_bytes)
   # The spring that save writes, from the native verification.
-  file(COPY ${EXAMPLES}/verify.json DESTINATION ${dir})
   execute_process(COMMAND ${NATIVE} verify --task ${EXAMPLES}/verify.json --format json
                   OUTPUT_FILE ${dir}/spring.json)
   set(n 0)
@@ -51,17 +69,26 @@ function(run_all side)
     string(REPLACE "@" "${EXAMPLES}" task "${task}")
     separate_arguments(args UNIX_COMMAND "${task}")
     execute_process(COMMAND ${program} ${args} WORKING_DIRECTORY ${dir} RESULT_VARIABLE rc
-                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    string(REPLACE "${tables}" "<tables>" out "${out}")
-    string(REPLACE "${tables}" "<tables>" err "${err}")
-    file(WRITE ${dir}/${n}.txt "${task}\nexit ${rc}\n--- stdout\n${out}--- stderr\n${err}")
+                    OUTPUT_FILE ${dir}/${n}.out ERROR_FILE ${dir}/${n}.err)
+    set(record "${task}\nexit ${rc}\n")
+    foreach(stream out err)
+      bytes_of(${dir}/${n}.${stream} bytes)
+      string(REPLACE "${tables_bytes}" "<tables> " bytes "${bytes}")
+      # The two trees may be built differently (a sanitizer tree against
+      # the Win32 one): --version's build type is theirs.
+      if(task STREQUAL "--version")
+        string(REGEX REPLACE "62 75 69 6c 64 20 74 79 70 65 3a 20 (0[0-9b-f] |[1-9a-f][0-9a-f] )*0a "
+                             "<build type> " bytes "${bytes}")
+      endif()
+      string(APPEND record "--- std${stream}\n${bytes}\n")
+    endforeach()
+    file(WRITE ${dir}/${n}.txt "${record}")
     math(EXPR n "${n} + 1")
   endforeach()
 endfunction()
 run_all(native)
 run_all(win32)
 
-# file(READ) of a text drops CR bytes: compare the files as bytes.
 set(different "")
 file(GLOB results RELATIVE ${WORK}/native ${WORK}/native/*.txt ${WORK}/native/*.tmp)
 foreach(result ${results})
