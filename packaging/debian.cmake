@@ -2,6 +2,7 @@
 #   libtorsvit1     the libraries and their tables
 #   libtorsvit-dev  headers, links, CMake package, pkg-config, bindings, torsvit(3)
 #   torsvit         the command and torsvit(1)
+#   python3-torsvit the Python package (with TORSVIT_DEBIAN_PYTHON)
 # and the debug symbols of each beside it (-dbgsym .ddeb). Made from a
 # Release tree configured for /usr (the "package" preset), so that the
 # library folder is the multiarch one; scripts/test.sh runs lintian on them.
@@ -11,6 +12,11 @@ set(TORSVIT_MAINTAINER "the torsvit authors <maintainers@torsvit.org>"
 set(deb_runtime libtorsvit${PROJECT_VERSION_MAJOR})
 set(deb_development libtorsvit-dev)
 set(deb_cli torsvit)
+set(deb_python python3-torsvit)
+set(deb_components runtime development cli)
+if(TORSVIT_DEBIAN_PYTHON AND EXISTS ${PROJECT_SOURCE_DIR}/bindings/python/torsvit/__init__.py)
+  list(APPEND deb_components python)
+endif()
 set(deb_work ${CMAKE_CURRENT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${deb_work})
 
@@ -24,7 +30,7 @@ execute_process(COMMAND ${TORSVIT_GZIP} -9nkf ${deb_work}/changelog RESULT_VARIA
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "gzip of the Debian changelog failed (${rc})")
 endif()
-foreach(component runtime development cli)
+foreach(component ${deb_components})
   install(FILES ${deb_work}/copyright ${deb_work}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${deb_${component}} COMPONENT ${component})
   # lintian overrides, each with the reason beside it.
@@ -78,7 +84,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development cli)
+set(CPACK_COMPONENTS_ALL ${deb_components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TORSVIT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -127,3 +133,15 @@ The torsvit command designs, verifies and completes helical torsion springs
 of round wire on the shipped material tables or on tables of one's own,
 writes their parameter files, lists the tables, runs batches of tasks and
 writes HTML reports; results as tables, JSON or CSV.")
+
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${deb_python})
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# It names the library's multiarch folder, so it is built for one
+# architecture; it loads the context library of libtorsvit1.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, ${deb_runtime} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "Python package for torsion spring calculations
+The torsvit Python package on the context library of libtorsvit1: design,
+verification and completion of helical torsion springs of round wire,
+with results as dataclasses, this search's candidates only, and warnings
+as data on the result.")

@@ -179,17 +179,26 @@ endforeach()
 # own folder (_location.py), so that it finds the library of its own copy,
 # moved or not. (pip install bindings/python makes a package that carries
 # the library itself.)
+# The Debian packages put it where Debian's python3 imports from, in a
+# package of its own (python3-torsvit).
+option(TORSVIT_DEBIAN_PYTHON "Install the Python package for python3-torsvit" OFF)
+if(TORSVIT_DEBIAN_PYTHON AND NOT WIN32)
+  set(py_dest lib/python3/dist-packages)
+  set(py_component python)
+else()
+  set(py_dest ${TORSVIT_INSTALL_SHAREDIR}/python)
+  set(py_component development)
+endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/bindings/python/torsvit/__init__.py)
-  file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python/torsvit
-       /prefix/${TORSVIT_INSTALL_TABLEDIR})
+  file(RELATIVE_PATH py_to_lib /prefix/${py_dest}/torsvit /prefix/${TORSVIT_INSTALL_TABLEDIR})
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
        CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
-          DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development
+          DESTINATION ${py_dest} COMPONENT ${py_component}
           FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
           PATTERN "_native" EXCLUDE)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
-          DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python/torsvit COMPONENT development)
+          DESTINATION ${py_dest}/torsvit COMPONENT ${py_component})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)

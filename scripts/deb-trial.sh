@@ -1,16 +1,16 @@
 #!/bin/sh
-# Installs the three Debian packages of the package tree (preset package,
+# Installs the Debian packages of the package tree (preset package,
 # made by its tests) on this machine with dpkg -i, tries them as a user
 # would, removes them with dpkg -r and checks that nothing of them is left:
 #   torsvit --version, man torsvit, man 3 torsvit, a C program built with
-#   pkg-config torsvit, a design by the installed command.
+#   pkg-config torsvit, a design by the installed command, import torsvit.
 # Needs root or sudo without a password; skips (and says so) otherwise, or
 # when a torsvit package is installed already (it is left alone).
 #   scripts/deb-trial.sh [PACKAGE-FOLDER]
 set -eu
 cd "$(dirname "$0")/.."
 debs=${1:-build/package/tests/install/deb/packages}
-packages="libtorsvit1 libtorsvit-dev torsvit"
+packages="libtorsvit1 libtorsvit-dev torsvit python3-torsvit"
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=""
@@ -83,6 +83,7 @@ cc -std=c99 -Wall -Wextra -Werror -Itests/install/consumer tests/install/consume
   $(pkg-config --cflags --libs torsvit) -lm -o "$scratch/consumer"
 (cd "$scratch/run" && env -u LD_LIBRARY_PATH "$scratch/consumer")
 (cd "$scratch/run" && torsvit design --task "$OLDPWD/examples/worked.json" | head -n 5)
+(cd "$scratch/run" && python3 -c 'import torsvit; r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850, Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3); print("python3:", torsvit.__version__, len(r.candidates), "candidates"); assert r.candidates and not r.warnings')
 rmdir "$scratch/run"
 
 echo "deb-trial: dpkg -r $packages"
@@ -96,7 +97,8 @@ while read -r path; do
     / | /usr/ | /usr/bin/ | /usr/include/ | /usr/lib/ | /usr/lib/*-linux-gnu/ | /usr/share/ | \
       /usr/share/doc/ | /usr/share/man/ | /usr/share/man/man? | /usr/share/man/man?/ | \
       /usr/lib/*-linux-gnu/pkgconfig/ | /usr/lib/*-linux-gnu/cmake/ | /usr/share/lintian/ | \
-      /usr/share/lintian/overrides/ | /usr/lib/debug/ | /usr/lib/debug/.build-id/) continue ;;
+      /usr/share/lintian/overrides/ | /usr/lib/debug/ | /usr/lib/debug/.build-id/ | \
+      /usr/lib/python3/ | /usr/lib/python3/dist-packages/) continue ;;
   esac
   if [ -e "$path" ] || [ -L "$path" ]; then left="$left $path"; fi
 done <"$scratch/paths"

@@ -63,12 +63,20 @@ else()
   message(FATAL_ERROR "check_install: MODE is install or deb, not '${MODE}'")
 endif()
 
+# The Python package: where Debian's python3 imports from in the packages,
+# beside the other bindings in a prefix of one's own.
+if(MODE STREQUAL "deb")
+  set(python_dir lib/python3/dist-packages)
+else()
+  set(python_dir share/torsvit/python)
+endif()
+
 # What a host needs, where the loader and the library look for it.
 set(expected include/torsvit/torsvit.h include/torsvit/context.h include/torsvit/version.h
              ${libdir}/cmake/torsvit/torsvitConfig.cmake ${libdir}/pkgconfig/torsvit.pc
              ${libdir}/pkgconfig/torsvitctx.pc ${libdir}/libtorsvit.so ${libdir}/libtorsvit.so.1
              ${libdir}/libtorsvitctx.so ${libdir}/libtorsvitctx.so.1
-             share/torsvit/python/torsvit/__init__.py share/torsvit/python/torsvit/py.typed)
+             ${python_dir}/torsvit/__init__.py ${python_dir}/torsvit/py.typed)
 foreach(n RANGE 0 4)
   list(APPEND expected ${libdir}/torsvit/spces00${n}.DBF share/torsvit/tables/spces00${n}.DBF)
 endforeach()
@@ -181,7 +189,7 @@ print(r.code, r.message, len(r.candidates), "candidates from", lib, r.warnings)
 sys.exit(0 if r.candidates and not r.warnings and lib.startswith(sys.argv[2]) else 1)
 ]=])
   execute_process(COMMAND ${bare_env} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c "${script}"
-                          ${prefix}/share/torsvit/python ${prefix}/
+                          ${prefix}/${python_dir} ${prefix}/
                   WORKING_DIRECTORY ${clean} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   message(STATUS "${MODE}, the Python module: ${out}${err}")

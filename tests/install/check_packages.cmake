@@ -39,8 +39,8 @@ endif()
 file(GLOB made RELATIVE ${WORK}/packages ${WORK}/packages/*.deb ${WORK}/packages/*.ddeb)
 list(SORT made)
 set(wanted libtorsvit-dev_${VERSION}_${arch}.deb libtorsvit1-dbgsym_${VERSION}_${arch}.ddeb
-           libtorsvit1_${VERSION}_${arch}.deb torsvit-dbgsym_${VERSION}_${arch}.ddeb
-           torsvit_${VERSION}_${arch}.deb)
+           libtorsvit1_${VERSION}_${arch}.deb python3-torsvit_${VERSION}_${arch}.deb
+           torsvit-dbgsym_${VERSION}_${arch}.ddeb torsvit_${VERSION}_${arch}.deb)
 if(NOT made STREQUAL wanted)
   message(FATAL_ERROR "cpack made '${made}', not '${wanted}'")
 endif()
@@ -50,14 +50,18 @@ set(fields_libtorsvit-dev "Section: libdevel" "Depends: libtorsvit1 \\(= ${VERSI
 set(fields_torsvit "Section: science" "Multi-Arch: foreign"
                    "Depends: .*libtorsvit1 \\(= ${VERSION}\\)")
 set(files_libtorsvit1 ./usr/${libdir}/torsvit/libtorsvit.so.1.0.0 ./usr/${libdir}/libtorsvit.so.1
+                      ./usr/${libdir}/torsvit/libtorsvitctx.so.1.0.0 ./usr/${libdir}/libtorsvitctx.so.1
                       ./usr/${libdir}/torsvit/spces000.DBF ./usr/share/torsvit/tables/spces000.DBF)
 set(files_libtorsvit-dev ./usr/include/torsvit/torsvit.h ./usr/include/torsvit/version.h
                          ./usr/${libdir}/libtorsvit.so ./usr/${libdir}/pkgconfig/torsvit.pc
                          ./usr/${libdir}/cmake/torsvit/torsvitConfig.cmake
                          ./usr/share/man/man3/torsvit.3.gz)
 set(files_torsvit ./usr/bin/torsvit ./usr/share/man/man1/torsvit.1.gz)
+set(fields_python3-torsvit "Section: python" "Depends: python3:any, libtorsvit1 \\(= ${VERSION}\\)")
+set(files_python3-torsvit ./usr/lib/python3/dist-packages/torsvit/__init__.py
+                          ./usr/lib/python3/dist-packages/torsvit/_location.py)
 
-foreach(package libtorsvit1 libtorsvit-dev torsvit)
+foreach(package libtorsvit1 libtorsvit-dev torsvit python3-torsvit)
   set(deb ${WORK}/packages/${package}_${VERSION}_${arch}.deb)
   run("dpkg-deb -f" dpkg-deb -f ${deb})
   set(control "${run_output}")
@@ -104,13 +108,18 @@ if(EXISTS ${control}/triggers)
   message(FATAL_ERROR "libtorsvit1 activates a trigger: the loader needs no ldconfig run")
 endif()
 
+expect("${shlibs}" "\nlibtorsvitctx 1 libtorsvit1 \\(>= 1\\.0\\.0\\)\n" "shlibs")
+expect("${symbols}" "\nlibtorsvitctx\\.so\\.1 libtorsvit1 #MINVER#\n" "symbols")
+expect("${symbols}" "\n torsvit_version@Base " "symbols")
+
 # Every ELF file stripped, hardened, and its debug information in the
 # -dbgsym package under its build id.
 foreach(dbgsym libtorsvit1 torsvit)
   run("dpkg-deb -x" dpkg-deb -x ${WORK}/packages/${dbgsym}-dbgsym_${VERSION}_${arch}.ddeb
       ${WORK}/dbgsym)
 endforeach()
-foreach(elf root/libtorsvit1/usr/${libdir}/torsvit/libtorsvit.so.1.0.0 root/torsvit/usr/bin/torsvit)
+foreach(elf root/libtorsvit1/usr/${libdir}/torsvit/libtorsvit.so.1.0.0
+            root/libtorsvit1/usr/${libdir}/torsvit/libtorsvitctx.so.1.0.0 root/torsvit/usr/bin/torsvit)
   set(file ${WORK}/${elf})
   run("readelf" readelf -SW ${file})
   if(run_output MATCHES "\\.debug_|\\.symtab")
