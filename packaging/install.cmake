@@ -49,9 +49,19 @@ if(WIN32)
   # The version resource: what Explorer's properties page and installers
   # show of the DLL. A resource adds no export.
   enable_language(RC)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc
-                 @ONLY)
-  target_sources(torsvit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+  foreach(lib ${torsvit_shipped_libraries})
+    get_target_property(TORSVIT_RC_NAME ${lib} OUTPUT_NAME)
+    if(NOT TORSVIT_RC_NAME)
+      set(TORSVIT_RC_NAME ${lib})
+    endif()
+    set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}")
+    if(NOT lib STREQUAL "torsvit")
+      set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}, context interface")
+    endif()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc @ONLY)
+    target_sources(${lib} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc)
+  endforeach()
 else()
   # The DLL carries its version in its resource; on Linux the file name and
   # the SONAME carry it.
