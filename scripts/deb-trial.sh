@@ -83,7 +83,8 @@ cc -std=c99 -Wall -Wextra -Werror -Itests/install/consumer tests/install/consume
   $(pkg-config --cflags --libs torsvit) -lm -o "$scratch/consumer"
 (cd "$scratch/run" && env -u LD_LIBRARY_PATH "$scratch/consumer")
 (cd "$scratch/run" && torsvit design --task "$OLDPWD/examples/worked.json" | head -n 5)
-(cd "$scratch/run" && python3 -c 'import torsvit; r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850, Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3); print("python3:", torsvit.__version__, len(r.candidates), "candidates"); assert r.candidates and not r.warnings')
+# Debian's own python3, which imports from /usr/lib/python3/dist-packages.
+(cd "$scratch/run" && /usr/bin/python3 -c 'import torsvit; r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850, Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3); print("python3:", torsvit.__version__, len(r.candidates), "candidates"); assert r.candidates and not r.warnings')
 rmdir "$scratch/run"
 
 echo "deb-trial: dpkg -r $packages"
