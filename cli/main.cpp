@@ -4,10 +4,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <torsvit/version.h>
 #include <CLI/CLI.hpp>
 
 #include "batch.h"
@@ -43,6 +50,33 @@ bool UseColour() {
   const char* no = std::getenv("NO_COLOR");
   if (no != nullptr && *no != '\0') return false;
   return isatty(STDOUT_FILENO) == 1;
+}
+
+// The day of the run for the foot of a report; SOURCE_DATE_EPOCH fixes it,
+// so that a page made twice from one task can be the same page.
+std::string RunDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(fixed, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  std::tm day{};
+#if defined(_WIN32)
+  gmtime_s(&day, &now);
+#else
+  gmtime_r(&now, &day);
+#endif
+  char text[16] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+// What --version prints: the version, how this program was built, and the
+// tables it reads when --tables names none.
+std::string VersionText() {
+  return std::string("torsvit ") + TORSVIT_VERSION + "\nbuild type: " + TORSVIT_BUILD_TYPE +
+         "\ntables: " + DefaultTablesDir();
 }
 
 TFormat FormatByName(const std::string& name) {
@@ -250,6 +284,7 @@ int RunCalc(const TCalcCommand& cmd) {
     page.ResultText = CodeMeaning(o.Command, o.Code);
     page.Given = task.Given;
     page.Range = StrengthRangeFor(platform, tables, task.Input);
+    page.RunDate = RunDate();
     if (!platform.WriteFileAtomic(cmd.Report, ReportHtml(o, page)))
       reportError = WhyNotWritten(cmd.Report, platform.LastWriteErrno());
   }
@@ -402,7 +437,12 @@ int Main(int argc, char** argv) {
       "torsvit: torsion springs of round wire: design, verification, completion, parameter files",
       "torsvit"};
   app.require_subcommand(1);
+  // Options start with -- everywhere; on Windows a path such as /data/x.jsonl
+  // stays a path instead of being read as a /option.
+  app.allow_windows_style_options(false);
   app.set_help_all_flag("--help-all", "help of every command");
+  app.set_version_flag("--version", VersionText,
+                       "the version, the build type and the tables folder");
 
   TCalcCommand design(TCommand::Design), verify(TCommand::Verify), user(TCommand::User);
   AddCalcCommand(app, design,
@@ -494,6 +534,8 @@ int Main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     Error(e.what());
     return kExitBadInput;
@@ -531,6 +573,13 @@ int Main(int argc, char** argv) {
 }  // namespace torsvit::cli
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Lines end in LF on Windows too, so that torsvit.exe writes the same
+  // bytes as the Linux command and a JSON or CSV result reads the same
+  // wherever it was made.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   const int status = torsvit::cli::Main(argc, argv);
   // Results that never reached their file (a full disk) are no success.
   std::cout.flush();

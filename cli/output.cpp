@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <torsvit/version.h>
+
 #include "derived.h"
 #include "explain.h"
 #include "jsontext.h"
@@ -156,6 +158,7 @@ TJson SpringJson(const TSpringRec& r) {
 
 TJson OutcomeJson(const TOutcome& o) {
   TJson j = TJson::object();
+  j["version"] = TORSVIT_VERSION;
   j["command"] = CommandName(o.Command);
   if (o.Command == TCommand::User) j["mode"] = ModeName(o.Mode);
   j["code"] = o.Code;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include <torsvit/version.h>
+
 #include "explain.h"
 #include "fields.h"
 #include "output.h"
@@ -633,7 +635,8 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   }
   if (design) ExplanationSection(s, o);
   SourcesSection(s);
-  s << "<footer>Made by: <code>" << HtmlEscape(page.CommandLine)
+  s << "<footer>Made by torsvit " << TORSVIT_VERSION << " on " << HtmlEscape(page.RunDate)
+    << ": <code>" << HtmlEscape(page.CommandLine)
     << "</code><br>Tables: " << HtmlEscape(o.TablesDir) << "</footer></body></html>\n";
   return s.str();
 }

@@ -20,6 +20,7 @@ struct TReportPage {
   std::string ResultText;               // the result code's meaning
   std::set<std::string> Given;          // the input fields the task gave
   std::optional<TStrengthRange> Range;  // the strength table the task reads
+  std::string RunDate;                  // the day of the run (UTC), YYYY-MM-DD
 };
 
 std::string ReportHtml(const TOutcome& o, const TReportPage& page);

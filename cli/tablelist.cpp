@@ -10,6 +10,8 @@
 #include <memory>
 #include <system_error>
 
+#include <torsvit/version.h>
+
 #include "engine.h"
 #include "strength_note.h"
 
@@ -193,6 +195,7 @@ std::string TablesText(const std::string& dir, const std::vector<TTableReport>& 
 
 TJson TablesJson(const std::string& dir, const std::vector<TTableReport>& reports) {
   TJson j = TJson::object();
+  j["version"] = TORSVIT_VERSION;
   j["tables"] = dir;
   TJson files = TJson::array();
   for (const TTableReport& r : reports) {

@@ -1,89 +1,143 @@
-# Installing and packaging: the library with its tables, the header, the
-# command, a CMake package, a pkg-config file, the bindings; cpack makes a
-# Debian package of a native tree and a zip of a Win32 tree.
+# Installing and packaging: the libraries with their tables, the headers,
+# the command and its manual, a CMake package, a pkg-config file, the
+# bindings; cpack makes the Debian packages of a native tree and the
+# Windows kit (a zip) of a Win32 tree.
 #
-# The library looks for its tables in the folder of its own file (symbolic
-# links resolved), so the tables must lie beside the real library file:
+# The libraries look for their tables in the folder of their own file
+# (symbolic links resolved), so each table must be reachable there:
 #
-#   Linux  <libdir>/torsvit/libtorsvit.so.1.0.0   the library itself
-#          <libdir>/torsvit/libtorsvit.so.1, .so  its usual links
-#          <libdir>/torsvit/libtorsvitctx.so.1.0.0 the context library, beside
-#                                                 the same tables
-#          <libdir>/torsvit/spces000..004.DBF     the default tables
-#          <libdir>/libtorsvit.so.1, .so          links into torsvit/, so
-#          <libdir>/libtorsvitctx.so.1, .so       the loader, -ltorsvit and
-#                                                 -ltorsvitctx find them
-#                                                 without a path
+#   Linux  <libdir>/torsvit/libtorsvit.so.1.0.0   the classic library
+#          <libdir>/torsvit/libtorsvitctx.so.1.0.0 the context library, when built
+#          <libdir>/torsvit/spces000..004.DBF     links to the tables in
+#                                                 <datadir>/torsvit/tables
+#          <libdir>/lib*.so.1, .so                links into torsvit/, so the
+#                                                 loader and -ltorsvit find
+#                                                 the libraries without a path
 #          <bindir>/torsvit                       the command
-#   Win32  bin/torsvit.dll and bin/torsvitctx.dll with the tables beside
-#          them, lib/libtorsvit.dll.a and lib/libtorsvitctx.dll.a (import
-#          libraries), lib/torsvit.def and lib/torsvitctx.def (export
-#          contracts)
+#          <mandir>/man1/torsvit.1, man3/torsvit.3
+#   Win32  bin/torsvit.dll and bin/torsvit.exe with the tables beside them,
+#          lib/torsvit.def (export contract), lib/libtorsvit.dll.a (mingw
+#          import library), lib/torsvit.lib (Microsoft linker import
+#          library), README.txt and LICENSE at the top
 #
-# Both: include/torsvit/{torsvit,context,version}.h, <libdir>/cmake/torsvit
-# (find_package), <libdir>/pkgconfig/torsvit.pc and torsvitctx.pc,
-# share/torsvit/python/torsvit (the Python package), share/torsvit/pascal.
+# The tables are data for every architecture alike, so they live under
+# <datadir> and the library's folder links to them: an i386 and an amd64
+# copy of the library installed side by side share one set of tables, and
+# the tables are where the file-system hierarchy puts such data.
+#
+# Components, one Debian package each: runtime (libtorsvit1: libraries,
+# tables), development (libtorsvit-dev: headers, links, CMake package,
+# pkg-config, bindings, torsvit(3)), cli (torsvit: the command, torsvit(1)).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+set(torsvit_shipped_libraries torsvit)
+if(TARGET torsvit_context)
+  list(APPEND torsvit_shipped_libraries torsvit_context)
+endif()
+set(torsvit_headers ${PROJECT_SOURCE_DIR}/include/torsvit/torsvit.h
+                    ${TORSVIT_GENERATED_INCLUDE}/torsvit/version.h)
+if(EXISTS ${PROJECT_SOURCE_DIR}/include/torsvit/context.h AND TARGET torsvit_context)
+  list(APPEND torsvit_headers ${PROJECT_SOURCE_DIR}/include/torsvit/context.h)
+endif()
+# Each library's export contract, the .def file of its DLL.
+set(torsvit_def_torsvit ${PROJECT_SOURCE_DIR}/src/boundary/torsvit.def)
+set(torsvit_def_torsvit_context ${PROJECT_SOURCE_DIR}/src/api/torsvitctx.def)
 
 if(WIN32)
   set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_BINDIR})
   # The version resource: what Explorer's properties page and installers
   # show of the DLL. A resource adds no export.
   enable_language(RC)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/version.rc
-                 @ONLY)
-  target_sources(torsvit PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/version.rc)
+  foreach(lib ${torsvit_shipped_libraries})
+    get_target_property(TORSVIT_RC_NAME ${lib} OUTPUT_NAME)
+    if(NOT TORSVIT_RC_NAME)
+      set(TORSVIT_RC_NAME ${lib})
+    endif()
+    set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}")
+    if(NOT lib STREQUAL "torsvit")
+      set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}, context interface")
+    endif()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc @ONLY)
+    target_sources(${lib} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc)
+  endforeach()
 else()
   # The DLL carries its version in its resource; on Linux the file name and
   # the SONAME carry it.
-  set_target_properties(torsvit PROPERTIES VERSION ${PROJECT_VERSION}
-                                           SOVERSION ${PROJECT_VERSION_MAJOR})
+  foreach(lib ${torsvit_shipped_libraries})
+    set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}
+                                            SOVERSION ${PROJECT_VERSION_MAJOR})
+  endforeach()
   set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_LIBDIR}/torsvit)
 endif()
 set(TORSVIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/torsvit)
 set(TORSVIT_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/torsvit)
 
-install(TARGETS torsvit torsvit_context EXPORT torsvitTargets
+# A shared library is mapped, never executed: Debian wants it 0644.
+set(lib_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(TARGETS ${torsvit_shipped_libraries} EXPORT torsvitTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
         LIBRARY DESTINATION ${TORSVIT_INSTALL_TABLEDIR} COMPONENT runtime
-                NAMELINK_COMPONENT development
+                PERMISSIONS ${lib_permissions} NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/torsvit/torsvit.h
-              ${PROJECT_SOURCE_DIR}/include/torsvit/context.h
-              ${PROJECT_SOURCE_DIR}/include/torsvit/version.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torsvit COMPONENT development)
+install(FILES ${torsvit_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/torsvit
+        COMPONENT development)
 
 file(GLOB torsvit_shipped_tables CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/tables/*.DBF)
-install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_TABLEDIR}
-        COMPONENT runtime)
-
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/src/boundary/torsvit.def
-                ${PROJECT_SOURCE_DIR}/src/api/torsvitctx.def
-          DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_TABLEDIR}
+          COMPONENT runtime)
+  foreach(lib ${torsvit_shipped_libraries})
+    install(FILES ${torsvit_def_${lib}} DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            COMPONENT development)
+  endforeach()
 else()
-  # The links in <libdir> point into torsvit/ by a relative path, so an
-  # installed tree still works when it is moved or unpacked elsewhere.
+  set(TORSVIT_INSTALL_DATATABLEDIR ${TORSVIT_INSTALL_SHAREDIR}/tables)
+  install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_DATATABLEDIR}
+          COMPONENT runtime)
+  # Links by relative paths, so an installed tree still works when it is
+  # moved or unpacked elsewhere.
   set(linkdir ${CMAKE_CURRENT_BINARY_DIR}/torsvit_links)
-  file(MAKE_DIRECTORY ${linkdir})
-  foreach(lib torsvit torsvitctx)
-    set(soname lib${lib}.so.${PROJECT_VERSION_MAJOR})
+  file(REMOVE_RECURSE ${linkdir})
+  file(MAKE_DIRECTORY ${linkdir}/tables)
+  file(RELATIVE_PATH tables_from_lib /prefix/${TORSVIT_INSTALL_TABLEDIR}
+       /prefix/${TORSVIT_INSTALL_DATATABLEDIR})
+  foreach(table ${torsvit_shipped_tables})
+    get_filename_component(name ${table} NAME)
+    file(CREATE_LINK ${tables_from_lib}/${name} ${linkdir}/tables/${name} SYMBOLIC)
+    install(FILES ${linkdir}/tables/${name} DESTINATION ${TORSVIT_INSTALL_TABLEDIR}
+            COMPONENT runtime)
+  endforeach()
+  foreach(lib ${torsvit_shipped_libraries})
+    get_target_property(name ${lib} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${lib})
+    endif()
+    set(soname lib${name}.so.${PROJECT_VERSION_MAJOR})
     file(CREATE_LINK torsvit/${soname} ${linkdir}/${soname} SYMBOLIC)
-    file(CREATE_LINK ${soname} ${linkdir}/lib${lib}.so SYMBOLIC)
+    file(CREATE_LINK ${soname} ${linkdir}/lib${name}.so SYMBOLIC)
     install(FILES ${linkdir}/${soname} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-    install(FILES ${linkdir}/lib${lib}.so DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    install(FILES ${linkdir}/lib${name}.so DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT development)
   endforeach()
 endif()
 
 # The command, when this tree builds it (cli/).
 if(TARGET torsvit_cli)
-  install(TARGETS torsvit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(TARGETS torsvit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 endif()
 
-# find_package(torsvit) gives torsvit::torsvit.
+# The manual pages (man/), where a tree makes them.
+if(TARGET torsvit_man AND NOT WIN32)
+  install(FILES ${TORSVIT_MAN_DIR}/torsvit.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT cli)
+  install(FILES ${TORSVIT_MAN_DIR}/torsvit.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+          COMPONENT development)
+endif()
+
+# find_package(torsvit) gives torsvit::torsvit (and torsvit::torsvit_context).
 install(EXPORT torsvitTargets NAMESPACE torsvit:: DESTINATION ${TORSVIT_INSTALL_CMAKEDIR}
         COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/torsvitConfig.cmake.in
@@ -96,70 +150,72 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvitConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/torsvitConfigVersion.cmake
         DESTINATION ${TORSVIT_INSTALL_CMAKEDIR} COMPONENT development)
 
-# pkg-config: the prefix is found from the .pc file's own place, so the
-# file stays right under `cmake --install --prefix` and in a moved tree.
-set(pc_up "")
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(TORSVIT_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
-  set(TORSVIT_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
-else()
-  file(RELATIVE_PATH pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-  set(TORSVIT_PC_PREFIX "\${pcfiledir}/${pc_up}")
-  set(TORSVIT_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+# pkg-config. Linux: plain absolute paths of the prefix the files are
+# installed to (written at install time, so `cmake --install --prefix` is
+# honoured), so that pkg-config recognises /usr/include and the system
+# library folder and drops them; a moved tree is found with
+# `pkg-config --define-prefix`. Win32: the kit is unpacked anywhere, so its
+# prefix is found from the .pc file's own place.
+set(pc_files torsvit)
+if(TARGET torsvit_context)
+  list(APPEND pc_files torsvitctx)
 endif()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvit.pc.in ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc
-               @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/torsvitctx.pc.in
-               ${CMAKE_CURRENT_BINARY_DIR}/torsvitctx.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/torsvit.pc ${CMAKE_CURRENT_BINARY_DIR}/torsvitctx.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+foreach(pc_name ${pc_files})
+  set(TORSVIT_PC_NAME ${pc_name})
+  set(pc_template ${CMAKE_CURRENT_LIST_DIR}/${pc_name}.pc.in)
+  if(NOT EXISTS ${pc_template})
+    set(pc_template ${CMAKE_CURRENT_LIST_DIR}/torsvit.pc.in)
+  endif()
+  if(WIN32)
+    file(RELATIVE_PATH pc_up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+    string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+    set(TORSVIT_PC_PREFIX "\${pcfiledir}/${pc_up}")
+    configure_file(${pc_template} ${CMAKE_CURRENT_BINARY_DIR}/pc/${pc_name}.pc @ONLY)
+  else()
+    set(TORSVIT_PC_PREFIX "%PREFIX%")
+    configure_file(${pc_template} ${CMAKE_CURRENT_BINARY_DIR}/${pc_name}.pc.in @ONLY)
+    install(CODE "
+      file(READ \"${CMAKE_CURRENT_BINARY_DIR}/${pc_name}.pc.in\" pc)
+      string(REPLACE \"%PREFIX%\" \"\${CMAKE_INSTALL_PREFIX}\" pc \"\${pc}\")
+      file(WRITE \"${CMAKE_CURRENT_BINARY_DIR}/pc/${pc_name}.pc\" \"\${pc}\")
+      " COMPONENT development)
+  endif()
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pc/${pc_name}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+endforeach()
 
 # The bindings travel as sources: a host copies or points at them. The
 # installed Python package is told where the context library lies from its
 # own folder (_location.py), so that it finds the library of its own copy,
 # moved or not. (pip install bindings/python makes a package that carries
 # the library itself.)
-file(RELATIVE_PATH py_to_lib /prefix/${TORSVIT_INSTALL_SHAREDIR}/python/torsvit
-     /prefix/${TORSVIT_INSTALL_TABLEDIR})
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
-     CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
-        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python COMPONENT development
-        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
-        PATTERN "_native" EXCLUDE)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
-        DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/python/torsvit COMPONENT development)
+# The Debian packages put it where Debian's python3 imports from, in a
+# package of its own (python3-torsvit).
+option(TORSVIT_DEBIAN_PYTHON "Install the Python package for python3-torsvit" OFF)
+if(TORSVIT_DEBIAN_PYTHON AND NOT WIN32)
+  set(py_dest lib/python3/dist-packages)
+  set(py_component python)
+else()
+  set(py_dest ${TORSVIT_INSTALL_SHAREDIR}/python)
+  set(py_component development)
+endif()
+if(EXISTS ${PROJECT_SOURCE_DIR}/bindings/python/torsvit/__init__.py)
+  file(RELATIVE_PATH py_to_lib /prefix/${py_dest}/torsvit /prefix/${TORSVIT_INSTALL_TABLEDIR})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+       CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
+          DESTINATION ${py_dest} COMPONENT ${py_component}
+          FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
+          PATTERN "_native" EXCLUDE)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
+          DESTINATION ${py_dest}/torsvit COMPONENT ${py_component})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)
 
-# ---- cpack ---------------------------------------------------------------
-set(CPACK_PACKAGE_NAME torsvit)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Calculation library for cylindrical helical torsion springs of round wire")
-set(CPACK_PACKAGE_VENDOR "torsvit developers")
-set(CPACK_PACKAGE_CONTACT "torsvit developers <torsvit@localhost>")
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
-set(CPACK_STRIP_FILES OFF)
 if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME win32)
-  set(CPACK_PACKAGE_FILE_NAME torsvit-${PROJECT_VERSION}-win32)
-  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  include(${CMAKE_CURRENT_LIST_DIR}/win32-kit.cmake)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION science)
-  # The body only: cpack puts the summary above it as the synopsis line.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "Design, verification and user calculations of torsion springs wound\nfrom round wire, with the default wire and strength tables, the C\nheader, CMake and pkg-config files and the torsvit command.")
-  # Depends from the libraries the binaries link; shlibs and the ldconfig
-  # trigger for the library.
-  find_program(TORSVIT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(TORSVIT_DPKG_SHLIBDEPS)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  endif()
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
 endif()
 include(CPack)

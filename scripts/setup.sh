@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what this machine lacks to build and test torsvit (Debian).
 #   scripts/setup.sh          everything: native and Win32 builds, wine, the
-#                             sanitizer and fuzz runtimes, the test tools
+#                             sanitizer and fuzz runtimes, the test tools,
+#                             the manual page and Debian packaging tools
 #   scripts/setup.sh native   only what the native library and command need
 # Says what it installs; does nothing when everything is there.
 set -eu
@@ -9,7 +10,8 @@ set -eu
 native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev"
 full="$native clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
       wine wine32:i386 locales python3 python3-dbf strace fp-compiler chromium pkg-config file zip
-      python3-pytest python3-setuptools python3-venv python3-pip python3-wheel"
+      python3-pytest python3-setuptools python3-venv python3-pip python3-wheel
+      dpkg-dev binutils lintian pandoc man-db groff gzip llvm lld"
 
 case "${1:-full}" in
   native) wanted=$native ;;

@@ -2,13 +2,17 @@
 # Installs what is missing, builds torsvit natively and as the Win32 DLL,
 # and runs every test: natively, under wine, under ASan+UBSan, the
 # command's batch and the context library's threads under TSan, and each
-# fuzz target for a short while.
+# fuzz target for a short while; then builds the Debian packages and the
+# Windows kit, checks them (lintian on every package) and tries the
+# packages on this machine (dpkg -i, dpkg -r).
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
+#   TORSVIT_DEB_TRIAL=0 ...      does not install the packages on the machine
+#   TORSVIT_JOBS=N ...           N parallel jobs (default: one per core)
 set -eu
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TORSVIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 fuzz_seconds=${TORSVIT_FUZZ_SECONDS:-60}
 started=$(date +%s)
 
@@ -36,6 +40,17 @@ step "TSan build: the command's tests (its batch among them) and the context lib
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs" -L "cli|context"
+
+step "Release tree: the Debian packages, their checks and lintian"
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$jobs"
+ctest --preset package -j "$jobs"
+ls -l build/package/tests/install/deb/packages/*.deb build/win32/tests/install/zip/packages/*.zip
+
+if [ "${TORSVIT_DEB_TRIAL:-1}" != 0 ]; then
+  step "the Debian packages installed on this machine, tried and removed"
+  scripts/deb-trial.sh
+fi
 
 if [ "$fuzz_seconds" != 0 ] && [ -x scripts/fuzz.sh ]; then
   step "fuzz targets, ${fuzz_seconds}s each"

@@ -52,8 +52,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* TORSVIT_VERSION_MAJOR, _MINOR, _PATCH and the TORSVIT_VERSION string. */
-#include "torsvit/version.h"
+/* TORSVIT_VERSION_MAJOR/MINOR/PATCH, TORSVIT_VERSION ("1.2.3") */
+#include <torsvit/version.h>
 
 /* ---- Export and calling convention ------------------------------------ */
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "cli_runner.h"
@@ -442,6 +445,38 @@ TEST(CliHelp, NamesEveryInputWithUnitAndMeaning) {
   }
   for (const char* command : {"verify", "user", "save", "tables", "batch"})
     EXPECT_EQ(RunCli({command, "--help"}).Status, 0) << command;
+}
+
+// The one version of the build, as the header gives it, in everything the
+// command tells: --version (with the build type and the default tables),
+// every JSON output and the foot of a report with the day it was made.
+TEST(CliVersion, EveryOutputCarriesTheHeadersVersion) {
+  const TRun version = RunCli({"--version"});
+  ASSERT_EQ(version.Status, 0) << version.Err;
+  const std::string tables = (ProgramFolder() / "").string();
+  EXPECT_EQ(version.Out, std::string("torsvit ") + TORSVIT_VERSION + "\nbuild type: " +
+                             TORSVIT_EXPECTED_BUILD_TYPE + "\ntables: " + tables + "\n");
+
+  const TRun design = RunCli({"design", "--task", Example("worked.json"), "--format", "json"});
+  EXPECT_EQ(design.Json().at("version"), TORSVIT_VERSION);
+  const TRun listed = RunCli({"tables", "--format", "json"});
+  EXPECT_EQ(listed.Json().at("version"), TORSVIT_VERSION);
+  std::ifstream worked(Example("worked.json"));
+  json line = json::parse(worked);
+  line["command"] = "design";
+  const TRun batch = RunCli({"batch", "-"}, line.dump() + "\n");
+  EXPECT_EQ(json::parse(batch.Out).at("version"), TORSVIT_VERSION) << batch.Out;
+
+  TTempDir dir;
+  const std::string page = (dir.Path() / "page.html").string();
+  ASSERT_EQ(RunCli({"design", "--task", Example("worked.json"), "--report", page}).Status, 0);
+  std::ifstream in(page);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::time_t now = std::time(nullptr);
+  char today[16] = {};
+  std::strftime(today, sizeof today, "%Y-%m-%d", std::gmtime(&now));
+  EXPECT_NE(html.find(std::string("Made by torsvit ") + TORSVIT_VERSION + " on " + today),
+            std::string::npos);
 }
 
 // A missing table is announced on standard error in UTF-8 and in the JSON,

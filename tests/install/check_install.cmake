@@ -2,14 +2,16 @@
 # outside the tree:
 #   cmake -DMODE=install|deb -DTREE=<native build tree> -DWORK=<scratch>
 #         -DCONSUMER=<consumer sources> -DCC=<C compiler> -DPKG_CONFIG=<pkg-config>
-#         -DCPACK=<cpack> [-DPYTHON=<python3>] [-DGENERATOR=<cmake generator>]
+#         -DCPACK=<cpack> [-DPACKAGES=<folder of .deb>] [-DPYTHON=<python3>]
+#         [-DGENERATOR=<cmake generator>]
 #         -P check_install.cmake
 #
 # install: `cmake --install` into a scratch prefix, which is then moved, so
 #          that nothing may point back at the build tree or the prefix the
 #          files were installed to.
-# deb:     cpack's Debian package, unpacked with dpkg-deb; its /usr is the
-#          prefix, and its control fields and file list are checked.
+# deb:     the Debian packages in PACKAGES, unpacked together with dpkg-deb;
+#          their /usr is the prefix (check_packages.cmake checks the
+#          packages themselves).
 #
 # Then a tiny C program is built against the prefix with find_package() and
 # with pkg-config, and run from an empty folder with no library path set:
@@ -44,26 +46,29 @@ if(MODE STREQUAL "install")
   set(prefix ${WORK}/moved)
   set(libdir lib)
 elseif(MODE STREQUAL "deb")
-  run("cpack" ${CMAKE_COMMAND} -E chdir ${TREE} ${CPACK} -G DEB -B ${WORK}/packages
-      --config ${TREE}/CPackConfig.cmake)
-  file(GLOB deb ${WORK}/packages/*.deb)
-  list(LENGTH deb count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "cpack made ${count} Debian packages: ${deb}")
+  # The packages the package test made (check_packages.cmake), unpacked
+  # together: their /usr is the prefix.
+  file(GLOB debs ${PACKAGES}/*.deb)
+  if(NOT debs)
+    message(FATAL_ERROR "no Debian packages in ${PACKAGES}")
   endif()
-  run("dpkg-deb -f" dpkg-deb -f ${deb} Package Version Depends)
-  foreach(field "Package: torsvit" "Version: [0-9]+\\.[0-9]+\\.[0-9]+" "Depends: .*libc6")
-    if(NOT run_output MATCHES "${field}")
-      message(FATAL_ERROR "the package's control lacks '${field}':\n${run_output}")
-    endif()
+  foreach(deb ${debs})
+    run("dpkg-deb -x" dpkg-deb -x ${deb} ${WORK}/root)
   endforeach()
-  run("dpkg-deb -x" dpkg-deb -x ${deb} ${WORK}/root)
   set(prefix ${WORK}/root/usr)
-  # The tree's own libdir, as the package was made with it.
+  # The tree's own libdir, as the packages were made with it.
   file(STRINGS ${TREE}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_LIBDIR:")
   string(REGEX REPLACE "^[^=]*=" "" libdir "${line}")
 else()
   message(FATAL_ERROR "check_install: MODE is install or deb, not '${MODE}'")
+endif()
+
+# The Python package: where Debian's python3 imports from in the packages,
+# beside the other bindings in a prefix of one's own.
+if(MODE STREQUAL "deb")
+  set(python_dir lib/python3/dist-packages)
+else()
+  set(python_dir share/torsvit/python)
 endif()
 
 # What a host needs, where the loader and the library look for it.
@@ -71,10 +76,13 @@ set(expected include/torsvit/torsvit.h include/torsvit/context.h include/torsvit
              ${libdir}/cmake/torsvit/torsvitConfig.cmake ${libdir}/pkgconfig/torsvit.pc
              ${libdir}/pkgconfig/torsvitctx.pc ${libdir}/libtorsvit.so ${libdir}/libtorsvit.so.1
              ${libdir}/libtorsvitctx.so ${libdir}/libtorsvitctx.so.1
-             share/torsvit/python/torsvit/__init__.py share/torsvit/python/torsvit/py.typed)
+             ${python_dir}/torsvit/__init__.py ${python_dir}/torsvit/py.typed)
 foreach(n RANGE 0 4)
-  list(APPEND expected ${libdir}/torsvit/spces00${n}.DBF)
+  list(APPEND expected ${libdir}/torsvit/spces00${n}.DBF share/torsvit/tables/spces00${n}.DBF)
 endforeach()
+if(MAN)
+  list(APPEND expected share/man/man1/torsvit.1.gz share/man/man3/torsvit.3.gz)
+endif()
 foreach(file ${expected})
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${MODE}: ${file} is missing from ${prefix}")
@@ -118,23 +126,50 @@ run("building the CMake consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake-consume
 run_consumer("${MODE}, find_package" ${WORK}/cmake-consumer/consumer)
 run_consumer("${MODE}, find_package, context" ${WORK}/cmake-consumer/ctx_consumer)
 
-# pkg-config, with this prefix's file alone on its path
+# pkg-config, with this prefix's file alone on its path. The file names
+# the prefix it was installed to, in plain absolute paths: a moved tree is
+# found with --define-prefix, an unpacked package's root with a sysroot.
 set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
            --unset=PKG_CONFIG_PATH)
-run("pkg-config" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvit)
+if(MODE STREQUAL "install")
+  set(pc_run ${pc_env} ${PKG_CONFIG} --define-prefix)
+else()
+  set(pc_run ${pc_env} PKG_CONFIG_SYSROOT_DIR=${WORK}/root PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1
+             PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 ${PKG_CONFIG})
+  # As the system sees it: the include and library folders are the
+  # system's own and drop out of the flags, which only canonical paths
+  # allow.
+  run("pkg-config" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvit)
+  string(STRIP "${run_output}" plain)
+  if(NOT plain STREQUAL "-ltorsvit")
+    message(FATAL_ERROR "the packaged torsvit.pc gives '${plain}', not '-ltorsvit'")
+  endif()
+endif()
+run("pkg-config" ${pc_run} --cflags --libs torsvit)
 separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
-run("pkg-config libdir" ${pc_env} ${PKG_CONFIG} --variable=libdir torsvit)
-string(STRIP "${run_output}" pc_libdir)
+if(MODE STREQUAL "install")
+  run("pkg-config libdir" ${pc_run} --variable=libdir torsvit)
+  string(STRIP "${run_output}" pc_libdir)
+else()
+  run("pkg-config libdir" ${pc_env} ${PKG_CONFIG} --variable=libdir torsvit)
+  string(STRIP "${run_output}" pc_libdir)
+  set(pc_libdir ${WORK}/root${pc_libdir})
+endif()
+if(run_output MATCHES "\\.\\.")
+  message(FATAL_ERROR "pkg-config's libdir is not canonical: ${run_output}")
+endif()
 file(REAL_PATH ${pc_libdir} pc_libdir)
 if(NOT pc_libdir STREQUAL "${prefix}/${libdir}")
   message(FATAL_ERROR "pkg-config's libdir is ${pc_libdir}, not ${prefix}/${libdir}")
 endif()
+run("pkg-config version" ${pc_run} --modversion torsvit)
+string(STRIP "${run_output}" pc_version)
 file(MAKE_DIRECTORY ${WORK}/pc-consumer)
 run("building the pkg-config consumer" ${CC} -std=c99 -Wall -Wextra -Werror
-    ${CONSUMER}/consumer.c -o ${WORK}/pc-consumer/consumer ${pc_flags} -lm
-    -Wl,-rpath,${pc_libdir})
+    "-DTORSVIT_EXPECTED_VERSION=\"${pc_version}\"" ${CONSUMER}/consumer.c
+    -o ${WORK}/pc-consumer/consumer ${pc_flags} -lm -Wl,-rpath,${pc_libdir})
 run_consumer("${MODE}, pkg-config" ${WORK}/pc-consumer/consumer)
-run("pkg-config, context" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvitctx)
+run("pkg-config, context" ${pc_run} --cflags --libs torsvitctx)
 separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
 run("building the pkg-config context consumer" ${CC} -std=c99 -Wall -Wextra -Werror
     ${CONSUMER}/ctx_consumer.c -o ${WORK}/pc-consumer/ctx_consumer ${pc_flags} -pthread
@@ -154,7 +189,7 @@ print(r.code, r.message, len(r.candidates), "candidates from", lib, r.warnings)
 sys.exit(0 if r.candidates and not r.warnings and lib.startswith(sys.argv[2]) else 1)
 ]=])
   execute_process(COMMAND ${bare_env} PYTHONDONTWRITEBYTECODE=1 ${PYTHON} -c "${script}"
-                          ${prefix}/share/torsvit/python ${prefix}/
+                          ${prefix}/${python_dir} ${prefix}/
                   WORKING_DIRECTORY ${clean} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   message(STATUS "${MODE}, the Python module: ${out}${err}")
@@ -173,6 +208,16 @@ if(EXISTS ${prefix}/bin/torsvit)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${MODE}: the installed command failed (${rc}):\n${out}\n${err}")
   endif()
+  execute_process(COMMAND ${bare_env} ${prefix}/bin/torsvit --version WORKING_DIRECTORY ${clean}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE version ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT version MATCHES "^torsvit ${pc_version}\nbuild type: [A-Za-z]+\ntables: ")
+    message(FATAL_ERROR "${MODE}: torsvit --version (${rc}) says:\n${version}${err}")
+  endif()
+  string(REGEX REPLACE ".*\ntables: ([^\n]*)\n$" "\\1" version_tables "${version}")
+  if(NOT version_tables STREQUAL "${prefix}/${libdir}/torsvit/")
+    message(FATAL_ERROR "${MODE}: torsvit --version names the tables ${version_tables}")
+  endif()
+  message(STATUS "${MODE}, torsvit --version:\n${version}")
   # A missing table would still let the command answer, with a warning.
   string(JSON code GET "${out}" code)
   string(JSON warnings LENGTH "${out}" warnings)

@@ -1,6 +1,8 @@
 # The Win32 package as cpack makes it: a zip with the DLL and its tables
 # side by side, the header, the import library and the export contract.
 #   cmake -DTREE=<Win32 build tree> -DWORK=<scratch> -DVERSION=<x.y.z> -DCPACK=<cpack>
+#         -DOBJDUMP=<objdump> -DNM=<nm> -DEXPECTED_BIN=<programs and DLLs of bin/>
+#         -DEXAMPLE=<task file> [-DCLANG=<clang> -DLLD_LINK=<lld-link> -DMSVC_HOST=<msvc_host.c>]
 #         [-DCONSUMER=<consumer sources> -DTOOLCHAIN=<toolchain file>
 #          -DEMULATOR=<runner|args|...>] -P check_zip.cmake
 # Leaves the unpacked copy in <scratch>/unzipped/torsvit-<x.y.z>-win32.
@@ -34,21 +36,53 @@ set(top ${WORK}/unzipped/torsvit-${VERSION}-win32)
 # that folder beside itself.
 file(GLOB bin RELATIVE ${top}/bin ${top}/bin/*)
 list(SORT bin)
-set(expected_bin spces000.DBF spces001.DBF spces002.DBF spces003.DBF spces004.DBF torsvit.dll
-                 torsvitctx.dll)
+string(REPLACE "|" ";" EXPECTED_BIN "${EXPECTED_BIN}")
+set(expected_bin spces000.DBF spces001.DBF spces002.DBF spces003.DBF spces004.DBF ${EXPECTED_BIN})
+list(SORT expected_bin)
 if(NOT bin STREQUAL expected_bin)
   message(FATAL_ERROR "bin/ holds '${bin}', not '${expected_bin}'")
 endif()
-foreach(file include/torsvit/torsvit.h include/torsvit/context.h include/torsvit/version.h
-             lib/libtorsvit.dll.a lib/torsvit.def lib/libtorsvitctx.dll.a lib/torsvitctx.def
-             lib/cmake/torsvit/torsvitConfig.cmake lib/pkgconfig/torsvit.pc
+foreach(file README.txt LICENSE include/torsvit/torsvit.h include/torsvit/context.h
+             include/torsvit/version.h lib/libtorsvit.dll.a lib/torsvit.def lib/torsvit.lib
+             lib/libtorsvitctx.dll.a lib/torsvitctx.def lib/torsvitctx.lib
              lib/pkgconfig/torsvitctx.pc share/torsvit/python/torsvit/__init__.py
+             lib/cmake/torsvit/torsvitConfig.cmake lib/pkgconfig/torsvit.pc
              share/torsvit/pascal/torsvit.pas)
   if(NOT EXISTS ${top}/${file})
     message(FATAL_ERROR "${file} is missing from the zip")
   endif()
 endforeach()
 message(STATUS "${zip}: bin/ ${bin}")
+
+# Stripped: no debug sections, no symbol table in any program or DLL.
+foreach(binary ${bin})
+  if(NOT binary MATCHES "\\.(dll|exe)$")
+    continue()
+  endif()
+  execute_process(COMMAND ${OBJDUMP} -h ${top}/bin/${binary} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0 OR out MATCHES "\\.debug_")
+    message(FATAL_ERROR "bin/${binary} is not stripped (${rc}):\n${out}")
+  endif()
+endforeach()
+# The Microsoft linker's import library: each stdcall function under the
+# decorated name an MSVC caller asks for, importing the DLL's plain name.
+execute_process(COMMAND ${NM} ${top}/lib/torsvit.lib RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+foreach(symbol __imp__ECTQNUSER@1492 __imp__ECTQNVERIFY@1488 __imp__ECTQNPROJEKT@1492
+               __imp__ECTQNPSAVETMP@1112 __imp__ECTQNPSAVEUSE@1116)
+  if(NOT out MATCHES " ${symbol}\n")
+    message(FATAL_ERROR "lib/torsvit.lib lacks ${symbol} (${rc}):\n${out}")
+  endif()
+endforeach()
+# Line ends for Windows in the two texts (read as bytes: a text read of
+# CMake drops the CR).
+foreach(text README.txt LICENSE)
+  file(READ ${top}/${text} content HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${content}")
+  string(REPLACE "0d 0a " "" without_crlf "${bytes}")
+  if(bytes STREQUAL without_crlf OR without_crlf MATCHES "(^| )0a ")
+    message(FATAL_ERROR "${text} has lines that do not end in CR LF")
+  endif()
+endforeach()
 
 if(NOT CONSUMER)
   return()
@@ -68,6 +102,51 @@ if(NOT EMULATOR)
   return()
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+# A host of the Microsoft toolchain's kind (LLVM's clang for the MSVC ABI
+# and its MSVC-compatible linker, with /SAFESEH) links against torsvit.lib
+# alone and calls the DLL.
+if(CLANG AND LLD_LINK)
+  set(msvc ${WORK}/msvc)
+  file(MAKE_DIRECTORY ${msvc})
+  execute_process(COMMAND ${CLANG} --target=i686-pc-windows-msvc -ffreestanding -O1 -c
+                          ${MSVC_HOST} -I${top}/include -o ${msvc}/host.obj
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0)
+    execute_process(COMMAND ${LLD_LINK} /nologo /safeseh /entry:start /subsystem:console
+                            /nodefaultlib /out:${msvc}/host.exe ${msvc}/host.obj
+                            ${top}/lib/torsvit.lib
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  endif()
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "an MSVC-style host does not link with lib/torsvit.lib (${rc}):\n${out}${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEPATH=${top}/bin ${emulator} ${msvc}/host.exe
+                  WORKING_DIRECTORY ${msvc} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the host linked with lib/torsvit.lib failed (${rc}):\n${out}${err}")
+  endif()
+  message(STATUS "an MSVC-style host linked with /SAFESEH against lib/torsvit.lib verifies a spring")
+endif()
+
+# The unpacked command designs the worked example from the kit's tables.
+if(EXISTS ${top}/bin/torsvit.exe)
+  file(MAKE_DIRECTORY ${WORK}/command-folder)
+  execute_process(COMMAND ${emulator} ${top}/bin/torsvit.exe design --task ${EXAMPLE} --format json
+                  WORKING_DIRECTORY ${WORK}/command-folder RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the kit's torsvit.exe design failed (${rc}):\n${out}\n${err}")
+  endif()
+  string(JSON code GET "${out}" code)
+  string(JSON warnings LENGTH "${out}" warnings)
+  string(JSON version GET "${out}" version)
+  string(JSON wire GET "${out}" rows 0 spring Dpr1)
+  message(STATUS "the kit's torsvit.exe: code ${code}, ${warnings} warnings, first wire ${wire}")
+  if(NOT code EQUAL 0 OR NOT warnings EQUAL 0 OR NOT version STREQUAL VERSION OR NOT wire EQUAL 2.5)
+    message(FATAL_ERROR "the kit's torsvit.exe design:\n${out}\n${err}")
+  endif()
+endif()
 file(MAKE_DIRECTORY ${WORK}/empty-folder)
 foreach(program consumer ctx_consumer)
   file(COPY ${WORK}/consumer/${program}.exe DESTINATION ${WORK}/empty-folder)

@@ -4,6 +4,7 @@
    both designs come out as they must. */
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <torsvit/torsvit.h>
 
 #include "worked_example.h"
@@ -13,6 +14,16 @@ int main(void) {
   TInputRec in = WorkedExample();
   int failed = 0;
   uint8_t code;
+
+  /* The header's version is the one the package or the .pc file names. */
+  printf("torsvit %s (%d.%d.%d)\n", TORSVIT_VERSION, TORSVIT_VERSION_MAJOR, TORSVIT_VERSION_MINOR,
+         TORSVIT_VERSION_PATCH);
+#ifdef TORSVIT_EXPECTED_VERSION
+  if (strcmp(TORSVIT_VERSION, TORSVIT_EXPECTED_VERSION) != 0) {
+    printf("the header says %s, the package %s\n", TORSVIT_VERSION, TORSVIT_EXPECTED_VERSION);
+    failed = 1;
+  }
+#endif
 
   /* With a strength of 1800 N/mm² the first candidate is the 2.5 mm wire. */
   in.UseInpTau = 1;

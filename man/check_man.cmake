@@ -1,0 +1,61 @@
+# The manual pages as a reader gets them:
+#   cmake -DMAN=<man> -DPAGES=<folder of torsvit.1, torsvit.3> [-DPROGRAM=<torsvit>]
+#         -P check_man.cmake
+# Each page must render with man -l with no warning of man or groff (the
+# way lintian renders them). With PROGRAM, every option that the help of
+# the program or of one of its commands lists must be in torsvit(1).
+cmake_minimum_required(VERSION 3.25)
+
+foreach(page torsvit.1 torsvit.3)
+  set(file ${PAGES}/${page})
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} was not made")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=80
+                          ${MAN} --warnings -E UTF-8 -l -Tutf8 -Z ${file}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
+  if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "${page} does not render cleanly (${rc}):\n${warnings}")
+  endif()
+  if(NOT rendered MATCHES "SYNOPSIS")
+    message(FATAL_ERROR "${page} rendered without its synopsis:\n${rendered}")
+  endif()
+endforeach()
+
+if(NOT PROGRAM)
+  return()
+endif()
+# The roff source, with font changes and escaped hyphens made plain, so a
+# line break or hyphenation in the rendered page cannot hide an option.
+file(READ ${PAGES}/torsvit.1 roff)
+string(REGEX REPLACE "\\\\f(\\[[A-Z]*\\]|[A-Z])" "" roff "${roff}")
+string(REPLACE "\\-" "-" roff "${roff}")
+
+set(options "")
+foreach(command "" design verify user save tables batch)
+  execute_process(COMMAND ${PROGRAM} ${command} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "torsvit ${command} --help failed (${rc})")
+  endif()
+  string(REGEX MATCHALL "(^|[ ,\n])-(-[A-Za-z][A-Za-z0-9_-]*|[a-z])" found "${help}")
+  foreach(option ${found})
+    string(REGEX REPLACE "^[ ,\n]" "" option "${option}")
+    list(APPEND options ${option})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES options)
+list(LENGTH options count)
+if(count LESS 10)
+  message(FATAL_ERROR "only ${count} options found in the help: ${options}")
+endif()
+set(missing "")
+foreach(option ${options})
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "${option}")
+  if(NOT roff MATCHES "(^|[^A-Za-z0-9_-])${pattern}([^A-Za-z0-9_-]|$)")
+    list(APPEND missing ${option})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "torsvit(1) lacks options that --help lists: ${missing}")
+endif()
+message(STATUS "torsvit(1) names all ${count} options of the help")
