@@ -568,7 +568,7 @@ std::string CsvCell(const TJson& v) {
     for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return s.find_first_of(",\"\n") == std::string::npos ? s : q + "\"";
   }
-  if (v.is_number()) return Text17(v.get<double>());
+  // Numbers as the JSON has them: the shortest text that reads back the same.
   return v.dump();
 }
 
