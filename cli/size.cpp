@@ -191,7 +191,9 @@ TSizingMaterial ReadMaterial(const std::string& dir, const TTableMaterial& t) {
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
-  for (const auto& [key, value] : task.items()) {
+  for (auto it = task.begin(); it != task.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& value = it.value();
     const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const TSizeOption& k) { return key == k.Name; });
     if (known == std::end(kOptions) || key == "task")
