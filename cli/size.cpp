@@ -592,10 +592,10 @@ std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
     return "no single check binds: each refused spring ranking ahead of " +
            std::string(r.Best.empty() ? "the rest" : "the best admissible one") +
            " fails two checks or more";
+  const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring);
   return std::string(SizingCheckName(b->Check)) +
          ": the best ranked spring that fails it alone is " + SpringName(rq, b->Spring) + " (" +
-         ShortNumber(b->Spring.Mass * 1000, 4) +
-         " g): " + RefusalReasons(rq.Task, b->Spring).front();
+         ShortNumber(b->Spring.Mass * 1000, 4) + " g)" + (why.empty() ? "" : ": " + why.front());
 }
 
 void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult& r) {
