@@ -191,7 +191,9 @@ TSizingMaterial ReadMaterial(const std::string& dir, const TTableMaterial& t) {
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
-  for (const auto& [key, value] : task.items()) {
+  for (auto it = task.begin(); it != task.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& value = it.value();
     const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const TSizeOption& k) { return key == k.Name; });
     if (known == std::end(kOptions) || key == "task")
@@ -568,7 +570,7 @@ std::string CsvCell(const TJson& v) {
     for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
     return s.find_first_of(",\"\n") == std::string::npos ? s : q + "\"";
   }
-  if (v.is_number()) return Text17(v.get<double>());
+  // Numbers as the JSON has them: the shortest text that reads back the same.
   return v.dump();
 }
 
@@ -590,10 +592,10 @@ std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
     return "no single check binds: each refused spring ranking ahead of " +
            std::string(r.Best.empty() ? "the rest" : "the best admissible one") +
            " fails two checks or more";
+  const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring);
   return std::string(SizingCheckName(b->Check)) +
          ": the best ranked spring that fails it alone is " + SpringName(rq, b->Spring) + " (" +
-         ShortNumber(b->Spring.Mass * 1000, 4) +
-         " g): " + RefusalReasons(rq.Task, b->Spring).front();
+         ShortNumber(b->Spring.Mass * 1000, 4) + " g)" + (why.empty() ? "" : ": " + why.front());
 }
 
 void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult& r) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "size_report.h"
 
 namespace torsvit::test {
 namespace {
@@ -178,6 +179,34 @@ TEST(SizeCommand, ReportHoldsTheRankingFrontsAndSideView) {
                            "Checks of each spring", "Binding:"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
   EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
+// A front keeps the springs no other beats in both mass and the second
+// figure, rising in that figure and falling in mass, whatever the order
+// they come in.
+TEST(SizeCommand, ParetoFrontKeepsOnlyTheUnbeaten) {
+  const auto spring = [](double outer, double body, double grams) {
+    TSizingSpring s;
+    s.OuterDiameter = outer;
+    s.BodyLength = body;
+    s.Mass = grams / 1000;
+    return s;
+  };
+  const TSizingSpring springs[] = {
+      spring(20, 9, 5), spring(14, 30, 9),  spring(16, 12, 7), spring(16, 10, 8),
+      spring(18, 8, 7), spring(12, 40, 12), spring(20, 8, 5),  spring(22, 6, 5),
+  };
+  cli::TParetoFronts fronts;
+  for (const auto& s : springs) fronts.Add(s);
+  std::vector<std::pair<double, double>> outer, body;
+  for (const auto& s : fronts.ByOuter()) outer.emplace_back(s.OuterDiameter, s.Mass * 1000);
+  for (const auto& s : fronts.ByBody()) body.emplace_back(s.BodyLength, s.Mass * 1000);
+  // (16, 8) loses to (16, 7) at the same diameter, (18, 7) to (16, 7),
+  // (22, 5) and the second (20, 5) to the first (20, 5).
+  const std::vector<std::pair<double, double>> byOuter = {{12, 12}, {14, 9}, {16, 7}, {20, 5}};
+  EXPECT_EQ(outer, byOuter);
+  const std::vector<std::pair<double, double>> byBody = {{6, 5}};
+  EXPECT_EQ(body, byBody);
 }
 
 TEST(SizeCommand, RefusesBadInputsClearly) {
