@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
+#include "paramfile/paramfile.h"
 
 namespace torsvit {
 
@@ -61,6 +62,19 @@ double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wir
   s.LibDir = platform.LibraryDir();
   s.WorkInput = task;
   return StressLimit(MaterialStrength(s, wire));
+}
+
+std::optional<TSpringRec> ReadParamFileBytes(std::string_view bytes, int& line,
+                                             std::string& problem) {
+  TParamFileFault fault;
+  std::optional<TSpringRec> r = ReadParamFile(bytes, fault);
+  line = fault.Line;
+  problem = fault.Problem;
+  return r;
+}
+
+std::string ParamFileBytes(const TSpringRec& spring, char separator) {
+  return ParamFileText(spring, separator);
 }
 
 double LibrarySpringIndex(const TSpringRec& r) {

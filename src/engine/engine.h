@@ -61,6 +61,16 @@ class TEngine {
   std::unique_ptr<TLibState> state_;
 };
 
+// A parameter file read back into the record it was saved from (either
+// regional decimal separator, CR LF or LF); nullopt with the line and what
+// is wrong with it when the bytes are no parameter file.
+std::optional<TSpringRec> ReadParamFileBytes(std::string_view bytes, int& line,
+                                             std::string& problem);
+
+// The bytes the library's writer gives for spring, with separator as the
+// regional decimal separator.
+std::string ParamFileBytes(const TSpringRec& spring, char separator);
+
 // The library's spring index of a record, D1/Dpr1 - 1; NaN without a wire.
 double LibrarySpringIndex(const TSpringRec& r);
 
