@@ -85,6 +85,27 @@ double LibraryStressFactor(double c) { return c == c ? FactorByIndex(c) : 0; }
 
 double BendingStressPerMoment(double wire) { return kThirtyTwoOverPi / Cube(wire); }
 
+TStrengthRuleInfo LibraryStrengthRule(int32_t klass, int32_t type) {
+  const TStrengthRule r = StrengthRuleOf(klass, type);
+  using K = TStrengthRuleInfo::TKind;
+  switch (r.Kind) {
+    case TStrengthRule::TKind::Fixed: return {K::Fixed, r.Figure};
+    case TStrengthRule::TKind::Table: return {K::Table, r.Figure};
+    case TStrengthRule::TKind::Material: return {K::Material, r.Figure};
+    case TStrengthRule::TKind::None: break;
+  }
+  return {};
+}
+
+double LibraryAllowedShare() { return StressLimit(1.0); }
+
+std::vector<TType2MaterialInfo> LibraryType2Materials() {
+  std::vector<TType2MaterialInfo> out;
+  for (const TType2Material& m : Type2Materials())
+    out.push_back({Cp1251ToUtf8(m.Name1251), m.File, m.Class1, m.Class2});
+  return out;
+}
+
 std::optional<std::string> StrengthTableOf(const TInputRec& task) {
   const char* file = StrengthTableFile(task);
   if (file == nullptr) return std::nullopt;
