@@ -141,6 +141,8 @@ std::string RenderTable(const TTable& t) {
   return out;
 }
 
+std::string ExactNumber(double v) { return Exact(v); }
+
 TJson SpringJson(const TSpringRec& r) {
   TJson j = TJson::object();
   for (const TField& f : SpringFields()) {
@@ -201,7 +203,24 @@ TJson OutcomeJson(const TOutcome& o) {
     if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
   }
   if (!derived.empty()) j["derived_sources"] = DerivedSourcesJson();
+  j["task"] = TaskJson(o);
   return j;
+}
+
+TJson TaskJson(const TOutcome& o) {
+  TJson t = TJson::object();
+  t["command"] = CommandName(o.Command);
+  if (o.Command == TCommand::User) t["mode"] = ModeName(o.Mode);
+  for (const TField& f : InputFields()) {
+    if (o.Given.count(f.Name) == 0) continue;
+    switch (f.Kind) {
+      case TKind::Double: t[f.Name] = GetDouble(&o.Input, f); break;
+      case TKind::Int: t[f.Name] = GetInt(&o.Input, f); break;
+      case TKind::Bool: t[f.Name] = GetByte(&o.Input, f); break;
+      case TKind::String: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
+    }
+  }
+  return t;
 }
 
 std::string OutcomeCsv(const TOutcome& o) {

@@ -43,6 +43,9 @@ TTable SpringTable(const TOutcome& o);
 // The columns aligned under their headers, numbers to the right.
 std::string RenderTable(const TTable& t);
 
+// The shortest text that reads back as the same double (CSV and load).
+std::string ExactNumber(double v);
+
 // Every named field of a spring record, in record order; texts in UTF-8.
 TJson SpringJson(const TSpringRec& r);
 
@@ -52,6 +55,10 @@ TJson SpringJson(const TSpringRec& r);
 // with "row", "kept" and "spring"; verify and user: "spring", null when
 // the code is not 0).
 TJson OutcomeJson(const TOutcome& o);
+
+// The task a result was worked from: "command", "mode" (user) and the
+// input fields it gave, by name; given back as --task it runs again.
+TJson TaskJson(const TOutcome& o);
 
 // The result in the chosen format, ready for standard output.
 // On a refusal the code line is followed by its deciding test; the

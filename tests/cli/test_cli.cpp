@@ -274,14 +274,13 @@ TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
 
   args = task;
   args.insert(args.end(), {"--Mat_Spring", "51XФA-Ш"});  // Latin X and A
+  // The library would warn with an empty table name and give no spring;
+  // the command refuses the name first and says which ones type 2 knows.
   const TRun latin = RunCli(args);
-  EXPECT_EQ(latin.Status, 1);
-  // The library's own warning, then why the strength was 0.
-  EXPECT_EQ(latin.Json().at("warnings"),
-            json::array({"База  не доступна",
-                         "the strength of the wire was 0, so no stress was allowed: the material "
-                         "\"51XФA-Ш\" has no strength table for spring type 2 (the materials with "
-                         "one are \"Проволока Б-2\", \"Проволока Б-2А-П\" and \"51ХФА-Ш\")"}));
+  EXPECT_EQ(latin.Status, 2);
+  EXPECT_EQ(latin.Out, "");
+  EXPECT_NE(latin.Err.find("Mat_Spring \"51XФA-Ш\": spring type 2"), std::string::npos)
+      << latin.Err;
 }
 
 TEST(CliInput, TaskFromStandardInput) {
@@ -352,14 +351,14 @@ TEST(CliInput, BadInputIsRefusedBeforeAnythingIsComputed) {
       {{"design", "--task", worked, "--m1", "5"}, "", "--m1: unknown option; did you mean --M1?"},
       {{"design", "--task", worked, "--Spring", "5"}, "", "--Spring: unknown option"},
       {{"design", "--task", worked, "stray"}, "", "\"stray\": unexpected argument"},
-      {{"design", "--M1", "500"}, "", "M2: missing required input (second working moment"},
+      {{"design", "--M1", "500"}, "", "design: missing required inputs: M2 (second working moment"},
       {{"design", "--task", "-"},
        "{\"M1\": 1, \"M2\": 2, \"AngleN\": 1, \"D1\": 2, \"rGhd\": 1,"
        "\"E\": 1, \"Ro\": 1, \"ScrolBarNs\": 1}",
-       "Klass_Spring: missing required input"},
+       "design: missing required inputs: Klass_Spring ("},
       {{"verify", "--task", Example("verify.json"), "--UseInpTau", "0"},
        "",
-       "Klass_Spring: missing"},
+       "verify: missing required input: Klass_Spring ("},
       {{"design", "--task", worked, "--Mat_Spring", "☃"},
        "",
        "--Mat_Spring: the character \"☃\" (U+2603) has no Windows-1251 form"},
@@ -663,7 +662,7 @@ TEST(CliSave, FailuresNameTheReason) {
        "holds no row 20"},
       {{"save", "--spring", failed.string(), "--out", (dir.Path() / "x").string()},
        "the result holds no spring (code 4)"},
-      {{"save", "--spring", result.string()}, "--out is required"},
+      {{"save", "--spring", result.string()}, "save: missing required input: --out PATH"},
       {{"verify", "--task", Example("verify.json"), "--save", (dir.Path() / "folder").string()},
        "--save: cannot write"},
   };

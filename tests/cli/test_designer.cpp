@@ -1,0 +1,232 @@
+// The command as a designer meets it: every mistake of a task named at
+// once and in plain words, results and parameter files taken back as
+// tasks and springs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "cli_runner.h"
+#include "support/test_platform.h"
+
+namespace torsvit::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string Worked() { return Example("worked.json"); }
+
+void WriteText(const fs::path& p, const std::string& text) { WriteFileBytes(p, text); }
+
+std::string ReadText(const fs::path& p) { return ReadFileBytes(p); }
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(CliDesigner, EveryMissingInputInOneMessage) {
+  const TRun run = RunCli({"design", "--M1", "500"});
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  for (const char* name : {"M2 (second working moment, N·mm)", "AngleN (", "D1 (", "rGhd (", "E (",
+                           "Ro (", "ScrolBarNs (", "Klass_Spring (", "Typ_Spring ("})
+    EXPECT_TRUE(Has(run.Err, name)) << name << " in " << run.Err;
+  EXPECT_FALSE(Has(run.Err, "M1 (")) << "given";
+  EXPECT_FALSE(Has(run.Err, "InpTau")) << "the class and type are asked for, not both";
+
+  const TRun own = RunCli({"verify", "--UseInpTau", "1"});
+  EXPECT_TRUE(Has(own.Err, "verify: missing required inputs: D1 (")) << own.Err;
+  EXPECT_TRUE(Has(own.Err, "InpTau (")) << own.Err;
+  EXPECT_FALSE(Has(own.Err, "Klass_Spring")) << own.Err;
+}
+
+TEST(CliDesigner, StrengthThatCanNeverBeFoundIsRefusedWithTheChoices) {
+  const struct {
+    std::vector<std::string> Args;
+    std::vector<const char*> Says;  // empty: the task is accepted
+  } cases[] = {
+      {{"--Klass_Spring", "3", "--Typ_Spring", "1"},
+       {"Klass_Spring 3 with Typ_Spring 1", "class 3 with type 2, 3", "--UseInpTau 1"}},
+      {{"--Klass_Spring", "3", "--Typ_Spring", "4"}, {"Klass_Spring 3 with Typ_Spring 4"}},
+      {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "65Г"},
+       {"Mat_Spring \"65Г\"", "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\""}},
+      // The Latin A in place of the Cyrillic one is another material.
+      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФA-Ш"}, {"51ХФA-Ш"}},
+      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФА-Ш"}, {}},
+      {{"--Klass_Spring", "3", "--Typ_Spring", "2", "--Mat_Spring", "65Г"}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"design", "--task", Worked(), "--UseInpTau", "0"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TRun run = RunCli(args);
+    SCOPED_TRACE(run.Err);
+    if (c.Says.empty()) {
+      EXPECT_NE(run.Status, 2);
+      continue;
+    }
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "") << "refused before any calculation";
+    for (const char* part : c.Says) EXPECT_TRUE(Has(run.Err, part)) << part;
+  }
+  // The designer's own strength needs no rule.
+  EXPECT_EQ(
+      RunCli({"design", "--task", Worked(), "--Klass_Spring", "3", "--Typ_Spring", "1"}).Status, 0);
+}
+
+TEST(CliDesigner, InputsTheCommandDoesNotReadAreNamed) {
+  const TRun run = RunCli({"design", "--task", Worked(), "--Dpr1", "3", "--N_Spire", "5"});
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_TRUE(Has(run.Err, "warning: Dpr1 is ignored by design")) << run.Err;
+  EXPECT_TRUE(Has(run.Err, "warning: N_Spire is ignored by design")) << run.Err;
+  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--M2", "900"});
+  EXPECT_TRUE(Has(verify.Err, "M2 is ignored by verify: verify takes M0")) << verify.Err;
+  const TRun user = RunCli({"user", "--task", Example("user-pitch.json"), "--Dpr1", "2"});
+  EXPECT_TRUE(Has(user.Err, "Dpr1 is ignored by user --mode pitch")) << user.Err;
+  // What the command does read raises nothing.
+  EXPECT_EQ(RunCli({"design", "--task", Worked(), "--D1", "20"}).Err, "");
+}
+
+TEST(CliDesigner, MisspeltAndRepeatedOptionsInPlainWords) {
+  const struct {
+    std::vector<std::string> Args;
+    const char* Says;
+  } cases[] = {
+      {{"design", "--task", Worked(), "--M1", "500", "--M1", "600"},
+       "--M1: given twice (500 and 600); give it once"},
+      {{"design", "--task", Worked(), "--M1=500", "--M1", "600"}, "--M1: given twice"},
+      {{"design", "--task", Worked(), "--explain", "--explain"}, "--explain: given twice"},
+      {{"desing"}, "\"desing\": unknown command; did you mean design?"},
+      {{"lod", "x"}, "did you mean load?"},
+      {{"frobnicate"}, "unknown command (commands: design, verify, user, save, load, tables"},
+      {{"design", "--task", Worked(), "--explian"},
+       "--explian: unknown option; did you mean --explain?"},
+      {{"design", "--task", Worked(), "--Clearence", "1"}, "did you mean --Clearance?"},
+      {{"design", "--task", Worked(), "--fromat", "json"}, "did you mean --format?"},
+      {{"save", "--sprign", "x", "--out", "y"}, "did you mean --spring?"},
+      {{"load", "x", "--otu", "y"}, "did you mean --out?"},
+      {{"design", "--task", Worked(), "--D1", "20mm"},
+       "--D1: \"20mm\" is not a number: units are fixed, D1 is in mm; give the number alone (20)"},
+      {{"design", "--task", Worked(), "--AngleN", "90 deg"}, "AngleN is in °"},
+      {{"design", "--task", Worked(), "--M1", "500Nmm"}, "M1 is in N·mm"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunCli(c.Args);
+    EXPECT_EQ(run.Status, 2) << c.Says;
+    EXPECT_TRUE(Has(run.Err, c.Says)) << c.Says << "\n" << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+  const TRun far = RunCli({"design", "--task", Worked(), "--zzz", "1"});
+  EXPECT_FALSE(Has(far.Err, "did you mean")) << far.Err;
+  const TRun key = RunCli({"design", "--task", "-"}, R"({"Clearence": 0.5})");
+  EXPECT_TRUE(Has(key.Err, "Clearence: unknown key; did you mean \"Clearance\"?")) << key.Err;
+  const TRun text = RunCli({"design", "--task", "-"}, R"({"D1": "20mm"})");
+  EXPECT_TRUE(Has(text.Err, "units are fixed, D1 is in mm")) << text.Err;
+}
+
+// A result as --task: the same command runs its task again; another
+// command, or a design row, takes the spring.
+TEST(CliDesigner, ResultsComeBackAsTasks) {
+  TTempDir dir;
+  const TRun design = RunCli({"design", "--task", Worked(), "--format", "json"});
+  ASSERT_EQ(design.Status, 0) << design.Err;
+  WriteText(dir / "design.json", design.Out);
+  const TRun again =
+      RunCli({"design", "--task", (dir / "design.json").string(), "--format", "json"});
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(again.Err, "") << "nothing typed, nothing ignored";
+  EXPECT_EQ(again.Json().at("rows"), design.Json().at("rows"));
+  EXPECT_EQ(again.Json().at("task"), design.Json().at("task"));
+
+  for (const std::vector<std::string>& task :
+       {std::vector<std::string>{"verify", "--task", Example("verify.json")},
+        std::vector<std::string>{"user", "--task", Example("user-wire.json")},
+        std::vector<std::string>{"user", "--task", Example("user-coils.json"), "--mode",
+                                 "coils"}}) {
+    std::vector<std::string> args = task;
+    args.insert(args.end(), {"--format", "json"});
+    const TRun first = RunCli(args);
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    WriteText(dir / "result.json", first.Out);
+    const TRun second =
+        RunCli({task[0], "--task", (dir / "result.json").string(), "--format", "json"});
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    EXPECT_EQ(second.Json().at("spring"), first.Json().at("spring")) << task[2];
+  }
+
+  // A design row verified: the verification adds N_SpireX again, so the
+  // coils it is given are the row's less those; M0 is the row's M2.
+  const json row0 = design.Json().at("rows")[0].at("spring");
+  const TRun verify = RunCli({"verify", "--task", (dir / "design.json").string(), "--row", "0",
+                              "--N_SpireX", "0.5", "--format", "json"});
+  EXPECT_NE(verify.Status, 2) << verify.Err;
+  EXPECT_TRUE(Has(verify.Err, "note: M0 1000 taken")) << verify.Err;
+  if (verify.Status == 0) {
+    EXPECT_EQ(verify.Json().at("spring").at("N_Spire"), row0.at("N_Spire").get<double>() + 0.5);
+    EXPECT_EQ(verify.Json().at("spring").at("Dpr1"), row0.at("Dpr1"));
+  }
+  const TRun notKept = RunCli({"verify", "--task", (dir / "design.json").string(), "--row", "19"});
+  EXPECT_EQ(notKept.Status, 2);
+  EXPECT_TRUE(Has(notKept.Err, "not a kept candidate")) << notKept.Err;
+}
+
+// Save, load, save again: the same bytes; the loaded spring verifies.
+TEST(CliDesigner, SavedSpringLoadsBackAndVerifies) {
+  TTempDir dir;
+  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--format", "json"});
+  ASSERT_EQ(verify.Status, 0);
+  WriteText(dir / "v.json", verify.Out);
+  ASSERT_EQ(
+      RunCli({"save", "--spring", (dir / "v.json").string(), "--out", (dir / "a.tmp").string()})
+          .Status,
+      0);
+  const TRun again = RunCli({"load", (dir / "a.tmp").string(), "--out", (dir / "b.tmp").string()});
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(ReadText(dir / "a.tmp"), ReadText(dir / "b.tmp"));
+
+  const TRun loaded = RunCli({"load", (dir / "a.tmp").string(), "--format", "json"});
+  ASSERT_EQ(loaded.Status, 0) << loaded.Err;
+  const json spring = loaded.Json().at("spring");
+  EXPECT_EQ(spring.at("N_Spire"), 10);
+  EXPECT_EQ(spring.at("Dpr1"), 2);
+  EXPECT_EQ(spring.at("M3"), 718.111);  // three decimals, as the file keeps it
+  WriteText(dir / "l.json", loaded.Out);
+  const TRun back = RunCli({"verify", "--task", (dir / "l.json").string(), "--format", "json"});
+  ASSERT_EQ(back.Status, 0) << back.Err;
+  EXPECT_EQ(back.Json().at("spring").at("N_Spire"), 10) << "N_SpireA and N_SpireX not added twice";
+  EXPECT_EQ(back.Json().at("spring").at("M0"), 500);
+  ASSERT_EQ(
+      RunCli({"save", "--spring", (dir / "l.json").string(), "--out", (dir / "c.tmp").string()})
+          .Status,
+      0);
+  EXPECT_EQ(ReadText(dir / "c.tmp"), ReadText(dir / "a.tmp"));
+
+  // The same file with LF alone and the other separator: the same record.
+  std::string lf;
+  for (char ch : ReadText(dir / "a.tmp"))
+    if (ch != '\r') lf += ch;
+  for (std::size_t at; (at = lf.find("Clearance 0.5")) != std::string::npos;)
+    lf.replace(at, 13, "Clearance 0,5");
+  WriteText(dir / "lf.tmp", lf);
+  const TRun other = RunCli({"load", (dir / "lf.tmp").string(), "--format", "json"});
+  ASSERT_EQ(other.Status, 0) << other.Err;
+  EXPECT_EQ(other.Json().at("spring"), spring);
+
+  // A file cut short, or damaged, is refused with its line.
+  const std::string whole = ReadText(dir / "a.tmp");
+  WriteText(dir / "short.tmp", whole.substr(0, whole.find("Ho ")));
+  const TRun cut = RunCli({"load", (dir / "short.tmp").string()});
+  EXPECT_EQ(cut.Status, 2);
+  EXPECT_TRUE(Has(cut.Err, "short.tmp\": line 22: the file ends here")) << cut.Err;
+  std::string damaged = whole;
+  damaged.replace(damaged.find("M3 "), 3, "M4 ");
+  WriteText(dir / "bad.tmp", damaged);
+  const TRun bad = RunCli({"load", (dir / "bad.tmp").string()});
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_TRUE(Has(bad.Err, "line 27: expected the key \"M3 \"")) << bad.Err;
+  EXPECT_EQ(bad.Out, "");
+}
+
+}  // namespace
+}  // namespace torsvit::test
