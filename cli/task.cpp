@@ -412,18 +412,25 @@ TTask TTaskBuilder::Finish() const {
   FinishStandardTask(task.Standard, task.Input, task.Given);
   // Every input that is missing at once, so that one run shows them all.
   std::string missing;
-  int count = 0;
+  std::vector<const TField*> absent;
   for (const char* name : required) {
     if (task.Given.count(name) != 0) continue;
     const TField* f = FindField(InputFields(), name);
     const std::string unit = *f->Unit != '\0' ? std::string(", ") + f->Unit : "";
     missing +=
         std::string(missing.empty() ? "" : "; ") + name + " (" + ShortMeaning(*f) + unit + ")";
-    ++count;
+    absent.push_back(f);
   }
-  if (count > 0)
-    throw TInputError(std::string(CommandName(task.Command)) +
-                      (count == 1 ? ": missing required input: " : ": missing required inputs: ") +
+  // One missing input keeps the words scripts and the Python package
+  // already match.
+  if (absent.size() == 1) {
+    const TField& f = *absent.front();
+    const std::string unit = *f.Unit != '\0' ? std::string(", ") + f.Unit : "";
+    throw TInputError(std::string(f.Name) + ": missing required input (" + f.Meaning + unit +
+                      "); give --" + f.Name + " or \"" + f.Name + "\" in the task");
+  }
+  if (!absent.empty())
+    throw TInputError(std::string(CommandName(task.Command)) + ": missing required inputs: " +
                       missing + "; give each as --NAME VALUE or as a key of the task (torsvit " +
                       CommandName(task.Command) + " --help)");
   CheckStrengthChoice(task.Input);

@@ -358,7 +358,7 @@ TEST(CliInput, BadInputIsRefusedBeforeAnythingIsComputed) {
        "design: missing required inputs: Klass_Spring ("},
       {{"verify", "--task", Example("verify.json"), "--UseInpTau", "0"},
        "",
-       "verify: missing required input: Klass_Spring ("},
+       "Klass_Spring: missing required input (spring class"},
       {{"design", "--task", worked, "--Mat_Spring", "☃"},
        "",
        "--Mat_Spring: the character \"☃\" (U+2603) has no Windows-1251 form"},
