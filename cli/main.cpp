@@ -20,6 +20,7 @@
 #include "batch.h"
 #include "calls.h"
 #include "commands.h"
+#include "inputs.h"
 #include "load.h"
 #include "output.h"
 #include "reasons.h"
@@ -124,6 +125,8 @@ std::string Describe(const TField& f, TCommand c) {
     for (const std::string_view name : StrengthInputs(own))
       if (name == f.Name)
         d += own ? " (required when UseInpTau is 1)" : " (required unless UseInpTau is 1)";
+  const std::string more = InputExplanation(f.Name);
+  if (!more.empty()) d += ". " + more;
   return d;
 }
 

@@ -8,6 +8,7 @@
 
 #include "explain.h"
 #include "fields.h"
+#include "inputs.h"
 #include "output.h"
 #include "reasons.h"
 #include "task.h"
@@ -279,8 +280,10 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
   for (const TField& f : InputFields()) {
     if (!page.Given.count(f.Name) && !FieldIsSet(&o.Input, f)) continue;
     s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(FieldValue(&o.Input, f))
-      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>" << HtmlEscape(f.Meaning)
-      << "</td></tr>";
+      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>" << HtmlEscape(f.Meaning);
+    const std::string more = InputExplanation(f.Name, &o.Input);
+    if (!more.empty()) s << "<br><span class='note'>" << HtmlEscape(more) << "</span>";
+    s << "</td></tr>";
   }
   s << "</tbody></table>";
 }

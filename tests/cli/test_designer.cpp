@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli_runner.h"
+#include "fields.h"
 #include "support/test_platform.h"
 
 namespace torsvit::test {
@@ -226,6 +227,28 @@ TEST(CliDesigner, SavedSpringLoadsBackAndVerifies) {
   EXPECT_EQ(bad.Status, 2);
   EXPECT_TRUE(Has(bad.Err, "line 27: expected the key \"M3 \"")) << bad.Err;
   EXPECT_EQ(bad.Out, "");
+}
+
+TEST(CliDesigner, HelpAndReadmeExplainEveryInput) {
+  for (const char* command : {"design", "verify", "user"}) {
+    const TRun help = RunCli({command, "--help"});
+    ASSERT_EQ(help.Status, 0);
+    for (const char* part :
+         {"class 1: type 1 0.3 × RM of spces001.DBF", "class 3: type 1 no strength",
+          "type 2 1350 N/mm² fixed", "0.52 × RM for 51ХФА-Ш", "0.7125 × InpTau",
+          "not the tensile strength Rm", "N_Spire + N_SpireA + N_SpireX",
+          "\"Проволока Б-2А-П\" (spces003.DBF)", "2 → n + 1/4", "min(rGhd, 0.7125 × strength)"})
+      EXPECT_TRUE(Has(help.Out, part)) << command << ": " << part;
+  }
+  // Each input has its row in the README's table of inputs.
+  const std::string readme = ReadText(fs::path(TORSVIT_SOURCE_DIR) / "README.md");
+  const std::size_t start = readme.find("| Input | Unit | What it is |");
+  ASSERT_NE(start, std::string::npos);
+  const std::string table = readme.substr(start, readme.find("\n\n", start) - start);
+  for (const cli::TField& f : cli::InputFields())
+    EXPECT_TRUE(Has(table, "`" + std::string(f.Name) + "`")) << f.Name;
+  for (const char* part : {"| design | `M1`", "`Klass_Spring` and `Typ_Spring`, or `UseInpTau` 1"})
+    EXPECT_TRUE(Has(readme, part)) << part;
 }
 
 }  // namespace
