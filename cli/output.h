@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,19 @@ struct TTable {
   std::vector<std::string> Units;
   std::vector<std::vector<std::string>> Rows;
 };
+
+// Whether the command's calculation left field `name` of spring r
+// unfilled (verify: Ghd, M2, T2, T2p; design and user: M0, T0 and T2p
+// when zero; SpringN without a service figure): text, CSV and the report
+// show "–" for it, JSON keeps the record's value.
+bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name);
+
+// Whether SpringN is a service figure: types 1 and 3 with ResursN given.
+bool SpringNShown(const TSpringRec& r);
+// The service figure, or "–" with the reason there is none.
+std::string SpringNText(const TSpringRec& r);
+// Why N_Spire is more than the coils entered ("" when it is not).
+std::string CoilsNote(const TOutcome& o, const TSpringRec& r);
 
 // The table of the springs of a result: wire diameter, index, coils, body
 // length, limit moment, stiffness, the angles at M1, M2 and M3, stress,

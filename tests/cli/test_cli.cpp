@@ -199,7 +199,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   };
   for (const auto& line : lines) EXPECT_EQ(width(line), width(lines[0])) << line;
   EXPECT_NE(lines[2].find("2.50"), std::string::npos);
-  EXPECT_NE(lines[2].find("1363.54"), std::string::npos);
+  EXPECT_NE(lines[2].find("1363.5 "), std::string::npos) << "five significant digits";
 
   const TRun csv = RunCli({"design", "--task", Example("worked.json"), "--format", "csv"});
   ASSERT_EQ(csv.Status, 0);
@@ -222,7 +222,12 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
     const json& spring = j.at("rows")[count].at("spring");
     for (std::size_t k = 1; k <= cli::SpringFields().size(); ++k) {
       const json& v = spring.at(names[k]);
-      if (v.is_number_float()) {
+      if (cells[k] == "–") {
+        // What the design did not compute: the carried M0 and T0 of a task
+        // without them, and the service figure of a type without one.
+        EXPECT_TRUE(names[k] == "M0" || names[k] == "T0" || names[k] == "SpringN") << names[k];
+        EXPECT_EQ(v, 0) << names[k];
+      } else if (v.is_number_float()) {
         EXPECT_EQ(std::stod(cells[k]), v.get<double>()) << names[k];
       } else if (v.is_number()) {
         EXPECT_EQ(std::stoll(cells[k]), v.get<long long>()) << names[k];

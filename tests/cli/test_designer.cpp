@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "cli_runner.h"
 #include "fields.h"
@@ -249,6 +253,128 @@ TEST(CliDesigner, HelpAndReadmeExplainEveryInput) {
     EXPECT_TRUE(Has(table, "`" + std::string(f.Name) + "`")) << f.Name;
   for (const char* part : {"| design | `M1`", "`Klass_Spring` and `Typ_Spring`, or `UseInpTau` 1"})
     EXPECT_TRUE(Has(readme, part)) << part;
+}
+
+// The cells of the text table's spring line under their headers.
+std::map<std::string, std::string> TableRow(const std::string& out, std::size_t row = 0) {
+  std::istringstream in(out);
+  std::string names, units, line;
+  std::getline(in, names);
+  std::getline(in, units);
+  for (std::size_t i = 0; i <= row; ++i) std::getline(in, line);
+  std::istringstream n(names), c(line);
+  std::map<std::string, std::string> cells;
+  for (std::string name, cell; n >> name && c >> cell;) cells[name] = cell;
+  return cells;
+}
+
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream ls(line);
+  for (std::string cell; std::getline(ls, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// Significant digits of a plain decimal text ("0.0033457" has 5).
+int SignificantDigits(std::string t) {
+  if (!t.empty() && t[0] == '-') t.erase(0, 1);
+  t.erase(std::remove(t.begin(), t.end(), '.'), t.end());
+  t.erase(0, std::min(t.find_first_not_of('0'), t.size()));
+  while (!t.empty() && t.back() == '0') t.pop_back();
+  return static_cast<int>(t.size());
+}
+
+TEST(CliDesigner, SmallSpringsKeepTheirDigits) {
+  // A 0.2 mm instrument spring: its stiffness lies in the fourth decimal.
+  const std::vector<std::string> task{"user", "--mode",      "wire", "--D1",     "2",      "--Dpr1",
+                                      "0.2",  "--N_Spire",   "10",   "--M1",     "0.2",    "--M2",
+                                      "0.5",  "--rGhd",      "1000", "--E",      "200000", "--Ro",
+                                      "7850", "--UseInpTau", "1",    "--InpTau", "1600"};
+  auto json_args = task;
+  json_args.insert(json_args.end(), {"--format", "json"});
+  const TRun j = RunCli(json_args);
+  ASSERT_EQ(j.Status, 0) << j.Err;
+  const TRun t = RunCli(task);
+  const auto cells = TableRow(t.Out);
+  for (const char* name : {"Coef_Z", "M3", "T1", "T3"}) {
+    const double v = j.Json().at("spring").at(name).get<double>();
+    ASSERT_TRUE(cells.count(name)) << t.Out;
+    EXPECT_NEAR(std::stod(cells.at(name)), v, std::fabs(v) * 1e-4) << name << " " << cells.at(name);
+    EXPECT_GE(SignificantDigits(cells.at(name)), 3) << name << " " << cells.at(name);
+  }
+}
+
+TEST(CliDesigner, WhatNoCalculationFilledShowsAsADash) {
+  const TRun t = RunCli({"verify", "--task", Example("verify.json")});
+  ASSERT_EQ(t.Status, 0) << t.Err;
+  const auto cells = TableRow(t.Out);
+  EXPECT_EQ(cells.at("T2"), "–");
+  EXPECT_EQ(cells.at("Ghd"), "–");
+  EXPECT_EQ(cells.at("N_Spire"), "10*");
+  EXPECT_TRUE(Has(t.Out, "* N_Spire 10 = N_Spire 8 as given + N_SpireA 1.5 + N_SpireX 0.5"))
+      << t.Out;
+  EXPECT_TRUE(Has(t.Out, "SpringN 9: service figure")) << t.Out;
+  // The derived figures at M2 and T2 stand on nothing either.
+  const std::string derived = t.Out.substr(t.Out.find("Derived here"));
+  const auto d = TableRow(derived.substr(derived.find('\n') + 1));
+  for (const char* key : {"sigma_M2", "ratio_M2", "Di_T2", "L_T2", "work"})
+    EXPECT_EQ(d.at(key), "–") << key;
+  EXPECT_NE(d.at("sigma_M1"), "–");
+
+  const TRun csv = RunCli({"verify", "--task", Example("verify.json"), "--format", "csv"});
+  std::istringstream rows(csv.Out);
+  std::string header, line;
+  std::getline(rows, header);
+  std::getline(rows, line);
+  const auto names = CsvCells(header), values = CsvCells(line);
+  ASSERT_EQ(names.size(), values.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool dash =
+        names[i] == "Ghd" || names[i] == "M2" || names[i] == "T2" || names[i] == "T2p";
+    EXPECT_EQ(values[i] == "–", dash) << names[i] << " " << values[i];
+  }
+  // JSON keeps the record as the library returned it.
+  const json spring =
+      RunCli({"verify", "--task", Example("verify.json"), "--format", "json"}).Json().at("spring");
+  EXPECT_EQ(spring.at("Ghd"), 0);
+  EXPECT_EQ(spring.at("T2"), 0);
+
+  // Without ResursN the library's service figure is -1, which means nothing.
+  const TRun none = RunCli({"verify", "--task", Example("verify.json"), "--ResursN", "0"});
+  EXPECT_TRUE(Has(none.Out, "SpringN –: no ResursN given")) << none.Out;
+  const TRun noneJson =
+      RunCli({"verify", "--task", Example("verify.json"), "--ResursN", "0", "--format", "json"});
+  EXPECT_EQ(noneJson.Json().at("spring").at("SpringN"), -1);
+  const TRun design = RunCli({"design", "--task", Worked(), "--N_SpireX", "1"});
+  EXPECT_TRUE(Has(design.Out, "N_Spire includes N_SpireX 1")) << design.Out;
+}
+
+// CSV and JSON carry the shortest text that reads back as the same double.
+TEST(CliDesigner, CsvNumbersAreTheShortestExactText) {
+  const TRun csv = RunCli({"design", "--task", Worked(), "--format", "csv"});
+  std::istringstream rows(csv.Out);
+  std::string header, line;
+  std::getline(rows, header);
+  const auto names = CsvCells(header);
+  int checked = 0;
+  while (std::getline(rows, line)) {
+    const auto cells = CsvCells(line);
+    for (std::size_t i = 1; i < cells.size() && i < names.size(); ++i) {
+      const std::string& c = cells[i];
+      if (c.empty() || c == "–" || c.find_first_not_of("-0123456789.") != std::string::npos)
+        continue;
+      const double v = std::stod(c);
+      int shortest = 1;
+      char buf[64];
+      for (; shortest < 17; ++shortest) {
+        std::snprintf(buf, sizeof buf, "%.*g", shortest, v);
+        if (std::stod(buf) == v) break;
+      }
+      EXPECT_EQ(SignificantDigits(c), v == 0 ? 0 : shortest) << names[i] << " " << c;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50);
 }
 
 }  // namespace
