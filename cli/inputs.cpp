@@ -59,6 +59,32 @@ std::string TypeText() {
          "service figure SpringN from ResursN.";
 }
 
+// One line for the report's task table: what the input does in this task.
+std::string TaskExplanation(const std::string& name, const TInputRec& in) {
+  const std::string share = Figure(LibraryAllowedShare());
+  if (name == "Mat_Spring")
+    return in.Typ_Spring == 2 && !in.UseInpTau ? "type 2 reads the table of this material"
+                                               : "read for type 2 only; carried here";
+  if (name == "InpTau")
+    return in.UseInpTau ? "taken before the library's factors: allowable " + share +
+                              " × InpTau, capped at rGhd; not a tensile strength Rm"
+                        : "not used: UseInpTau is 0";
+  if (name == "rGhd") return "the allowable stress is min(rGhd, " + share + " × strength)";
+  if (name == "N_SpireX") return "design adds them to the coils it works out, verify to N_Spire";
+  if (name == "N_SpireA") return "verify adds them to N_Spire; the result shows the total";
+  if (name == "ScrolBarNs") {
+    static const char* const kFraction[] = {"0", "1/4", "1/2", "3/4"};
+    const int32_t f = in.ScrolBarNs;
+    return f >= 1 && f <= 4 ? std::string("the design's coil count ends on n + ") + kFraction[f - 1]
+                            : std::string();
+  }
+  if (name == "ResursN")
+    return in.Typ_Spring == 1 || in.Typ_Spring == 3
+               ? "gives the service figure SpringN = round(ResursN/100000 - 1)"
+               : "type " + std::to_string(in.Typ_Spring) + " gives no service figure";
+  return {};
+}
+
 }  // namespace
 
 std::string InputExplanation(const std::string& name, const TInputRec* task) {
@@ -72,6 +98,7 @@ std::string InputExplanation(const std::string& name, const TInputRec* task) {
                        Figure(LibraryAllowedShare()) + " × strength, capped at rGhd";
     return name == "Klass_Spring" ? ClassText() : TypeText();
   }
+  if (task != nullptr) return TaskExplanation(name, *task);
   if (name == "Mat_Spring")
     return "Read for spring type 2 only, byte for byte (Cyrillic letters; a look-alike Latin "
            "letter is another name); other types carry it into the record.";
