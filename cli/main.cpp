@@ -481,9 +481,11 @@ void RefuseBeforeParsing(const CLI::App& app, int argc, char** argv) {
     std::string list;
     for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
     const auto close = NearestName(first, names);
+    // A word where a command belongs that names none: CLI11 would only say
+    // that a command is required.
     throw TInputError("\"" + first + "\": unknown command" +
                       (close ? "; did you mean " + *close + "?" : std::string()) +
-                      " (commands: " + list + ")");
+                      "; the commands are " + list + " (torsvit --help)");
   }
   std::map<std::string, std::string> seen;
   for (int i = 2; i < argc; ++i) {
@@ -607,22 +609,6 @@ int Main(int argc, char** argv) {
 
   TSizeCommand size;
   AddSizeCommand(app, size);
-
-  // A word where a command belongs that names none: CLI11 would only say
-  // that a command is required.
-  if (argc >= 2 && argv[1][0] != '-') {
-    std::string names;
-    bool known = false;
-    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-      known = known || sub->get_name() == argv[1];
-      names += (names.empty() ? "" : ", ") + sub->get_name();
-    }
-    if (!known) {
-      Error("\"" + std::string(argv[1]) + "\": unknown command; the commands are " + names +
-            " (torsvit --help)");
-      return kExitBadInput;
-    }
-  }
 
   try {
     RefuseBeforeParsing(app, argc, argv);
