@@ -232,7 +232,8 @@ TReadValue ReadValue(TSpringRec& r, const TLineSpec& l, std::string_view t) {
         return {false,
                 "a name of " + std::to_string(t.size()) + " bytes; the record holds at most 255"};
       s.Length = static_cast<uint8_t>(t.size());
-      std::memcpy(s.Chars, t.data(), t.size());
+      // An empty name may come as a view of nothing at all.
+      if (!t.empty()) std::memcpy(s.Chars, t.data(), t.size());
       Put(r, l.Offset, s);
       return {true, {}};
     }
