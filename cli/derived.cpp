@@ -134,8 +134,7 @@ bool DerivedNotComputed(const TOutcome& o, std::string_view key) {
   // The verification has no M2 and no T2: what is worked from them would
   // be figures of a moment nobody gave.
   if (o.Command != TCommand::Verify) return false;
-  return key == "sigma_M2" || key == "ratio_M2" || key == "Di_T2" || key == "L_T2" ||
-         key == "work";
+  return key == "sigma_M2" || key == "ratio_M2" || key == "Di_T2" || key == "L_T2" || key == "work";
 }
 
 std::string DerivedText(const TOutcome& o) {
@@ -162,8 +161,8 @@ std::string DerivedText(const TOutcome& o) {
       if (c.InText) {
         const double v = c.Value(d);
         row.push_back(DerivedNotComputed(o, c.Key) ? "–"
-                      : std::isfinite(v)            ? ShortNumber(v, 5)
-                                                    : "-");
+                      : std::isfinite(v)           ? ShortNumber(v, 5)
+                                                   : "-");
       }
     if (!d.RangeWarning.empty() &&
         std::find(warnings.begin(), warnings.end(), d.RangeWarning) == warnings.end())

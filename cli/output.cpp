@@ -329,8 +329,9 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
       const std::string coils = CoilsNote(o, *shown.front().Spring);
       if (!coils.empty()) text += "* " + coils + "\n";
       if (o.Command == TCommand::Verify)
-        text += "– not computed by the verification: Ghd (left as the task gave it), M2, T2, T2p "
-                "(cleared)\n";
+        text +=
+            "– not computed by the verification: Ghd (left as the task gave it), M2, T2, T2p "
+            "(cleared)\n";
       text += SpringNText(*shown.front().Spring) + "\n";
     }
     text += std::string(kLibraryFigures + 1) + DerivedText(o);

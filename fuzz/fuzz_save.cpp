@@ -16,8 +16,8 @@
 
 #include "boundary/entry.h"
 #include "fuzz_support.h"
-#include "text/cp1251.h"
 #include "paramfile/paramfile.h"
+#include "text/cp1251.h"
 
 using namespace torsvit;
 using namespace torsvit::fuzz;
