@@ -259,6 +259,7 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
     AddResult(task, where);
     return;
   }
+  if (rowGiven_) Fail("--row", where + " is a task, not a result with rows to choose from");
   const std::string command = CommandName(task_.Command);
   for (const auto& [key, value] : task.items()) {
     if (const TField* f = FindField(InputFields(), key)) {

@@ -172,6 +172,9 @@ TEST(CliDesigner, ResultsComeBackAsTasks) {
     EXPECT_EQ(verify.Json().at("spring").at("N_Spire"), row0.at("N_Spire").get<double>() + 0.5);
     EXPECT_EQ(verify.Json().at("spring").at("Dpr1"), row0.at("Dpr1"));
   }
+  const TRun plainTask = RunCli({"verify", "--task", Example("verify.json"), "--row", "1"});
+  EXPECT_EQ(plainTask.Status, 2);
+  EXPECT_TRUE(Has(plainTask.Err, "--row: ")) << plainTask.Err;
   const TRun notKept = RunCli({"verify", "--task", (dir / "design.json").string(), "--row", "19"});
   EXPECT_EQ(notKept.Status, 2);
   EXPECT_TRUE(Has(notKept.Err, "not a kept candidate")) << notKept.Err;
