@@ -1,7 +1,11 @@
 #include "commands.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -22,8 +26,14 @@ std::istream& OpenInput(const std::string& path, const std::string& option, std:
     // A closed standard input reads as an empty one; an empty batch or
     // task is then taken for the user's, and exit status 0 says all went
     // well with work that was never given.
+#ifdef _WIN32
+    // Windows has no fcntl: a process started without standard input has
+    // no handle behind descriptor 0.
+    if (::_get_osfhandle(0) < 0) throw TInputError(option + ": standard input is closed");
+#else
     if (::fcntl(STDIN_FILENO, F_GETFL) == -1 && errno == EBADF)
       throw TInputError(option + ": standard input is closed");
+#endif
     return std::cin;
   }
   errno = 0;

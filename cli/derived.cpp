@@ -130,6 +130,13 @@ constexpr TDerivedColumn kColumns[] = {
 
 std::span<const TDerivedColumn> DerivedColumns() { return kColumns; }
 
+bool DerivedNotComputed(const TOutcome& o, std::string_view key) {
+  // The verification has no M2 and no T2: what is worked from them would
+  // be figures of a moment nobody gave.
+  if (o.Command != TCommand::Verify) return false;
+  return key == "sigma_M2" || key == "ratio_M2" || key == "Di_T2" || key == "L_T2" || key == "work";
+}
+
 std::string DerivedText(const TOutcome& o) {
   const std::vector<TShownSpring> shown = ShownSprings(o);
   if (shown.empty()) return "";
@@ -153,7 +160,9 @@ std::string DerivedText(const TOutcome& o) {
     for (const TDerivedColumn& c : kColumns)
       if (c.InText) {
         const double v = c.Value(d);
-        row.push_back(std::isfinite(v) ? ShortNumber(v, 5) : "-");
+        row.push_back(DerivedNotComputed(o, c.Key) ? "–"
+                      : std::isfinite(v)           ? ShortNumber(v, 5)
+                                                   : "-");
       }
     if (!d.RangeWarning.empty() &&
         std::find(warnings.begin(), warnings.end(), d.RangeWarning) == warnings.end())

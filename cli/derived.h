@@ -58,6 +58,10 @@ struct TDerivedColumn {
   bool InJson;                       // in the JSON
   bool InPage;                       // in the report
 };
+// Whether a derived column stands on figures the command did not compute
+// (verify: those of M2 and T2); shown as "–" outside JSON.
+bool DerivedNotComputed(const TOutcome& o, std::string_view key);
+
 std::span<const TDerivedColumn> DerivedColumns();
 
 // The inner diameter of a spring of outer diameter D1, wire Dpr1 and n coils

@@ -20,6 +20,8 @@
 #include "batch.h"
 #include "calls.h"
 #include "commands.h"
+#include "inputs.h"
+#include "load.h"
 #include "output.h"
 #include "reasons.h"
 #include "report.h"
@@ -123,6 +125,8 @@ std::string Describe(const TField& f, TCommand c) {
     for (const std::string_view name : StrengthInputs(own))
       if (name == f.Name)
         d += own ? " (required when UseInpTau is 1)" : " (required unless UseInpTau is 1)";
+  const std::string more = InputExplanation(f.Name);
+  if (!more.empty()) d += ". " + more;
   return d;
 }
 
@@ -162,6 +166,8 @@ struct TCalcCommand {
   std::map<std::string, CLI::Option*> StandardGiven;
   std::string Report, CommandLine;
   CLI::Option* ReportOption = nullptr;
+  int Row = 0;
+  CLI::Option* RowOption = nullptr;
 };
 
 void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary) {
@@ -184,6 +190,11 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
                        "what is given: wire (D1, Dpr1, N_Spire), pitch (D1, T, N_Spire)"
                        " or coils (D1, Dpr1, M3, T3); required")
             ->type_name("MODE");
+  cmd.RowOption =
+      sub.add_option("--row", cmd.Row,
+                     "with a design result as --task: the kept candidate whose spring to take "
+                     "(default 0; the same command otherwise reruns the result's task)")
+          ->type_name("N");
   if (cmd.Command != TCommand::Design)
     cmd.SaveOption =
         sub.add_option("--save", cmd.Save,
@@ -231,6 +242,11 @@ void RefuseExtras(const CLI::App& sub) {
     const TField* near = FindFieldIgnoringCase(InputFields(), name);
     if (near != nullptr)
       throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?");
+    std::vector<std::string> names;
+    for (const CLI::Option* o : sub.get_options())
+      for (const std::string& n : o->get_lnames()) names.push_back(n);
+    if (const auto close = NearestName(name, names))
+      throw TInputError(first + ": unknown option; did you mean --" + *close + "?");
     throw TInputError(first + ": unknown option (torsvit " + sub.get_name() +
                       " --help lists them)");
   }
@@ -240,6 +256,11 @@ void RefuseExtras(const CLI::App& sub) {
 TTask BuildTask(const TCalcCommand& cmd) {
   RefuseExtras(*cmd.App);
   TTaskBuilder b(cmd.Command);
+  if (cmd.RowOption->count() > 0) {
+    if (cmd.TaskOption->count() == 0)
+      throw TInputError("--row: takes a row of the result given as --task; no --task given");
+    b.SetRow(cmd.Row);
+  }
   if (cmd.TaskOption->count() > 0) {
     if (cmd.TaskFile.empty()) throw TInputError("--task: no file named");
     const std::string where = cmd.TaskFile == "-" ? "standard input" : cmd.TaskFile;
@@ -260,6 +281,13 @@ int RunCalc(const TCalcCommand& cmd) {
   const TFormat format = FormatByName(cmd.Format);
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
+  for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
+  for (const TIgnoredInput& i : IgnoredInputs(task.Command, task.Mode))
+    if (task.Typed.count(i.Name) != 0)
+      std::cerr << "torsvit: warning: " << i.Name << " is ignored by " << CommandName(task.Command)
+                << (task.Command == TCommand::User ? std::string(" --mode ") + ModeName(task.Mode)
+                                                   : std::string())
+                << ": " << i.Why << "\n";
   const bool report = cmd.ReportOption->count() > 0;
   if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
   // Written one after the other, the second would replace the first, and
@@ -336,6 +364,12 @@ struct TSaveCommand {
 
 int RunSave(const TSaveCommand& cmd) {
   RefuseExtras(*cmd.App);
+  // Both at once, after a misspelt option has had its own message.
+  std::string missing;
+  if (cmd.App->get_option("--spring")->count() == 0) missing = "--spring FILE (the spring's JSON)";
+  if (cmd.App->get_option("--out")->count() == 0)
+    missing += (missing.empty() ? "" : "; ") + std::string("--out PATH (the file to write)");
+  if (!missing.empty()) throw TInputError("save: missing required input: " + missing);
   const std::string where = cmd.Spring == "-" ? "standard input" : cmd.Spring;
   const TSpringRec spring = SpringFromJson(
       ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes), where), cmd.Row, where);
@@ -430,6 +464,49 @@ int RunSizeCommand(const TSizeCommand& cmd) {
   return RunSize(request, std::cout, std::cerr, colour, terminal);
 }
 
+// What the option parser would answer in its own words, said in the
+// designer's: a misspelt command with the nearest one, and an option
+// given twice as such.
+void RefuseBeforeParsing(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2) return;
+  const std::string first = argv[1];
+  if (first.empty() || first[0] == '-') return;
+  const CLI::App* sub = nullptr;
+  std::vector<std::string> names;
+  for (const CLI::App* s : app.get_subcommands({})) {
+    names.push_back(s->get_name());
+    if (s->get_name() == first) sub = s;
+  }
+  if (sub == nullptr) {
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    const auto close = NearestName(first, names);
+    // A word where a command belongs that names none: CLI11 would only say
+    // that a command is required.
+    throw TInputError("\"" + first + "\": unknown command" +
+                      (close ? "; did you mean " + *close + "?" : std::string()) +
+                      "; the commands are " + list + " (torsvit --help)");
+  }
+  std::map<std::string, std::string> seen;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.size() < 3 || a.rfind("--", 0) != 0) continue;
+    const std::size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    const std::string value = eq != std::string::npos ? a.substr(eq + 1)
+                              : i + 1 < argc && std::string_view(argv[i + 1]).rfind("--", 0) != 0
+                                  ? argv[i + 1]
+                                  : "";
+    const auto [it, fresh] = seen.emplace(name, value);
+    if (!fresh)
+      throw TInputError(name + ": given twice" +
+                        (it->second.empty() && value.empty()
+                             ? std::string()
+                             : " (" + it->second + " and " + value + ")") +
+                        "; give it once");
+  }
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -462,16 +539,37 @@ int Main(int argc, char** argv) {
                    "JSON of the spring: the output of verify or user (--format json), of "
                    "design (with --row), or a record of the spring's fields; - reads "
                    "standard input")
-      ->type_name("FILE")
-      ->required();
-  save.App->add_option("--out", save.Out, "the parameter file to write")
-      ->type_name("PATH")
-      ->required();
+      ->type_name("FILE");
+  save.App->add_option("--out", save.Out, "the parameter file to write")->type_name("PATH");
   save.App->add_option("--row", save.Row, "the kept candidate of a design result (default 0)")
       ->type_name("N");
   save.App->footer(
       "Exit status: 0 when the file is written, 2 for bad input or a file that could not be "
       "written.");
+
+  TLoadOptions load;
+  CLI::App* loadApp = app.add_subcommand(
+      "load", "read a 43-line parameter file back into its spring record; show it or save it");
+  loadApp->allow_extras();
+  loadApp
+      ->add_option("file", load.File,
+                   "the parameter file (either decimal separator, CR LF or LF); - reads "
+                   "standard input")
+      ->type_name("FILE")
+      ->required();
+  loadApp
+      ->add_option("--out", load.Out,
+                   "write the record again as a parameter file (the same bytes for a file the "
+                   "library saved)")
+      ->type_name("PATH");
+  loadApp
+      ->add_option("--format", load.Format,
+                   "table (default) or json; the JSON is a spring that save --spring and "
+                   "verify --task take")
+      ->type_name("FORMAT");
+  loadApp->footer(
+      "Exit status: 0 when the file is read (and written), 2 for a file that is no parameter "
+      "file\n(its line is named) or one that could not be written.");
 
   TTablesCommand tables;
   tables.App = app.add_subcommand("tables",
@@ -512,22 +610,12 @@ int Main(int argc, char** argv) {
   TSizeCommand size;
   AddSizeCommand(app, size);
 
-  // A word where a command belongs that names none: CLI11 would only say
-  // that a command is required.
-  if (argc >= 2 && argv[1][0] != '-') {
-    std::string names;
-    bool known = false;
-    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-      known = known || sub->get_name() == argv[1];
-      names += (names.empty() ? "" : ", ") + sub->get_name();
-    }
-    if (!known) {
-      Error("\"" + std::string(argv[1]) + "\": unknown command; the commands are " + names +
-            " (torsvit --help)");
-      return kExitBadInput;
-    }
+  try {
+    RefuseBeforeParsing(app, argc, argv);
+  } catch (const TInputError& e) {
+    Error(e.what());
+    return kExitBadInput;
   }
-
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -550,6 +638,10 @@ int Main(int argc, char** argv) {
     if (size.App->parsed()) {
       size.CommandLine = CommandLineText(argc, argv);
       return RunSizeCommand(size);
+    }
+    if (loadApp->parsed()) {
+      RefuseExtras(*loadApp);
+      return RunLoad(load);
     }
     if (tables.App->parsed()) return RunTables(tables);
     if (batchApp->parsed()) {

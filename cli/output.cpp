@@ -87,6 +87,55 @@ std::vector<TShownSpring> ShownSprings(const TOutcome& o) {
   return shown;
 }
 
+bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name) {
+  switch (o.Command) {
+    case TCommand::Verify:
+      // The verification clears M2, T2 and T2p and leaves Ghd as the task
+      // gave it: none of them is a figure of the spring it checked.
+      return name == "Ghd" || name == "M2" || name == "T2" || name == "T2p" ||
+             (name == "SpringN" && !SpringNShown(r));
+    case TCommand::Design:
+      if (name == "M0") return r.M0 == 0;
+      if (name == "T0") return r.T0 == 0;
+      break;
+    case TCommand::User:
+      if (name == "M0") return r.M0 == 0;
+      if (name == "T0") return r.T0 == 0;
+      if (name == "T2p") return r.T2p == 0;
+      break;
+  }
+  return name == "SpringN" && !SpringNShown(r);
+}
+
+bool SpringNShown(const TSpringRec& r) {
+  return (r.Typ_Spring == 1 || r.Typ_Spring == 3) && r.ResursN > 0;
+}
+
+std::string SpringNText(const TSpringRec& r) {
+  if (r.Typ_Spring == 0)
+    return "SpringN –: no spring type given, and only types 1 and 3 have a service figure";
+  if (r.Typ_Spring != 1 && r.Typ_Spring != 3)
+    return "SpringN –: only spring types 1 and 3 have a service figure, this one is type " +
+           std::to_string(r.Typ_Spring) + " (the record holds " + ShortNumber(r.SpringN) + ")";
+  if (!(r.ResursN > 0))
+    return "SpringN –: no ResursN given; the record's " + ShortNumber(r.SpringN) +
+           " is round(0/100000 - 1) and means nothing";
+  return "SpringN " + ShortNumber(r.SpringN) + ": service figure round(ResursN/100000 - 1) for " +
+         ShortNumber(r.ResursN) + " cycles";
+}
+
+std::string CoilsNote(const TOutcome& o, const TSpringRec& r) {
+  if (o.Command == TCommand::Verify && r.N_SpireA + r.N_SpireX > 0)
+    return "N_Spire " + ShortNumber(r.N_Spire) + " = N_Spire " +
+           ShortNumber(r.N_Spire - r.N_SpireA - r.N_SpireX) + " as given + N_SpireA " +
+           ShortNumber(r.N_SpireA) + " + N_SpireX " + ShortNumber(r.N_SpireX) +
+           ": the verification adds the additional coils";
+  if (o.Command == TCommand::Design && r.N_SpireX > 0)
+    return "N_Spire includes N_SpireX " + ShortNumber(r.N_SpireX) +
+           ", added to the coils the design works out";
+  return {};
+}
+
 TTable SpringTable(const TOutcome& o) {
   TTable t;
   t.Names = {"row", "Dpr1", "index", "N_Spire", "Ho",        "M3",         "Coef_Z",
@@ -97,10 +146,16 @@ TTable SpringTable(const TOutcome& o) {
              "°", "°",  "°", "N/mm²", "lib. mm", "lib. figure"};
   for (const TShownSpring& s : ShownSprings(o)) {
     const TSpringRec& r = *s.Spring;
-    t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), Fixed(Index(r), 2),
-                      Fixed(r.N_Spire, 2), Fixed(r.Ho, 2), Fixed(r.M3, 2), Fixed(r.Coef_Z, 4),
-                      Fixed(r.T1, 2), Fixed(r.T2, 2), Fixed(r.T3, 2), Fixed(r.Ghd, 1),
-                      Fixed(r.Lr_Spring, 1), Significant(r.Mass_Spring, 4)});
+    // Significant digits, as a small spring's stiffness of 0.0033 and a
+    // large one's of 120 both need; a field no calculation filled is "–".
+    const auto cell = [&](const char* name, double v) {
+      return NotComputed(o, r, name) ? std::string("–") : ShortNumber(v, 5);
+    };
+    t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), ShortNumber(Index(r), 5),
+                      cell("N_Spire", r.N_Spire) + (CoilsNote(o, r).empty() ? "" : "*"),
+                      cell("Ho", r.Ho), cell("M3", r.M3), cell("Coef_Z", r.Coef_Z),
+                      cell("T1", r.T1), cell("T2", r.T2), cell("T3", r.T3), cell("Ghd", r.Ghd),
+                      cell("Lr_Spring", r.Lr_Spring), Significant(r.Mass_Spring, 4)});
   }
   // One spring needs no row number.
   if (o.Command != TCommand::Design) {
@@ -140,6 +195,8 @@ std::string RenderTable(const TTable& t) {
   for (const auto& row : t.Rows) line(row);
   return out;
 }
+
+std::string ExactNumber(double v) { return Exact(v); }
 
 TJson SpringJson(const TSpringRec& r) {
   TJson j = TJson::object();
@@ -201,7 +258,24 @@ TJson OutcomeJson(const TOutcome& o) {
     if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
   }
   if (!derived.empty()) j["derived_sources"] = DerivedSourcesJson();
+  j["task"] = TaskJson(o);
   return j;
+}
+
+TJson TaskJson(const TOutcome& o) {
+  TJson t = TJson::object();
+  t["command"] = CommandName(o.Command);
+  if (o.Command == TCommand::User) t["mode"] = ModeName(o.Mode);
+  for (const TField& f : InputFields()) {
+    if (o.Given.count(f.Name) == 0) continue;
+    switch (f.Kind) {
+      case TKind::Double: t[f.Name] = GetDouble(&o.Input, f); break;
+      case TKind::Int: t[f.Name] = GetInt(&o.Input, f); break;
+      case TKind::Bool: t[f.Name] = GetByte(&o.Input, f); break;
+      case TKind::String: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
+    }
+  }
+  return t;
 }
 
 std::string OutcomeCsv(const TOutcome& o) {
@@ -214,6 +288,10 @@ std::string OutcomeCsv(const TOutcome& o) {
     out += std::to_string(s.Row);
     for (const TField& f : SpringFields()) {
       out += ",";
+      if (NotComputed(o, *s.Spring, f.Name)) {
+        out += "–";
+        continue;
+      }
       switch (f.Kind) {
         case TKind::Double: out += Exact(GetDouble(s.Spring, f)); break;
         case TKind::Int: out += std::to_string(GetInt(s.Spring, f)); break;
@@ -241,8 +319,23 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }
-  std::string text = o.Code != 0 ? CodeLine(o) + "\n" + FailureLine(o) + "\n"
-                                 : RenderTable(SpringTable(o)) + kLibraryFigures + DerivedText(o);
+  std::string text;
+  if (o.Code != 0) {
+    text = CodeLine(o) + "\n" + FailureLine(o) + "\n";
+  } else {
+    text = RenderTable(SpringTable(o)) + "\n";
+    const std::vector<TShownSpring> shown = ShownSprings(o);
+    if (!shown.empty()) {
+      const std::string coils = CoilsNote(o, *shown.front().Spring);
+      if (!coils.empty()) text += "* " + coils + "\n";
+      if (o.Command == TCommand::Verify)
+        text +=
+            "– not computed by the verification: Ghd (left as the task gave it), M2, T2, T2p "
+            "(cleared)\n";
+      text += SpringNText(*shown.front().Spring) + "\n";
+    }
+    text += std::string(kLibraryFigures + 1) + DerivedText(o);
+  }
   if (o.Explained && o.Command == TCommand::Design) {
     std::ostringstream why;
     PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));

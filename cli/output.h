@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,19 @@ struct TTable {
   std::vector<std::vector<std::string>> Rows;
 };
 
+// Whether the command's calculation left field `name` of spring r
+// unfilled (verify: Ghd, M2, T2, T2p; design and user: M0, T0 and T2p
+// when zero; SpringN without a service figure): text, CSV and the report
+// show "–" for it, JSON keeps the record's value.
+bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name);
+
+// Whether SpringN is a service figure: types 1 and 3 with ResursN given.
+bool SpringNShown(const TSpringRec& r);
+// The service figure, or "–" with the reason there is none.
+std::string SpringNText(const TSpringRec& r);
+// Why N_Spire is more than the coils entered ("" when it is not).
+std::string CoilsNote(const TOutcome& o, const TSpringRec& r);
+
 // The table of the springs of a result: wire diameter, index, coils, body
 // length, limit moment, stiffness, the angles at M1, M2 and M3, stress,
 // wire length and mass, one row per spring.
@@ -42,6 +56,9 @@ TTable SpringTable(const TOutcome& o);
 
 // The columns aligned under their headers, numbers to the right.
 std::string RenderTable(const TTable& t);
+
+// The shortest text that reads back as the same double (CSV and load).
+std::string ExactNumber(double v);
 
 // Every named field of a spring record, in record order; texts in UTF-8.
 TJson SpringJson(const TSpringRec& r);
@@ -52,6 +69,10 @@ TJson SpringJson(const TSpringRec& r);
 // with "row", "kept" and "spring"; verify and user: "spring", null when
 // the code is not 0).
 TJson OutcomeJson(const TOutcome& o);
+
+// The task a result was worked from: "command", "mode" (user) and the
+// input fields it gave, by name; given back as --task it runs again.
+TJson TaskJson(const TOutcome& o);
 
 // The result in the chosen format, ready for standard output.
 // On a refusal the code line is followed by its deciding test; the

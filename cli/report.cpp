@@ -8,6 +8,7 @@
 
 #include "explain.h"
 #include "fields.h"
+#include "inputs.h"
 #include "output.h"
 #include "reasons.h"
 #include "task.h"
@@ -18,20 +19,22 @@ namespace torsvit::cli {
 namespace {
 
 using std::string;
+using std::string_view;
 
 // Print-friendly: black text, thin rules, nothing that needs a screen.
 constexpr const char* kStyle = R"(
-@page { size: A4 portrait; margin: 14mm 12mm; }
+@page { size: A4 portrait; margin: 10mm 10mm; }
 body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #111;
        margin: 0 auto; max-width: 190mm; padding: 6mm 0; }
 h1 { font-size: 16pt; margin: 0 0 2mm; }
-h2 { font-size: 12pt; margin: 6mm 0 2mm; border-bottom: 1px solid #888; break-after: avoid; }
-p.note, p.result { margin: 1mm 0; }
-p.note { font-size: 8.5pt; }
-table { border-collapse: collapse; width: 100%; font-size: 8pt; margin: 1mm 0 2mm; }
+h2 { font-size: 11pt; margin: 4mm 0 1.5mm; border-bottom: 1px solid #888; break-after: avoid; }
+p.note, p.result { margin: 0.6mm 0; }
+p.note { font-size: 7.5pt; }
+table { border-collapse: collapse; width: 100%; font-size: 7.5pt; margin: 1mm 0 1.5mm; }
+table.derived { font-size: 7pt; }
 thead { display: table-header-group; }
 tr { break-inside: avoid; }
-th, td { border: 1px solid #aaa; padding: 0.6mm 1.2mm; text-align: right; vertical-align: top; }
+th, td { border: 1px solid #aaa; padding: 0.2mm 1mm; line-height: 1.15; text-align: right; vertical-align: top; }
 th { background: #eee; }
 td.text, th.text { text-align: left; }
 th.derived { background: #e4edf7; }
@@ -48,8 +51,19 @@ p.verdict.fail { border-color: #b00000; background: #fbecec; }
 p.verdict.pass { border-color: #137a13; background: #eef7ee; }
 td.fail { color: #b00000; font-weight: bold; }
 td.pass { color: #137a13; }
-footer { margin-top: 6mm; font-size: 7.5pt; color: #444; }
-@media print { body { padding: 0; max-width: none; } h2 { break-after: avoid; } }
+footer { margin-top: 2mm; font-size: 7pt; color: #444; }
+section { break-inside: avoid; }
+div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 0 4mm; }
+div.figures section h2 { font-size: 10pt; }
+div.figures svg { max-height: 37mm; }
+span.note { font-size: 6.5pt; }
+div.sources { columns: 2; column-gap: 5mm; font-size: 6.5pt; }
+div.sources p { margin: 0 0 1mm; break-inside: avoid; }
+span.key { font-weight: bold; }
+span.source { font-style: italic; }
+td.verdict { white-space: nowrap; }
+@media print { body { padding: 0; max-width: none; } h2 { break-after: avoid; }
+               h2 { margin-top: 3mm; } }
 )";
 
 string Num(double v, int digits = 5) { return ShortNumber(v, digits); }
@@ -104,7 +118,7 @@ void Ticks(const TAxis& a, F each) {
 }
 
 constexpr double kW = 680, kH = 380;
-constexpr double kLeft = 64, kRight = 616, kTop = 16, kBottom = 330;
+constexpr double kLeft = 64, kRight = 616, kTop = 20, kBottom = 330;
 
 void Frame(std::ostringstream& s, const TAxis& x, const TAxis& y, const string& xLabel,
            const string& yLabel) {
@@ -166,9 +180,11 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
   }
   if (x.Hi >= 360) {
     s << "<line x1='" << U(x.At(360)) << "' y1='" << U(kTop) << "' x2='" << U(x.At(360)) << "' y2='"
-      << U(kBottom) << "' stroke='#b33' stroke-dasharray='2 3'/>"
-      << "<text x='" << U(x.At(360) - 3) << "' y='" << U(kTop + 12)
-      << "' font-size='10' text-anchor='end' fill='#b33'>one turn</text>";
+      << U(kBottom)
+      << "' stroke='#b33' stroke-dasharray='2 3'/>"
+      // Above the frame, where no working point or limit ring can lie.
+      << "<text x='" << U(x.At(360)) << "' y='" << U(kTop - 4)
+      << "' font-size='10' text-anchor='middle' fill='#b33'>one turn</text>";
   }
   for (std::size_t i = 0; i < springs.size(); ++i) {
     const TSpringRec& r = springs[i];
@@ -274,15 +290,19 @@ bool FieldIsSet(const void* rec, const TField& f) {
 }
 
 void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& page) {
-  s << "<h2>Task</h2><table><thead><tr><th class='text'>field</th><th>value</th>"
+  s << "<section><h2>Task</h2><table><thead><tr><th class='text'>field</th><th>value</th>"
        "<th class='text'>unit</th><th class='text'>meaning</th></tr></thead><tbody>";
   for (const TField& f : InputFields()) {
     if (!page.Given.count(f.Name) && !FieldIsSet(&o.Input, f)) continue;
     s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(FieldValue(&o.Input, f))
-      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>" << HtmlEscape(f.Meaning)
-      << "</td></tr>";
+      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>";
+    // What the input does in this task where there is more to say than
+    // its name (the strength its class and type take, the coils added).
+    const std::string more = InputExplanation(f.Name, &o.Input);
+    s << HtmlEscape(more.empty() ? std::string(f.Meaning) : more);
+    s << "</td></tr>";
   }
-  s << "</tbody></table>";
+  s << "</tbody></table></section>";
 }
 
 const char* Unit(const char* name) {
@@ -290,45 +310,89 @@ const char* Unit(const char* name) {
   return f != nullptr ? f->Unit : "";
 }
 
-void CandidateSection(std::ostringstream& s, const char* heading,
+// A derived column in plain words; its short name goes beneath.
+const char* DerivedWords(string_view key) {
+  if (key == "c") return "index";
+  if (key == "K") return "factor";
+  if (key == "allowable") return "allowable";
+  if (key.substr(0, 6) == "sigma_") return "stress";
+  if (key.substr(0, 6) == "ratio_") return "share";
+  if (key.substr(0, 3) == "Di_") return "inner Ø";
+  if (key.substr(0, 2) == "L_") return "length";
+  if (key == "work") return "work";
+  return "";
+}
+
+// The plain words of a record field, with the record's own name beneath.
+string Header(const char* words, const char* name, const char* unit) {
+  return string("<th>") + words + "<br><code>" + name + "</code>" + (*unit ? "<br>" : "") + unit +
+         "</th>";
+}
+
+void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* heading,
                       const std::vector<TSpringRec>& springs,
                       const std::vector<TDerived>& derived) {
-  static constexpr const char* kOwn[] = {"Dpr1", "N_Spire", "Ghd", "M3",        "T1",         "T2",
-                                         "T3",   "Coef_Z",  "Ho",  "Lr_Spring", "Mass_Spring"};
-  s << "<h2>" << heading << "</h2>";
+  struct TColumn {
+    const char* Name;
+    const char* Words;
+  };
+  static constexpr TColumn kOwn[] = {{"Dpr1", "wire"},
+                                     {"N_Spire", "coils"},
+                                     {"Ghd", "allowable stress"},
+                                     {"M3", "limit moment"},
+                                     {"T1", "angle at M1"},
+                                     {"T2", "angle at M2"},
+                                     {"T3", "angle at M3"},
+                                     {"Coef_Z", "stiffness"},
+                                     {"Ho", "body length"},
+                                     {"Lr_Spring", "lib. length figure"},
+                                     {"Mass_Spring", "lib. mass figure"}};
+  s << "<section><h2>" << heading << "</h2>";
   if (springs.empty()) {
-    s << "<p class='note'>No candidate.</p>";
+    s << "<p class='note'>No candidate.</p></section>";
     return;
   }
   const auto rowCell = [&](std::size_t i) {
     return "<td><span style='color:" + Colour(i) + "'>■</span> " + std::to_string(i) + "</td>";
   };
   s << "<table><thead><tr><th>row</th>";
-  for (const char* n : kOwn) s << "<th>" << n << "<br>" << Unit(n) << "</th>";
+  for (const TColumn& c : kOwn) s << Header(c.Words, c.Name, Unit(c.Name));
   s << "</tr></thead><tbody>";
+  string coils;
   for (std::size_t i = 0; i < springs.size(); ++i) {
     s << "<tr>" << rowCell(i);
-    for (const char* n : kOwn)
-      s << "<td>" << Num(GetDouble(&springs[i], *FindField(SpringFields(), n))) << "</td>";
+    for (const TColumn& c : kOwn)
+      s << "<td>"
+        << (NotComputed(o, springs[i], c.Name)
+                ? string("–")
+                : Num(GetDouble(&springs[i], *FindField(SpringFields(), c.Name))))
+        << (string_view(c.Name) == "N_Spire" && !CoilsNote(o, springs[i]).empty() ? "*" : "")
+        << "</td>";
     s << "</tr>";
+    if (coils.empty()) coils = CoilsNote(o, springs[i]);
   }
   s << "</tbody></table>";
-
+  if (!coils.empty()) s << "<p class='note'>* " << HtmlEscape(coils) << "</p>";
+  if (o.Command == TCommand::Verify)
+    s << "<p class='note'>– not computed by the verification: Ghd (left as the task gave it), "
+         "M2 and T2 (cleared), and what is derived from them.</p>";
+  s << "<p class='note'>" << HtmlEscape(SpringNText(springs.front())) << "</p></section>";
+  s << "<section>";
   s << "<p class='note'>Derived here from each row, not returned by the library (formulas and "
-       "sources at the end): the index c = D1/Dpr1 - 1 and its factor K, the bending stress σ "
-       "and its share of the allowable stress A at the working moments, the inner diameter D_i "
-       "and the body length L when wound up to T2 and T3, and the work W from M1 to M2.</p>";
+       "sources below).</p>";
   s << "<table class='derived'><thead><tr><th>row</th>";
   for (const TDerivedColumn& c : DerivedColumns())
     if (c.InPage)
-      s << "<th class='derived'>" << c.Heading << (*c.Unit ? "<br>" : "") << c.Unit << "</th>";
+      s << "<th class='derived'>" << DerivedWords(c.Key) << "<br><code>" << c.Heading << "</code>"
+        << (*c.Unit ? "<br>" : "") << c.Unit << "</th>";
   s << "</tr></thead><tbody>";
   for (std::size_t i = 0; i < springs.size(); ++i) {
     s << "<tr>" << rowCell(i);
     for (const TDerivedColumn& c : DerivedColumns())
       if (c.InPage) {
         const double v = c.Value(derived[i]);
-        s << "<td class='derived'>" << (std::isfinite(v) ? Num(v, 4) : "–") << "</td>";
+        s << "<td class='derived'>"
+          << (std::isfinite(v) && !DerivedNotComputed(o, c.Key) ? Num(v, 4) : "–") << "</td>";
       }
     s << "</tr>";
   }
@@ -338,12 +402,17 @@ void CandidateSection(std::ostringstream& s, const char* heading,
     if (!d.RangeWarning.empty()) warnings.insert(d.RangeWarning);
   for (const auto& w : warnings)
     s << "<p class='note warn'>Strength table: " << HtmlEscape(w) << "</p>";
+  s << "</section>";
 }
 
 void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
   const TExplanation e = ExplainDesign(o.Trials, o.Repeats);
-  s << "<h2>Why the search ended here</h2><p class='note'>" << HtmlEscape(e.Ending) << "</p>";
-  if (e.Rows.empty()) return;
+  s << "<section><h2>Why the search ended here</h2><p class='note'>" << HtmlEscape(e.Ending)
+    << "</p>";
+  if (e.Rows.empty()) {
+    s << "</section>";
+    return;
+  }
   s << "<table><thead><tr><th>trial</th><th>Dpr1<br>mm</th><th>index</th><th>K</th>"
        "<th>A<br>N/mm²</th><th>M3<br>N·mm</th><th>coils</th><th>T3<br>°</th>"
        "<th class='text'>outcome</th><th class='text'>reason</th></tr></thead><tbody>";
@@ -364,7 +433,7 @@ void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
       << "</td><td class='text'>" << HtmlEscape(outcome) << "</td><td class='text'>"
       << HtmlEscape(reason) << "</td></tr>";
   }
-  s << "</tbody></table>";
+  s << "</tbody></table></section>";
 }
 
 const char* VerdictClass(TVerdict v) {
@@ -374,56 +443,122 @@ const char* VerdictClass(TVerdict v) {
 // Both answers at the top of the page, each saying whose it is.
 void VerdictSection(std::ostringstream& s, const TOutcome& o,
                     const std::vector<TStandardShown>& standard) {
-  s << "<h2>Verdict</h2>";
+  s << "<section><h2>Verdict</h2>";
   if (standard.empty()) {
-    s << "<p class='verdict fail'>" << HtmlEscape(VerdictHeadline(o, nullptr)) << "</p>";
+    s << "<p class='verdict fail'>" << HtmlEscape(VerdictHeadline(o, nullptr)) << "</p></section>";
     return;
   }
-  for (const auto& st : standard) {
-    const string head = VerdictHeadline(o, &st.Result);
-    s << "<p class='verdict " << VerdictClass(st.Result.Verdict) << "'>"
-      << (o.Command == TCommand::Design ? "Row " + std::to_string(st.Row) + ": " : string())
-      << HtmlEscape(head) << "</p>";
+  if (o.Command == TCommand::Design && standard.size() > 1) {
+    // Each row's verdict stands in the table of the standard's figures;
+    // here the first candidate's, and where to find the others.
+    s << "<p class='verdict " << VerdictClass(standard.front().Result.Verdict)
+      << "'>Row 0: " << HtmlEscape(VerdictHeadline(o, &standard.front().Result))
+      << "</p><p class='note'>The verdict of every row is the column \"verdict\" of the "
+         "EN 13906-3 figures below.</p>";
+  } else {
+    for (const auto& st : standard) {
+      const string head = VerdictHeadline(o, &st.Result);
+      s << "<p class='verdict " << VerdictClass(st.Result.Verdict) << "'>"
+        << (o.Command == TCommand::Design ? "Row " + std::to_string(st.Row) + ": " : string())
+        << HtmlEscape(head) << "</p>";
+    }
   }
-  s << "<p class='note'>The library's answer is its own method, the contract its hosts rely "
-       "on; the EN 13906-3 verdict is worked here from the task alone, by the standard's "
-       "formulas (sources at the end). A check that could not run says why and counts as no "
-       "pass.</p>";
+  s << "<p class='note'>The library's answer is its own method, which its hosts rely on; the "
+       "EN 13906-3 verdict is worked here from the task alone. A check that could not run says "
+       "why and counts as no pass.</p></section>";
+}
+
+// The check of that name among a spring's checks, or none.
+const TStandardCheck* CheckNamed(const TStandardResult& r, const string& name) {
+  for (const TStandardCheck& c : r.Checks)
+    if (c.Name == name) return &c;
+  return nullptr;
+}
+
+const char* StatusClass(const TStandardCheck& c) {
+  return c.Status == TCheckStatus::Fail ? "fail" : c.Status == TCheckStatus::Pass ? "pass" : "";
 }
 
 void ChecksSection(std::ostringstream& s, const TOutcome& o,
                    const std::vector<TStandardShown>& standard) {
   if (standard.empty()) return;
   const bool design = o.Command == TCommand::Design;
-  s << "<h2>EN 13906-3 figures and checks</h2><table><thead><tr>" << (design ? "<th>row</th>" : "")
+  // Many candidates: their checks as columns of the figures' table, one
+  // line a row, and what a check that did not pass says once below.
+  const bool matrix = design && standard.size() > 1;
+  std::vector<string> names;
+  if (matrix)
+    for (const auto& st : standard)
+      for (const TStandardCheck& c : st.Result.Checks)
+        if (std::find(names.begin(), names.end(), c.Name) == names.end()) names.push_back(c.Name);
+  // A few checks fit beside the figures; more get a table of their own,
+  // so that nothing runs past the page's width.
+  constexpr std::size_t kBeside = 5;
+  const bool beside = names.size() <= kBeside;
+  s << "<section><h2>EN 13906-3 figures and checks</h2><table><thead><tr>"
+    << (design ? "<th>row</th>" : "")
     << "<th>D<br>mm</th><th>w</th><th>q</th><th>n_k</th><th>R<br>N·mm/°</th>"
        "<th>0.7·Rm<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
-       "<th class='text'>verdict</th></tr></thead><tbody>";
+       "<th class='text'>verdict</th>";
+  const auto checkHeads = [&] {
+    for (const string& n : names) s << "<th class='text'>" << HtmlEscape(n) << "</th>";
+  };
+  if (beside) checkHeads();
+  s << "</tr></thead><tbody>";
+  std::ostringstream apart;
   const auto cell = [](double v) { return std::isfinite(v) ? Num(v, 5) : string("–"); };
+  std::vector<string> said;
   for (const auto& st : standard) {
     const TStandardResult& r = st.Result;
     s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string()) << "<td>"
       << cell(r.MeanDiameter) << "</td><td>" << cell(r.Index) << "</td><td>" << cell(r.StressFactor)
       << "</td><td>" << cell(r.ActiveCoils) << "</td><td>" << cell(r.Rate) << "</td><td>"
       << cell(r.Allowable) << "</td><td>" << cell(r.WireLength) << "</td><td>" << cell(r.Mass)
-      << "</td><td class='text " << VerdictClass(r.Verdict) << "'>" << VerdictName(r.Verdict)
-      << "</td></tr>";
-  }
-  s << "</tbody></table><table><thead><tr>" << (design ? "<th>row</th>" : "")
-    << "<th class='text'>check</th><th class='text'>status</th><th>value</th><th>limit</th>"
-       "<th class='text'>unit</th><th class='text'>says</th></tr></thead><tbody>";
-  for (const auto& st : standard)
-    for (const TStandardCheck& c : st.Result.Checks) {
-      const char* cls = c.Status == TCheckStatus::Fail   ? "fail"
-                        : c.Status == TCheckStatus::Pass ? "pass"
-                                                         : "";
-      s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string())
-        << "<td class='text'>" << HtmlEscape(c.Name) << "</td><td class='text " << cls << "'>"
-        << StatusName(c.Status) << "</td><td>" << cell(c.Value) << "</td><td>" << cell(c.Limit)
-        << "</td><td class='text'>" << HtmlEscape(c.Unit) << "</td><td class='text'>"
-        << HtmlEscape(CheckSentence(c)) << "</td></tr>";
+      << "</td><td class='text verdict " << VerdictClass(r.Verdict) << "'>"
+      << VerdictName(r.Verdict) << "</td>";
+    std::ostringstream& cells = beside ? s : apart;
+    if (!beside && !names.empty()) cells << "<tr><td>" << st.Row << "</td>";
+    for (const string& n : names) {
+      const TStandardCheck* c = CheckNamed(r, n);
+      if (c == nullptr) {
+        cells << "<td class='text'>–</td>";
+        continue;
+      }
+      // "–" for a check that could not run: its reason follows the table.
+      cells << "<td class='text " << StatusClass(*c) << "'>"
+            << (c->Status == TCheckStatus::NotChecked ? string("–") : string(StatusName(c->Status)))
+            << "</td>";
+      if (c->Status == TCheckStatus::Pass) continue;
+      const string line =
+          n + ": " +
+          (c->Status == TCheckStatus::Fail ? "row " + std::to_string(st.Row) + ": " : string()) +
+          CheckSentence(*c);
+      if (std::find(said.begin(), said.end(), line) == said.end()) said.push_back(line);
     }
+    if (!beside && !names.empty()) cells << "</tr>";
+    s << "</tr>";
+  }
   s << "</tbody></table>";
+  if (!beside) {
+    s << "<table><thead><tr><th>row</th>";
+    checkHeads();
+    s << "</tr></thead><tbody>" << apart.str() << "</tbody></table>";
+  }
+  if (matrix) s << "<p class='note'>– not checked; each reason once:</p>";
+  for (const string& line : said) s << "<p class='note'>" << HtmlEscape(line) << "</p>";
+  if (!matrix) {
+    s << "<table><thead><tr><th class='text'>check</th><th class='text'>status</th>"
+         "<th>value</th><th>limit</th><th class='text'>unit</th><th class='text'>says</th></tr>"
+         "</thead><tbody>";
+    for (const auto& st : standard)
+      for (const TStandardCheck& c : st.Result.Checks)
+        s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td class='text "
+          << StatusClass(c) << "'>" << StatusName(c.Status) << "</td><td>" << cell(c.Value)
+          << "</td><td>" << cell(c.Limit) << "</td><td class='text'>" << HtmlEscape(c.Unit)
+          << "</td><td class='text'>" << HtmlEscape(CheckSentence(c)) << "</td></tr>";
+    s << "</tbody></table>";
+  }
+  s << "</section>";
 }
 
 // The spring seen from the side, to scale: the body with its coils
@@ -533,14 +668,17 @@ string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard) {
   return s.str();
 }
 
-void SourcesSection(std::ostringstream& s) {
-  s << "<h2>Derived quantities: formulas and sources</h2><table><thead><tr>"
-       "<th class='text'>quantity</th><th class='text'>formula</th><th class='text'>source</th>"
-       "</tr></thead><tbody>";
-  for (const auto& d : DerivedSources())
-    s << "<tr><td class='text'>" << d.Key << "</td><td class='text'>" << HtmlEscape(d.Formula)
-      << "</td><td class='text'>" << HtmlEscape(d.Source) << "</td></tr>";
-  s << "</tbody></table>";
+// withWarning: a derived row carries a strength-table warning, whose
+// meaning the "warning" row gives; without one that row says nothing.
+void SourcesSection(std::ostringstream& s, bool withWarning) {
+  // Two columns of small print: the formulas are reference, not reading.
+  s << "<section><h2>Derived quantities: formulas and sources</h2><div class='sources'>";
+  for (const auto& d : DerivedSources()) {
+    if (string_view(d.Key) == "warning" && !withWarning) continue;
+    s << "<p><span class='key'>" << d.Key << "</span>: " << HtmlEscape(d.Formula)
+      << "; <span class='source'>" << HtmlEscape(d.Source) << "</span></p>";
+  }
+  s << "</div></section>";
 }
 
 }  // namespace
@@ -599,42 +737,49 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
 
   TaskSection(s, o, page);
   const bool design = o.Command == TCommand::Design;
-  CandidateSection(s, design ? "Candidates" : "Spring", springs, derived);
+  CandidateSection(s, o, design ? "Candidates" : "Spring", springs, derived);
+  // The formulas of the derived table right below it.
+  bool warned = false;
+  for (const TDerived& d : derived) warned = warned || !d.RangeWarning.empty();
+  SourcesSection(s, warned);
+  // Why these candidates.
+  if (design) ExplanationSection(s, o);
   ChecksSection(s, o, standard);
+  // The diagrams two a row: each keeps its heading, and ten candidates
+  // still print on two pages.
+  s << "<div class='figures'>";
   if (!springs.empty()) {
-    s << "<h2>Moment against twist, the library's figures</h2><figure>" << MomentAngleSvg(springs)
-      << "<figcaption>Each spring's line runs from the free state to its limit moment "
-         "(ring, (T3, M3)); the dots are its working points (T1, M1) and (T2, M2). A design "
-         "sets every candidate's stiffness from M1, M2 and the working angle, so its lines lie "
-         "on one another; the standard's lines below part.</figcaption>"
-         "</figure>";
+    s << "<section><h2>Moment against twist, the library's figures</h2><figure>"
+      << MomentAngleSvg(springs)
+      << "<figcaption>From the free state to the limit (ring, (T3, M3)); dots: (T1, M1) and "
+         "(T2, M2). A design's candidates share one stiffness, so their lines lie on one "
+         "another.</figcaption>"
+         "</figure></section>";
   }
   // The chart compares the candidates of a walk up the catalogue.
   if (design && !springs.empty()) {
-    s << "<h2>Mass and limit moment against wire diameter</h2><figure>"
+    s << "<section><h2>Mass and limit moment against wire diameter</h2><figure>"
       << MassAndLimitSvg(springs, TrueMasses(standard))
-      << "<figcaption>True mass ρ·πd²/4 times the developed wire length (dots, left scale) and "
-         "limit moment M3 (squares, right scale) of each "
-         "candidate; a wire is kept only while its M3 exceeds M2 (dashed).</figcaption>"
-         "</figure>";
+      << "<figcaption>True mass ρ·πd²/4 × developed length (dots, left) and M3 (squares, "
+         "right); a wire is kept while its M3 exceeds M2 (dashed).</figcaption>"
+         "</figure></section>";
   }
   if (!standard.empty()) {
     const TSpringRec* first = design && !springs.empty() ? &springs.front() : nullptr;
     // No body length, no drawing: the figures say why in the checks.
     if ((!design || first != nullptr) && std::isfinite(standard.front().Result.BodyFree)) {
       const TStandardInput in = StandardInputOf(o, first);
-      s << "<h2>Side view to scale" << (design ? " (row 0)" : "") << "</h2><figure>"
+      s << "<section><h2>Side view to scale" << (design ? " (row 0)" : "") << "</h2><figure>"
         << SideViewSvg(in, standard.front().Result)
-        << "<figcaption>Body free (close-wound or at the task's gap), coils leaning as wound, "
-           "legs and arbor as the task gives them.</figcaption></figure>";
+        << "<figcaption>Body free, coils leaning as wound, legs and arbor as the task gives "
+           "them.</figcaption></figure></section>";
     }
-    s << "<h2>Moment against twist by EN 13906-3</h2><figure>" << StandardMomentAngleSvg(standard)
-      << "<figcaption>Each spring's line at its own rate R = E·d⁴/(3667·D·n_k), from the free "
-         "state to the moment at 0.7·Rm (ring) where Rm is known; the dots are the task's "
-         "moments.</figcaption></figure>";
+    s << "<section><h2>Moment against twist by EN 13906-3</h2><figure>"
+      << StandardMomentAngleSvg(standard)
+      << "<figcaption>Each at its rate R = E·d⁴/(3667·D·n_k), up to the moment at 0.7·Rm "
+         "(ring) where Rm is known; dots: the task's moments.</figcaption></figure></section>";
   }
-  if (design) ExplanationSection(s, o);
-  SourcesSection(s);
+  s << "</div>";
   s << "<footer>Made by torsvit " << TORSVIT_VERSION << " on " << HtmlEscape(page.RunDate)
     << ": <code>" << HtmlEscape(page.CommandLine)
     << "</code><br>Tables: " << HtmlEscape(o.TablesDir) << "</footer></body></html>\n";

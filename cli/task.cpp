@@ -1,5 +1,7 @@
 #include "task.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -122,6 +124,41 @@ void PutString(void* rec, const TField& f, std::string_view utf8, const std::str
   StringAt(rec, f) = s;
 }
 
+// "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
+// are fixed, so the message says which one the field takes.
+std::string UnitHint(const TField& f, std::string_view raw) {
+  std::size_t i = 0;
+  if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < raw.size() && ((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == ','))
+    ++i;
+  if (i == digits || i == raw.size()) return {};
+  std::string_view rest = raw.substr(i);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest.empty() || (rest.front() >= '0' && rest.front() <= '9')) return {};
+  const std::string number(raw.substr(0, i));
+  if (*f.Unit == '\0') return ": the value takes no unit; give the number alone (" + number + ")";
+  return ": units are fixed, " + std::string(f.Name) + " is in " + f.Unit +
+         "; give the number alone (" + number + ")";
+}
+
+// The meaning of a field up to its first explanation, for a list.
+std::string ShortMeaning(const TField& f) {
+  const std::string_view m = f.Meaning;
+  return std::string(m.substr(0, std::min(m.find(';'), m.size())));
+}
+
+// Every key a task of the command may hold.
+std::vector<std::string> TaskKeyNames(TCommand c) {
+  std::vector<std::string> names{"command"};
+  for (const TField& f : InputFields()) names.emplace_back(f.Name);
+  if (c == TCommand::User) names.emplace_back("mode");
+  if (c != TCommand::Design) names.emplace_back("save");
+  names.emplace_back("explain");
+  for (const TStandardKey& k : StandardKeys()) names.emplace_back(k.Name);
+  return names;
+}
+
 }  // namespace
 
 const char* CommandName(TCommand c) {
@@ -218,10 +255,16 @@ TTaskBuilder::TTaskBuilder(TCommand c) { task_.Command = c; }
 
 void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where) {
   if (!task.is_object()) Fail(where, "a task is a JSON object, not " + Found(task));
+  if (IsResultJson(task)) {
+    AddResult(task, where);
+    return;
+  }
+  if (rowGiven_) Fail("--row", where + " is a task, not a result with rows to choose from");
   const std::string command = CommandName(task_.Command);
   for (const auto& [key, value] : task.items()) {
     if (const TField* f = FindField(InputFields(), key)) {
       SetField(*f, value, where, key);
+      task_.Typed.insert(f->Name);
       continue;
     }
     const std::string label = Label(where, key);
@@ -243,6 +286,8 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
       task_.Explain = value.get<bool>();
     } else if (const TField* near = FindFieldIgnoringCase(InputFields(), key)) {
       Fail(label, std::string("unknown key; did you mean \"") + near->Name + "\"?");
+    } else if (const auto close = NearestName(key, TaskKeyNames(task_.Command))) {
+      Fail(label, "unknown key; did you mean \"" + *close + "\"?");
     } else {
       Fail(label, "unknown key (not a field of the task this command reads)");
     }
@@ -255,7 +300,9 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
   TInputRec& in = task_.Input;
   switch (f.Kind) {
     case TKind::Double:
-      if (!v.is_number()) Fail(label, "not a number but " + Found(v));
+      if (!v.is_number())
+        Fail(label, "not a number but " + Found(v) +
+                        (v.is_string() ? UnitHint(f, v.get<std::string>()) : std::string()));
       PutDouble(in, f, v.get<double>(), label);
       break;
     case TKind::Int: {
@@ -286,6 +333,7 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
 
 void TTaskBuilder::AddOption(const TField& f, const std::string& raw) {
   SetFieldText(f, raw, std::string("--") + f.Name);
+  task_.Typed.insert(f.Name);
 }
 
 void TTaskBuilder::AddStandardOption(const TStandardKey& k, const std::string& raw) {
@@ -302,8 +350,9 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
         Fail(key, shown + " " + range);
       if (!v) {
         const bool comma = raw.find(',') != std::string::npos;
-        Fail(key, shown + " is not a number" +
-                      (comma ? std::string(" (the decimal separator is a point)") : ""));
+        std::string hint = UnitHint(f, raw);
+        if (hint.empty() && comma) hint = " (the decimal separator is a point)";
+        Fail(key, shown + " is not a number" + hint);
       }
       PutDouble(in, f, *v, key);
       break;
@@ -362,13 +411,30 @@ TTask TTaskBuilder::Finish() const {
   for (const char* name : StrengthInputs(GetBool(&task_.Input, *useOwn))) required.push_back(name);
   TTask task = task_;
   FinishStandardTask(task.Standard, task.Input, task.Given);
+  // Every input that is missing at once, so that one run shows them all.
+  std::string missing;
+  std::vector<const TField*> absent;
   for (const char* name : required) {
     if (task.Given.count(name) != 0) continue;
     const TField* f = FindField(InputFields(), name);
     const std::string unit = *f->Unit != '\0' ? std::string(", ") + f->Unit : "";
-    throw TInputError(std::string(name) + ": missing required input (" + f->Meaning + unit +
-                      "); give --" + name + " or \"" + name + "\" in the task");
+    missing +=
+        std::string(missing.empty() ? "" : "; ") + name + " (" + ShortMeaning(*f) + unit + ")";
+    absent.push_back(f);
   }
+  // One missing input keeps the words scripts and the Python package
+  // already match.
+  if (absent.size() == 1) {
+    const TField& f = *absent.front();
+    const std::string unit = *f.Unit != '\0' ? std::string(", ") + f.Unit : "";
+    throw TInputError(std::string(f.Name) + ": missing required input (" + f.Meaning + unit +
+                      "); give --" + f.Name + " or \"" + f.Name + "\" in the task");
+  }
+  if (!absent.empty())
+    throw TInputError(std::string(CommandName(task.Command)) + ": missing required inputs: " +
+                      missing + "; give each as --NAME VALUE or as a key of the task (torsvit " +
+                      CommandName(task.Command) + " --help)");
+  CheckStrengthChoice(task.Input);
   return task;
 }
 
@@ -435,6 +501,214 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
     }
   }
   return s;
+}
+
+std::vector<TIgnoredInput> IgnoredInputs(TCommand c, int32_t mode) {
+  constexpr const char* kCarried =
+      "the calculation does not read it, it is only carried into the record";
+  switch (c) {
+    case TCommand::Design:
+      return {{"Dpr1", "design picks the wire from the catalogue"},
+              {"N_Spire", "design works out the coils (add coils with N_SpireX)"},
+              {"T", "the pitch is Dpr1 + Clearance"},
+              {"M3", "design works out the limit moment"},
+              {"T1", "design works out the angles"},
+              {"T3", "design works out the angles"},
+              {"Ghd", "design works out the allowable stress"},
+              {"N_SpireA", "only the verification adds these coils"},
+              {"M0", kCarried},
+              {"T0", kCarried}};
+    case TCommand::Verify:
+      return {{"T", "the pitch is Dpr1 + Clearance"},
+              {"M1", "verify takes M0 as the working moment"},
+              {"M2", "verify takes M0 as the working moment"},
+              {"M3", "verify works out the limit moment"},
+              {"T0", "verify works out the angles"},
+              {"T1", "verify works out the angles"},
+              {"T3", "verify works out the angles"},
+              {"AngleN", kCarried},
+              {"ScrolBarNs", kCarried}};
+    case TCommand::User: {
+      std::vector<TIgnoredInput> v{{"T", "the pitch is Dpr1 + Clearance"},
+                                   {"T1", "the calculation works out the angles"},
+                                   {"Ghd", "the calculation works out the stress"},
+                                   {"N_SpireA", "only the verification adds these coils"},
+                                   {"N_SpireX", "only the design and the verification add them"},
+                                   {"M0", kCarried},
+                                   {"T0", kCarried},
+                                   {"AngleN", kCarried},
+                                   {"ScrolBarNs", kCarried}};
+      if (mode == TORSVIT_USER_MODE_PITCH) {
+        v.front() = {"Dpr1", "mode pitch takes the wire as T - Clearance"};
+      }
+      if (mode == TORSVIT_USER_MODE_COILS) {
+        v.push_back({"N_Spire", "mode coils works out the coils"});
+      } else {
+        v.push_back({"M3", "the calculation works out the limit moment"});
+        v.push_back({"T3", "the calculation works out the angles"});
+      }
+      return v;
+    }
+  }
+  return {};
+}
+
+namespace {
+
+std::string Figure(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// The class and type pairs that have a rule, for a message.
+std::string ValidPairs() {
+  std::string out;
+  for (int32_t klass = 1; klass <= 3; ++klass) {
+    std::string types;
+    for (int32_t type = 1; type <= 4; ++type)
+      if (LibraryStrengthRule(klass, type).Kind != TStrengthRuleInfo::TKind::None)
+        types += (types.empty() ? "" : ", ") + std::to_string(type);
+    out += (out.empty() ? "" : "; ") + std::string("class ") + std::to_string(klass) +
+           " with type " + types;
+  }
+  return out;
+}
+
+}  // namespace
+
+void CheckStrengthChoice(const TInputRec& in) {
+  if (in.UseInpTau) return;
+  const TStrengthRuleInfo rule = LibraryStrengthRule(in.Klass_Spring, in.Typ_Spring);
+  if (rule.Kind == TStrengthRuleInfo::TKind::None)
+    throw TInputError("Klass_Spring " + std::to_string(in.Klass_Spring) + " with Typ_Spring " +
+                      std::to_string(in.Typ_Spring) +
+                      ": the library has no strength for this pair, so no calculation can give "
+                      "a spring; choose " +
+                      ValidPairs() + ", or give your own strength with --UseInpTau 1 --InpTau N");
+  if (rule.Kind != TStrengthRuleInfo::TKind::Material) return;
+  const std::string name = RecStringUtf8(in.Mat_Spring);
+  std::string known;
+  for (const TType2MaterialInfo& m : LibraryType2Materials()) {
+    if (m.Name == name) return;
+    known += (known.empty() ? "\"" : ", \"") + m.Name + "\"";
+  }
+  throw TInputError("Mat_Spring \"" + name +
+                    "\": spring type 2 takes its strength from the material's own table, and "
+                    "the library has one for " +
+                    known + " only (written exactly so, in Cyrillic letters)");
+}
+
+bool IsResultJson(const nlohmann::json& j) {
+  return j.is_object() && (j.contains("spring") || j.contains("rows"));
+}
+
+void TTaskBuilder::AddResult(const nlohmann::json& result, const std::string& where) {
+  const auto command = result.find("command");
+  const bool same = command != result.end() && command->is_string() &&
+                    command->get<std::string>() == CommandName(task_.Command);
+  const auto carried = result.find("task");
+  const bool hasTask = carried != result.end() && carried->is_object();
+  // The same command again: the task the result was worked from.
+  if (same && hasTask && !rowGiven_) {
+    AddJson(*carried, where + ": task");
+    return;
+  }
+  std::optional<bool> own;
+  if (hasTask && carried->contains("UseInpTau")) {
+    const nlohmann::json& u = carried->at("UseInpTau");
+    own = u.is_boolean() ? u.get<bool>() : (u.is_number() && u.get<double>() != 0);
+  }
+  AddSpring(SpringFromJson(result, row_, where), own);
+}
+
+void TTaskBuilder::AddSpring(const TSpringRec& spring, std::optional<bool> ownStrength) {
+  TInputRec& in = task_.Input;
+  for (const TField& f : InputFields()) {
+    const TField* from = FindField(SpringFields(), f.Name);
+    if (from == nullptr || from->Kind != f.Kind) continue;
+    bool present = false;
+    switch (f.Kind) {
+      case TKind::Double: {
+        const double v = GetDouble(&spring, *from);
+        present = std::isfinite(v) && v > 0;
+        if (present) SetDouble(&in, f, v);
+        break;
+      }
+      case TKind::Int: {
+        const int32_t v = GetInt(&spring, *from);
+        int64_t low = 0, high = 0;
+        present = v != 0 && (!IsChoice(f, low, high) || (v >= low && v <= high));
+        if (present) SetInt(&in, f, v);
+        break;
+      }
+      case TKind::String:
+        present = GetString(&spring, *from).Length > 0;
+        if (present) StringAt(&in, f) = GetString(&spring, *from);
+        break;
+      case TKind::Bool: break;
+    }
+    if (present) task_.Given.insert(f.Name);
+  }
+  const TField* useOwn = FindField(InputFields(), "UseInpTau");
+  // A record does not say where its strength came from: a spring without a
+  // strength rule but with its own strength took that one.
+  const bool own = ownStrength.value_or(in.InpTau > 0 &&
+                                        LibraryStrengthRule(in.Klass_Spring, in.Typ_Spring).Kind ==
+                                            TStrengthRuleInfo::TKind::None);
+  SetByte(&in, *useOwn, own ? 1 : 0);
+  if (own) task_.Given.insert("UseInpTau");
+  if (task_.Command != TCommand::Verify) return;
+  // The verification adds N_SpireA and N_SpireX to the coils it is given;
+  // the spring's own count already holds them.
+  const double extra = in.N_SpireA + in.N_SpireX;
+  if (extra > 0 && spring.N_Spire > extra) {
+    in.N_Spire = spring.N_Spire - extra;
+    task_.Notes.push_back("N_Spire " + Figure(in.N_Spire) + " taken: the spring's " +
+                          Figure(spring.N_Spire) + " coils less N_SpireA " + Figure(in.N_SpireA) +
+                          " and N_SpireX " + Figure(in.N_SpireX) +
+                          ", which the verification adds again");
+  }
+  if (!(spring.M0 > 0) && spring.M2 > 0) {
+    in.M0 = spring.M2;
+    task_.Given.insert("M0");
+    task_.Notes.push_back("M0 " + Figure(in.M0) +
+                          " taken: the spring's largest working moment M2, as it has no M0");
+  }
+}
+
+std::optional<std::string> NearestName(std::string_view name,
+                                       const std::vector<std::string>& candidates) {
+  const auto lower = [](std::string_view t) {
+    std::string out(t);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+  };
+  const std::string a = lower(name);
+  std::optional<std::string> best;
+  std::size_t bestDistance = 0;
+  for (const std::string& c : candidates) {
+    const std::string b = lower(c);
+    // Edit distance with transpositions: "explian" is one step from "explain".
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        d[i][j] = std::min(
+            {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    const std::size_t dist = d[a.size()][b.size()];
+    // Close enough to be a slip of the fingers, not another word.
+    const std::size_t allowed = std::max<std::size_t>(1, std::min(a.size(), b.size()) / 3);
+    if (dist <= allowed && (!best || dist < bestDistance)) {
+      best = c;
+      bestDistance = dist;
+    }
+  }
+  return best;
 }
 
 }  // namespace torsvit::cli

@@ -37,6 +37,8 @@ struct TTask {
   int32_t Mode = -1;  // user calculation only
   TInputRec Input{};
   std::set<std::string> Given;      // the input fields the task gave
+  std::set<std::string> Typed;      // of those, the ones typed as options or task keys
+  std::vector<std::string> Notes;   // what the command took on the designer's behalf
   std::optional<std::string> Save;  // verify and user: parameter file to write, UTF-8
   bool Explain = false;             // report every trial (design) or test (verify, user)
   TStandardTask Standard;           // what the standard-based check reads besides the record
@@ -46,6 +48,20 @@ struct TTask {
 // The strength inputs come on top: Klass_Spring and Typ_Spring, or
 // InpTau when UseInpTau is 1.
 std::vector<const char*> RequiredInputs(TCommand c, int32_t mode);
+
+// The inputs a command does not read: those its calculation works out
+// itself (design: the wire, the coils, ...) and those it only carries
+// into the record unread. Each with the reason, for a warning.
+struct TIgnoredInput {
+  const char* Name;
+  const char* Why;
+};
+std::vector<TIgnoredInput> IgnoredInputs(TCommand c, int32_t mode);
+
+// Refuses a task whose strength can never be found: a class and type
+// without a rule (class 3 with type 1 or 4), or type 2 with a material
+// the library has no table for. The message names the valid choices.
+void CheckStrengthChoice(const TInputRec& in);
 
 // A UTF-8 text as a record string in Windows-1251. False with the reason
 // when the text is not UTF-8, holds a character the code page lacks, or
@@ -78,6 +94,11 @@ class TTaskBuilder {
   void SetMode(std::string_view name, const std::string& where);
   void SetSave(const std::string& path, const std::string& where);
   void SetExplain(bool on) { task_.Explain = on; }
+  // The kept candidate taken from a design result (AddJson of a result).
+  void SetRow(int row) {
+    row_ = row;
+    rowGiven_ = true;
+  }
   // One of the standard-based check's keys from the command line.
   void AddStandardOption(const TStandardKey& k, const std::string& raw);
 
@@ -89,8 +110,25 @@ class TTaskBuilder {
                 const std::string& key);
   void SetFieldText(const TField& f, const std::string& raw, const std::string& key);
 
+  // A result of design, verify or user (or of load) given as the task: the
+  // same command reruns the task it carries; another takes its spring.
+  void AddResult(const nlohmann::json& result, const std::string& where);
+  // The fields of a spring that the task's command reads as inputs.
+  void AddSpring(const TSpringRec& spring, std::optional<bool> ownStrength);
+
   TTask task_;
+  int row_ = 0;
+  bool rowGiven_ = false;
 };
+
+// The candidate nearest to name (letter case aside) when it is close
+// enough to be a misspelling of it, for "did you mean".
+std::optional<std::string> NearestName(std::string_view name,
+                                       const std::vector<std::string>& candidates);
+
+// Whether a JSON object is a result the command printed (it holds a
+// "spring" or design "rows") rather than a task.
+bool IsResultJson(const nlohmann::json& j);
 
 // The spring record of a JSON object as --format json prints it: the
 // record itself (its fields by name; a field left out is 0), a verify or

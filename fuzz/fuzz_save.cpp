@@ -1,6 +1,7 @@
 // Arbitrary spring records through both save frames: the file that comes
 // out must be the 43 CRLF lines a reader expects, in their places, ending
-// in "#", and a save either replaces the file whole or leaves nothing.
+// in "#", a save either replaces the file whole or leaves nothing, and
+// the file reads back into a record that writes the same bytes.
 //
 // Input layout: one control byte (bit 0 the caller's own name instead of
 // "torsvit.tmp", bit 1 a comma as the regional separator, bit 2 a declared
@@ -8,14 +9,15 @@
 // 1104-byte record, then the caller's name: its length byte and the bytes behind it.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boundary/entry.h"
 #include "fuzz_support.h"
-#include "text/cp1251.h"
 #include "paramfile/paramfile.h"
+#include "text/cp1251.h"
 
 using namespace torsvit;
 using namespace torsvit::fuzz;
@@ -156,6 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                            std::istreambuf_iterator<char>());
     CheckParamFile(text, spring);
     FUZZ_CHECK(text == ParamFileText(spring, platform.Separator));
+    // Whatever the record held, its file reads back into a record that
+    // writes the same bytes again.
+    TParamFileFault fault;
+    const std::optional<TSpringRec> back = ReadParamFile(text, fault);
+    FUZZ_CHECK(back.has_value());
+    FUZZ_CHECK(ParamFileText(*back, platform.Separator) == text);
   }
   for (const auto& f : left) std::filesystem::remove(dir + f);
   return 0;

@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets from the same fixtures the
 // tests use: run once after a change of input layout, then commit the
 // files.  Usage: torsvit_fuzz_seeds <corpus folder>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "fuzz_support.h"
+#include "paramfile/paramfile.h"
 
 using namespace torsvit;
 using namespace torsvit::fuzz;
@@ -126,6 +128,15 @@ int main(int argc, char** argv) {
   Put(root / "save", "use-full",
       std::string(1, '\x09') + size + Bytes(&full, sizeof full) + std::string(1, '\x08') +
           "spring.txt");
+
+  // Parameter files as the writer makes them, with either separator and
+  // with LF alone, for the reader.
+  Put(root / "load", "zero", ParamFileText(zero, '.'));
+  Put(root / "load", "full-point", ParamFileText(full, '.'));
+  Put(root / "load", "full-comma", ParamFileText(full, ','));
+  std::string lf = ParamFileText(full, ',');
+  lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+  Put(root / "load", "full-lf", lf);
 
   // Task lines of the command: a line of each command, a bad one, a spring
   // file, and what once broke the command: nesting without end, bytes that

@@ -6,7 +6,8 @@
 # finds anything: a crash, a sanitizer report, a broken check, a leak, a slow
 # input or one that takes too much memory.
 #   scripts/fuzz.sh SECONDS            every target
-#   scripts/fuzz.sh SECONDS dbf save   only these (dbf, input, save, command, context)
+#   scripts/fuzz.sh SECONDS dbf save   only these (dbf, input, save, load, command,
+#                                     context)
 # TORSVIT_FUZZ_BUILD names the build folder (build/fuzz); the inputs that
 # broke something are kept in <build>/findings/<target>/. Once the fault is
 # fixed, copy such an input to fuzz/regressions/<target>/: ctest then runs it
@@ -14,14 +15,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: scripts/fuzz.sh SECONDS [dbf|input|save|command|context]..." >&2; exit 2; }
+usage() { echo "usage: scripts/fuzz.sh SECONDS [dbf|input|save|load|command|context]..." >&2; exit 2; }
 [ $# -ge 1 ] || usage
 seconds=$1
 shift
 case "$seconds" in '' | *[!0-9]*) usage ;; esac
-targets=${*:-dbf input save command context}
+targets=${*:-dbf input save load command context}
 for t in $targets; do
-  case "$t" in dbf | input | save | command | context) ;; *) usage ;; esac
+  case "$t" in dbf | input | save | load | command | context) ;; *) usage ;; esac
 done
 
 for tool in clang clang++ cmake ninja; do

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
+#include "paramfile/paramfile.h"
 
 namespace torsvit {
 
@@ -63,6 +64,19 @@ double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wir
   return StressLimit(MaterialStrength(s, wire));
 }
 
+std::optional<TSpringRec> ReadParamFileBytes(std::string_view bytes, int& line,
+                                             std::string& problem) {
+  TParamFileFault fault;
+  std::optional<TSpringRec> r = ReadParamFile(bytes, fault);
+  line = fault.Line;
+  problem = fault.Problem;
+  return r;
+}
+
+std::string ParamFileBytes(const TSpringRec& spring, char separator) {
+  return ParamFileText(spring, separator);
+}
+
 double LibrarySpringIndex(const TSpringRec& r) {
   return r.Dpr1 > kAbsent ? SpringIndex(r.D1, r.Dpr1) : std::numeric_limits<double>::quiet_NaN();
 }
@@ -70,6 +84,27 @@ double LibrarySpringIndex(const TSpringRec& r) {
 double LibraryStressFactor(double c) { return c == c ? FactorByIndex(c) : 0; }
 
 double BendingStressPerMoment(double wire) { return kThirtyTwoOverPi / Cube(wire); }
+
+TStrengthRuleInfo LibraryStrengthRule(int32_t klass, int32_t type) {
+  const TStrengthRule r = StrengthRuleOf(klass, type);
+  using K = TStrengthRuleInfo::TKind;
+  switch (r.Kind) {
+    case TStrengthRule::TKind::Fixed: return {K::Fixed, r.Figure};
+    case TStrengthRule::TKind::Table: return {K::Table, r.Figure};
+    case TStrengthRule::TKind::Material: return {K::Material, r.Figure};
+    case TStrengthRule::TKind::None: break;
+  }
+  return {};
+}
+
+double LibraryAllowedShare() { return StressLimit(1.0); }
+
+std::vector<TType2MaterialInfo> LibraryType2Materials() {
+  std::vector<TType2MaterialInfo> out;
+  for (const TType2Material& m : Type2Materials())
+    out.push_back({Cp1251ToUtf8(m.Name1251), m.File, m.Class1, m.Class2});
+  return out;
+}
 
 std::optional<std::string> StrengthTableOf(const TInputRec& task) {
   const char* file = StrengthTableFile(task);

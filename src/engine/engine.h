@@ -61,6 +61,16 @@ class TEngine {
   std::unique_ptr<TLibState> state_;
 };
 
+// A parameter file read back into the record it was saved from (either
+// regional decimal separator, CR LF or LF); nullopt with the line and what
+// is wrong with it when the bytes are no parameter file.
+std::optional<TSpringRec> ReadParamFileBytes(std::string_view bytes, int& line,
+                                             std::string& problem);
+
+// The bytes the library's writer gives for spring, with separator as the
+// regional decimal separator.
+std::string ParamFileBytes(const TSpringRec& spring, char separator);
+
 // The library's spring index of a record, D1/Dpr1 - 1; NaN without a wire.
 double LibrarySpringIndex(const TSpringRec& r);
 
@@ -77,6 +87,30 @@ double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wir
 
 // The library's largest twist at M3 for n coils in a verification.
 double LibraryTwistLimit(double coils);
+
+// Where the strength of a spring class and type comes from, as the
+// calculations take it: no rule (no calculation can give a spring), a
+// fixed figure in N/mm², a share of the wire strength "RM" of the general
+// table spces001.DBF, or a share of the type-2 material's own table.
+struct TStrengthRuleInfo {
+  enum class TKind { None, Fixed, Table, Material };
+  TKind Kind = TKind::None;
+  double Figure = 0;  // Fixed: the strength; Table: the share of RM
+};
+TStrengthRuleInfo LibraryStrengthRule(int32_t klass, int32_t type);
+
+// The type-2 materials the library has tables for: name (UTF-8), table
+// file, and the share of RM for class 1 and class 2.
+struct TType2MaterialInfo {
+  std::string Name;
+  std::string File;
+  double Class1 = 0, Class2 = 0;
+};
+std::vector<TType2MaterialInfo> LibraryType2Materials();
+
+// The share of the strength the calculations let the wire carry before
+// the designer's rGhd caps it (0.75 of 0.95 of it).
+double LibraryAllowedShare();
 
 // The strength table file the task's rule reads ("spces001.DBF" ...), or
 // none: its own strength, a fixed figure, no rule, or an unknown material.

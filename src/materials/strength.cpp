@@ -28,6 +28,9 @@ constexpr TMaterialTable kType2Tables[] = {
     {"\x35\x31\xD5\xD4\xC0\x2D\xD8", "spces004.DBF", 0.32, 0.52},
 };
 
+// The table of spring type 1, whatever the material.
+constexpr const char* kGeneralTable = "spces001.DBF";
+
 // The whole material name, by its length byte: a name that merely begins
 // like a known one, or uses a Latin look-alike letter, is another material.
 const TMaterialTable* Type2Table(const TRecString& material) {
@@ -67,31 +70,56 @@ double TableStrength(TLibState& s, std::string_view file, std::string_view shown
 
 }  // namespace
 
+TStrengthRule StrengthRuleOf(int32_t klass, int32_t type) {
+  using K = TStrengthRule::TKind;
+  // Class 1 takes 0.3 of the wire's strength, class 2 0.5, and the fixed
+  // figures of types 3 and 4 follow the same steps; class 3 has figures
+  // for types 2 and 3 only.
+  struct TRow {
+    int32_t Class, Type;
+    TStrengthRule Rule;
+  };
+  static constexpr TRow kRules[] = {
+      {1, 1, {K::Table, 0.3}},  {1, 2, {K::Material, 0}}, {1, 3, {K::Fixed, 560}},
+      {1, 4, {K::Fixed, 480}},  {2, 1, {K::Table, 0.5}},  {2, 2, {K::Material, 0}},
+      {2, 3, {K::Fixed, 960}},  {2, 4, {K::Fixed, 800}},  {3, 2, {K::Fixed, 1350}},
+      {3, 3, {K::Fixed, 1050}},
+  };
+  for (const TRow& r : kRules)
+    if (r.Class == klass && r.Type == type) return r.Rule;
+  return {};
+}
+
+std::vector<TType2Material> Type2Materials() {
+  std::vector<TType2Material> out;
+  for (const auto& m : kType2Tables) out.push_back({m.Name, m.File, m.Class1, m.Class2});
+  return out;
+}
+
 const char* StrengthTableFile(const TInputRec& in) {
-  if (in.UseInpTau || (in.Klass_Spring != 1 && in.Klass_Spring != 2)) return nullptr;
-  if (in.Typ_Spring == 1) return "spces001.DBF";
-  if (in.Typ_Spring != 2) return nullptr;
-  const TMaterialTable* m = Type2Table(in.Mat_Spring);
-  return m == nullptr ? nullptr : m->File;
+  if (in.UseInpTau) return nullptr;
+  switch (StrengthRuleOf(in.Klass_Spring, in.Typ_Spring).Kind) {
+    case TStrengthRule::TKind::Table: return kGeneralTable;
+    case TStrengthRule::TKind::Material: {
+      const TMaterialTable* m = Type2Table(in.Mat_Spring);
+      return m == nullptr ? nullptr : m->File;
+    }
+    default: return nullptr;
+  }
 }
 
 double MaterialStrength(TLibState& s, double d) {
   const TInputRec& in = s.WorkInput;
   if (in.UseInpTau) return in.InpTau;
-  const int32_t klass = in.Klass_Spring;
-  if (klass != 1 && klass != 2) {
-    if (klass == 3 && in.Typ_Spring == 2) return 1350;
-    if (klass == 3 && in.Typ_Spring == 3) return 1050;
-    return 0;
-  }
-  switch (in.Typ_Spring) {
-    case 1: {
+  const TStrengthRule rule = StrengthRuleOf(in.Klass_Spring, in.Typ_Spring);
+  switch (rule.Kind) {
+    case TStrengthRule::TKind::None: return 0;
+    case TStrengthRule::TKind::Fixed: return rule.Figure;
+    case TStrengthRule::TKind::Table:
       // The general table serves every material of this type; the warning
       // names it in capitals.
-      const double rm = TableStrength(s, "spces001.DBF", "SPCES001.DBF", d);
-      return (klass == 1 ? 0.3 : 0.5) * rm;
-    }
-    case 2: {
+      return rule.Figure * TableStrength(s, kGeneralTable, "SPCES001.DBF", d);
+    case TStrengthRule::TKind::Material: {
       const TMaterialTable* m = Type2Table(in.Mat_Spring);
       if (m == nullptr) {
         // An unknown material has no table to read; the warning names none.
@@ -99,12 +127,10 @@ double MaterialStrength(TLibState& s, double d) {
         return 0;
       }
       const double rm = TableStrength(s, m->File, m->File, d);
-      return (klass == 1 ? m->Class1 : m->Class2) * rm;
+      return (in.Klass_Spring == 1 ? m->Class1 : m->Class2) * rm;
     }
-    case 3: return klass == 1 ? 560 : 960;
-    case 4: return klass == 1 ? 480 : 800;
-    default: return 0;
   }
+  return 0;
 }
 
 }  // namespace torsvit

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/state.h"
 
@@ -26,5 +28,24 @@ bool WriteParamFile(TLibState& s, int32_t selector, const TSpringRec& spring, in
 // each ended by CR LF. separator is the regional decimal separator of the
 // general-format values.
 std::string ParamFileText(const TSpringRec& spring, char separator);
+
+// Why a parameter file could not be read: the line (1 to 43, 44 for text
+// after the end mark) and what is wrong with it.
+struct TParamFileFault {
+  int Line = 0;
+  std::string Problem;
+};
+
+// The spring record a parameter file holds, read back from its bytes: the
+// 43 lines in their order, each ended by CR LF or LF alone (the last one
+// may lack its ending). The general-format values take a point or a comma
+// as the decimal separator, whichever the saving machine used; the
+// fixed-format ones take the comma they are always written with. The
+// names are Windows-1251 bytes, kept as they stand. Fields the file does
+// not hold (the unused areas, the padding) are zero. A line that is not
+// what its place holds, or a file that ends early, gives nullopt and the
+// fault. Written again with the same separator, the record gives the same
+// bytes as the file, whenever the file came from the writer.
+std::optional<TSpringRec> ReadParamFile(std::string_view bytes, TParamFileFault& fault);
 
 }  // namespace torsvit

@@ -199,7 +199,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   };
   for (const auto& line : lines) EXPECT_EQ(width(line), width(lines[0])) << line;
   EXPECT_NE(lines[2].find("2.50"), std::string::npos);
-  EXPECT_NE(lines[2].find("1363.54"), std::string::npos);
+  EXPECT_NE(lines[2].find("1363.5 "), std::string::npos) << "five significant digits";
 
   const TRun csv = RunCli({"design", "--task", Example("worked.json"), "--format", "csv"});
   ASSERT_EQ(csv.Status, 0);
@@ -222,7 +222,12 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
     const json& spring = j.at("rows")[count].at("spring");
     for (std::size_t k = 1; k <= cli::SpringFields().size(); ++k) {
       const json& v = spring.at(names[k]);
-      if (v.is_number_float()) {
+      if (cells[k] == "–") {
+        // What the design did not compute: the carried M0 and T0 of a task
+        // without them, and the service figure of a type without one.
+        EXPECT_TRUE(names[k] == "M0" || names[k] == "T0" || names[k] == "SpringN") << names[k];
+        EXPECT_EQ(v, 0) << names[k];
+      } else if (v.is_number_float()) {
         EXPECT_EQ(std::stod(cells[k]), v.get<double>()) << names[k];
       } else if (v.is_number()) {
         EXPECT_EQ(std::stoll(cells[k]), v.get<long long>()) << names[k];
@@ -274,14 +279,13 @@ TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
 
   args = task;
   args.insert(args.end(), {"--Mat_Spring", "51XФA-Ш"});  // Latin X and A
+  // The library would warn with an empty table name and give no spring;
+  // the command refuses the name first and says which ones type 2 knows.
   const TRun latin = RunCli(args);
-  EXPECT_EQ(latin.Status, 1);
-  // The library's own warning, then why the strength was 0.
-  EXPECT_EQ(latin.Json().at("warnings"),
-            json::array({"База  не доступна",
-                         "the strength of the wire was 0, so no stress was allowed: the material "
-                         "\"51XФA-Ш\" has no strength table for spring type 2 (the materials with "
-                         "one are \"Проволока Б-2\", \"Проволока Б-2А-П\" and \"51ХФА-Ш\")"}));
+  EXPECT_EQ(latin.Status, 2);
+  EXPECT_EQ(latin.Out, "");
+  EXPECT_NE(latin.Err.find("Mat_Spring \"51XФA-Ш\": spring type 2"), std::string::npos)
+      << latin.Err;
 }
 
 TEST(CliInput, TaskFromStandardInput) {
@@ -352,14 +356,14 @@ TEST(CliInput, BadInputIsRefusedBeforeAnythingIsComputed) {
       {{"design", "--task", worked, "--m1", "5"}, "", "--m1: unknown option; did you mean --M1?"},
       {{"design", "--task", worked, "--Spring", "5"}, "", "--Spring: unknown option"},
       {{"design", "--task", worked, "stray"}, "", "\"stray\": unexpected argument"},
-      {{"design", "--M1", "500"}, "", "M2: missing required input (second working moment"},
+      {{"design", "--M1", "500"}, "", "design: missing required inputs: M2 (second working moment"},
       {{"design", "--task", "-"},
        "{\"M1\": 1, \"M2\": 2, \"AngleN\": 1, \"D1\": 2, \"rGhd\": 1,"
        "\"E\": 1, \"Ro\": 1, \"ScrolBarNs\": 1}",
-       "Klass_Spring: missing required input"},
+       "design: missing required inputs: Klass_Spring ("},
       {{"verify", "--task", Example("verify.json"), "--UseInpTau", "0"},
        "",
-       "Klass_Spring: missing"},
+       "Klass_Spring: missing required input (spring class"},
       {{"design", "--task", worked, "--Mat_Spring", "☃"},
        "",
        "--Mat_Spring: the character \"☃\" (U+2603) has no Windows-1251 form"},
@@ -663,7 +667,7 @@ TEST(CliSave, FailuresNameTheReason) {
        "holds no row 20"},
       {{"save", "--spring", failed.string(), "--out", (dir.Path() / "x").string()},
        "the result holds no spring (code 4)"},
-      {{"save", "--spring", result.string()}, "--out is required"},
+      {{"save", "--spring", result.string()}, "save: missing required input: --out PATH"},
       {{"verify", "--task", Example("verify.json"), "--save", (dir.Path() / "folder").string()},
        "--save: cannot write"},
   };

@@ -216,7 +216,8 @@ TEST(CliHostile, MessagesSayWhatIsWrong) {
        "out of range for a 32-bit whole number"},
       {{"bogus"},
        "",
-       "\"bogus\": unknown command; the commands are design, verify, user, save, tables, batch"},
+       "\"bogus\": unknown command; the commands are design, verify, user, save, load, tables, "
+       "batch"},
       {{"design", "--task", "-"}, std::string("{\"M1\": 1}\0garbage", 17), "a NUL byte at byte 10"},
       {{"batch", "-"}, std::string("{\"command\":\"verify\"}\0x\n", 23), "a NUL byte"},
       {{"batch", "--jobs", "0", (dir / "batch.jsonl").string()}, "", "--jobs: must be 1 or more"},
@@ -279,10 +280,8 @@ TEST(CliHostile, StrengthZeroIsExplained) {
     std::vector<std::string> Args;
     const char* Why;
   } cases[] = {
-      {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "Сталь"},
-       "the material \"Сталь\" has no strength table for spring type 2"},
-      {{"--Klass_Spring", "3", "--Typ_Spring", "1"},
-       "spring class 3 has no strength for spring type 1"},
+      // An unknown type-2 material and a class without a rule for the type
+      // are refused before any calculation (CliDesigner covers them).
       {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "Проволока Б-2А-П"},
        "the strength table spces003.DBF could not be read: No such file or directory"},
       {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФА-Ш"},

@@ -8,6 +8,9 @@ table or figure wider than an A4 page once printed, and a PDF print on A4.
     render_report.py OUT_DIR -- COMMAND...   runs COMMAND with OUT_DIR/report.html
                                              appended, then checks that file
     render_report.py OUT_DIR FILE.html...    checks the files as they are
+    render_report.py --max-pages N OUT_DIR -- COMMAND...
+                                             as the first form, and the print may have
+                                             at most N A4 pages
     render_report.py --faulty OUT_DIR FILE.html...
                                              checks the checker: each page must fail,
                                              with the problem its <meta name="expect">
@@ -182,7 +185,7 @@ def picture_summary(png):
     return width, height, inked / float(width * height), len(colours)
 
 
-def check_page(browser, path, out_dir, stem):
+def check_page(browser, path, out_dir, stem, max_pages=None):
     problems = []
     target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True})[
@@ -240,6 +243,8 @@ def check_page(browser, path, out_dir, stem):
     print("%s: %d bytes of PDF, %d pages" % (stem, len(pdf), len(boxes)))
     if not boxes:
         problems.append("the print has no pages")
+    if max_pages is not None and len(boxes) > max_pages:
+        problems.append("the print has %d pages, more than %d" % (len(boxes), max_pages))
     for w, h in boxes:
         if abs(float(w) - A4_WIDTH_PT) > 2 or abs(float(h) - A4_HEIGHT_PT) > 2:
             problems.append("a printed page is %s x %s pt, not A4" % (w.decode(), h.decode()))
@@ -273,6 +278,10 @@ def main(argv):
     faulty = len(argv) > 1 and argv[1] == "--faulty"
     if faulty:
         argv = argv[:1] + argv[2:]
+    max_pages = None
+    if len(argv) > 2 and argv[1] == "--max-pages":
+        max_pages = int(argv[2])
+        argv = argv[:1] + argv[3:]
     if len(argv) < 3:
         print(__doc__)
         return 2
@@ -298,7 +307,7 @@ def main(argv):
         try:
             for i, page in enumerate(pages):
                 stem = os.path.splitext(os.path.basename(page))[0] + ("" if i == 0 else str(i))
-                problems = check_page(browser, page, out_dir, stem)
+                problems = check_page(browser, page, out_dir, stem, max_pages)
                 if faulty:
                     expect = expected_problem(page)
                     if expect is None or not any(expect in p for p in problems):

@@ -175,3 +175,72 @@ TEST(Command, ReportOfAFailedDesignExplainsIt) {
 
 }  // namespace
 }  // namespace torsvit
+
+namespace torsvit {
+namespace {
+
+using namespace test;
+
+std::string ReportOf(const std::vector<std::string>& args) {
+  const TTempDir dir;
+  const std::string page = (dir / "r.html").string();
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"--report", page});
+  const TRun run = RunCli(all);
+  EXPECT_NE(run.Status, 2) << run.Err;
+  return ReadText(page);
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(Report, HeadersInPlainWordsAndEverySectionWhole) {
+  const std::string page = ReportOf({"design", "--task", Example("worked.json")});
+  for (const char* header :
+       {"stiffness<br><code>Coef_Z</code>", "allowable stress<br><code>Ghd</code>",
+        "coils<br><code>N_Spire</code>", "limit moment<br><code>M3</code>",
+        "stress<br><code>σ at M1</code>"})
+    EXPECT_NE(page.find(header), std::string::npos) << header;
+  // Each heading opens a section that print keeps on one page.
+  EXPECT_NE(page.find("section { break-inside: avoid; }"), std::string::npos);
+  EXPECT_EQ(Count(page, "<h2>"), Count(page, "<section><h2>"));
+  EXPECT_EQ(Count(page, "<section>"), Count(page, "</section>"));
+  // The task table says what this task's inputs do.
+  EXPECT_NE(page.find("taken before the library&#39;s factors: allowable 0.7125 × InpTau"),
+            std::string::npos);
+  EXPECT_NE(page.find("the design&#39;s coil count ends on n + 1/2"), std::string::npos);
+}
+
+TEST(Report, OneTurnLabelStandsAboveThePlot) {
+  // The worked example's third wire twists past 360°, so the line is drawn.
+  const std::string page = ReportOf({"design", "--task", Example("worked.json")});
+  const std::size_t label = page.find("'>one turn</text>");
+  ASSERT_NE(label, std::string::npos);
+  const std::size_t y = page.rfind(" y='", label);
+  const double labelY = std::stod(page.substr(y + 4));
+  // The frame of the same diagram: every marker lies inside it.
+  const std::size_t svg = page.rfind("<svg", label);
+  const std::size_t rect = page.find("<rect x='", svg);
+  const std::size_t top = page.find(" y='", rect);
+  EXPECT_LT(labelY, std::stod(page.substr(top + 4))) << "above the frame";
+}
+
+TEST(Report, VerifyShowsDashesAndWarningRowOnlyWithAWarning) {
+  const std::string verify = ReportOf({"verify", "--task", Example("verify.json")});
+  EXPECT_NE(verify.find("10*</td>"), std::string::npos);
+  EXPECT_NE(verify.find("N_Spire 10 = N_Spire 8 as given + N_SpireA 1.5"), std::string::npos);
+  EXPECT_NE(verify.find("not computed by the verification"), std::string::npos);
+  EXPECT_GE(Count(verify, "<td>–</td>"), 2u) << "Ghd and T2";
+  EXPECT_EQ(verify.find("<span class='key'>warning</span>"), std::string::npos);
+
+  const std::string warned = ReportOf({"verify", "--task", Example("tables.json"), "--Dpr1", "0.05",
+                                       "--D1", "0.35", "--N_Spire", "5", "--M0", "0.001"});
+  EXPECT_NE(warned.find("lies below the range of spces001.DBF"), std::string::npos);
+  EXPECT_NE(warned.find("<span class='key'>warning</span>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torsvit

@@ -159,7 +159,9 @@ TEST(Report, VerdictOfBothAnswersComesFirst) {
             std::string::npos)
       << html.substr(verdict, 900);
   EXPECT_NE(html.find("<h2>EN 13906-3 figures and checks</h2>"), std::string::npos);
-  EXPECT_EQ(Count(html, "<td class='text'>stress at M2</td>"), 2u);  // one per candidate
+  // One column a check, one line a candidate.
+  EXPECT_EQ(Count(html, "<th class='text'>stress at M2</th>"), 1u);
+  EXPECT_NE(html.find("<tr><td>1</td>"), std::string::npos);
 }
 
 // The library sets every candidate's stiffness from M1, M2 and AngleN, so

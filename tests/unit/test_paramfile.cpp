@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -186,6 +188,198 @@ TEST(ParamFile, NotFiniteValuesAreSpelledOut) {
   const auto lines = Lines(ParamFileText(r, '.'));
   EXPECT_EQ(lines[7], "Ro NAN");
   EXPECT_EQ(lines[24], "M1 -INF");
+}
+
+// ---- Reading a file back ----------------------------------------------------
+
+TSpringRec ReadBack(const std::string& bytes) {
+  TParamFileFault fault;
+  const std::optional<TSpringRec> r = ReadParamFile(bytes, fault);
+  EXPECT_TRUE(r.has_value()) << "line " << fault.Line << ": " << fault.Problem;
+  return r.value_or(TSpringRec{});
+}
+
+// The file of a record, with one line put in place of line n (1 to 43).
+std::string WithLine(const TSpringRec& r, int n, const std::string& line) {
+  auto lines = Lines(ParamFileText(r, '.'));
+  lines.at(static_cast<std::size_t>(n - 1)) = line;
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+TEST(ParamFileRead, EveryFieldBackAndTheSameBytesAgain) {
+  for (const char sep : {'.', ','}) {
+    for (const TSpringRec& original : {TSpringRec{}, EveryField()}) {
+      const std::string file = ParamFileText(original, sep);
+      const TSpringRec back = ReadBack(file);
+      EXPECT_EQ(ParamFileText(back, sep), file) << sep;
+    }
+  }
+  const TSpringRec back = ReadBack(kEveryField);
+  // What the file keeps exactly comes back exactly; the rest at its decimals.
+  EXPECT_EQ(back.E, 206000.5);
+  EXPECT_EQ(back.T, 2.7);
+  EXPECT_EQ(back.Ghd, 950.123);
+  EXPECT_EQ(back.Coef_Z, 0.123);
+  EXPECT_EQ(back.Mass_Spring, 0.02473);
+  EXPECT_EQ(back.T2p, 45.125);
+  EXPECT_EQ(back.AngleI, -90);
+  EXPECT_EQ(back.UserMaterial, 7);
+  EXPECT_EQ(back.ScrolBarNs, 3);
+  EXPECT_EQ(back.Other_Material, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.InpMat_Spring.Chars),
+                        back.InpMat_Spring.Length),
+            "\xD1\xF2\xE0\xEB\xFC 60\xD1\x32\xC0");
+  // The areas no file holds are zero, not what the saved record had there.
+  TSpringRec holes = back;
+  std::memset(&holes.Unused1, 0, sizeof holes.Unused1);
+  EXPECT_EQ(std::memcmp(&holes, &back, sizeof back), 0);
+  EXPECT_EQ(back.Pad1[0] | back.Pad2[0] | back.Unused2[0] | back.Unused1[0], 0);
+}
+
+TEST(ParamFileRead, EachFormatAsTheWriterSpellsIt) {
+  struct TCase {
+    int Line;
+    const char* Text;
+    double Value;  // NaN: not a number
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const TCase cases[] = {
+      {8, "Ro 7850", 7850},
+      {15, "Clearance 0.5", 0.5},
+      {15, "Clearance 0,5", 0.5},
+      {17, "Dpr1 1,5E-7", 1.5e-7},
+      {17, "Dpr1 1.5E-7", 1.5e-7},
+      {17, "Dpr1 5E-5", 5e-5},
+      {18, "D1 1E15", 1e15},
+      {18, "D1 123456789012345", 123456789012345.0},
+      {18, "D1 -2.25", -2.25},
+      {25, "M1 -12,346", -12.346},
+      {25, "M1 1234567,800", 1234567.8},
+      {36, "Mass_Spring 0,02473", 0.02473},
+      {9, "G NAN", std::numeric_limits<double>::quiet_NaN()},
+      {9, "G INF", inf},
+      {27, "M3 -INF", -inf},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = WithLine(TSpringRec{}, c.Line, c.Text);
+    const TSpringRec r = ReadBack(file);
+    const auto lines =
+        Lines(ParamFileText(r, std::string(c.Text).find('.') != std::string::npos ? '.' : ','));
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.Line - 1)], c.Text) << "written again";
+    double got = 0;
+    const std::size_t offset = c.Line == 8    ? offsetof(TSpringRec, Ro)
+                               : c.Line == 9  ? offsetof(TSpringRec, G)
+                               : c.Line == 15 ? offsetof(TSpringRec, Clearance)
+                               : c.Line == 17 ? offsetof(TSpringRec, Dpr1)
+                               : c.Line == 18 ? offsetof(TSpringRec, D1)
+                               : c.Line == 25 ? offsetof(TSpringRec, M1)
+                               : c.Line == 27 ? offsetof(TSpringRec, M3)
+                                              : offsetof(TSpringRec, Mass_Spring);
+    std::memcpy(&got, reinterpret_cast<const unsigned char*>(&r) + offset, sizeof got);
+    if (std::isnan(c.Value))
+      EXPECT_TRUE(std::isnan(got)) << c.Text;
+    else
+      EXPECT_EQ(got, c.Value) << c.Text;
+  }
+  // A negative value that the decimals round to zero stays negative, so it
+  // is written as it was read.
+  const TSpringRec tiny = ReadBack(WithLine(TSpringRec{}, 25, "M1 -0,000"));
+  EXPECT_TRUE(tiny.M1 < 0 && tiny.M1 > -1e-300);
+  EXPECT_EQ(Lines(ParamFileText(tiny, '.'))[24], "M1 -0,000");
+}
+
+TEST(ParamFileRead, ValuesOfEveryMagnitudeGiveTheSameFileAgain) {
+  const double values[] = {1.0 / 3,
+                           2.0 / 3 * 1e-5,
+                           0.1,
+                           0.0001,
+                           0.00009999999999999999,
+                           1e-300,
+                           5e-324,
+                           1e300,
+                           9.99999999999999e14,
+                           -0.0625,
+                           1.0005,
+                           -0.0,
+                           std::numeric_limits<double>::max(),
+                           123456.7,
+                           999999999999999.5};
+  for (const char sep : {'.', ','})
+    for (const double v : values) {
+      TSpringRec r = EveryField();
+      r.Ro = r.G = r.E = r.T = r.D1 = r.N_Spire = v;                  // general
+      r.Tau = r.Ghd = r.M1 = r.T3 = r.Lr_Spring = r.Mass_Spring = v;  // fixed
+      const std::string file = ParamFileText(r, sep);
+      EXPECT_EQ(ParamFileText(ReadBack(file), sep), file) << v << " " << sep;
+    }
+}
+
+TEST(ParamFileRead, LineEndsAndNames) {
+  const std::string crlf = ParamFileText(EveryField(), ',');
+  std::string lf;
+  for (char c : crlf)
+    if (c != '\r') lf += c;
+  const TSpringRec a = ReadBack(crlf);
+  const TSpringRec b = ReadBack(lf);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "LF alone";
+  lf.pop_back();
+  const TSpringRec c = ReadBack(lf);
+  EXPECT_EQ(std::memcmp(&a, &c, sizeof a), 0) << "no line end after the mark";
+
+  // Empty names, also with the key's blank trimmed away by an editor.
+  const TSpringRec empty = ReadBack(WithLine(EveryField(), 39, "Mat_Spring "));
+  EXPECT_EQ(empty.Mat_Spring.Length, 0);
+  EXPECT_EQ(ReadBack(WithLine(EveryField(), 40, "InpMat_Spring")).InpMat_Spring.Length, 0);
+  // A name of blanks and Windows-1251 letters is kept byte for byte.
+  const TSpringRec named = ReadBack(WithLine(TSpringRec{}, 39, "Mat_Spring  \xCF\xF0\xEE 2 "));
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(named.Mat_Spring.Chars), named.Mat_Spring.Length),
+      " \xCF\xF0\xEE 2 ");
+  EXPECT_EQ(ReadBack(WithLine(TSpringRec{}, 41, "Other_Material 1")).Other_Material, 1);
+}
+
+TEST(ParamFileRead, DamagedOrShortFileNamesItsLine) {
+  const std::string good = ParamFileText(EveryField(), '.');
+  const auto cut = [&](int lines) {
+    std::size_t at = 0;
+    for (int i = 0; i < lines; ++i) at = good.find("\r\n", at) + 2;
+    return good.substr(0, at);
+  };
+  struct TCase {
+    std::string File;
+    int Line;
+    const char* Says;
+  };
+  const TCase cases[] = {
+      {"", 1, "ends here"},
+      {cut(20), 21, "ends here"},
+      {cut(42), 43, "ends here"},
+      {WithLine(EveryField(), 5, "Gdh 950,123"), 5, "\"Ghd \""},
+      {WithLine(EveryField(), 5, "Ghd"), 5, "\"Ghd \""},
+      {WithLine(EveryField(), 1, "typCalc 2.5"), 1, "not a whole number"},
+      {WithLine(EveryField(), 1, "typCalc "), 1, "not a whole number"},
+      {WithLine(EveryField(), 12, "Klass_Spring 3000000000"), 12, "out of range"},
+      {WithLine(EveryField(), 2, "Tau 1.500"), 2, "not a number"},
+      {WithLine(EveryField(), 2, "Tau 1,5E3"), 2, "not a number"},
+      {WithLine(EveryField(), 8, "Ro 7 850"), 8, "not a number"},
+      {WithLine(EveryField(), 8, "Ro 7850 "), 8, "not a number"},
+      {WithLine(EveryField(), 8, "Ro 1E400"), 8, "not a number"},
+      {WithLine(EveryField(), 8, "Ro --1"), 8, "not a number"},
+      {WithLine(EveryField(), 8, "Ro nan"), 8, "not a number"},
+      {WithLine(EveryField(), 39, "Mat_Spring " + std::string(256, 'x')), 39, "at most 255"},
+      {WithLine(EveryField(), 41, "Other_Material 2"), 41, "0 or 1"},
+      {WithLine(EveryField(), 43, "# "), 43, "end mark"},
+      {good + "x", 44, "after the end mark"},
+      {good + "\r\n", 44, "after the end mark"},
+  };
+  for (const TCase& c : cases) {
+    TParamFileFault fault;
+    EXPECT_FALSE(ReadParamFile(c.File, fault).has_value()) << c.Says;
+    EXPECT_EQ(fault.Line, c.Line) << c.Says << ": " << fault.Problem;
+    EXPECT_NE(fault.Problem.find(c.Says), std::string::npos) << fault.Problem;
+  }
 }
 
 // ---- The saves ----------------------------------------------------------------
