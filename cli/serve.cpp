@@ -448,6 +448,9 @@ int RunServe(const TServeOptions& options) {
   server.set_payload_max_length(kMaxBodyBytes);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
+  // Headers and body go out in two writes; without this the body waits
+  // for the client's delayed acknowledgement of the headers.
+  server.set_tcp_nodelay(true);
   const auto handle = [&served](const httplib::Request& req, httplib::Response& res) {
     Send(served.Answer(req), res);
   };

@@ -290,6 +290,7 @@ async function calculate() {
     return;
   }
   if (seq !== App.sequence || key !== formKey()) return;  // a later change is on its way
+  byId("status").dataset.done = String(seq);
   if (!res.ok) {
     if (body.key && byId("f-" + body.key)) {
       App.errors[body.key] = body.error.replace(/^[^:]*: /, "");
