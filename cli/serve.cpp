@@ -392,7 +392,7 @@ struct TServer {
     // Only a JSON body: a plain form of another site cannot send one
     // without the browser asking this server first, which it never allows.
     const std::string type = Lower(req.get_header_value("Content-Type"));
-    if (type.rfind("application/json", 0) != 0)
+    if (type != "application/json" && type.rfind("application/json;", 0) != 0)
       return ErrorAnswer(415, "the request: send the task as Content-Type application/json");
     try {
       return Post(req.path, req.body);
@@ -478,8 +478,9 @@ int RunServe(const TServeOptions& options) {
   served.Hosts = AllowedHosts(options, port);
   if (options.ListenGiven)
     std::cerr << "torsvit: warning: serve: listening on " << options.Listen
-              << ": whoever reaches this address can use the designer; there is no login and "
-                 "no encryption\n";
+              << ": whoever reaches this address can use the designer (there is no login and "
+                 "no encryption); requests are answered for the Host "
+              << served.Hosts.front() << " and the names of --allow-host only\n";
   std::cout << "torsvit serve: http://" << served.Hosts.front() << "/ (Ctrl-C stops)" << std::endl;
 
   std::atomic<bool> done{false};

@@ -301,6 +301,11 @@ async function calculate() {
     setStatus("Not calculated: " + body.error, true);
     return;
   }
+  // A refusal the server gave to a field is over once it calculates.
+  for (const e of document.querySelectorAll(".field .error")) {
+    const name = e.id.slice(2);
+    if (!App.errors[name] && e.textContent) showError(name, "");
+  }
   App.result = body;
   App.resultKey = key;
   App.picked = 0;
