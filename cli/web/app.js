@@ -467,7 +467,7 @@ function renderChart(r) {
       s.append(svg("circle", { cx: x(a), cy: y(m), r: 3.5, fill: c }));
       if (picked) s.append(svg("text", { x: x(a) + 5, y: y(m) - 5 }, name));
     }
-    s.append(svg("text", { x: W - R - 4, y: T + 12 + 13 * i, "text-anchor": "end", fill: c },
+    s.append(svg("text", { x: L + 8, y: T + 12 + 13 * i, fill: c },
       (r.rows ? "row " + k.row + ": " : "") + "wire " + fig(sp.Dpr1, "mm", 3)));
   });
   box.append(s);
@@ -486,8 +486,10 @@ function renderSide(r) {
   const length = sp.Ho > 0 ? sp.Ho : sp.N_Spire * pitch;
   const leg = sp.D1 * 0.8;
   const W = 460, H = 300, pad = 40;
-  const scale = Math.min((W - 2 * pad) / (length + sp.Dpr1), (H - 2 * pad) / (sp.D1 + 2 * leg * 0.5));
-  const x0 = (W - (length + sp.Dpr1) * scale) / 2, yc = H / 2, r0 = (sp.D1 - sp.Dpr1) / 2 * scale;
+  // Room for the legs beside and above the body, and two lines of text below.
+  const scale = Math.min((W - 2 * pad) / (length + sp.Dpr1 + leg), (H - 2 * pad - 24) / (sp.D1 + leg * 0.5));
+  const x0 = (W - (length + sp.Dpr1) * scale) / 2, yc = (H - 24) / 2 + leg * 0.25 * scale;
+  const r0 = (sp.D1 - sp.Dpr1) / 2 * scale;
   const wire = Math.max(sp.Dpr1 * scale, 1);
   const s = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", id: "sideSvg",
     "aria-label": "side view of the spring" });
@@ -503,9 +505,10 @@ function renderSide(r) {
     stroke: "#555", "stroke-width": wire, "stroke-linecap": "round" }),
   svg("line", { x1: xEnd, y1: yc - r0, x2: xEnd + leg * 0.5 * scale, y2: yc - r0 - leg * 0.5 * scale,
     stroke: "#555", "stroke-width": wire, "stroke-linecap": "round" }));
-  s.append(svg("text", { x: W / 2, y: H - 8, "text-anchor": "middle" },
-    "body " + fig(length, "mm", 4) + " long, " + fig(sp.N_Spire, "", 4) + " coils of " + fig(sp.Dpr1, "mm", 3) +
-    " wire, outside " + fig(sp.D1, "mm", 4) + " (legs drawn, not to size)"));
+  s.append(svg("text", { x: W / 2, y: H - 24, "text-anchor": "middle" },
+    "body " + fig(length, "mm", 4) + " long, " + fig(sp.N_Spire, "", 4) + " coils of " + fig(sp.Dpr1, "mm", 3) + " wire"),
+  svg("text", { x: W / 2, y: H - 9, "text-anchor": "middle" },
+    "outside diameter " + fig(sp.D1, "mm", 4) + "; the legs are drawn, not to size"));
   box.append(s);
 }
 

@@ -155,6 +155,10 @@ def test_refusals(served):
     _, data = request(served, "POST", "/api/design",
                       dict(json.loads(example(EXAMPLES, "worked.json")), D1="x"))
     check(json.loads(data).get("key") == "D1", "bad D1: the error names no key")
+    # Brackets inside a text, after an escaped quote, are no nesting.
+    text = dict(json.loads(example(EXAMPLES, "worked.json")), Mat_Spring='\\"' + "[" * 20)
+    res, data = request(served, "POST", "/api/design", text)
+    check(res.status == 200, f"brackets in a text counted as nesting: {data[:200]}")
     # Two Host headers: one request cannot be for two servers.
     with socket.create_connection(("127.0.0.1", served.port), timeout=30) as s:
         s.sendall(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{served.port}\r\nHost: attacker.example\r\n"
