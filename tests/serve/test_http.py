@@ -169,6 +169,40 @@ def test_refusals(served):
     check(answer.startswith(b"HTTP/1.1 403"), f"two Host headers: {answer[:40]!r}")
 
 
+def test_mangled_bodies(served):
+    """Tasks with bytes changed at random are answered 200 or 400 with a
+    JSON error, never anything else, and the server lives on."""
+    import random
+    rng = random.Random(19)
+    conn = http.client.HTTPConnection("127.0.0.1", served.port, timeout=120)
+    seeds = [example(EXAMPLES, n).encode() for n in ("worked.json", "verify.json", "user-coils.json")]
+    commands = ["design", "verify", "user"]
+    odd = []
+    for k in range(300):
+        i = k % 3
+        body = bytearray(seeds[i])
+        for _ in range(rng.randint(1, 4)):
+            pos = rng.randrange(len(body))
+            choice = rng.random()
+            if choice < 0.4:
+                body[pos] = rng.randrange(256)
+            elif choice < 0.7:
+                del body[pos]
+            else:
+                body[pos:pos] = rng.choice([b"[", b"{", b"\\", b'"', b"1e999", b"-", b"\xd0"])
+        res, data = request(served, "POST", "/api/" + commands[i], bytes(body), conn=conn)
+        if res.status == 200:
+            continue
+        try:
+            ok = res.status == 400 and isinstance(json.loads(data)["error"], str)
+        except (ValueError, KeyError):
+            ok = False
+        if not ok:
+            odd.append((res.status, bytes(body)[:80], data[:120]))
+    conn.close()
+    check(not odd, f"{len(odd)} mangled tasks got neither a result nor a 400: {odd[:3]}")
+
+
 def tasks():
     """Tasks whose answers all differ, for the clients to mix up if they could."""
     worked = json.loads(example(EXAMPLES, "worked.json"))
@@ -259,6 +293,7 @@ def main():
         test_same_as_command(served)
         test_downloads(served)
         test_refusals(served)
+        test_mangled_bodies(served)
         test_many_clients(served)
         test_timing(served)
     test_listen_and_names()
