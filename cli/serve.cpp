@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -59,8 +58,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The first level of nesting beyond `limit` in a JSON text, counted over
-// brackets outside strings; nullopt when it stays within.
+// Whether a JSON text nests deeper than `limit`, counted over the
+// brackets outside its strings (the text need not be valid JSON).
 bool NestedDeeperThan(std::string_view text, int limit) {
   int depth = 0;
   bool inString = false, escaped = false;
