@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "derived.h"
 #include "fields.h"
+#include "jsontext.h"
 #include "output.h"
 #include "report.h"
 #include "serve_files.h"
@@ -32,11 +33,6 @@ namespace {
 // anything far larger is no request of the page.
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 
-// A task is one object of numbers and texts; a spring sent back inside a
-// result is three levels down. Deeper nesting is no task, and refusing it
-// before parsing keeps a hostile body from costing stack or time.
-constexpr int kMaxJsonDepth = 8;
-
 // Nothing from elsewhere: the page's own script and style only, requests
 // to this server only, no frames, no form posts anywhere.
 constexpr const char* kPagePolicy =
@@ -49,45 +45,15 @@ constexpr const char* kReportPolicy =
 
 using TJsonOut = nlohmann::ordered_json;
 
-std::string Dump(const TJsonOut& j) {
-  return j.dump(-1, ' ', false, TJsonOut::error_handler_t::replace);
-}
+std::string Dump(const TJsonOut& j) { return DumpJson(j); }
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-// Whether a JSON text nests deeper than `limit`, counted over the
-// brackets outside its strings (the text need not be valid JSON).
-bool NestedDeeperThan(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false, escaped = false;
-  for (const char c : text) {
-    if (inString) {
-      if (escaped)
-        escaped = false;
-      else if (c == '\\')
-        escaped = true;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return true;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return false;
-}
-
-nlohmann::json ParseBody(const std::string& body) {
-  if (NestedDeeperThan(body, kMaxJsonDepth))
-    throw TInputError("the request: JSON nested deeper than " + std::to_string(kMaxJsonDepth) +
-                      " levels; a task is one flat object");
-  return ParseJson(body, "the request");
-}
+// The body as the command reads a task file, with its bound on nesting.
+nlohmann::json ParseBody(const std::string& body) { return ParseJson(body, "the request"); }
 
 // The key a message of the task reader names first ("D1: not a number
 // ..."), so that the page can show it beside its field.
