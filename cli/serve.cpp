@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "output.h"
 #include "report.h"
 #include "serve_files.h"
+#include "size.h"
 #include "standard_task.h"
 
 namespace torsvit::cli {
@@ -60,8 +62,11 @@ nlohmann::json ParseBody(const std::string& body) { return ParseJson(body, "the 
 std::string KeyOfMessage(const std::string& message) {
   const auto colon = message.find(':');
   if (colon == std::string::npos) return {};
-  const std::string key = message.substr(0, colon);
+  std::string key = message.substr(0, colon);
+  if (key.rfind("--", 0) == 0) key.erase(0, 2);  // the sizing's messages name its options
   if (FindField(InputFields(), key) != nullptr || FindStandardKey(key) != nullptr) return key;
+  for (const TSizeOption& o : SizeOptions())
+    if (key == o.Name) return key;
   if (key == "mode" || key == "command" || key == "explain" || key == "save") return key;
   return {};
 }
@@ -182,6 +187,37 @@ TAnswer ParamFile(const std::string& body, const std::string& tables) {
   return a;
 }
 
+// Keys of a sizing task the server decides itself: no file or folder of
+// a request's naming, a JSON answer of the ranked list, one thread per
+// request (many requests already share the cores).
+constexpr std::string_view kSizeRefused[] = {"tables", "report", "task", "all", "format", "jobs"};
+
+bool SizeKeyTaken(std::string_view name) {
+  return std::find(std::begin(kSizeRefused), std::end(kSizeRefused), name) ==
+         std::end(kSizeRefused);
+}
+
+TAnswer Size(const std::string& body, const std::string& tables) {
+  const nlohmann::json j = ParseBody(body);
+  if (!j.is_object()) throw TInputError("the request: a sizing task is a JSON object");
+  for (const std::string_view key : kSizeRefused)
+    if (j.contains(key))
+      throw TInputError(std::string(key) +
+                        ": the server does not take it from a request (the tables are fixed "
+                        "at start, the answer is the JSON of the ranked list, nothing is "
+                        "written)");
+  TSizeRequest rq = BuildSizeRequest({{"format", "json"}}, &j, tables);
+  rq.Jobs = 1;
+  std::ostringstream out, err;
+  const int status = RunSize(rq, out, err, false, false);
+  if (status == kExitBadInput || out.str().empty()) {
+    std::string why = err.str();
+    while (!why.empty() && why.back() == '\n') why.pop_back();
+    return ErrorAnswer(400, why.empty() ? "the sizing gave no answer" : why);
+  }
+  return Plain(200, "application/json", out.str());
+}
+
 const char* KindName(TKind k) {
   switch (k) {
     case TKind::Double: return "number";
@@ -230,6 +266,14 @@ TJsonOut FieldsJson() {
     codes[CommandName(c)] = list;
   }
   j["codes"] = codes;
+  TJsonOut size = TJsonOut::array();
+  for (const TSizeOption& o : SizeOptions())
+    if (SizeKeyTaken(o.Name))
+      size.push_back({{"name", o.Name},
+                      {"value", o.Value != nullptr ? o.Value : "flag"},
+                      {"meaning", o.Meaning},
+                      {"group", o.Group}});
+  j["size"] = size;
   return j;
 }
 
@@ -245,6 +289,7 @@ constexpr TPreset kPresets[] = {
     {"user-wire.json", "user", "user, wire given: 2 mm wire, 10 coils"},
     {"user-pitch.json", "user", "user, pitch given: 2.5 mm pitch, 10 coils"},
     {"user-coils.json", "user", "user, coils from the limit moment: 600 N·mm at 120°"},
+    {"size-hinge.json", "size", "size: a hinge spring, 1 to 3 N at 30 mm over 120°"},
 };
 
 const TServedFile* FindServed(std::string_view name) {
@@ -326,6 +371,7 @@ struct TServer {
       if (path == "/api/report/" + name) return Report(c, body, Tables);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
+    if (path == "/api/size") return Size(body, Tables);
     return ErrorAnswer(404, "no such API: " + path);
   }
 

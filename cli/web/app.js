@@ -93,10 +93,11 @@ const SHOWN = {
   "user wire": ["M1", "M2", "AngleN", "ResursN", "D1", "Dpr1", "N_Spire", "Clearance", "rGhd"],
   "user pitch": ["M1", "M2", "AngleN", "ResursN", "D1", "T", "N_Spire", "Clearance", "rGhd"],
   "user coils": ["M1", "M2", "M3", "T3", "AngleN", "ResursN", "D1", "Dpr1", "Clearance", "rGhd"],
+  "size": [],
 };
 const PRESET_OF = {
   "design": "worked.json", "verify": "verify.json", "user wire": "user-wire.json",
-  "user pitch": "user-pitch.json", "user coils": "user-coils.json",
+  "user pitch": "user-pitch.json", "user coils": "user-coils.json", "size": "size-hinge.json",
 };
 
 // What the page accepts in each field: a number above zero, zero or
@@ -104,10 +105,11 @@ const PRESET_OF = {
 // these ranges catch what cannot be meant before it is sent.
 const ZERO_OR_MORE = new Set(["Clearance", "N_SpireX", "N_SpireA", "ResursN", "Tau", "RTau", "G",
   "Mu", "Ghd", "T0", "T1", "typCalc"]);
-const FLAGS = new Set(["UseInpTau", "ShotPeened"]);
+const FLAGS = new Set(["UseInpTau", "ShotPeened", "explain", "verify-with-library"]);
 
 const App = {
   fields: {},        // name -> {name, kind, unit, meaning, choice, standard}
+  sizeFields: {},    // the sizing's own inputs, by name
   required: {},      // form key -> [names]
   strength: {},
   presets: [],
@@ -191,12 +193,35 @@ function fieldRow(f, required) {
 }
 
 function requiredNames(key) {
+  if (key === "size") return new Set();
   const own = Number(App.values[key].UseInpTau) === 1;
   return new Set([...(App.required[key] || []), ...(own ? App.strength.own : App.strength.rules)]);
 }
 
+// The sizing is the command's own search with inputs of its own, grouped
+// as it groups them.
+function buildSizeForm() {
+  const groups = byId("groups");
+  groups.replaceChildren();
+  const byGroup = new Map();
+  for (const f of Object.values(App.sizeFields)) {
+    if (!byGroup.has(f.group)) byGroup.set(f.group, []);
+    byGroup.get(f.group).push(fieldRow(f, false));
+  }
+  for (const [title, rows] of byGroup) groups.append(el("fieldset", {}, el("legend", { text: title }), ...rows));
+  byId("modeLine").hidden = true;
+  for (const [name, message] of Object.entries(App.errors)) showError(name, message);
+}
+
+function currentFields() {
+  return formKey() === "size" ? App.sizeFields : App.fields;
+}
+
 function buildForm() {
   const key = formKey();
+  const sizing = key === "size";
+  for (const id of ["dlReport", "dlParam"]) byId(id).disabled = sizing;
+  if (sizing) return buildSizeForm();
   const shown = new Set([...SHOWN[key], ...COMMON_MATERIAL]);
   const required = requiredNames(key);
   const groups = byId("groups");
@@ -246,6 +271,7 @@ function onField(f, input) {
 
 // The task as the command reads it (torsvit <command> --task FILE).
 function taskOf(key) {
+  if (key === "size") return Object.assign({}, App.values[key]);  // torsvit size --task FILE
   const task = { command: commandOf(key) };
   if (task.command === "user") task.mode = key.split(" ")[1];
   Object.assign(task, App.values[key]);
@@ -283,7 +309,8 @@ async function calculate() {
   setStatus("Calculating…", false);
   let res, body;
   try {
-    res = await post("/api/" + commandOf(key), Object.assign(taskOf(key), { explain: true }));
+    const task = key === "size" ? taskOf(key) : Object.assign(taskOf(key), { explain: true });
+    res = await post("/api/" + commandOf(key), task);
     body = await res.json();
   } catch (e) {
     if (seq === App.sequence) setStatus("The server did not answer: " + e.message, true);
@@ -310,7 +337,7 @@ async function calculate() {
   App.resultKey = key;
   App.picked = 0;
   setStatus("Calculated: " + body.command + (body.mode ? " (" + body.mode + ")" : "") +
-    ", library code " + body.code + ".", false);
+    (body.springs ? ", " + body.springs.length + " spring(s) listed." : ", library code " + body.code + "."), false);
   render();
 }
 
@@ -318,14 +345,27 @@ async function calculate() {
 
 // The springs a result offers: every kept design candidate, or the one
 // spring of a verification or user calculation.
+// A spring of the sizing as the drawings read a record: its body coils,
+// its working points, and the standard's limit moment at its angle.
+function sizedRecord(s) {
+  const st = s.standard, p = st.points || {};
+  const body = st.body_length_free || 0;
+  return {
+    Dpr1: s.wire, D1: s.outer_diameter, N_Spire: s.coils, Ho: body, T: s.coils > 0 ? body / s.coils : 0,
+    M1: p.M1 ? p.M1.moment : 0, T1: p.M1 ? p.M1.angle : 0, M2: p.M2 ? p.M2.moment : 0, T2: p.M2 ? p.M2.angle : 0,
+    M3: st.limit_moment || 0, T3: st.limit_moment && st.rate ? st.limit_moment / st.rate : 0, M0: 0, T0: 0,
+  };
+}
+
 function springsOf(r) {
   if (!r) return [];
+  if (r.springs) return r.springs.map((s) => ({ row: s.rank, spring: sizedRecord(s), standard: s.standard, sized: s }));
   if (r.rows) return r.rows.filter((x) => x.kept);
   return r.spring ? [{ row: 0, spring: r.spring, derived: r.derived, standard: r.standard }] : [];
 }
 
 function pickedStandard(r) {
-  if (r.rows) {
+  if (r.rows || r.springs) {
     const kept = springsOf(r);
     return kept.length ? kept[Math.min(App.picked, kept.length - 1)].standard : null;
   }
@@ -348,6 +388,16 @@ function figures(list) {
 function renderLibrary(r) {
   const body = byId("libraryBody");
   body.replaceChildren();
+  if (r.springs) {
+    body.append(el("p", { class: "verdict-line", id: "libraryCode", text: "No answer of the library: sizing is the command's own search." }));
+    const kept = springsOf(r);
+    const lib = kept.length ? kept[Math.min(App.picked, kept.length - 1)].sized.library : null;
+    body.append(el("p", { text: lib
+      ? "The library's own verification of rank " + kept[Math.min(App.picked, kept.length - 1)].row + ": code " + lib.code + ": " + lib.meaning + (lib.why ? " (" + lib.why + ")" : "")
+      : "Give verify-with-library 1 with rGhd and Klass_Spring for the library's own verification of each spring." }));
+    body.append(el("p", { class: "basis", text: r.scope + "; " + r.tried + " tried, " + r.admissible + " admissible." }));
+    return;
+  }
   const ok = r.code === 0;
   body.append(el("p", { class: "verdict-line" + (ok ? "" : " fail"), id: "libraryCode",
     text: "Code " + r.code + ": " + r.meaning }));
@@ -380,7 +430,7 @@ function renderVerdict(r) {
     body.append(el("p", { text: "No spring to check." }));
     return;
   }
-  if (r.rows) body.append(el("p", { text: "For candidate row " + springsOf(r)[Math.min(App.picked, springsOf(r).length - 1)].row + " (pick another in the table)." }));
+  if (r.rows || r.springs) body.append(el("p", { text: "For " + (r.springs ? "rank " : "candidate row ") + springsOf(r)[Math.min(App.picked, springsOf(r).length - 1)].row + " (pick another in the table)." }));
   const failed = s.verdict === "fail";
   body.append(el("p", { class: "verdict-line" + (failed ? " fail" : s.verdict === "pass" ? " pass" : ""),
     id: "verdictLine", text: "Verdict: " + s.verdict }));
@@ -403,10 +453,16 @@ const CANDIDATE_COLUMNS = [
   ["Coef_Z", "N·mm/°"], ["T1", "°"], ["T2", "°"], ["T3", "°"], ["Lr_Spring", "mm"],
 ];
 
+const SIZED_COLUMNS = [
+  ["material", ""], ["wire", "mm"], ["outer_diameter", "mm"], ["coils", "coils"], ["index", ""],
+  ["working_angle", "°"], ["angle_M2", "°"], ["stress_M2", "N/mm²"], ["allowable", "N/mm²"], ["mass", "kg"],
+];
+
 function renderCandidates(r) {
   const body = byId("candidatesBody");
   body.replaceChildren();
   const kept = springsOf(r);
+  if (r.springs) return renderSized(r, kept, body);
   if (!r.rows) {
     body.append(el("p", { text: "A verification and a user calculation give one spring, shown above." }));
     return;
@@ -432,12 +488,41 @@ function renderCandidates(r) {
   body.append(el("div", { class: "scroll" }, t));
 }
 
+function pickButton(i, label, table) {
+  const pick = el("button", { type: "button", "aria-pressed": i === App.picked ? "true" : "false",
+    "aria-label": "show " + label, text: i === App.picked ? "shown" : "show" });
+  pick.addEventListener("click", () => { App.picked = i; render(); byId(table).querySelectorAll("button")[i].focus(); });
+  return pick;
+}
+
+// The sizing's ranked springs, every one passing the standard's checks.
+function renderSized(r, kept, body) {
+  if (!kept.length) {
+    body.append(el("p", { class: "fail", text: "No spring passes every check; explain 1 counts the refusals." }));
+    return;
+  }
+  const head = el("tr", {}, el("th", { text: "show" }), el("th", { text: "rank" }));
+  for (const [n, u] of SIZED_COLUMNS) head.append(el("th", { text: n + (Units.label(u) ? " [" + Units.label(u) + "]" : "") }));
+  head.append(el("th", { class: "text", text: "EN 13906-3 verdict" }));
+  const t = el("table", { id: "candidateTable" }, el("caption", { class: "basis",
+    text: "Ranked by " + r.objective + "; the command's own search by EN 13906-3, not the library's." }), head);
+  kept.forEach((k, i) => {
+    const tr = el("tr", { class: i === App.picked ? "picked" : "" }, el("td", {}, pickButton(i, "rank " + k.row, "candidateTable")),
+      el("td", { text: String(k.row) }));
+    for (const [n, u] of SIZED_COLUMNS)
+      tr.append(el("td", { class: n === "material" ? "text" : "", text: n === "material" ? k.sized[n] : fmt(Units.show(k.sized[n], u)) }));
+    tr.append(el("td", { class: "text", text: k.sized.verdict }));
+    t.append(tr);
+  });
+  body.append(el("div", { class: "scroll" }, t));
+}
+
 // Moment against angle of every spring shown: the library's line from
 // the free state to its limit moment, with the working points marked.
 function renderChart(r) {
   const box = byId("chart");
   box.replaceChildren();
-  const kept = springsOf(r);
+  const kept = springsOf(r).slice(0, 10);
   if (!kept.length) return;
   const W = 460, H = 300, L = 60, B = 40, R = 20, T = 15;
   const maxA = Math.max(...kept.map((k) => k.spring.T3 || 0), 1) * 1.05;
@@ -459,16 +544,16 @@ function renderChart(r) {
   const colours = ["#2e7d99", "#c0582b", "#6a5acd", "#2f8f4e", "#a0328a"];
   kept.forEach((k, i) => {
     const sp = k.spring, c = colours[i % colours.length];
-    const picked = !r.rows || i === App.picked;
+    const picked = !(r.rows || r.springs) || i === App.picked;
     s.append(svg("line", { x1: x(0), y1: y(0), x2: x(sp.T3), y2: y(sp.M3), stroke: c, "stroke-width": picked ? 3 : 1.5 }));
-    const points = [["M0", sp.T0, sp.M0], ["M1", sp.T1, sp.M1], ["M2", sp.T2, sp.M2], ["M3", sp.T3, sp.M3]];
+    const points = [["M0", sp.T0, sp.M0], ["M1", sp.T1, sp.M1], ["M2", sp.T2, sp.M2], [r.springs ? "Mn" : "M3", sp.T3, sp.M3]];
     for (const [name, a, m] of points) {
       if (!(m > 0)) continue;
       s.append(svg("circle", { cx: x(a), cy: y(m), r: 3.5, fill: c }));
       if (picked) s.append(svg("text", { x: x(a) + 5, y: y(m) - 5 }, name));
     }
     s.append(svg("text", { x: L + 8, y: T + 12 + 13 * i, fill: c },
-      (r.rows ? "row " + k.row + ": " : "") + "wire " + fig(sp.Dpr1, "mm", 3)));
+      (r.rows ? "row " + k.row + ": " : r.springs ? "rank " + k.row + ": " : "") + "wire " + fig(sp.Dpr1, "mm", 3)));
   });
   box.append(s);
 }
@@ -532,6 +617,14 @@ function renderExplain(r) {
     }
     body.append(el("div", { class: "scroll" }, t));
     if (r.explanation.ending) body.append(el("p", { text: r.explanation.ending }));
+  } else if (r.springs) {
+    if (!r.explain) {
+      body.append(el("p", { text: "Give explain 1 to count the springs each check refused first." }));
+      return;
+    }
+    const t = el("table", {}, el("tr", {}, el("th", { class: "text", text: "check" }), el("th", { text: "refused first" })));
+    for (const c of r.explain.checks) t.append(el("tr", {}, el("td", { class: "text", text: c.check }), el("td", { text: String(c.refused_first) })));
+    body.append(el("p", { text: r.explain.tried + " springs tried, " + r.explain.admissible + " admissible." }), t);
   } else if (r.library_tests) {
     body.append(el("p", { text: "The library's tests in the order it makes them are listed beside its answer above." }));
   }
@@ -560,6 +653,7 @@ function setCommand(key) {
 // their SI values.
 function loadTask(task, source) {
   if (typeof task !== "object" || task === null || Array.isArray(task)) throw new Error("a task is a JSON object");
+  if (task.command === "size" || isSizeTask(task)) return loadSizeTask(task, source);
   let c = task.command;
   if (!c) c = task.mode ? "user" : task.M0 !== undefined || task.N_Spire !== undefined ? "verify" : "design";
   if (!["design", "verify", "user"].includes(c)) throw new Error("command: must be design, verify or user");
@@ -575,6 +669,27 @@ function loadTask(task, source) {
   App.values[key] = values;
   App.errors = {};
   setCommand(key);
+  buildForm();
+  setStatus("Loaded " + source + ".", false);
+  schedule();
+}
+
+// A sizing task names keys only the sizing has ("D1-max", "materials"
+// ...); a calculation's task names none of them.
+function isSizeTask(task) {
+  return Object.keys(task).some((k) => App.sizeFields[k] && !App.fields[k]);
+}
+
+function loadSizeTask(task, source) {
+  const values = {};
+  for (const [k, v] of Object.entries(task)) {
+    if (k === "command") continue;
+    if (!App.sizeFields[k]) throw new Error(k + ": unknown key of a sizing task");
+    values[k] = v;
+  }
+  App.values.size = values;
+  App.errors = {};
+  setCommand("size");
   buildForm();
   setStatus("Loaded " + source + ".", false);
   schedule();
@@ -637,6 +752,12 @@ async function start() {
   for (const f of fields.inputs) App.fields[f.name] = f;
   for (const f of fields.standard)
     App.fields[f.name] = Object.assign({ kind: f.name === "Winding" ? "text" : "number", standard: true }, f);
+  for (const o of fields.size || []) {
+    const unit = (o.meaning.match(/\[([^\]]+)\]/) || [])[1] || "";
+    const kind = o.value === "flag" || o.value === "0|1" ? "whole" : ["NUMBER", "PERCENT"].includes(o.value) ? "number"
+      : ["N", "WHOLE"].includes(o.value) ? "whole" : "text";
+    App.sizeFields[o.name] = { name: o.name, kind, unit, group: o.group, meaning: o.meaning.replace(" [" + unit + "]", "") };
+  }
   App.required = fields.required;
   App.strength = fields.strength;
   App.presets = presets;
@@ -644,13 +765,15 @@ async function start() {
     const p = presets.find((x) => x.name === PRESET_OF[key]);
     App.values[key] = {};
     if (p) for (const [k, v] of Object.entries(p.task)) if (k !== "mode" && k !== "command") App.values[key][k] = v;
+    if (key === "size" && !fields.size) delete SHOWN.size;
   }
   const select = byId("preset");
   presets.forEach((p, i) => select.append(el("option", { value: String(i), text: p.title })));
   select.addEventListener("change", () => {
     if (select.value === "") return;
     const p = presets[Number(select.value)];
-    loadTask(Object.assign({ command: p.command }, p.task), "the preset " + p.name);
+    if (p.command === "size") loadSizeTask(p.task, "the preset " + p.name);
+    else loadTask(Object.assign({ command: p.command }, p.task), "the preset " + p.name);
   });
   for (const r of document.querySelectorAll("input[name=command]"))
     r.addEventListener("change", () => { App.errors = {}; buildForm(); schedule(); });

@@ -194,6 +194,18 @@ def test_bad_values(p):
     p.after(lambda: p.type("Mat_Spring", ""), "the material cleared")
 
 
+def test_sizing(p):
+    """The sizing preset ranks the springs that pass the standard, and
+    says the library gave no answer."""
+    p.after(lambda: p.find("input[name=command][value=size]").click(), "the sizing")
+    rows = p.candidate_rows()
+    assert rows and rows[0][1:6] == ["1", "spces001.DBF", "0.9", "14", "5"], rows[:1]
+    assert all(r[-1] == "pass" for r in rows), rows
+    assert "No answer of the library" in p.find("#libraryCode").text
+    assert p.find("#verdictLine").text == "Verdict: pass"
+    assert p.all("#sideSvg line")
+
+
 def test_drop_task(p):
     """A task file dropped on the page loads into its own form."""
     task = example(EXAMPLES, "user-coils.json")
@@ -270,6 +282,7 @@ def main():
             test_units_both_ways(p, downloads)
             test_downloads(p, downloads)
             test_bad_values(p)
+            test_sizing(p)
             test_drop_task(p)
             test_keyboard(p)
             test_overloaded_verify(p)

@@ -63,6 +63,11 @@ def test_same_as_command(served):
                 check(res.status == 200, f"{name}: status {res.status}: {data[:200]}")
                 check(json.loads(data) == command_json(args),
                       f"{name} explain={explain}: the API's result differs from the command's")
+    # The sizing too: its task file's keys, its JSON.
+    path = os.path.join(EXAMPLES, "size-hinge.json")
+    res, data = request(served, "POST", "/api/size", example(EXAMPLES, "size-hinge.json"))
+    check(res.status == 200 and json.loads(data) == command_json(["size", "--task", path]),
+          f"size: the API's result differs from the command's: {data[:200]}")
 
 
 def test_downloads(served):
@@ -131,6 +136,14 @@ def refusals(port):
         ("user without its mode", "POST", "/api/user",
          {k: v for k, v in json.loads(example(EXAMPLES, "user-wire.json")).items() if k != "mode"},
          {}, 400, "mode"),
+        ("a sizing report file", "POST", "/api/size",
+         dict(json.loads(example(EXAMPLES, "size-hinge.json")), report="/tmp/x.html"), {}, 400,
+         "report: the server does not take it"),
+        ("a sizing tables folder", "POST", "/api/size",
+         dict(json.loads(example(EXAMPLES, "size-hinge.json")), tables="/etc"), {}, 400,
+         "tables: the server does not take it"),
+        ("a sizing input that is no number", "POST", "/api/size",
+         dict(json.loads(example(EXAMPLES, "size-hinge.json")), Arm="x"), {}, 400, "Arm"),
         ("a spring that is no object", "POST", "/api/paramfile", {"spring": 5}, {}, 400, "spring"),
         ("a calculation fetched", "GET", "/api/design", None, {}, 405, "POST"),
         ("the fields posted", "POST", "/api/fields", {}, {}, 405, "GET"),
