@@ -116,7 +116,6 @@ const App = {
   values: {},        // form key -> {name: SI value or text}
   errors: {},        // name -> message of the current form
   result: null,      // the last answer of the server, as it sent it
-  resultKey: "",
   picked: 0,         // design: the candidate shown in the drawings
   timer: 0,
   sequence: 0,
@@ -334,7 +333,6 @@ async function calculate() {
     if (!App.errors[name] && e.textContent) showError(name, "");
   }
   App.result = body;
-  App.resultKey = key;
   App.picked = 0;
   setStatus("Calculated: " + body.command + (body.mode ? " (" + body.mode + ")" : "") +
     (body.springs ? ", " + body.springs.length + " spring(s) listed." : ", library code " + body.code + "."), false);
