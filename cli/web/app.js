@@ -523,7 +523,9 @@ function renderChart(r) {
   const kept = springsOf(r).slice(0, 10);
   if (!kept.length) return;
   const W = 460, H = 300, L = 60, B = 40, R = 20, T = 15;
-  const maxA = Math.max(...kept.map((k) => k.spring.T3 || 0), 1) * 1.05;
+  // Every working point on the chart: an overloaded spring's M0 lies far
+  // beyond its limit angle.
+  const maxA = Math.max(...kept.map((k) => Math.max(k.spring.T3 || 0, k.spring.T2 || 0, k.spring.T0 || 0)), 1) * 1.05;
   const maxM = Math.max(...kept.map((k) => Math.max(k.spring.M3 || 0, k.spring.M2 || 0, k.spring.M0 || 0)), 1) * 1.05;
   const x = (a) => L + (a / maxA) * (W - L - R);
   const y = (m) => H - B - (Units.show(m, "N·mm") / Units.show(maxM, "N·mm")) * (H - B - T);
