@@ -26,6 +26,9 @@
 #include "reasons.h"
 #include "report.h"
 #include "size.h"
+#ifdef TORSVIT_SERVE
+#include "serve.h"
+#endif
 #include "tablelist.h"
 #include "task.h"
 #include "verdict.h"
@@ -610,6 +613,35 @@ int Main(int argc, char** argv) {
   TSizeCommand size;
   AddSizeCommand(app, size);
 
+#ifdef TORSVIT_SERVE
+  TServeOptions serve;
+  CLI::App* serveApp = app.add_subcommand(
+      "serve",
+      "the designer in the browser: forms, live results, diagrams and downloads at "
+      "http://127.0.0.1:8080/, and the same tasks and results as JSON under /api/");
+  serveApp->allow_extras();
+  CLI::Option* listenOption =
+      serveApp
+          ->add_option("--listen", serve.Listen,
+                       "address to listen on (default 127.0.0.1, this machine only; any other "
+                       "lets others reach the designer)")
+          ->type_name("ADDR");
+  serveApp->add_option("--port", serve.Port, "port (default 8080; 0 picks a free one)")
+      ->type_name("N");
+  serveApp
+      ->add_option("--tables", serve.Tables,
+                   "folder of the tables for every request (default: the shipped tables)")
+      ->type_name("DIR");
+  serveApp
+      ->add_option("--allow-host", serve.Hosts,
+                   "a further name the browser may reach the server by (a Host header with "
+                   "any other name is refused); repeatable")
+      ->type_name("NAME");
+  serveApp->footer(
+      "The page and its API: see the README, \"torsvit serve\". Ctrl-C stops the server.\n"
+      "Exit status: 0 after a clean stop, 2 when the address cannot be used.");
+#endif
+
   try {
     RefuseBeforeParsing(app, argc, argv);
   } catch (const TInputError& e) {
@@ -644,6 +676,13 @@ int Main(int argc, char** argv) {
       return RunLoad(load);
     }
     if (tables.App->parsed()) return RunTables(tables);
+#ifdef TORSVIT_SERVE
+    if (serveApp->parsed()) {
+      RefuseExtras(*serveApp);
+      serve.ListenGiven = listenOption->count() > 0;
+      return RunServe(serve);
+    }
+#endif
     if (batchApp->parsed()) {
       RefuseExtras(*batchApp);
       // 0 is no number of workers, as -1 is none; leaving --jobs out

@@ -1,0 +1,301 @@
+"""The designer page in headless Chromium against a running `torsvit
+serve`: it loads without a console error, shows the worked example's
+candidates, the failing verdict of an overloaded spring in red, the same
+numbers after inch/lbf and back, downloads that hold what they should, a
+bad value's error beside its field, and every control by keyboard.
+    test_browser.py TORSVIT EXAMPLES_DIR WORK_DIR"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from serve_run import Served, example, program_args
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.options import Options
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
+except ImportError:
+    sys.exit("python3-selenium is missing: run scripts/setup.sh")
+
+PROGRAM, EXAMPLES, rest = program_args()
+WORK = rest[0] if rest else tempfile.mkdtemp()
+LBF_IN = 4.4482216152605 * 25.4
+
+
+def wait_for(condition, what, timeout=15):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception:  # the element may be rebuilt between two looks
+            pass
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def find(self, css):
+        return self.d.find_element(By.CSS_SELECTOR, css)
+
+    def all(self, css):
+        return self.d.find_elements(By.CSS_SELECTOR, css)
+
+    def done(self):
+        return int(self.find("#status").get_attribute("data-done") or 0)
+
+    def after(self, action, what):
+        """Runs action and waits for the answer it brings."""
+        before = self.done()
+        action()
+        wait_for(lambda: self.done() > before, what)
+
+    def type(self, name, text):
+        field = self.find("#f-" + name)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text if text else Keys.DELETE)
+
+    def values(self):
+        return {e.get_attribute("id"): e.get_attribute("value")
+                for e in self.all("#groups input")}
+
+    def candidate_rows(self):
+        return [[td.text for td in tr.find_elements(By.TAG_NAME, "td")]
+                for tr in self.all("#candidateTable tr") if tr.find_elements(By.TAG_NAME, "td")]
+
+
+def downloaded(folder, name, timeout=15):
+    path = os.path.join(folder, name)
+    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, "download " + name, timeout)
+    time.sleep(0.2)
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def start_browser(profile, downloads):
+    options = Options()
+    for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,2400"):
+        options.add_argument(flag)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
+    chromium = shutil.which("chromium") or shutil.which("chromium-browser")
+    driver_path = shutil.which("chromedriver")
+    if not chromium or not driver_path:
+        sys.exit("chromium or chromedriver is missing: run scripts/setup.sh")
+    options.binary_location = chromium
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def test_load_and_worked_example(p, served):
+    p.d.get(served.url)
+    wait_for(lambda: p.done() > 0, "the first answer")
+    errors = [e for e in p.d.get_log("browser") if e["level"] == "SEVERE"]
+    assert not errors, f"console errors on load: {errors}"
+    rows = p.candidate_rows()
+    assert len(rows) == 2, rows
+    # show, row, Dpr1, N_Spire, T, Ho, M3, ... : the worked example's two wires.
+    assert rows[0][1:7] == ["0", "2.5", "22.5", "3", "67.5", "1363.5"], rows[0]
+    assert rows[1][1:4] == ["1", "2.8", "35.5"] and rows[1][6] == "1883.2", rows[1]
+    assert "Code 0" in p.find("#libraryCode").text
+    assert p.find("#verdictLine").text.startswith("Verdict: ")
+    assert p.all("#chartSvg line") and p.all("#sideSvg line"), "no chart or side view"
+    assert "The search stopped" in p.find("#explainBody").text
+
+
+def test_units_both_ways(p, downloads):
+    si_values, si_rows = p.values(), p.candidate_rows()
+    units = Select(p.find("#units"))
+    units.select_by_value("us")
+    shown = p.values()
+    assert shown["f-D1"] == "0.787402", shown["f-D1"]           # 20 mm
+    assert shown["f-M1"] == "4.42537", shown["f-M1"]            # 500 N·mm
+    assert shown["f-rGhd"] == "145038", shown["f-rGhd"]         # 1000 N/mm²
+    assert p.candidate_rows()[0][2] == "0.098425", p.candidate_rows()[0]
+    assert "[in]" in p.find("#candidateTable").text
+    # Typed in lbf·in, the task holds N·mm.
+    p.after(lambda: p.type("M2", "10"), "the answer to M2 in lbf·in")
+    p.find("#dlTask").click()
+    task = json.loads(downloaded(downloads, "task.json"))
+    os.remove(os.path.join(downloads, "task.json"))
+    assert abs(task["M2"] - 10 * LBF_IN) < 1e-9, task["M2"]
+    assert task["D1"] == 20, "an untouched field changed on the way through inches"
+    p.after(lambda: p.type("M2", "8.85075"), "M2 back")
+    units.select_by_value("si")
+    p.after(lambda: p.type("M2", "1000"), "M2 in N·mm")
+    assert p.values() == si_values, "the fields differ after inch/lbf and back"
+    assert p.candidate_rows() == si_rows, "the candidates differ after inch/lbf and back"
+
+
+def test_downloads(p, downloads):
+    p.find("#dlTask").click()
+    task = json.loads(downloaded(downloads, "task.json"))
+    worked = json.loads(example(EXAMPLES, "worked.json"))
+    assert task == dict(worked, command="design"), task
+    # The downloaded task runs with the command as it stands.
+    run = subprocess.run([PROGRAM, "design", "--task", os.path.join(downloads, "task.json"),
+                          "--format", "json"], capture_output=True, text=True)
+    assert run.returncode == 0 and json.loads(run.stdout)["candidates"] == 2, run.stderr
+    p.find("#dlReport").click()
+    report = downloaded(downloads, "torsvit-report.html")
+    assert report.lstrip().startswith("<!DOCTYPE html") and "EN 13906-3" in report
+    assert "torsvit design --task task.json" in report
+    p.find("#dlParam").click()
+    paramfile = wait_for(lambda: os.path.getsize(os.path.join(downloads, "spring.tmp")) > 0 and
+                         open(os.path.join(downloads, "spring.tmp"), "rb").read(), "spring.tmp")
+    assert paramfile.count(b"\n") == 43
+
+
+def test_overloaded_verify(p):
+    p.after(lambda: p.find("input[name=command][value=verify]").click(), "the verification")
+    p.after(lambda: p.type("Rm", "1600"), "the verification with Rm")
+    p.after(lambda: p.type("M0", "3000"), "the overloaded verification")
+    line = p.find("#verdictLine")
+    assert line.text == "Verdict: fail" and "fail" in line.get_attribute("class"), line.text
+    failing = [tr for tr in p.all("#checks tr") if "fail" in (tr.get_attribute("class") or "")]
+    assert failing, "no failing check is marked"
+    cells = [td.text for td in failing[0].find_elements(By.TAG_NAME, "td")]
+    assert cells == ["stress at M0", "4199.4 N/mm²", "1120 N/mm²", "fail"], cells
+    red = failing[0].find_elements(By.TAG_NAME, "td")[0].value_of_css_property("color")
+    assert red in ("rgba(176, 0, 32, 1)", "rgb(176, 0, 32)"), red
+    # The library's own answer stands apart, and here it differs.
+    assert "admissible" in p.find("#libraryCode").text
+
+
+def test_bad_values(p):
+    p.type("D1", "abc")
+    error = wait_for(lambda: p.find("#e-D1").text, "the error beside D1")
+    assert "not a number" in error, error
+    assert p.find("#f-D1").get_attribute("aria-invalid") == "true"
+    wait_for(lambda: "Not calculated: D1" in p.find("#status").text, "the status of a bad D1")
+    p.after(lambda: p.type("D1", "20"), "D1 mended")
+    assert p.find("#e-D1").text == ""
+    # A value only the server refuses comes back beside its own field.
+    p.after(lambda: p.type("Mat_Spring", "steel \u2603"), "the refused material")
+    assert "no Windows-1251 form" in p.find("#e-Mat_Spring").text, p.find("#status").text
+    p.after(lambda: p.type("Mat_Spring", ""), "the material cleared")
+
+
+def test_sizing(p):
+    """The sizing preset ranks the springs that pass the standard, and
+    says the library gave no answer."""
+    p.after(lambda: p.find("input[name=command][value=size]").click(), "the sizing")
+    rows = p.candidate_rows()
+    assert rows and rows[0][1:6] == ["1", "spces001.DBF", "0.9", "14", "5"], rows[:1]
+    assert all(r[-1] == "pass" for r in rows), rows
+    assert "No answer of the library" in p.find("#libraryCode").text
+    assert p.find("#verdictLine").text == "Verdict: pass"
+    assert p.all("#sideSvg line")
+
+
+def test_drop_task(p):
+    """A task file dropped on the page loads into its own form."""
+    task = example(EXAMPLES, "user-coils.json")
+    p.after(lambda: p.d.execute_script("""
+        const dt = new DataTransfer();
+        dt.items.add(new File([arguments[0]], "coils.json", {type: "application/json"}));
+        document.dispatchEvent(new DragEvent("drop", {dataTransfer: dt, bubbles: true}));
+    """, task), "the dropped task")
+    assert p.find("input[name=command][value=user]").is_selected()
+    assert p.find("#mode").get_attribute("value") == "coils"
+    assert p.find("#f-T3").get_attribute("value") == "120"
+    assert "Code 0" in p.find("#libraryCode").text
+
+
+def tab_cycle(p):
+    """The elements Tab reaches, once round the page, and the controls it
+    should have reached (shown, enabled; of a radio group the chosen one)."""
+    controls = p.d.execute_script("""
+        const all = [...document.querySelectorAll('input, select, button, summary, a[href], textarea')];
+        return all.filter(e => e.checkVisibility() && !e.disabled &&
+                               !(e.type === 'radio' && !e.checked));""")
+    p.d.execute_script("document.activeElement.blur(); window.scrollTo(0, 0);")
+    reached = []
+    for _ in range(len(controls) * 2 + 10):
+        # Keys go to whatever holds the focus, as a person's would.
+        ActionChains(p.d).send_keys(Keys.TAB).perform()
+        now = p.d.switch_to.active_element
+        if reached and now == reached[0]:
+            break
+        reached.append(now)
+    missing = [c.get_attribute("id") or c.get_attribute("outerHTML")[:80]
+               for c in controls if c not in reached]
+    assert not missing, f"not reached by Tab: {missing}"
+    return reached
+
+
+def test_keyboard(p):
+    """Tab reaches every control, those behind "More" once it is opened
+    from the keyboard; a radio group is one stop whose arrows move the
+    choice; a candidate is picked with the space bar."""
+    p.after(lambda: p.find("input[name=command][value=design]").click(), "the design")
+    tab_cycle(p)
+    summary = p.find("#groups summary")
+    for _ in range(200):
+        ActionChains(p.d).send_keys(Keys.TAB).perform()
+        if p.d.switch_to.active_element == summary:
+            break
+    ActionChains(p.d).send_keys(Keys.ENTER).perform()
+    wait_for(lambda: p.find("#f-Tau").is_displayed(), "the further fields open")
+    reached = tab_cycle(p)
+    assert p.find("#f-Tau") in reached
+    radio = p.find("input[name=command][value=design]")
+    p.after(lambda: radio.send_keys(Keys.ARROW_DOWN), "the arrow key's command")
+    assert p.find("input[name=command][value=verify]").is_selected()
+    p.after(lambda: ActionChains(p.d).send_keys(Keys.ARROW_UP).perform(), "back to design")
+    second = [b for b in p.all("#candidateTable button")][1]
+    second.send_keys(Keys.SPACE)
+    wait_for(lambda: p.all("#candidateTable button")[1].get_attribute("aria-pressed") == "true",
+             "row 1 picked by keyboard")
+    assert "row 1" in p.find("#verdictBody").text
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    downloads = os.path.join(WORK, "downloads")
+    shutil.rmtree(downloads, ignore_errors=True)
+    os.makedirs(downloads)
+    with tempfile.TemporaryDirectory() as profile, Served(PROGRAM) as served:
+        driver = start_browser(profile, downloads)
+        try:
+            p = Page(driver)
+            test_load_and_worked_example(p, served)
+            driver.save_screenshot(os.path.join(WORK, "designer.png"))
+            test_units_both_ways(p, downloads)
+            test_downloads(p, downloads)
+            test_bad_values(p)
+            test_sizing(p)
+            test_drop_task(p)
+            test_keyboard(p)
+            test_overloaded_verify(p)
+            driver.save_screenshot(os.path.join(WORK, "verify-fail.png"))
+            # The refused values were answered 400 on purpose; any other
+            # error is the page's own.
+            errors = [e for e in driver.get_log("browser")
+                      if e["level"] == "SEVERE" and e.get("source") != "network"]
+            assert not errors, f"console errors: {errors}"
+        finally:
+            driver.quit()
+    print("serve browser: all passed; screenshots in", WORK)
+
+
+if __name__ == "__main__":
+    main()
