@@ -132,6 +132,8 @@ TEST(Catalogue, TargetIsOneStepAboveTheLastCandidate) {
       {9.99, 9.99, 10},
       {1, 1, 1.01},
       {0.999, 0.999, 1},
+      // exactly 0.0001 above the last candidate counts as clearly thicker
+      {0, 0.0001, 0.0001},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(CatalogueTarget(c.last, c.x), c.target) << c.last << " " << c.x;
