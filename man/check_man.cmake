@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The manual pages as a reader gets them:
 #   cmake -DMAN=<man> -DPAGES=<folder of torsvit.1, torsvit.3> [-DPROGRAM=<torsvit>]
 #         -P check_man.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages, one per install component, from one cpack run:
 #   libtorsvit1     the libraries and their tables
 #   libtorsvit-dev  headers, links, CMake package, pkg-config, bindings, torsvit(3)

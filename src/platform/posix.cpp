@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seam on Linux and other POSIX systems.
 #include <dirent.h>
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages of a Release tree configured for /usr, as cpack makes
 # them, checked the way the archive tools would look at them:
 #   cmake -DTREE=<package tree> -DWORK=<scratch> -DCPACK=<cpack> -DVERSION=<x.y.z>
