@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each library call beside its floor, in one run and in turns: the call
 // through the exported function on the shipped tables beside the library,
 // and the bare open, read and close of the same tables, once each, which

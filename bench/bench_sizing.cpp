@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizing search over the whole catalogue: 62 wires, 100 outer
 // diameters, 300 coil counts and 5 materials (the four shipped strength
 // tables and an own Rm), about 9.3 million combinations a search. Items

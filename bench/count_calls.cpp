@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes one library call a given number of times and nothing else, so that
 // a system-call count over the whole program (strace -c -f), less that of
 // a run with no calls, divided by the number, is what one call costs.

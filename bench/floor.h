@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The file-system floor of a call: the bare system calls its tables and
 // files need at the least, with nothing around them.
 #pragma once

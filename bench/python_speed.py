@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Python package's cost over the native call it wraps, side by side in
 one run: design and verification through torsvit.design / torsvit.verify
 (the task checked and packed, the rows turned into Spring objects, the

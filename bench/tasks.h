@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The tasks the benchmarks and the system-call counter give the library,
 // all for the shipped tables: spring class 2, type 1, so every calculation
 // takes its strength from spces001.DBF and the design walks spces000.DBF.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // `torsvit batch`: many tasks, one JSON object a line, spread over worker
 // threads that each own a library state, answered in input order.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command's side of the library: its own platform (the tables folder
 // it was given, warnings collected rather than shown) and the calls through
 // the same entry frames the DLL uses, each on a state of the caller's.

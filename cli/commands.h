@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command's pieces that the batch shares with the single commands:
 // reading a task from JSON, printing warnings, the exit status.
 #pragma once

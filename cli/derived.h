@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Quantities a designer checks beside the library's own results: the
 // bending stress at the three working points, the spring's size when it is
 // wound up, the work it stores, and whether its wire lies inside the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why the design search kept, passed over or rejected each catalogue wire
 // it tried, and why it stopped where it did: the trial log of the search
 // turned into rows a designer reads.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The fields of both records by their own names, with unit and meaning:
 // one list behind the options, the task files, the JSON and the help.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What each input means to a designer beyond its one-line meaning: the
 // strength each class and type takes, the coils that are added, the coil
 // fraction. Worked from the library's own rules, so help, README and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // JSON as the command reads and writes it from and to the outside: a
 // reader that refuses what would overrun it (nesting without end, numbers
 // that vanish, bytes after the document), values quoted in messages at a

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // torsvit load: a parameter file read back into its spring record, shown
 // or written again.
 #pragma once

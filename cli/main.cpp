@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torsvit: the library's calculations from the shell, on the shipped
 // tables or on a folder of one's own.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the command prints: a result as rows of a table, as one JSON
 // object or as CSV. Each format is a plain function of the outcome, so a
 // further view (an explanation, a report) can build on the same pieces.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why the library refused: its deciding test with the value and the limit,
 // in one line, for every refusal of design, verify and user; and the
 // library's Windows-1251 warnings in English beside their own words.

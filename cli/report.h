@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The report of one calculation as a single HTML page: the task, the
 // springs with their derived quantities, a moment–angle diagram of every
 // spring, and for a design mass and limit moment against wire diameter and

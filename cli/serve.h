@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // `torsvit serve`: the designer in the browser. One page of our own,
 // built into the program, and a JSON API under /api/ that takes the same
 // tasks as --task and answers the same objects as --format json, each

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The files `torsvit serve` sends, built into the program: the page, its
 // script and style, and the example tasks offered as presets.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // torsvit size: from working points, constraints and materials to a
 // ranked list of the springs that pass every check of the standard-based
 // verdict, by the command's own search (the library's design walk is not

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The report of a sizing search as one self-contained HTML page: the
 // ranked springs, each one's checks, the Pareto fronts of mass against
 // outer diameter and against body length, and the best spring seen from

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The task keys the standard-based check reads besides the library's
 // record: legs, forces at an arm, arbor, space for the body, tensile
 // strength, shot peening, winding sense. The library never sees them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "strength_note.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why a calculation met a strength of 0: the library then rejects the
 // spring with a code that speaks of its twist or its stress, not of the
 // material, and the user needs to know which table or field to mend.

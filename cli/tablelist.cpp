@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tablelist.h"
 
 #include <sys/stat.h>

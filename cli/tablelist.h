@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // `torsvit tables`: what the material tables in a folder hold, and what is
 // wrong with each one that the calculations could not use as it is.
 #pragma once

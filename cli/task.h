@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The designer's task as the command reads it: a JSON task file and the
 // options on the command line, by the record's own field names, checked
 // and turned into the TInputRec the library takes.

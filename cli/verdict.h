@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The engineer's verdict beside the library's own result: the figures and
 // checks of the standard-based module for every spring a result shows, in
 // each output of the command. The library's answer keeps its words; every

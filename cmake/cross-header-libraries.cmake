@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The command's two header-only libraries for a cross build. Their CMake
 # packages on the build machine name /usr/include, which a cross compiler
 # must never search (its C library headers would meet the host's), so the

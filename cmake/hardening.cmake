@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The hardening a distribution build gets: fortified libc calls, stack
 # protector and stack-clash checks, control-flow protection, read-only
 # relocations bound at load time. For the Release trees that are packaged

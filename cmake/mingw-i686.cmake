@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build of the 32-bit Windows DLL with Debian's i686-w64-mingw32
 # (package g++-mingw-w64-i686). The posix-thread flavour of the compilers
 # gives std::thread and friends to the tests; the runtime is linked

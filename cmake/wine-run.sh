@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a Windows test program under wine in a private prefix.
 #   wine-run.sh PREFIX WINE PROGRAM [ARGS...]
 # The prefix is made on first use; a lock keeps test programs started in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One task line through what the command does with it: read as JSON,
 // taken as a batch line (with its "command"), as a task file of each
 // command and as a spring file of the save, checked, calculated on the

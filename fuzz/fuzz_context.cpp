@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary tasks and tables through the context library, against the
 // classic frame on a state of its own over the same folder: the context's
 // records are the frame's byte for byte, its design writes exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a dBase table: opened from memory and walked through
 // every reader operation, then put beside the library as the catalogue and
 // as every strength table and read by the lookups that use them.

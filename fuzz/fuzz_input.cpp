@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary input records, sizes and modes through the three calculation
 // frames, against valid tables and against a fuzzed one, holding each frame
 // to what it promises the host about its codes and the caller's buffers.

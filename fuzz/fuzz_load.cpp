@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a parameter file: the reader either names a line
 // (1 to 44) and what is wrong with it, or gives a record whose file,
 // read again, is the same record written the same way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary spring records through both save frames: the file that comes
 // out must be the 43 CRLF lines a reader expects, in their places, ending
 // in "#", a save either replaces the file whole or leaves nothing, and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the fuzz targets share: a platform that reads and writes real files
 // in a private folder and swallows the warnings, the valid tables every
 // target can fall back on, and a hard stop for a broken promise.

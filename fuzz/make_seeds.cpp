@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora of the fuzz targets from the same fixtures the
 // tests use: run once after a change of input layout, then commit the
 // files.  Usage: torsvit_fuzz_seeds <corpus folder>

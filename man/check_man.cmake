@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The manual pages as a reader gets them:
 #   cmake -DMAN=<man> -DPAGES=<folder of torsvit.1, torsvit.3> [-DPROGRAM=<torsvit>]
 #         -P check_man.cmake
@@ -31,8 +32,23 @@ file(READ ${PAGES}/torsvit.1 roff)
 string(REGEX REPLACE "\\\\f(\\[[A-Z]*\\]|[A-Z])" "" roff "${roff}")
 string(REPLACE "\\-" "-" roff "${roff}")
 
+# The commands, as the program's own help lists them.
+execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help)
+string(REGEX MATCH "\nSubcommands:\n.*" listed "${help}")
+string(REGEX MATCHALL "\n  [a-z]+ " commands "${listed}")
+string(REGEX REPLACE "[\n ]" "" commands "${commands}")
+list(LENGTH commands command_count)
+if(command_count LESS 3)
+  message(FATAL_ERROR "the help lists only the commands '${commands}':\n${help}")
+endif()
+foreach(command ${commands})
+  if(NOT roff MATCHES "\n\\.TP\n${command}\n|\n${command}\n")
+    list(APPEND missing_commands ${command})
+  endif()
+endforeach()
+
 set(options "")
-foreach(command "" design verify user save tables batch)
+foreach(command "" ${commands})
   execute_process(COMMAND ${PROGRAM} ${command} --help RESULT_VARIABLE rc OUTPUT_VARIABLE help)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "torsvit ${command} --help failed (${rc})")
@@ -55,7 +71,8 @@ foreach(option ${options})
     list(APPEND missing ${option})
   endif()
 endforeach()
-if(missing)
-  message(FATAL_ERROR "torsvit(1) lacks options that --help lists: ${missing}")
+if(missing OR missing_commands)
+  message(FATAL_ERROR "torsvit(1) lacks commands that --help lists: ${missing_commands}; "
+                      "options: ${missing}")
 endif()
-message(STATUS "torsvit(1) names all ${count} options of the help")
+message(STATUS "torsvit(1) names all ${command_count} commands and ${count} options of the help")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cpack's post-build step for the Debian packages, for what cpack (before
 # CMake 3.31) does not write: each package is opened with dpkg-deb, mended,
 # and built again by dpkg-deb.

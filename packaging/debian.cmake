@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages, one per install component, from one cpack run:
 #   libtorsvit1     the libraries and their tables
 #   libtorsvit-dev  headers, links, CMake package, pkg-config, bindings, torsvit(3)
@@ -98,9 +99,10 @@ if(TORSVIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
-# The library can be installed for several architectures at once; the
-# command serves every architecture.
-set(CPACK_TORSVIT_MULTIARCH "${deb_runtime}=same" "${deb_cli}=foreign")
+# The library and its development files can be installed for several
+# architectures at once (every file of theirs outside the multiarch folder
+# is the same for all); the command serves every architecture.
+set(CPACK_TORSVIT_MULTIARCH "${deb_runtime}=same" "${deb_development}=same" "${deb_cli}=foreign")
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb-fixup.cmake)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${deb_runtime})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing and packaging: the libraries with their tables, the headers,
 # the command and its manual, a CMake package, a pkg-config file, the
 # bindings; cpack makes the Debian packages of a native tree and the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows kit, one zip from cpack: the stripped DLL(s) with the tables
 # and torsvit.exe beside them, their .def files, an import library for the
 # mingw linker and one for the Microsoft linker, the headers, the CMake

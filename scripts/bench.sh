@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds a Release tree and measures each of the library's calls against
 # its file-system floor, the bare open, read and close of the tables the
 # call needs (for the save: the bare writing of its file), in one run of

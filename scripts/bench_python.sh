@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Python package's cost over the raw native call, in one run: builds
 # the context library in a Release tree, installs the package with pip into
 # a fresh virtual environment (Debian's /usr/bin/python3, offline) and runs

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages of the package tree (preset package,
 # made by its tests) on this machine with dpkg -i, tries them as a user
 # would, removes them with dpkg -r and checks that nothing of them is left:

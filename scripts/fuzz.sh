@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang, ASan, UBSan) and runs each of them for
 # the given number of seconds, all at once, each on a scratch copy of its
 # committed seeds and of the inputs that once broke something, so that the

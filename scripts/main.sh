@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the native library (libtorsvit.so) and the torsvit command
 # (installing what is missing) and designs two springs on the shipped
 # tables: the worked example (its strength given, the wires from the

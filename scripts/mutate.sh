@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A developer's check of the tests, not a gate: makes each change listed
 # in scripts/mutations.txt in turn (a constant or a comparison of the
 # classic calculations, the catalogue walk, the strength lookup and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what this machine lacks to build and test torsvit (Debian).
 #   scripts/setup.sh          everything: native and Win32 builds, wine, the
 #                             sanitizer and fuzz runtimes, the test tools,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds torsvit natively and as the Win32 DLL,
 # and runs every test: natively, under wine, under ASan+UBSan, the
 # command's batch and the context library's threads under TSan, and each

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writes dBase III table files: the one writer behind the shipped tables'
 // generator and the fixtures the tests build. Header-only, so the generator
 // and the test program each compile it without a library of their own.

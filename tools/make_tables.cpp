@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the shipped default tables spces000.DBF to spces004.DBF from their
 // CSV sources:
 //

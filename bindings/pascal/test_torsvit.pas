@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: MIT }
 { The Pascal unit against the real library: the record layout the compiler
   gives the unit's records is the layout of torsvit.h (every field, from a
   list made out of the header's own layout checks), and records travel by

@@ -1,3 +1,4 @@
+{ SPDX-License-Identifier: MIT }
 { torsvit: calculation library for cylindrical helical torsion springs wound
   from round wire, for hosts written in Object Pascal (Free Pascal, Delphi).
 

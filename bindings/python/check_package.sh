@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the package as a user would, into a fresh virtual environment
 # with pip (offline: Debian's setuptools through --system-site-packages),
 # and runs its tests from a folder that has nothing to do with the sources.

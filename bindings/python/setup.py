@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Bundles the native context library and the shipped tables into the
 package, so that an installed torsvit needs nothing from the environment.
 

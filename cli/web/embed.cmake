@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the page, its script and style and the example tasks into one C++
 # source, so that `torsvit serve` carries everything it sends and reads no
 # file for a request.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * torsvit/context.h — the context interface of the torsion spring library,
  * for new hosts: libtorsvitctx.so (Linux) and torsvitctx.dll (Win32).

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * torsvit.h — calculation library for cylindrical helical torsion springs
  * wound from round wire.

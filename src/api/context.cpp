@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The context library: each context is a library state of its own over a
 // platform of its own, run through the same entry frames as the classic
 // exports, so that its records are theirs byte for byte. What the classic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "api/context_platform.h"
 
 #include "messages/messages.h"

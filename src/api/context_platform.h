@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The platform a context runs its calls on: the context's tables folder in
 // place of the library's own, the system's files and decimal separator,
 // and the two warnings kept as data instead of being shown.

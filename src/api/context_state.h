@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What one context holds, and the frame every call on it runs in; shared
 // by the calculation calls (context.cpp) and the engineer's verdict
 // (standard.cpp).

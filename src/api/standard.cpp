@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engineer's verdict on a spring record: the record and the host's
 // extras made into the standard module's input, the tensile strength
 // taken, when the host gives none, from the strength table the record's

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The frames of the five functions, over a given state. The exports run
 // them on the library's one module-level state; the command line and the
 // tests on their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five exported functions: the library's one state, the host's
 // floating-point environment kept apart from ours, and no exception
 // leaving the module.

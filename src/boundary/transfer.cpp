@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/transfer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The design search: estimate the wire that the allowable stress calls
 // for, raise it to a catalogue diameter, and walk up the catalogue one
 // diameter per trial, keeping each admissible spring as a row of

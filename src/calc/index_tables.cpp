@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spring index tables: index c, stress correction factor K(c) and the
 // ratio of outer diameter to basic wire diameter, for c = 3.0 to 10.0.
 // They are kept as printed, not recomputed: the factors follow

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "calc/spring_math.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The arithmetic that the design search, the verification and the user
 // calculations share: one piece of code wherever the formula is the same,
 // so the three calculations cannot drift apart in the last digits.

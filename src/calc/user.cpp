@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user calculations: complete a spring from what the designer fixed,
 // the wire (mode 0), the pitch (mode 1) or the limit moment with its
 // twist (mode 2).

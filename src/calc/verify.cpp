@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verification: a spring whose geometry is fixed, checked for its
 // index, its stress and its twist, with its stiffness, lengths and mass.
 #include "calc/verify.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What counts as no value at all, throughout the calculations.
 #pragma once
 

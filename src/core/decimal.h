@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A binary number as the decimal that people and files read: its exact
 // value to 18 significant digits, the digits the fixed-point texts of the
 // catalogue walk and of the parameter files are rounded from.

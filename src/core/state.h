@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The working data that the calculations share. The exports own one
 // module-level instance; tests and the command line make their own, so no
 // run depends on another's leftovers.

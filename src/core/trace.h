@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // An observer of the design search, for whoever wants to see why the walk
 // up the catalogue ended where it did (the command line's --explain). The
 // search tests one pointer per trial when nobody is listening.

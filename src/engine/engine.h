@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the torsvit command may ask of the core, and all it may see of it:
 // the calculations on a library state of its own (with an observer of the
 // design search), the library's spring index rules, the strength table a

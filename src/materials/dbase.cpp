@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dBase III reader. The table file is read whole into memory once per
 // call (see DbfOpen) and every record is then copied from that image, so no
 // file stays open and nothing is ever written.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A read-only record cursor over one dBase III table held in memory.
 #pragma once
 

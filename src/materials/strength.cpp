@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "materials/strength.h"
 
 #include <cstring>

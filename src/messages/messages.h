@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The warnings the library shows when a material table cannot be opened,
 // and the conversion every message text passes through ("||" is a line
 // break).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "paramfile/numformat.h"
 
 #include "core/decimal.h"

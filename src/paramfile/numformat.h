@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The number formats of the parameter file. Every digit comes from the
 // exact binary value, so the native library and the DLL write the same
 // bytes for the same record whatever their C runtime would print.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "paramfile/paramfile.h"
 
 #include <algorithm>

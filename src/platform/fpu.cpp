@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fpu.h"
 
 #if defined(__i386__) || defined(__x86_64__)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Floating-point environment of one call into the library. Windows hosts
 // often run with floating-point exceptions unmasked; the calculations rely
 // on IEEE results (a division by zero gives an infinity that a later

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The only seam between the calculation code and the operating system.
 // Everything that touches files, dialogs or regional settings goes through
 // one TPlatform; the library uses the system one, tests and the command

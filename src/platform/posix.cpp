@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seam on Linux and other POSIX systems.
 #include <dirent.h>
 #include <dlfcn.h>
@@ -148,9 +149,15 @@ bool ReadOnly(const struct stat& st, const std::string& path) {
 // belongs to it. The bits are set after the owner, which may clear the
 // set-id bits.
 void TakeOver(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  (void)::fchmod(fd, old.st_mode & 07777);
+  // Each step is as far as the process may go: a refused one leaves the
+  // file as the umask made it, which is no reason to fail the save. (A
+  // fortified C library warns of an unused result even through a void
+  // cast, hence the empty branches.)
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+  }
+  if (::fchmod(fd, old.st_mode & 07777) != 0) {
+  }
 }
 
 class TDirFd {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform seam on Windows. Paths cross the seam in UTF-8 and are
 // handed to the wide ("W") functions, so a folder name in any script works
 // whatever the system's code page.

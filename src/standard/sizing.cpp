@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "standard/sizing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sizing by the standard: every catalogue wire, every outer diameter of a
 // grid and every coil count in the designer's fraction steps, for each
 // material, judged by the same checks as the engineer's verdict

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "standard/standard.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The engineer's answer beside the library's own: the figures of a helical
 // torsion spring of round wire by EN 13906-3, and the checks a designer
 // makes before ordering one (stress at each working moment, the limit

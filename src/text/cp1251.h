@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Windows-1251, the code page of every text in the records, the tables and
 // the parameter files.
 #pragma once

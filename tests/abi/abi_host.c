@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A Windows host of torsvit.dll, written the way host programs are: it
  * loads the DLL by name, looks the functions up by name and by ordinal and

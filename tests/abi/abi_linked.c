@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host that links torsvit.dll through its import library and the public
    header, as a C program built with mingw does: the header's declarations
    (dllimport, stdcall) and the import library's decorated symbols must

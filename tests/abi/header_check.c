@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The public header as a host compiles it: C99 or C++, 32 or 64 bits. The
    layout checks inside the header fail the compile if any offset moves;
    here the five declarations are held against the function types a host

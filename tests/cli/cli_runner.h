@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Runs the torsvit program as a user would, with standard input from a
 // text and both output streams captured.
 #pragma once

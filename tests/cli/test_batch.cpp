@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torsvit batch: results in input order whatever thread computed them,
 // each the library's answer for its own line, and bad lines reported by
 // their number while the rest goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The torsvit command from the outside: each command on the worked
 // examples, its output read back and compared with what the library's
 // exports return for the same task, and every kind of bad input.

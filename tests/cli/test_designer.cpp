@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command as a designer meets it: every mistake of a task named at
 // once and in plain words, results and parameter files taken back as
 // tasks and springs.

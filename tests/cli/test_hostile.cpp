@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command against input that an attacker or an unlucky user gives it:
 // nesting without end, names in another code page, numbers too wide for a
 // column, one file named for two outputs, and the messages for each way a

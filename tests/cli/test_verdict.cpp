@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engineer's verdict through the command: the cases where the
 // library's own answer misleads, the new task keys and their errors, and
 // the standard's figures in every output.

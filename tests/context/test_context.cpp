@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The context library against the classic one: the same tasks give the
 // same records; a design says how many rows it wrote and writes no more;
 // warnings come back as data; contexts with their own folders run side by

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A save that returned true must survive a power cut: the new file is
 # flushed before it is renamed over the old one, and the folder after the
 # rename, so that the rename itself is on the disk. Runs one save of the

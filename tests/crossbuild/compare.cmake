@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DEXPECTED=<file> -DACTUAL=<file> -DWHAT=<text> -P compare.cmake
 # Passes when both files hold the same bytes; otherwise names the first
 # line that differs and the call it belongs to. An empty EXPECTED means

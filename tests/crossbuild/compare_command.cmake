@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # torsvit.exe under wine against the native torsvit, task for task: design
 # (every format, with the explanation), verify, the three user modes, save,
 # tables and batch, all on the shipped tables beside each program.

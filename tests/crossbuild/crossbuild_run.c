@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A host that runs one fixed set of tasks through the five functions of a
  * torsvit library on the shipped tables and writes everything that came

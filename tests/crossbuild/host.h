@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * What the host programs of this folder share: loading a torsvit library
  * by its file, as a host does, and finding its five functions by name;

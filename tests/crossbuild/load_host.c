@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A host that loads the library the ways hosts do when they do not give a
  * full path, and then changes what the library's surroundings are:

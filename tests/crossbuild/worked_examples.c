@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The handbook's worked examples through the five functions of a built
  * library, as a host calls them: design, verification, the three user

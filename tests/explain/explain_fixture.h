@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A design call with its trial log, for the explanation and report tests.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Renders report pages in headless Chromium and checks what a reader sees.
 
 For each page: no console message or script error, no request that leaves

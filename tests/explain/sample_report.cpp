@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the report of a design on the shipped tables to the file named on
 // the command line, for the test that renders it in a browser.
 #include <cstdio>

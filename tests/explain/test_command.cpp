@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --explain, the derived quantities and --report through the torsvit
 // program, as a designer runs it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Derived quantities against values worked out by hand from the worked
 // example's spring, the wound-up inner diameter formula, and the warning
 // for a wire outside its strength table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The explanation of a design search: why each trial was kept, passed over
 // or rejected, with the value and the limit of the test that decided, and
 // why the search stopped; and that watching the search changes nothing it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML report: one page that needs nothing outside itself, with the
 // working points of every candidate inside the diagram's frame, the
 // explanation's rows, and the task's texts escaped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Verdict block as a terminal shows it: red for a failure, green for a
 // pass, and nothing of the kind when colour is off (a pipe, NO_COLOR).
 #include <gtest/gtest.h>

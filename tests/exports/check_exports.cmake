@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the export list of the built library against the contract: the
 # five functions, under their plain names, and nothing else.
 #   cmake -DKIND=so  -DTOOL=<nm>      -DFILE=<libtorsvit.so> -P check_exports.cmake

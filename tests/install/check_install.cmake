@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # An installed copy of torsvit as a host programmer gets it, tried from
 # outside the tree:
 #   cmake -DMODE=install|deb -DTREE=<native build tree> -DWORK=<scratch>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # lintian on every package and debug package in PACKAGES:
 #   cmake -DLINTIAN=<lintian> -DPACKAGES=<folder> -P check_lintian.cmake
 # Fails on any error or warning, and on any hardening tag (lintian shows

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages of a Release tree configured for /usr, as cpack makes
 # them, checked the way the archive tools would look at them:
 #   cmake -DTREE=<package tree> -DWORK=<scratch> -DCPACK=<cpack> -DVERSION=<x.y.z>
@@ -46,7 +47,7 @@ if(NOT made STREQUAL wanted)
 endif()
 
 set(fields_libtorsvit1 "Section: libs" "Multi-Arch: same" "Depends: .*libc6")
-set(fields_libtorsvit-dev "Section: libdevel" "Depends: libtorsvit1 \\(= ${VERSION}\\)")
+set(fields_libtorsvit-dev "Section: libdevel" "Multi-Arch: same" "Depends: libtorsvit1 \\(= ${VERSION}\\)")
 set(fields_torsvit "Section: science" "Multi-Arch: foreign"
                    "Depends: .*libtorsvit1 \\(= ${VERSION}\\)")
 set(files_libtorsvit1 ./usr/${libdir}/torsvit/libtorsvit.so.1.0.0 ./usr/${libdir}/libtorsvit.so.1

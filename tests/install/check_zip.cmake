@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Win32 package as cpack makes it: a zip with the DLL and its tables
 # side by side, the header, the import library and the export contract.
 #   cmake -DTREE=<Win32 build tree> -DWORK=<scratch> -DVERSION=<x.y.z> -DCPACK=<cpack>

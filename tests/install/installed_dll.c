@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* torsvit.dll as the Win32 package ships it, seen the way Windows and a
    host see it:
      installed_dll DLL MAJOR.MINOR.PATCH DESCRIPTION

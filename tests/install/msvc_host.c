@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host as the Microsoft toolchain builds it: compiled for the MSVC ABI,
    linked by an MSVC-compatible linker with /SAFESEH against the kit's
    torsvit.lib and nothing else (no C runtime, so the entry point is its

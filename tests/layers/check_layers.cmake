@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a header or source of a lower layer includes one of a higher
 # layer, or when the command reaches past the core's interface.
 #   cmake -DSOURCE_DIR=<repository> -P check_layers.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A running `torsvit serve` for the tests: started on a free port of the
 loopback address, stopped with SIGINT, and its own account of the stop
 checked (exit status 0, no sanitizer report)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The designer page in headless Chromium against a running `torsvit
 serve`: it loads without a console error, shows the worked example's
 candidates, the failing verdict of an overloaded spring in red, the same

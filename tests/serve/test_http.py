@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """torsvit serve at the HTTP level: the API answers what the command
 answers, refuses what it must, keeps many clients apart, and stops
 cleanly on SIGINT.

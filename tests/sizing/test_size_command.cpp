@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // torsvit size as a designer runs it: the ranked list, its streams, the
 // explanation, the library's answer beside the standard's, the report,
 // and the inputs it refuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizing search: the designer's tasks the library's walk cannot
 // answer, a plain reference that runs the verdict on every combination,
 // a spring worked out by hand, and the limits of arbor and space.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Expected figures of the standard-based module for a table of springs,
 worked out here from the formulas themselves, apart from the C++ code.
 

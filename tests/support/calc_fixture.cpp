@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/calc_fixture.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the calculation tests share: a library folder with a small wire
 // catalogue and a general strength table, the tasks of the worked
 // examples, and checks on the bytes of returned records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/dbf_builder.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Small dBase III tables for tests, written by the same code that writes
 // the shipped tables. Everything comes out as raw bytes first, so a test can
 // patch a header field or cut the file short before writing it.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A platform for tests: the real file system, but the library directory
 // chosen by the test and every message captured instead of shown.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A design trace that keeps every trial the search reports, and its end.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Reads the shipped tables with Debian's python3-dbf, a dBase reader that
 shares no code with ours, and checks that every figure is the one in the
 CSV source beside the table: proof that other tools accept the files and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the shipped tables afresh from their CSV sources into a scratch
 # folder and compares them byte for byte with the committed ones.
 #   cmake -DGENERATOR=... -DTABLES=<data/tables> -DSCRATCH=<folder> -P regenerate.cmake

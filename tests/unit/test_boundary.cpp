@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frames of the five functions: size checks, which bytes each call
 // touches, and the state it carries to the next call.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wire catalogue: the fixed-point rounding of diameters, the target one
 // step above the last stored candidate, and the walk up the catalogue.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dBase reader: field positions and names, the number filter, the walk,
 // damaged files, and one read of a table file per call.
 #include <gtest/gtest.h>

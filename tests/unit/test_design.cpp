@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The design search through the design entry: the worked example, the
 // walk up the catalogue and where it ends, the rows it leaves, the coil
 // count, and the shortcut after the first rejected trial.

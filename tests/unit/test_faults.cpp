@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile material tables, input records and save targets through the
 // calls of the library. Each case gives the code its call documents, never
 // crashes (the sanitizer build runs these too) and leaves every file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spring index tables: both lookups start at row 2, step up to the
 // first key not below the argument, and give 0 above the last key; the
 // irregular printed rows are kept as printed.

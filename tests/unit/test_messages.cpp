@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message texts: the "||" line breaks, the Windows-1251 texts and their
 // conversion for display, and one box per call for one missing table.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number formats of the parameter file: exact digits, the rounding
 // edges, and the switch between fixed and scientific notation.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter file: every line of it, the file names, and saves that
 // fail without losing the file that was there.
 #include <gtest/gtest.h>

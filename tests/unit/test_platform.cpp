@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's side of the seam, as the library meets it: its own
 // folder, whole files read, files replaced in one step, at any path length.
 #include <gtest/gtest.h>

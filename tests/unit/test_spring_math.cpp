@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic the three calculations share: rounding that ignores the
 // floating-point rounding mode, a cube root that every build computes
 // alike, the coil steps and the service figure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard-based figures against a table worked out apart from the
 // code (tests/standard/expected.py), and each check on both sides of its
 // limit.

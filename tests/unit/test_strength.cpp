@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The strength of the wire material: the designer's own figure, the rules
 // by class and type, the tables by material name, and the missing-table
 // warnings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user calculations through their entry: the worked examples of the
 // three modes, the index window that refuses 3 and admits 10, every test
 // that refuses a spring, the half-coil rounding of mode 2, and the strength

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verification through its entry: the worked example, the index
 // window that admits 3 and 10, the order of the tests, and the degenerate
 // springs that reach a division by zero.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The installed package against its own native library.
 
 Run from a folder unrelated to the sources, with the package installed

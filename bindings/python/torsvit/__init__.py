@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Calculations of cylindrical helical torsion springs wound from round wire.
 
     >>> import torsvit

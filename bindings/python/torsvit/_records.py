@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The two records of the library as byte layouts, packed and unpacked with
 one precompiled struct each: turning a record into Python values is one C
 call, not one ctypes attribute read a field."""

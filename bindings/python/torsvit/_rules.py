@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The task's fields and the rules a task must meet before it reaches the
 library. They are the torsvit command's rules (cli/fields.cpp and
 cli/task.cpp), with its wording, so that a task the command refuses is

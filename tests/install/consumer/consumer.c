@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host program built against an installed torsvit: designs the worked
    example's spring, once with the designer's own strength and once with
    the default tables that lie beside the installed library. Exits 0 when

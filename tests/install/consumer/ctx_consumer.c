@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A host program built against an installed torsvit's context library:
    two contexts, one on the default tables beside the library and one on an
    empty folder, each designing the worked example on its own thread at

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The design task of the worked example, for the host programs that try an
    installed copy: class 1, type 1, so the strength comes from the default
    tables beside the library. */
