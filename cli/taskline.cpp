@@ -1,0 +1,265 @@
+#include "taskline.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cstdint>
+#include <unordered_map>
+
+namespace torsvit::cli {
+
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+// A line that needed more room than this gives the parser's room back.
+constexpr std::size_t kKeptParserRoom = 64u << 10;
+
+// A text quoted in a message: at most its first characters, so that a
+// long value cannot make a long message.
+constexpr std::size_t kQuotedChars = 40;
+
+std::string Quoted(std::string_view text) {
+  std::string q = "\"";
+  std::size_t shown = 0, i = 0;
+  for (; i < text.size() && shown < kQuotedChars; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) != 0x80) ++shown;
+    if (c == '"' || c == '\\') {
+      q += '\\';
+      q += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      q += hex;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  // Never cut a character in two.
+  while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) q += text[i++];
+  if (i < text.size()) q += "...";
+  return q + "\"";
+}
+
+// What a value is, for a message that says what was found instead.
+std::string Found(const element& v) {
+  switch (v.type()) {
+    case element_type::STRING: return "a text (" + Quoted(std::string_view(v)) + ")";
+    case element_type::BOOL: return bool(v) ? "true" : "false";
+    case element_type::NULL_VALUE: return "null";
+    case element_type::OBJECT: return "an object";
+    case element_type::ARRAY: return "a list";
+    case element_type::INT64: return std::to_string(int64_t(v));
+    case element_type::UINT64: return std::to_string(uint64_t(v));
+    case element_type::DOUBLE: {
+      char buf[32];
+      const auto r = std::to_chars(buf, buf + sizeof buf, double(v));
+      std::string t(buf, r.ptr);
+      // Written as JSON writes a number with a fraction.
+      if (t.find_first_of(".e") == std::string::npos) t += ".0";
+      return t;
+    }
+  }
+  return "a value";
+}
+
+bool IsNumber(const element& v) {
+  const auto t = v.type();
+  return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
+}
+
+// A whole number as a task file's reader takes it: written as one, or
+// with a fraction that is zero.
+std::optional<int64_t> Whole(const element& v) {
+  switch (v.type()) {
+    case element_type::INT64: return int64_t(v);
+    case element_type::UINT64: {
+      const uint64_t u = uint64_t(v);
+      if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+      return static_cast<int64_t>(u);
+    }
+    case element_type::DOUBLE: return WholeOfDouble(double(v));
+    default: return std::nullopt;
+  }
+}
+
+double Number(const element& v) {
+  switch (v.type()) {
+    case element_type::INT64: return static_cast<double>(int64_t(v));
+    case element_type::UINT64: return static_cast<double>(uint64_t(v));
+    default: return double(v);
+  }
+}
+
+[[noreturn]] void Fail(std::string_view where, std::string_view key, const std::string& problem) {
+  std::string text(where);
+  if (!key.empty()) text.append(": ").append(key);
+  throw TInputError(text + ": " + problem);
+}
+
+// The input fields by name, with their place in the list, found by hash:
+// a line names a dozen of them.
+class TFieldIndex {
+ public:
+  TFieldIndex() {
+    const auto fields = InputFields();
+    // Which fields a line gave is kept as bits of one word.
+    if (fields.size() > 64) throw std::logic_error("more input fields than bits in a word");
+    for (std::size_t i = 0; i < fields.size(); ++i) byName_.emplace(fields[i].Name, i);
+  }
+  const TField* Find(std::string_view name, std::size_t& at) const {
+    const auto it = byName_.find(name);
+    if (it == byName_.end()) return nullptr;
+    at = it->second;
+    return &InputFields()[at];
+  }
+
+ private:
+  std::unordered_map<std::string_view, std::size_t> byName_;
+};
+
+const TFieldIndex& Fields() {
+  static const TFieldIndex index;
+  return index;
+}
+
+void SetField(TInputRec& in, const TField& f, const element& v, std::string_view where,
+              std::string_view key) {
+  switch (f.Kind) {
+    case TKind::Double:
+      if (!IsNumber(v)) Fail(where, key, "not a number but " + Found(v));
+      PutDouble(in, f, Number(v), where, key);
+      break;
+    case TKind::Int: {
+      const auto w = Whole(v);
+      if (!w) Fail(where, key, "not a whole number but " + Found(v));
+      PutInt(in, f, *w, where, key);
+      break;
+    }
+    case TKind::Bool:
+      if (v.type() == element_type::BOOL) {
+        SetByte(&in, f, bool(v) ? 1 : 0);
+      } else if (const auto w = Whole(v); w && (*w == 0 || *w == 1)) {
+        SetByte(&in, f, static_cast<uint8_t>(*w));
+      } else {
+        Fail(where, key, "must be 0 or 1 (or false or true), not " + Found(v));
+      }
+      break;
+    case TKind::String:
+      if (v.type() != element_type::STRING) Fail(where, key, "not a text but " + Found(v));
+      PutString(&in, f, std::string_view(v), where, key);
+      break;
+  }
+}
+
+}  // namespace
+
+struct TTaskLineReader::TParser {
+  simdjson::dom::parser Parser;
+  TParser() {
+    if (Parser.allocate(4096, kMaxLineDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+  }
+};
+
+TTaskLineReader::TTaskLineReader() : parser_(std::make_unique<TParser>()) {}
+TTaskLineReader::~TTaskLineReader() = default;
+
+void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask& task) {
+  struct TRoom {
+    TTaskLineReader& Reader;
+    ~TRoom() {
+      if (Reader.parser_->Parser.capacity() > kKeptParserRoom)
+        Reader.parser_ = std::make_unique<TParser>();
+    }
+  } room{*this};
+
+  element doc;
+  const auto error = parser_->Parser.parse(line.data(), line.size()).get(doc);
+  if (error == simdjson::DEPTH_ERROR)
+    Fail(where, "",
+         "not a task: nested deeper than " + std::to_string(kMaxLineDepth) +
+             " levels (a task is one object of plain values)");
+  if (error != simdjson::SUCCESS)
+    Fail(where, "", std::string("not valid JSON: ") + simdjson::error_message(error));
+  simdjson::dom::object object;
+  if (doc.get_object().get(object) != simdjson::SUCCESS) Fail(where, "", "a task is a JSON object");
+
+  element command;
+  if (object["command"].get(command) != simdjson::SUCCESS)
+    Fail(where, "command", "missing; give \"design\", \"verify\" or \"user\"");
+  std::optional<TCommand> c;
+  if (command.type() == element_type::STRING) c = CommandByName(std::string_view(command));
+  if (!c) {
+    const std::string shown = command.type() == element_type::STRING
+                                  ? Quoted(std::string_view(command))
+                                  : simdjson::minify(command);
+    Fail(where, "command",
+         "must be \"design\", \"verify\" or \"user\", not " +
+             (shown.size() > 2 * kQuotedChars ? shown.substr(0, 2 * kQuotedChars) + "..." : shown));
+  }
+
+  task = TTask{};
+  task.Command = *c;
+  uint64_t given = 0;
+  for (const auto field : object) {
+    const std::string_view key = field.key;
+    const element& value = field.value;
+    std::size_t at = 0;
+    if (const TField* f = Fields().Find(key, at)) {
+      SetField(task.Input, *f, value, where, key);
+      given |= uint64_t{1} << at;
+      continue;
+    }
+    if (key == "command") continue;  // read above
+    if (key == "mode" && task.Command == TCommand::User) {
+      if (value.type() != element_type::STRING)
+        Fail(where, key, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
+      const auto mode = ModeByName(std::string_view(value));
+      if (!mode)
+        Fail(where, key,
+             "must be \"wire\", \"pitch\" or \"coils\", not " + Quoted(std::string_view(value)));
+      task.Mode = *mode;
+    } else if (key == "save" && task.Command != TCommand::Design) {
+      if (value.type() != element_type::STRING)
+        Fail(where, key, "a file name is a text, not " + Found(value));
+      const std::string_view path(value);
+      if (path.empty()) Fail(where, key, "no file name");
+      // The library takes the name as a record string; a name it cannot
+      // hold is refused before anything is computed.
+      TRecString probe{};
+      std::string problem;
+      if (!MakeRecString(path, probe, problem)) Fail(where, key, problem);
+      task.Save = std::string(path);
+    } else if (key == "explain" && task.Command == TCommand::Design) {
+      if (value.type() != element_type::BOOL)
+        Fail(where, key, "must be true or false, not " + Found(value));
+      task.Explain = bool(value);
+    } else if (const TField* near = FindFieldIgnoringCase(InputFields(), key)) {
+      Fail(where, key, std::string("unknown key; did you mean \"") + near->Name + "\"?");
+    } else {
+      Fail(where, key.size() > kQuotedChars ? Quoted(key) : std::string(key),
+           "unknown key (not a field of the task this command reads)");
+    }
+  }
+
+  if (task.Command == TCommand::User && task.Mode < 0)
+    Fail(where, "mode", "missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
+  std::vector<const char*> required = RequiredInputs(task.Command, task.Mode);
+  std::size_t useOwn = 0;
+  Fields().Find("UseInpTau", useOwn);
+  if (GetBool(&task.Input, InputFields()[useOwn])) {
+    required.push_back("InpTau");
+  } else {
+    required.push_back("Klass_Spring");
+    required.push_back("Typ_Spring");
+  }
+  for (const char* name : required) {
+    std::size_t at = 0;
+    Fields().Find(name, at);
+    if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", MissingInputText(name));
+  }
+}
+
+}  // namespace torsvit::cli

@@ -1,0 +1,42 @@
+// A batch line as a task: one JSON object that names its own "command",
+// read with a validating parser that builds no tree of its own, under the
+// same rules as a task file (fields, choices, required inputs).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "task.h"
+
+namespace torsvit::cli {
+
+// The most a batch line may hold. A task is a few hundred bytes; the bound
+// keeps what a worker's parser holds small however long a line is.
+constexpr std::size_t kMaxLineBytes = 1u << 20;
+
+// Objects and lists nested deeper than this are refused while parsing: a
+// task is one object of plain values.
+constexpr std::size_t kMaxLineDepth = 16;
+
+// One worker's reader of lines; it keeps its parser's room from line to
+// line (and lets go of it after a line that needed much).
+class TTaskLineReader {
+ public:
+  TTaskLineReader();
+  ~TTaskLineReader();
+  TTaskLineReader(const TTaskLineReader&) = delete;
+  TTaskLineReader& operator=(const TTaskLineReader&) = delete;
+
+  // The task of one line; `where` names it in messages ("line 3"). Throws
+  // TInputError for a line that is not JSON, not a task object, or a task
+  // that breaks a rule.
+  void Read(std::string_view line, std::string_view where, TTask& task);
+
+ private:
+  struct TParser;
+  std::unique_ptr<TParser> parser_;
+};
+
+}  // namespace torsvit::cli
