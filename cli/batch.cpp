@@ -163,8 +163,10 @@ class TProgress {
       const std::size_t width = 30;
       const auto filled =
           static_cast<std::size_t>(std::min<uint64_t>(bytes, total_) * width / total_);
-      bar += "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] " +
-             std::to_string(std::min<uint64_t>(bytes, total_) * 100 / total_) + "% ";
+      bar += '[';
+      bar.append(filled, '#').append(width - filled, '.').append("] ");
+      bar += std::to_string(std::min<uint64_t>(bytes, total_) * 100 / total_);
+      bar += "% ";
     }
     bar += std::to_string(tasks) + " tasks";
     std::cerr << bar << std::flush;

@@ -128,7 +128,12 @@ TBatchWriter::TBatchWriter(TBatchFormat format, std::vector<TBatchColumn> column
       columns_(std::move(columns)),
       tablesDir_(std::move(tablesDir)),
       platform_(platform) {
-  for (const auto& c : columns_) derived_ = derived_ || c.Record == nullptr;
+  for (auto& c : columns_) {
+    derived_ = derived_ || c.Record == nullptr;
+    c.JsonKey.clear();
+    AppendJsonText(c.JsonKey, c.Name);
+    c.JsonKey += ':';
+  }
 }
 
 std::string TBatchWriter::Header() const {
@@ -155,8 +160,7 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, std::string& o
   for (const auto& c : columns_) {
     if (json) {
       if (!first) out += ',';
-      AppendJsonText(out, c.Name);
-      out += ':';
+      out += c.JsonKey;
     } else {
       out += ',';
     }
@@ -222,7 +226,9 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
   out += ",\"code\":";
   AppendInt(out, o.Code);
   out += ",\"meaning\":";
-  AppendJsonText(out, CodeMeaning(o.Command, o.Code));
+  std::string& meaning = meanings_[static_cast<int>(o.Command)][o.Code];
+  if (meaning.empty()) AppendJsonText(meaning, CodeMeaning(o.Command, o.Code));
+  out += meaning;
   out += ",\"warnings\":[";
   for (std::size_t i = 0; i < o.Warnings.size(); ++i) {
     if (i > 0) out += ',';

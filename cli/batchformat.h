@@ -22,6 +22,7 @@ struct TBatchColumn {
   std::string Name;
   const TField* Record = nullptr;  // a record field, or else
   int Derived = -1;                // the number of a derived quantity
+  std::string JsonKey = {};        // the name quoted, and its colon
 };
 
 // The fields of --fields: names separated by commas, "all" for every field
@@ -59,6 +60,8 @@ class TBatchWriter {
   bool derived_ = false;
   std::string tablesDir_;
   TPlatform& platform_;
+  // The meaning of each command's codes, as JSON text: made once.
+  std::string meanings_[3][256];
   std::map<std::string, std::optional<TStrengthRange>> ranges_;
   std::optional<TStrengthRange> none_;
 };

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <unordered_map>
@@ -125,6 +126,47 @@ const TFieldIndex& Fields() {
   return index;
 }
 
+const TField& UseOwn() {
+  static const TField& f = *FindField(InputFields(), "UseInpTau");
+  return f;
+}
+
+// The inputs a task cannot do without, in the order they are checked: the
+// command's own, then the strength inputs (Klass_Spring and Typ_Spring, or
+// InpTau when UseInpTau is 1).
+std::vector<const char*> RequiredNames(TCommand c, int32_t mode, bool useOwn) {
+  std::vector<const char*> required = RequiredInputs(c, mode);
+  if (useOwn) {
+    required.push_back("InpTau");
+  } else {
+    required.push_back("Klass_Spring");
+    required.push_back("Typ_Spring");
+  }
+  return required;
+}
+
+// The same as bits of the field list, worked out once for every command,
+// mode and strength rule.
+uint64_t RequiredMask(TCommand c, int32_t mode, bool useOwn) {
+  static const auto masks = [] {
+    std::array<uint64_t, 3 * 4 * 2> m{};
+    for (int command = 0; command < 3; ++command)
+      for (int32_t md = -1; md < 3; ++md)
+        for (int own = 0; own < 2; ++own) {
+          uint64_t bits = 0;
+          for (const char* name : RequiredNames(static_cast<TCommand>(command), md, own == 1)) {
+            std::size_t at = 0;
+            Fields().Find(name, at);
+            bits |= uint64_t{1} << at;
+          }
+          m[static_cast<std::size_t>((command * 4 + md + 1) * 2 + own)] = bits;
+        }
+    return m;
+  }();
+  const int32_t md = mode < -1 || mode > 2 ? -1 : mode;
+  return masks[static_cast<std::size_t>((static_cast<int>(c) * 4 + md + 1) * 2 + (useOwn ? 1 : 0))];
+}
+
 void SetField(TInputRec& in, const TField& f, const element& v, std::string_view where,
               std::string_view key) {
   switch (f.Kind) {
@@ -166,6 +208,21 @@ struct TTaskLineReader::TParser {
 TTaskLineReader::TTaskLineReader() : parser_(std::make_unique<TParser>()) {}
 TTaskLineReader::~TTaskLineReader() = default;
 
+const TField* TTaskLineReader::Find(std::string_view key, std::size_t order, std::size_t& at) {
+  const auto fields = InputFields();
+  if (order < lastOrder_.size() && lastOrder_[order] < fields.size()) {
+    const std::string_view name = fields[lastOrder_[order]].Name;
+    if (name == key) {
+      at = lastOrder_[order];
+      return &fields[at];
+    }
+  }
+  const TField* f = Fields().Find(key, at);
+  if (order >= lastOrder_.size()) lastOrder_.resize(order + 1, SIZE_MAX);
+  lastOrder_[order] = f != nullptr ? at : SIZE_MAX;
+  return f;
+}
+
 void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask& task) {
   struct TRoom {
     TTaskLineReader& Reader;
@@ -203,11 +260,12 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
   task = TTask{};
   task.Command = *c;
   uint64_t given = 0;
+  std::size_t order = 0;
   for (const auto field : object) {
     const std::string_view key = field.key;
     const element& value = field.value;
     std::size_t at = 0;
-    if (const TField* f = Fields().Find(key, at)) {
+    if (const TField* f = Find(key, order++, at)) {
       SetField(task.Input, *f, value, where, key);
       given |= uint64_t{1} << at;
       continue;
@@ -246,19 +304,14 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
 
   if (task.Command == TCommand::User && task.Mode < 0)
     Fail(where, "mode", "missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
-  std::vector<const char*> required = RequiredInputs(task.Command, task.Mode);
-  std::size_t useOwn = 0;
-  Fields().Find("UseInpTau", useOwn);
-  if (GetBool(&task.Input, InputFields()[useOwn])) {
-    required.push_back("InpTau");
-  } else {
-    required.push_back("Klass_Spring");
-    required.push_back("Typ_Spring");
-  }
-  for (const char* name : required) {
-    std::size_t at = 0;
-    Fields().Find(name, at);
-    if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", MissingInputText(name));
+  const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
+  if ((given & required) != required) {
+    for (const char* name :
+         RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
+      std::size_t at = 0;
+      Fields().Find(name, at);
+      if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", MissingInputText(name));
+    }
   }
 }
 

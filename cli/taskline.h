@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "task.h"
 
@@ -35,8 +36,13 @@ class TTaskLineReader {
   void Read(std::string_view line, std::string_view where, TTask& task);
 
  private:
+  const TField* Find(std::string_view key, std::size_t order, std::size_t& at);
+
   struct TParser;
   std::unique_ptr<TParser> parser_;
+  // The field found for each key of the line before, by the key's place:
+  // the lines of one batch mostly give their keys in the same order.
+  std::vector<std::size_t> lastOrder_;
 };
 
 }  // namespace torsvit::cli
