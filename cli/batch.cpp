@@ -75,6 +75,11 @@ class TLineSource {
           scan_ = buf_.size();
           break;
         }
+        // A line too long is refused whether or not its end has come yet.
+        if (end - pos_ > kMaxLineBytes) {
+          if (!c.Lines.empty()) break;
+          return kTooLong;
+        }
         Take(c, end - pos_);
         pos_ = scan_ = end + 1;
         ++consumed_;

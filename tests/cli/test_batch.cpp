@@ -180,6 +180,13 @@ TEST(CliBatch, ExitStatusAndTheShippedExample) {
   EXPECT_EQ(endless.Status, 2);
   EXPECT_EQ(JsonLines(endless.Out).size(), 1u);
   EXPECT_NE(endless.Err.find("line 2 holds more than 1 MiB"), std::string::npos) << endless.Err;
+  // Also when the line's end arrives with the bytes that make it too long.
+  const TRun whole =
+      RunCli({"batch", "-"}, DesignLine(1000) + "\n" + std::string((1u << 20) + 100, ' ') + "{}\n" +
+                                 DesignLine(1000) + "\n");
+  EXPECT_EQ(whole.Status, 2);
+  EXPECT_EQ(JsonLines(whole.Out).size(), 1u);
+  EXPECT_NE(whole.Err.find("line 2 holds more than 1 MiB"), std::string::npos) << whole.Err;
   const TRun zeros = RunCli({"batch", "/dev/zero"});
   EXPECT_EQ(zeros.Status, 2);
   EXPECT_NE(zeros.Err.find("line 1 holds more than 1 MiB"), std::string::npos) << zeros.Err;
