@@ -194,7 +194,8 @@ class TProgress {
 // standard error (each warning once), the results on the output.
 class TEmitter {
  public:
-  TEmitter(int fd, uint64_t totalBytes) : fd_(fd), progress_(totalBytes) {}
+  TEmitter(int fd, uint64_t totalBytes)
+      : fd_(fd), terminal_(::isatty(fd) == 1), progress_(totalBytes) {}
 
   bool Write(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -218,6 +219,8 @@ class TEmitter {
     bad_ = bad_ || p.Bad;
     code_ = code_ || p.Code;
     tasks_ += p.Tasks;
+    // On the terminal the bar also gives way to the results.
+    if (terminal_ && !cleared && !p.Out.empty()) progress_.Clear();
     const bool ok = Write(p.Out);
     progress_.Show(tasks_, c.InputEnd);
     return ok;
@@ -230,6 +233,7 @@ class TEmitter {
 
  private:
   int fd_;
+  bool terminal_;
   TProgress progress_;
   std::set<std::string> warned_;
   std::size_t tasks_ = 0;

@@ -583,5 +583,76 @@ TEST(CliBatch, FieldsAndFormatAreChosen) {
   }
 }
 
+// A batch line is read under the very rules of a task file: the same
+// record from a good task, the same message for each kind of fault.
+TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
+  const std::string design =
+      R"("command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "ScrolBarNs": 3)";
+  const std::string strength = R"(, "Klass_Spring": 2, "Typ_Spring": 1)";
+  const std::string verify =
+      R"("command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 8, "M0": 500, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
+  const std::string user =
+      R"("command": "user", "D1": 20, "Dpr1": 2, "M3": 600, "T3": 120, "M1": 200, "M2": 400, )"
+      R"("rGhd": 1200, "E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
+  const std::vector<std::string> lines = {
+      // good ones
+      "{" + design + strength + R"(, "Mat_Spring": "65Г", "Clearance": 0.5, "explain": true})",
+      "{" + verify + R"(, "UseInpTau": true, "save": "a.txt", "N_SpireA": 1.0})",
+      "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
+      // one fault each
+      "{" + design + strength + R"(, "M1": "x"})",
+      "{" + design + strength + R"(, "D1": -1})",
+      "{" + design + strength + R"(, "D1": null})",
+      "{" + design + strength + R"(, "Klass_Spring": 5})",
+      "{" + design + strength + R"(, "Klass_Spring": 1.5})",
+      "{" + design + strength + R"(, "ScrolBarNs": 12345678901})",
+      "{" + design + strength + R"(, "UseInpTau": 2})",
+      "{" + design + strength + R"(, "Mat_Spring": 5})",
+      "{" + design + strength + R"(, "Mat_Spring": "漢字"})",
+      "{" + design + strength + R"(, "m1": 5})",
+      "{" + design + strength + R"(, "bogus": [1]})",
+      "{" + design + strength + R"(, "explain": 1})",
+      "{" + design + strength + R"(, "mode": "wire"})",
+      "{" + design + "}",
+      "{" + design + R"(, "UseInpTau": 1})",
+      "{" + verify + R"(, "save": ""})",
+      "{" + verify + R"(, "save": 7})",
+      "{" + user + "}",
+      "{" + user + R"(, "mode": "spiral"})",
+      "{" + user + R"(, "mode": 1})",
+      R"({"command": "save"})",
+      R"({"command": 3})",
+      R"({"M1": 1})",
+      "[1, 2]",
+  };
+  cli::TTaskLineReader reader;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::string want, got;
+    cli::TTask a, b;
+    try {
+      a = cli::TaskFromJson(cli::ParseJson(line, "line 1"), "line 1");
+    } catch (const cli::TInputError& e) {
+      want = e.what();
+    }
+    try {
+      reader.Read(line, "line 1", b);
+    } catch (const cli::TInputError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, want);
+    const bool good = &line - lines.data() < 3;
+    EXPECT_EQ(want.empty(), good) << want;
+    if (!good) continue;
+    EXPECT_EQ(0, std::memcmp(&a.Input, &b.Input, sizeof a.Input));
+    EXPECT_EQ(a.Command, b.Command);
+    EXPECT_EQ(a.Mode, b.Mode);
+    EXPECT_EQ(a.Save, b.Save);
+    EXPECT_EQ(a.Explain, b.Explain);
+  }
+}
+
 }  // namespace
 }  // namespace torsvit::test
