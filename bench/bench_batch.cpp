@@ -1,6 +1,7 @@
 // The batch against the library call it wraps, per task and in one run:
 // the exported function on a task at a time, as a host calls it (its
-// tables read in every call); the batch's worker in-process over prepared
+// tables read in every call); the same calls on an engine that keeps its
+// tables (the calculation alone); the batch's worker in-process over prepared
 // lines (parse, check, calculate, format); and the whole command over a
 // file of the same tasks, started as a user starts it, its output thrown
 // away. Each benchmark's time is per task, so their ratios are the cost
@@ -133,6 +134,26 @@ void LibraryCall(benchmark::State& state, TKindOfTask kind) {
   if (kept == 0) state.SkipWithError("no task gave a spring");
 }
 
+// The same calls on an engine that keeps its tables, as a batch's worker
+// makes them: what is left of the call once no table is read.
+void KeptTables(benchmark::State& state, TKindOfTask kind) {
+  const TSet& set = Set(kind);
+  cli::TCliPlatform platform(cli::DefaultTablesDir());
+  torsvit::TEngine engine(platform);
+  engine.KeepTables(true);
+  static TSpringRec rows[TORSVIT_DESIGN_ROWS];
+  std::size_t i = 0, kept = 0;
+  for (auto _ : state) {
+    const TInputRec& in = set.Inputs[i];
+    const uint8_t code =
+        kind == TKindOfTask::Design ? engine.Design(in, rows) : engine.Verify(in, rows);
+    kept += code == 0;
+    benchmark::DoNotOptimize(rows);
+    if (++i == set.Inputs.size()) i = 0;
+  }
+  if (kept == 0) state.SkipWithError("no task gave a spring");
+}
+
 // The worker as the batch runs it, its output gathered as a piece is.
 void BatchInProcess(benchmark::State& state, TKindOfTask kind) {
   const TSet& set = Set(kind);
@@ -191,6 +212,8 @@ int main(int argc, char** argv) {
     const TKindOfTask k = kind;
     benchmark::RegisterBenchmark((std::string("library/") + name).c_str(),
                                  [k](benchmark::State& s) { LibraryCall(s, k); });
+    benchmark::RegisterBenchmark((std::string("kept/") + name).c_str(),
+                                 [k](benchmark::State& s) { KeptTables(s, k); });
     benchmark::RegisterBenchmark((std::string("batch/") + name).c_str(),
                                  [k](benchmark::State& s) { BatchInProcess(s, k); });
     benchmark::RegisterBenchmark((std::string("command/") + name).c_str(),

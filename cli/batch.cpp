@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "tablelist.h"
 
 namespace torsvit::cli {
 
@@ -394,7 +395,7 @@ TBatchSetup BatchSetup(const TBatchOptions& options) {
   else
     throw TInputError("--format: a batch writes json or csv, not \"" + options.Format + "\"");
   setup.Columns = BatchColumns(options.Fields.empty() ? kDefaultBatchFields : options.Fields);
-  setup.Tables = ReadTableImages(setup.TablesDir);
+  setup.Tables = ReadTableImages(setup.TablesDir, LibraryTableFiles());
   return setup;
 }
 

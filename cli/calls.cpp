@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
@@ -144,14 +143,11 @@ struct TTrialCollector final : TDesignTrace {
 
 TCliPlatform::TCliPlatform(std::string tablesDir) : dir_(std::move(tablesDir)) {}
 
-std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir) {
+std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir,
+                                                    const std::vector<std::string>& names) {
   auto images = std::make_shared<TTableImages>();
-  std::error_code e;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, e)) {
-    std::string ext = entry.path().extension().string();
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ext != ".DBF") continue;
-    const std::string path = dir + entry.path().filename().string();
+  for (const auto& name : names) {
+    const std::string path = dir + name;
     images->Files.emplace(path, SystemPlatform().ReadWholeFile(path));
   }
   return images;

@@ -24,9 +24,10 @@ struct TTableImages {
   std::map<std::string, std::optional<std::vector<unsigned char>>> Files;  // by path
 };
 
-// Every table (a file named *.DBF, in any case) of dir, which ends in its
-// separator.
-std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir);
+// The tables of those names in dir, which ends in its separator; a table
+// that cannot be read is held as missing.
+std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir,
+                                                    const std::vector<std::string>& names);
 
 // Reads and writes files as the system platform does, but finds the
 // tables in the folder it was given and keeps the warnings the library

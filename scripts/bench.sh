@@ -8,7 +8,7 @@
 # in all and per table it reads, one design call against wire catalogues
 # of 50, 500 and 5000 records, and last the batch per task beside the
 # library call (in-process over prepared lines, and the whole command
-# over a file of 10,000 tasks on one core).
+# over a file of 10,000 tasks on one core), and the calls on tables kept.
 #   scripts/bench.sh [REPETITIONS]     15 repetitions unless given
 # TORSVIT_BENCH_BUILD names the build folder (build/bench);
 # TORSVIT_BENCH_CALLS the number of calls strace counts over (2000).
@@ -122,9 +122,12 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         medians[b["run_name"].split("/iterations")[0]] = b["real_time"] * unit
 
 print()
-print("the batch per task beside the library call (medians, microseconds per task)")
-print(f"{'task':8} {'library':>9} {'batch':>9} {'command':>9} {'batch/lib':>10} {'command/lib':>12}")
+print("the batch per task beside the library call (medians, microseconds per task);")
+print("kept: the same calls with the tables kept, the calculation alone")
+print(f"{'task':8} {'library':>9} {'kept':>9} {'batch':>9} {'command':>9} "
+      f"{'batch/lib':>10} {'command/lib':>12} {'command/kept':>13}")
 for task in ("design", "verify"):
-    lib, batch, command = (medians[f"{k}/{task}"] for k in ("library", "batch", "command"))
-    print(f"{task:8} {lib:9.2f} {batch:9.2f} {command:9.2f} {batch / lib:10.2f} {command / lib:12.2f}")
+    lib, kept, batch, command = (medians[f"{k}/{task}"] for k in ("library", "kept", "batch", "command"))
+    print(f"{task:8} {lib:9.2f} {kept:9.2f} {batch:9.2f} {command:9.2f} "
+          f"{batch / lib:10.2f} {command / lib:12.2f} {command / kept:13.2f}")
 EOF
