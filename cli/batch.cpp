@@ -418,7 +418,9 @@ void TBatchWorker::RunLine(std::string_view text, std::size_t number, TBatchPiec
     // Every task starts as on a freshly loaded library, so that a line
     // answers the same whichever worker takes it and whatever ran before.
     ResetState(engine_, platform_);
-    RunTaskInto(engine_, platform_, task_, outcome_);
+    // A batch line names no reason of a refusal: the trials are kept only
+    // when the line asks to explain them.
+    RunTaskInto(engine_, platform_, task_, outcome_, false);
     writer_.Outcome(number, outcome_, piece.Out);
     for (auto& w : outcome_.Warnings) piece.Notes.push_back({true, std::move(w)});
     if (!outcome_.SaveError.empty()) {

@@ -15,6 +15,41 @@ namespace {
 // strength table (DerivedJson's "warning").
 constexpr int kDerivedWarning = -2;
 
+// The standard-based figures by the names of the command's CSV; the
+// working point's figures are those of the most loaded one.
+struct TStandardColumn {
+  const char* Name;
+  double (*Get)(const TStandardResult&, const TStandardPoint*);
+};
+constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
+const TStandardColumn kStandard[] = {
+    {"std_mean_diameter",
+     [](const TStandardResult& r, const TStandardPoint*) { return r.MeanDiameter; }},
+    {"std_index", [](const TStandardResult& r, const TStandardPoint*) { return r.Index; }},
+    {"std_active_coils",
+     [](const TStandardResult& r, const TStandardPoint*) { return r.ActiveCoils; }},
+    {"std_rate", [](const TStandardResult& r, const TStandardPoint*) { return r.Rate; }},
+    {"std_stress_factor",
+     [](const TStandardResult& r, const TStandardPoint*) { return r.StressFactor; }},
+    {"std_allowable", [](const TStandardResult& r, const TStandardPoint*) { return r.Allowable; }},
+    {"std_stress_max",
+     [](const TStandardResult&, const TStandardPoint* p) { return p ? p->Stress : kNoFigure; }},
+    {"std_ratio_max",
+     [](const TStandardResult&, const TStandardPoint* p) { return p ? p->Ratio : kNoFigure; }},
+    {"std_angle_max",
+     [](const TStandardResult&, const TStandardPoint* p) { return p ? p->Angle : kNoFigure; }},
+    {"std_inner_diameter_min",
+     [](const TStandardResult&, const TStandardPoint* p) {
+       return p ? p->InnerDiameter : kNoFigure;
+     }},
+    {"std_body_length_max",
+     [](const TStandardResult&, const TStandardPoint* p) { return p ? p->BodyLength : kNoFigure; }},
+    {"std_wire_length",
+     [](const TStandardResult& r, const TStandardPoint*) { return r.WireLength; }},
+    {"std_mass", [](const TStandardResult& r, const TStandardPoint*) { return r.Mass; }},
+    {"std_verdict", nullptr},  // a text: pass, fail, not checked
+};
+
 void AppendCsvText(std::string& out, std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
     out += s;
@@ -53,6 +88,32 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
     return;
   }
   char buf[32];
+  // Most figures of a spring have few decimals (2.5 mm, 22.5 coils, 1260
+  // mm): a number that is exactly k/1000 reads back from that decimal, and
+  // with at most 15 digits no shorter text reads back as the same double,
+  // so it is the shortest form, written without the general search. From
+  // 0.001 to below 10^5 the plain form is never longer than the exponent
+  // form, as the shortest form prefers.
+  const double a = std::fabs(v);
+  if (a >= 0.001 && a < 1e5) {
+    const double k = std::nearbyint(v * 1000);
+    if (k / 1000 == v) {
+      auto n = static_cast<long long>(std::fabs(k));
+      char* p = buf;
+      if (v < 0) *p++ = '-';
+      p = std::to_chars(p, buf + sizeof buf, n / 1000).ptr;
+      if (int frac = static_cast<int>(n % 1000); frac != 0) {
+        *p++ = '.';
+        const char digits[3] = {static_cast<char>('0' + frac / 100),
+                                static_cast<char>('0' + frac / 10 % 10),
+                                static_cast<char>('0' + frac % 10)};
+        const int used = digits[2] != '0' ? 3 : digits[1] != '0' ? 2 : 1;
+        for (int i = 0; i < used; ++i) *p++ = digits[i];
+      }
+      out.append(buf, p);
+      return;
+    }
+  }
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
@@ -98,6 +159,13 @@ std::vector<TBatchColumn> BatchColumns(std::string_view list) {
       columns.push_back({f->Name, f, -1});
       continue;
     }
+    bool standard = false;
+    for (int i = 0; i < static_cast<int>(std::size(kStandard)) && !standard; ++i)
+      if (name == kStandard[i].Name) {
+        columns.push_back({kStandard[i].Name, nullptr, -1, i});
+        standard = true;
+      }
+    if (standard) continue;
     if (name == "warning") {
       columns.push_back({"warning", nullptr, kDerivedWarning});
       continue;
@@ -127,9 +195,10 @@ TBatchWriter::TBatchWriter(TBatchFormat format, std::vector<TBatchColumn> column
     : format_(format),
       columns_(std::move(columns)),
       tablesDir_(std::move(tablesDir)),
-      platform_(platform) {
+      platform_(platform),
+      rm_(platform) {
   for (auto& c : columns_) {
-    derived_ = derived_ || c.Record == nullptr;
+    derived_ = derived_ || (c.Record == nullptr && c.Standard < 0);
     c.JsonKey.clear();
     AppendJsonText(c.JsonKey, c.Name);
     c.JsonKey += ':';
@@ -151,8 +220,10 @@ const std::optional<TStrengthRange>& TBatchWriter::RangeOf(const TInputRec& in) 
   return ranges_[*file] = StrengthRangeFor(platform_, tablesDir_, in);
 }
 
-void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, std::string& out) {
+void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, const TStandardResult* standard,
+                          std::string& out) {
   const bool json = format_ == TBatchFormat::Json;
+  const TStandardPoint* top = standard != nullptr ? MostLoadedPoint(*standard) : nullptr;
   TDerived d;
   if (derived_) d = DeriveSpring(r, RangeOf(o.Input));
   if (json) out += '{';
@@ -174,6 +245,14 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, std::string& o
         case TKind::Bool: AppendInt(out, GetByte(&r, f)); break;
         case TKind::String: AppendText(out, RecStringUtf8(GetString(&r, f)), format_); break;
       }
+    } else if (c.Standard >= 0) {
+      const TStandardColumn& sc = kStandard[c.Standard];
+      if (standard == nullptr)
+        out += json ? "null" : "";
+      else if (sc.Get == nullptr)
+        AppendText(out, VerdictName(standard->Verdict), format_);
+      else
+        AppendNumber(out, sc.Get(*standard, top), format_);
     } else if (c.Derived == kDerivedWarning) {
       if (!d.RangeWarning.empty())
         AppendText(out, d.RangeWarning, format_);
@@ -186,8 +265,40 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, std::string& o
   if (json) out += '}';
 }
 
+void TBatchWriter::StandardObject(const TStandardResult& r, std::string& out) {
+  out += "{\"verdict\":";
+  AppendJsonText(out, VerdictName(r.Verdict));
+  out += ",\"checks\":[";
+  for (std::size_t i = 0; i < r.Checks.size(); ++i) {
+    const TStandardCheck& c = r.Checks[i];
+    if (i > 0) out += ',';
+    out += "{\"name\":";
+    AppendJsonText(out, c.Name);
+    out += ",\"status\":";
+    AppendJsonText(out, StatusName(c.Status));
+    out += ",\"pass\":";
+    out += c.Status == TCheckStatus::NotChecked ? "null"
+           : c.Status == TCheckStatus::Pass     ? "true"
+                                                : "false";
+    out += ",\"value\":";
+    AppendNumber(out, c.Value, format_);
+    out += ",\"limit\":";
+    AppendNumber(out, c.Limit, format_);
+    out += ",\"unit\":";
+    AppendJsonText(out, c.Unit);
+    out += '}';
+  }
+  out += "]}";
+}
+
 void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out) {
   const std::vector<TShownSpring> shown = ShownSprings(o);
+  // The standard-based result of each spring shown, in the same order; for
+  // verify and user also of a spring the library refused.
+  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_);
+  const auto standardOf = [&](std::size_t i) {
+    return i < standard.size() ? &standard[i].Result : nullptr;
+  };
   if (format_ == TBatchFormat::Csv) {
     const auto lead = [&](const std::string& row) {
       AppendInt(out, static_cast<long long>(line));
@@ -200,9 +311,9 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
       out += ',';
       out += row;
     };
-    for (const TShownSpring& s : shown) {
-      lead(std::to_string(s.Row));
-      Spring(*s.Spring, o, out);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      lead(std::to_string(shown[i].Row));
+      Spring(*shown[i].Spring, o, standardOf(i), out);
       out += ",\n";
     }
     if (shown.empty()) {
@@ -235,11 +346,13 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
     AppendJsonText(out, o.Warnings[i]);
   }
   out += ']';
+  out += ",\"verdict\":";
+  AppendJsonText(out, VerdictHeadline(o, standardOf(0)));
   if (o.Command == TCommand::Design) {
     out += ",\"candidates\":[";
     for (std::size_t i = 0; i < shown.size(); ++i) {
       if (i > 0) out += ',';
-      Spring(*shown[i].Spring, o, out);
+      Spring(*shown[i].Spring, o, standardOf(i), out);
     }
     out += ']';
     if (o.Explained) {
@@ -252,7 +365,12 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
     if (shown.empty())
       out += "null";
     else
-      Spring(*shown.front().Spring, o, out);
+      Spring(*shown.front().Spring, o, standardOf(0), out);
+    // The standard's figures depend on the task alone: a refusal has them too.
+    if (const TStandardResult* r = standardOf(0)) {
+      out += ",\"standard\":";
+      StandardObject(*r, out);
+    }
     if (o.Saved) {
       out += ",\"saved\":";
       AppendJsonText(out, *o.Saved);

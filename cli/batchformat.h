@@ -13,6 +13,7 @@
 
 #include "calls.h"
 #include "derived.h"
+#include "verdict.h"
 
 namespace torsvit::cli {
 
@@ -21,18 +22,22 @@ namespace torsvit::cli {
 struct TBatchColumn {
   std::string Name;
   const TField* Record = nullptr;  // a record field, or else
-  int Derived = -1;                // the number of a derived quantity
+  int Derived = -1;                // the number of a derived quantity, or else
+  int Standard = -1;               // the number of a standard figure
   std::string JsonKey = {};        // the name quoted, and its colon
 };
 
 // The fields of --fields: names separated by commas, "all" for every field
-// of the record. Throws TInputError naming an unknown field.
+// of the record, derived quantities and the standard-based figures by the
+// names of the command's CSV (std_index, std_verdict, ...). Throws
+// TInputError naming an unknown field.
 std::vector<TBatchColumn> BatchColumns(std::string_view list);
 
 // The figures a design candidate or a checked spring shows unless told
 // otherwise: what the calculation works out, not the inputs it carries.
 constexpr std::string_view kDefaultBatchFields =
-    "Dpr1,N_Spire,T,Ho,M3,T0,T1,T2,T3,Ghd,Coef_Z,C_Spring,Lr_Spring,Mass_Spring,SpringN";
+    "Dpr1,N_Spire,T,Ho,M3,T0,T1,T2,T3,Ghd,Coef_Z,C_Spring,Lr_Spring,Mass_Spring,SpringN,"
+    "std_verdict";
 
 enum class TBatchFormat { Json, Csv };
 
@@ -52,7 +57,9 @@ class TBatchWriter {
   void Error(std::size_t line, std::string_view message, std::string& out);
 
  private:
-  void Spring(const TSpringRec& r, const TOutcome& o, std::string& out);
+  void Spring(const TSpringRec& r, const TOutcome& o, const TStandardResult* standard,
+              std::string& out);
+  void StandardObject(const TStandardResult& r, std::string& out);
   const std::optional<TStrengthRange>& RangeOf(const TInputRec& in);
 
   TBatchFormat format_;
@@ -60,6 +67,7 @@ class TBatchWriter {
   bool derived_ = false;
   std::string tablesDir_;
   TPlatform& platform_;
+  TRmTables rm_;
   // The meaning of each command's codes, as JSON text: made once.
   std::string meanings_[3][256];
   std::map<std::string, std::optional<TStrengthRange>> ranges_;

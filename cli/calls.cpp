@@ -289,7 +289,7 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   return o;
 }
 
-void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o) {
+void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bool trials) {
   o.Command = task.Command;
   o.Mode = task.Mode;
   o.Input = task.Input;
@@ -312,7 +312,7 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o) {
       // The trials are kept even when they are not shown: a refusal names
       // its deciding test from them.
       TTrialCollector trace;
-      trace.Trials = &o.Trials;
+      if (trials || task.Explain) trace.Trials = &o.Trials;
       o.Rows.resize(TORSVIT_DESIGN_ROWS);
       o.Code = s.Design(task.Input, o.Rows.data(), &trace);
       if (o.Code == TORSVIT_PROJEKT_NONE) zeroWire = trace.ZeroWire;

@@ -122,8 +122,10 @@ void ResetState(TEngine& s, TCliPlatform& p);
 // them (ResetState first for a task of its own).
 TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task);
 // The same into an outcome of the caller's, whose room is kept (a batch's
-// worker runs one task after another).
-void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o);
+// worker runs one task after another). Without `trials` a design keeps its
+// trials only when the task asks to explain them: for an output that
+// names no reason of a refusal.
+void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bool trials = true);
 
 // Writes spring as the parameter file at path (UTF-8) through the save
 // entry frame. Empty on success, else the reason.

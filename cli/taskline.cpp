@@ -1,5 +1,7 @@
 #include "taskline.h"
 
+#include "standard_task.h"
+
 #include <simdjson.h>
 
 #include <array>
@@ -94,6 +96,22 @@ double Number(const element& v) {
   }
 }
 
+// A value for the readers that take a JSON tree: a plain value as it is,
+// a list or an object as an empty one (they are refused by their kind).
+nlohmann::json AsJson(const element& v) {
+  switch (v.type()) {
+    case element_type::STRING: return std::string(std::string_view(v));
+    case element_type::BOOL: return bool(v);
+    case element_type::NULL_VALUE: return nullptr;
+    case element_type::OBJECT: return nlohmann::json::object();
+    case element_type::ARRAY: return nlohmann::json::array();
+    case element_type::INT64: return int64_t(v);
+    case element_type::UINT64: return uint64_t(v);
+    case element_type::DOUBLE: return double(v);
+  }
+  return nullptr;
+}
+
 [[noreturn]] void Fail(std::string_view where, std::string_view key, const std::string& problem) {
   std::string text(where);
   if (!key.empty()) text.append(": ").append(key);
@@ -136,12 +154,7 @@ const TField& UseOwn() {
 // InpTau when UseInpTau is 1).
 std::vector<const char*> RequiredNames(TCommand c, int32_t mode, bool useOwn) {
   std::vector<const char*> required = RequiredInputs(c, mode);
-  if (useOwn) {
-    required.push_back("InpTau");
-  } else {
-    required.push_back("Klass_Spring");
-    required.push_back("Typ_Spring");
-  }
+  for (const char* name : StrengthInputs(useOwn)) required.push_back(name);
   return required;
 }
 
@@ -290,7 +303,10 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
       std::string problem;
       if (!MakeRecString(path, probe, problem)) Fail(where, key, problem);
       task.Save = std::string(path);
-    } else if (key == "explain" && task.Command == TCommand::Design) {
+    } else if (const TStandardKey* k = FindStandardKey(key)) {
+      SetStandardKey(task.Standard, *k, AsJson(value),
+                     std::string(where) + ": " + std::string(key));
+    } else if (key == "explain") {
       if (value.type() != element_type::BOOL)
         Fail(where, key, "must be true or false, not " + Found(value));
       task.Explain = bool(value);
@@ -304,6 +320,20 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
 
   if (task.Command == TCommand::User && task.Mode < 0)
     Fail(where, "mode", "missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
+  // The fields given, by name, as the standard-based check asks for them;
+  // a force at its arm becomes a moment given.
+  const auto fields = InputFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
+  try {
+    FinishStandardTask(task.Standard, task.Input, task.Given);
+  } catch (const TInputError& e) {
+    Fail(where, "", e.what());
+  }
+  for (const char* moment : {"M1", "M2"}) {
+    std::size_t at = 0;
+    if (task.Given.count(moment) != 0 && Fields().Find(moment, at)) given |= uint64_t{1} << at;
+  }
   const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
   if ((given & required) != required) {
     for (const char* name :

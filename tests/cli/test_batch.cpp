@@ -12,13 +12,16 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "batch.h"
+#include "batchformat.h"
 #include "calls.h"
 #include "cli_runner.h"
 #include "commands.h"
@@ -26,6 +29,7 @@
 #include "support/dbf_builder.h"
 #include "task.h"
 #include "torsvit/torsvit.h"
+#include "verdict.h"
 
 extern char** environ;
 
@@ -393,10 +397,12 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
       // twenty candidates, the most a search keeps
       R"({"command": "design", "M1": 20000, "M2": 50000, "AngleN": 20, "D1": 100, "rGhd": 500, )" +
           material + R"("Clearance": 0.5, "ScrolBarNs": 2, "Klass_Spring": 2, "Typ_Spring": 1})",
-      // a named material of type 2, its strength from its own table
+      // a named material of type 2, its strength from its own table; the
+      // standard-based check with its legs, arbor and tensile strength
       R"({"command": "design", "M1": 300, "M2": 800, "AngleN": 60, "D1": 16, "rGhd": 1100, )" +
           material +
-          R"("ScrolBarNs": 4, "Klass_Spring": 1, "Typ_Spring": 2, "Mat_Spring": "Проволока Б-2"})",
+          R"("ScrolBarNs": 4, "Klass_Spring": 1, "Typ_Spring": 2, "Mat_Spring": "Проволока Б-2", )"
+          R"("Leg1": 20, "Leg2": 25, "Arbor": 9})",
       // no candidate; no allowable stress
       R"({"command": "design", "M1": 500, "M2": 1e9, "AngleN": 90, "D1": 20, "rGhd": 1000, )" +
           material + R"("ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1800})",
@@ -404,6 +410,9 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
           material + R"("ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1800})",
       R"({"command": "verify", "D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, "M0": 500, )" +
           material + R"("rGhd": 1000, "Klass_Spring": 2, "Typ_Spring": 1, "N_SpireA": 1.5})",
+      // a force at its arm for the moment, the tensile strength given
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 10, "F1": 10, "Arm": 50, )" +
+          material + R"("M0": 500, "rGhd": 1000, "UseInpTau": 1, "InpTau": 1600, "Rm": 1600})",
       // spring index 14: refused
       R"({"command": "verify", "D1": 30, "Dpr1": 2, "N_Spire": 8, "M0": 500, )" + material +
           R"("rGhd": 1000, "UseInpTau": 1, "InpTau": 1600})",
@@ -433,7 +442,8 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
   const auto fields = cli::SpringFields();
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
-    const TRun asJson = RunCli({"batch", "-", "--jobs", jobs, "--fields", "all"}, input + input);
+    const TRun asJson = RunCli(
+        {"batch", "-", "--jobs", jobs, "--fields", "all,std_verdict,std_mass"}, input + input);
     const auto lines = JsonLines(asJson.Out);
     ASSERT_EQ(lines.size(), 2 * tasks.size()) << asJson.Err;
     const TRun asCsv =
@@ -456,8 +466,20 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
       else if (!j.at("spring").is_null())
         springs.push_back(j.at("spring"));
       ASSERT_EQ(springs.size(), shown.size());
+      // The standard-based verdict as the single command works it out.
+      const auto standard = cli::StandardOutcome(o);
+      EXPECT_EQ(j.at("verdict"),
+                cli::VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result));
       for (std::size_t i = 0; i < shown.size(); ++i) {
-        const TSpringRec got = cli::SpringFromJson(springs[i], 0, "batch");
+        json record = springs[i];
+        EXPECT_EQ(record.at("std_verdict"), VerdictName(standard.at(i).Result.Verdict));
+        const double mass = standard.at(i).Result.Mass;
+        if (std::isfinite(mass)) {
+          EXPECT_EQ(record.at("std_mass").get<double>(), mass);
+        }
+        record.erase("std_verdict");
+        record.erase("std_mass");
+        const TSpringRec got = cli::SpringFromJson(record, 0, "batch");
         EXPECT_EQ(0, std::memcmp(&got, shown[i].Spring, sizeof got)) << "spring " << i;
       }
       if (k >= tasks.size()) continue;
@@ -601,6 +623,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       "{" + design + strength + R"(, "Mat_Spring": "65Г", "Clearance": 0.5, "explain": true})",
       "{" + verify + R"(, "UseInpTau": true, "save": "a.txt", "N_SpireA": 1.0})",
       "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
+      "{" + verify + R"(, "F1": 10, "Arm": 50, "Leg1": 20, "Rm": 1600, "explain": true})",
       // one fault each
       "{" + design + strength + R"(, "M1": "x"})",
       "{" + design + strength + R"(, "D1": -1})",
@@ -625,6 +648,11 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       R"({"command": "save"})",
       R"({"command": 3})",
       R"({"M1": 1})",
+      // the standard-based check's keys
+      "{" + verify + R"(, "Leg1": "long"})",
+      "{" + verify + R"(, "F1": 10})",
+      "{" + verify + R"(, "M1": 100, "F1": 10, "Arm": 50})",
+      "{" + verify + R"(, "Arm": 50})",
       "[1, 2]",
   };
   cli::TTaskLineReader reader;
@@ -643,7 +671,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       got = e.what();
     }
     EXPECT_EQ(got, want);
-    const bool good = &line - lines.data() < 3;
+    const bool good = &line - lines.data() < 4;
     EXPECT_EQ(want.empty(), good) << want;
     if (!good) continue;
     EXPECT_EQ(0, std::memcmp(&a.Input, &b.Input, sizeof a.Input));
@@ -651,7 +679,47 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
     EXPECT_EQ(a.Mode, b.Mode);
     EXPECT_EQ(a.Save, b.Save);
     EXPECT_EQ(a.Explain, b.Explain);
+    EXPECT_EQ(a.Given, b.Given);
+    EXPECT_EQ(a.Standard.F1, b.Standard.F1);
+    EXPECT_EQ(a.Standard.Arm, b.Standard.Arm);
+    EXPECT_EQ(a.Standard.Leg1, b.Standard.Leg1);
+    EXPECT_EQ(a.Standard.Rm, b.Standard.Rm);
   }
+}
+
+// A number is written as the general shortest form writes it, also where
+// a short decimal takes the quick way: the same text, which reads back as
+// the same double.
+TEST(CliBatch, NumbersAreTheShortestThatReadBack) {
+  std::vector<double> values = {
+      0,      -0.0,      0.001, 0.0015, 0.0001, 1,    0.5, 2.5,   1000,  10000,
+      20000,  99999.999, 1e5,   200000, 1e-7,   1e21, 0.1, 1.005, -3.25, 117.14999999999999,
+      5e-324, 1e308};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 200000; ++i) {
+    const auto k = static_cast<long long>(random() % 200000000) - 100000000;
+    values.push_back(static_cast<double>(k) / std::pow(10.0, static_cast<double>(i % 5)));
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+  }
+  for (const double v : values) {
+    std::string got;
+    cli::AppendNumber(got, v, cli::TBatchFormat::Json);
+    char want[40];
+    const auto end = std::to_chars(want, want + sizeof want, v).ptr;
+    ASSERT_EQ(got, std::string(want, end)) << v;
+    double back = 0;
+    std::from_chars(got.data(), got.data() + got.size(), back);
+    ASSERT_EQ(0, std::memcmp(&back, &v, sizeof v)) << got;
+  }
+  std::string special;
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    cli::AppendNumber(special, v, cli::TBatchFormat::Json);
+    special += ' ';
+    cli::AppendNumber(special, v, cli::TBatchFormat::Csv);
+    special += ' ';
+  }
+  EXPECT_EQ(special, "null nan null inf null -inf ");
 }
 
 }  // namespace
