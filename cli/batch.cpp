@@ -525,7 +525,11 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
 
 int RunBatch(const TBatchOptions& options) {
   int fd = STDIN_FILENO;
-  if (options.File != "-") {
+  if (options.File == "-") {
+    // A closed standard input is no empty one.
+    if (::fcntl(STDIN_FILENO, F_GETFL) == -1 && errno == EBADF)
+      throw TInputError("batch: standard input is closed");
+  } else {
     do {
       fd = ::open(options.File.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "explain.h"
+#include "jsontext.h"
 #include "output.h"
 
 namespace torsvit::cli {
@@ -119,6 +120,17 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
 }
 
 void AppendJsonText(std::string& out, std::string_view text) {
+  // A name in another code page (a folder from an archive) is escaped
+  // where it is not UTF-8, so that the line stays JSON.
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const std::string escaped = EscapeNonUtf8(text);
+      if (escaped.size() != text.size() || escaped != text) {
+        AppendJsonText(out, escaped);
+        return;
+      }
+      break;
+    }
   out += '"';
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -336,6 +348,9 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
   }
   out += ",\"code\":";
   AppendInt(out, o.Code);
+  out += ",\"tables\":";
+  if (tablesJson_.empty()) AppendJsonText(tablesJson_, tablesDir_);
+  out += tablesJson_;
   out += ",\"meaning\":";
   std::string& meaning = meanings_[static_cast<int>(o.Command)][o.Code];
   if (meaning.empty()) AppendJsonText(meaning, CodeMeaning(o.Command, o.Code));

@@ -66,6 +66,7 @@ class TBatchWriter {
   std::vector<TBatchColumn> columns_;
   bool derived_ = false;
   std::string tablesDir_;
+  std::string tablesJson_;  // the folder as JSON text, made once
   TPlatform& platform_;
   TRmTables rm_;
   // The meaning of each command's codes, as JSON text: made once.

@@ -1,5 +1,7 @@
 #include "taskline.h"
 
+#include "commands.h"
+#include "jsontext.h"
 #include "standard_task.h"
 
 #include <simdjson.h>
@@ -214,7 +216,7 @@ void SetField(TInputRec& in, const TField& f, const element& v, std::string_view
 struct TTaskLineReader::TParser {
   simdjson::dom::parser Parser;
   TParser() {
-    if (Parser.allocate(4096, kMaxLineDepth) != simdjson::SUCCESS) throw std::bad_alloc();
+    if (Parser.allocate(4096, kMaxJsonDepth) != simdjson::SUCCESS) throw std::bad_alloc();
   }
 };
 
@@ -245,16 +247,23 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
     }
   } room{*this};
 
+  // A line this parser refuses, or one whose numbers it cannot tell apart
+  // from what a task file refuses (a number too small for a double reads
+  // as 0 here), is read the task file's way, which says what is wrong in
+  // its own words: so both readers refuse the same lines with the same
+  // message, and the quick way serves every plain task.
+  const auto theLongWay = [&] {
+    const std::string w(where);
+    task = TaskFromJson(ParseJson(std::string(line), w), w);
+  };
   element doc;
-  const auto error = parser_->Parser.parse(line.data(), line.size()).get(doc);
-  if (error == simdjson::DEPTH_ERROR)
-    Fail(where, "",
-         "not a task: nested deeper than " + std::to_string(kMaxLineDepth) +
-             " levels (a task is one object of plain values)");
-  if (error != simdjson::SUCCESS)
-    Fail(where, "", std::string("not valid JSON: ") + simdjson::error_message(error));
+  if (line.find('\0') != std::string_view::npos ||
+      parser_->Parser.parse(line.data(), line.size()).get(doc) != simdjson::SUCCESS)
+    return theLongWay();
   simdjson::dom::object object;
-  if (doc.get_object().get(object) != simdjson::SUCCESS) Fail(where, "", "a task is a JSON object");
+  if (doc.get_object().get(object) != simdjson::SUCCESS) return theLongWay();
+  for (const auto field : object)
+    if (field.value.type() == element_type::DOUBLE && double(field.value) == 0) return theLongWay();
 
   element command;
   if (object["command"].get(command) != simdjson::SUCCESS)

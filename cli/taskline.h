@@ -17,10 +17,6 @@ namespace torsvit::cli {
 // keeps what a worker's parser holds small however long a line is.
 constexpr std::size_t kMaxLineBytes = 1u << 20;
 
-// Objects and lists nested deeper than this are refused while parsing: a
-// task is one object of plain values.
-constexpr std::size_t kMaxLineDepth = 16;
-
 // One worker's reader of lines; it keeps its parser's room from line to
 // line (and lets go of it after a line that needed much).
 class TTaskLineReader {

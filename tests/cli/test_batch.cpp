@@ -380,8 +380,7 @@ TEST(CliBatch, MemoryStaysFlatInTheInputsSize) {
   const auto out = JsonLines(deep.Out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].at("error"),
-            "line 1: not a task: nested deeper than 16 levels (a task is one object of plain "
-            "values)");
+            "line 1: nested deeper than 32 levels; no task, spring or result is");
   EXPECT_EQ(out[1].at("code"), TORSVIT_PROJEKT_NO_STRESS);
 }
 
@@ -624,6 +623,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       "{" + verify + R"(, "UseInpTau": true, "save": "a.txt", "N_SpireA": 1.0})",
       "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
       "{" + verify + R"(, "F1": 10, "Arm": 50, "Leg1": 20, "Rm": 1600, "explain": true})",
+      "{" + verify + R"(, "N_SpireA": 0.0, "N_SpireX": 0e5})",
       // one fault each
       "{" + design + strength + R"(, "M1": "x"})",
       "{" + design + strength + R"(, "D1": -1})",
@@ -648,6 +648,16 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       R"({"command": "save"})",
       R"({"command": 3})",
       R"({"M1": 1})",
+      // what this reader leaves to the task file's: a number too small or
+      // too large for a double, a NUL byte, a zero written as a fraction,
+      // deep nesting, text that is no JSON
+      "{" + verify + R"(, "N_SpireA": 1e-400})",
+      "{" + verify + R"(, "N_SpireA": 1e400})",
+      "{" + verify + "}" + std::string(1, '\0') + "x",
+      "{" + verify +
+          R"(, "N_SpireA": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+      "{" + verify + R"(, "N_SpireA": [[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]})",
+      "{" + verify + R"(, "M1": )",
       // the standard-based check's keys
       "{" + verify + R"(, "Leg1": "long"})",
       "{" + verify + R"(, "F1": 10})",
@@ -671,7 +681,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       got = e.what();
     }
     EXPECT_EQ(got, want);
-    const bool good = &line - lines.data() < 4;
+    const bool good = &line - lines.data() < 5;
     EXPECT_EQ(want.empty(), good) << want;
     if (!good) continue;
     EXPECT_EQ(0, std::memcmp(&a.Input, &b.Input, sizeof a.Input));
