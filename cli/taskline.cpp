@@ -239,6 +239,21 @@ const TField* TTaskLineReader::Find(std::string_view key, std::size_t order, std
 }
 
 void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask& task) {
+  // A line this parser refuses, or one whose numbers it cannot tell apart
+  // from what a task file refuses (a number too small for a double reads
+  // as 0 here), and every line the quick way finds a fault in, is read the
+  // task file's way, which decides and says what is wrong in its own
+  // words: so both readers refuse the same lines with the same message,
+  // and the quick way serves every plain task.
+  try {
+    if (ReadQuickly(line, where, task)) return;
+  } catch (const TInputError&) {
+  }
+  const std::string w(where);
+  task = TaskFromJson(ParseJson(std::string(line), w), w);
+}
+
+bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where, TTask& task) {
   struct TRoom {
     TTaskLineReader& Reader;
     ~TRoom() {
@@ -247,23 +262,14 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
     }
   } room{*this};
 
-  // A line this parser refuses, or one whose numbers it cannot tell apart
-  // from what a task file refuses (a number too small for a double reads
-  // as 0 here), is read the task file's way, which says what is wrong in
-  // its own words: so both readers refuse the same lines with the same
-  // message, and the quick way serves every plain task.
-  const auto theLongWay = [&] {
-    const std::string w(where);
-    task = TaskFromJson(ParseJson(std::string(line), w), w);
-  };
   element doc;
   if (line.find('\0') != std::string_view::npos ||
       parser_->Parser.parse(line.data(), line.size()).get(doc) != simdjson::SUCCESS)
-    return theLongWay();
+    return false;
   simdjson::dom::object object;
-  if (doc.get_object().get(object) != simdjson::SUCCESS) return theLongWay();
+  if (doc.get_object().get(object) != simdjson::SUCCESS) return false;
   for (const auto field : object)
-    if (field.value.type() == element_type::DOUBLE && double(field.value) == 0) return theLongWay();
+    if (field.value.type() == element_type::DOUBLE && double(field.value) == 0) return false;
 
   element command;
   if (object["command"].get(command) != simdjson::SUCCESS)
@@ -352,6 +358,7 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
       if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", MissingInputText(name));
     }
   }
+  return true;
 }
 
 }  // namespace torsvit::cli

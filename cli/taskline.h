@@ -32,6 +32,9 @@ class TTaskLineReader {
   void Read(std::string_view line, std::string_view where, TTask& task);
 
  private:
+  // The plain way of a task line; false, or TInputError, leaves the line
+  // to the task file's reader.
+  bool ReadQuickly(std::string_view line, std::string_view where, TTask& task);
   const TField* Find(std::string_view key, std::size_t order, std::size_t& at);
 
   struct TParser;

@@ -631,6 +631,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       "{" + design + strength + R"(, "Klass_Spring": 5})",
       "{" + design + strength + R"(, "Klass_Spring": 1.5})",
       "{" + design + strength + R"(, "ScrolBarNs": 12345678901})",
+      "{" + design + strength + R"(, "ScrolBarNs": 9.2e18})",
       "{" + design + strength + R"(, "UseInpTau": 2})",
       "{" + design + strength + R"(, "Mat_Spring": 5})",
       "{" + design + strength + R"(, "Mat_Spring": "漢字"})",
