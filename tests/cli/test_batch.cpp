@@ -334,8 +334,19 @@ long PeakKb(const std::vector<std::string>& args, const fs::path& input, int& st
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Under the address sanitizer freed memory waits in a quarantine that
+  // grows with all that was ever freed; without it the program's own
+  // memory shows.
+  std::vector<std::string> env{
+      "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, TORSVIT_CLI_PROGRAM, &files, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawn(&pid, TORSVIT_CLI_PROGRAM, &files, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   if (spawned != 0) throw std::runtime_error("cannot start the program");
   int raw = 0;
