@@ -338,6 +338,7 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
 
   out += "{\"line\":";
   AppendInt(out, static_cast<long long>(line));
+  out += ",\"version\":\"" TORSVIT_VERSION "\"";
   out += ",\"command\":\"";
   out += CommandName(o.Command);
   out += '"';
