@@ -37,6 +37,13 @@ constexpr std::size_t kReadBytes = 256u << 10;
 // stays bounded however long the input is.
 constexpr std::size_t kPiecesPerWorker = 4;
 
+// The input file is not handed down to programs started from the batch.
+#if defined(O_CLOEXEC)
+constexpr int kNoInherit = O_CLOEXEC;
+#else
+constexpr int kNoInherit = 0;
+#endif
+
 struct TChunk {
   uint64_t Seq = 0;
   struct TLine {
@@ -128,7 +135,7 @@ class TLineSource {
     buf_.resize(old + kReadBytes);
     ssize_t n = 0;
     do {
-      n = ::read(fd_, buf_.data() + old, kReadBytes);
+      n = ::read(fd_, buf_.data() + old, static_cast<unsigned>(kReadBytes));
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
       error_ = errno;
@@ -200,7 +207,9 @@ class TEmitter {
 
   bool Write(std::string_view bytes) {
     while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      // At most 1 GiB a call, as every system's write takes it.
+      const auto want = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      const ssize_t n = ::write(fd_, bytes.data(), want);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return failed_ = true, false;
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -338,10 +347,9 @@ class TPipeline {
   void Done(std::unique_ptr<TChunk> c) {
     std::unique_lock lock(mutex_);
     const uint64_t seq = c->Seq;
-    ring_[seq % capacity_] = std::move(c);
-    while (!writing_ && ring_[nextWrite_ % capacity_] &&
-           ring_[nextWrite_ % capacity_]->Seq == nextWrite_) {
-      std::unique_ptr<TChunk> next = std::move(ring_[nextWrite_ % capacity_]);
+    Slot(seq) = std::move(c);
+    while (!writing_ && Slot(nextWrite_) && Slot(nextWrite_)->Seq == nextWrite_) {
+      std::unique_ptr<TChunk> next = std::move(Slot(nextWrite_));
       writing_ = true;
       const bool skip = stop_;
       lock.unlock();
@@ -359,6 +367,10 @@ class TPipeline {
         room_.notify_all();
       }
     }
+  }
+
+  std::unique_ptr<TChunk>& Slot(uint64_t seq) {
+    return ring_[static_cast<std::size_t>(seq % capacity_)];
   }
 
   const std::size_t capacity_;
@@ -526,12 +538,14 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
 int RunBatch(const TBatchOptions& options) {
   int fd = STDIN_FILENO;
   if (options.File == "-") {
+#if !defined(_WIN32)
     // A closed standard input is no empty one.
     if (::fcntl(STDIN_FILENO, F_GETFL) == -1 && errno == EBADF)
       throw TInputError("batch: standard input is closed");
+#endif
   } else {
     do {
-      fd = ::open(options.File.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(options.File.c_str(), O_RDONLY | kNoInherit);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
       throw TInputError("batch: cannot read " + InputName(options.File) + ": " +

@@ -4,7 +4,9 @@
 #include "jsontext.h"
 #include "standard_task.h"
 
+#if defined(TORSVIT_HAVE_SIMDJSON)
 #include <simdjson.h>
+#endif
 
 #include <array>
 #include <charconv>
@@ -12,6 +14,8 @@
 #include <unordered_map>
 
 namespace torsvit::cli {
+
+#if defined(TORSVIT_HAVE_SIMDJSON)
 
 namespace {
 
@@ -238,6 +242,18 @@ const TField* TTaskLineReader::Find(std::string_view key, std::size_t order, std
   return f;
 }
 
+#else
+
+struct TTaskLineReader::TParser {};
+
+TTaskLineReader::TTaskLineReader() = default;
+TTaskLineReader::~TTaskLineReader() = default;
+
+// Without the quick parser every line is read the task file's way.
+bool TTaskLineReader::ReadQuickly(std::string_view, std::string_view, TTask&) { return false; }
+
+#endif
+
 void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask& task) {
   // A line this parser refuses, or one whose numbers it cannot tell apart
   // from what a task file refuses (a number too small for a double reads
@@ -253,6 +269,7 @@ void TTaskLineReader::Read(std::string_view line, std::string_view where, TTask&
   task = TaskFromJson(ParseJson(std::string(line), w), w);
 }
 
+#if defined(TORSVIT_HAVE_SIMDJSON)
 bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where, TTask& task) {
   struct TRoom {
     TTaskLineReader& Reader;
@@ -360,5 +377,7 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
   }
   return true;
 }
+
+#endif
 
 }  // namespace torsvit::cli
