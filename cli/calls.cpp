@@ -144,8 +144,33 @@ struct TTrialCollector final : TDesignTrace {
 
 TCliPlatform::TCliPlatform(std::string tablesDir) : dir_(std::move(tablesDir)) {}
 
+std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir,
+                                                    const std::vector<std::string>& names) {
+  auto images = std::make_shared<TTableImages>();
+  for (const auto& name : names) {
+    const std::string path = dir + name;
+    images->Files.emplace(path, SystemPlatform().ReadWholeFile(path));
+  }
+  return images;
+}
+
+const std::optional<std::vector<unsigned char>>* TCliPlatform::Held(const std::string& path) const {
+  if (!images_) return nullptr;
+  const auto it = images_->Files.find(path);
+  return it == images_->Files.end() ? nullptr : &it->second;
+}
+
 std::optional<std::vector<unsigned char>> TCliPlatform::ReadWholeFile(const std::string& path) {
+  if (const auto* held = Held(path)) return *held;
   return SystemPlatform().ReadWholeFile(path);
+}
+
+bool TCliPlatform::ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) {
+  const auto* held = Held(path);
+  if (held == nullptr) return SystemPlatform().ReadWholeFileInto(path, into);
+  if (!*held) return false;
+  into.assign((*held)->begin(), (*held)->end());
+  return true;
 }
 
 bool TCliPlatform::WriteFileAtomic(const std::string& path, std::string_view bytes) {
@@ -261,6 +286,11 @@ void ResetState(TEngine& s, TCliPlatform& p) { s.Reset(p); }
 
 TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   TOutcome o;
+  RunTaskInto(s, p, task, o);
+  return o;
+}
+
+void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bool trials) {
   o.Command = task.Command;
   o.Mode = task.Mode;
   o.Input = task.Input;
@@ -268,6 +298,12 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
   o.Standard = task.Standard;
   o.Explained = task.Explain;
   o.TablesDir = p.LibraryDir();
+  o.Rows.clear();
+  o.Work = TSpringRec{};
+  o.Trials.clear();
+  o.Repeats = 0;
+  o.Saved.reset();
+  o.SaveError.clear();
   s.SetPlatform(p);
   p.TakeWarnings();
   double zeroWire = 0;  // a wire whose strength to look into when the task fails
@@ -277,30 +313,30 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
       // The trials are kept even when they are not shown: a refusal names
       // its deciding test from them.
       TTrialCollector trace;
-      trace.Trials = &o.Trials;
-      std::vector<TSpringRec> rows(TORSVIT_DESIGN_ROWS);
-      o.Code = s.Design(task.Input, rows.data(), &trace);
+      if (trials || task.Explain) trace.Trials = &o.Trials;
+      o.Rows.resize(TORSVIT_DESIGN_ROWS);
+      o.Code = s.Design(task.Input, o.Rows.data(), &trace);
       if (o.Code == TORSVIT_PROJEKT_NONE) zeroWire = trace.ZeroWire;
       o.VariantCount = s.VariantCount();
       o.TrialCount = s.TrialCount();
       o.Repeats = trace.Repeats;
-      if (o.Code == TORSVIT_PROJEKT_OK) o.Rows = std::move(rows);
+      if (o.Code != TORSVIT_PROJEKT_OK) o.Rows.clear();
       break;
     }
     case TCommand::Verify: {
-      TSpringRec row{};
-      o.Code = s.Verify(task.Input, &row);
+      o.Rows.resize(1);
+      o.Code = s.Verify(task.Input, o.Rows.data());
       o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_VERIFY_TWIST) zeroWire = o.Work.Dpr1;
-      if (o.Code == TORSVIT_VERIFY_OK) o.Rows = {row};
+      if (o.Code != TORSVIT_VERIFY_OK) o.Rows.clear();
       break;
     }
     case TCommand::User: {
-      TSpringRec row{};
-      o.Code = s.User(task.Input, task.Mode, &row);
+      o.Rows.resize(1);
+      o.Code = s.User(task.Input, task.Mode, o.Rows.data());
       o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_USER_FAILED) zeroWire = o.Work.Dpr1;
-      if (o.Code == TORSVIT_USER_OK) o.Rows = {row};
+      if (o.Code != TORSVIT_USER_OK) o.Rows.clear();
       break;
     }
   }
@@ -319,7 +355,6 @@ TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task) {
     o.SaveError = SaveSpring(s, p, o.Rows.front(), *task.Save);
     if (o.SaveError.empty()) o.Saved = *task.Save;
   }
-  return o;
 }
 
 std::string SaveSpring(TEngine& s, TCliPlatform& p, const TSpringRec& spring,

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +18,18 @@
 
 namespace torsvit::cli {
 
+// The table files of a folder as they were when read: a batch reads them
+// once, at its start, and each of its workers answers from these images,
+// so that a table edited while the batch runs does not change its answers.
+struct TTableImages {
+  std::map<std::string, std::optional<std::vector<unsigned char>>> Files;  // by path
+};
+
+// The tables of those names in dir, which ends in its separator; a table
+// that cannot be read is held as missing.
+std::shared_ptr<const TTableImages> ReadTableImages(const std::string& dir,
+                                                    const std::vector<std::string>& names);
+
 // Reads and writes files as the system platform does, but finds the
 // tables in the folder it was given and keeps the warnings the library
 // raises instead of showing them, so the command can print them to
@@ -26,6 +40,7 @@ class TCliPlatform final : public TPlatform {
 
   std::string LibraryDir() override { return dir_; }
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override;
+  bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override;
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override;
   void WarningBox(const std::string& caption1251, const std::string& text1251, int) override;
   void PlainMessage(const std::string& text1251) override;
@@ -36,8 +51,14 @@ class TCliPlatform final : public TPlatform {
   // The system's reason for the last failed write, 0 if it gave none.
   int LastWriteErrno() const { return writeErrno_; }
 
+  // From now on the tables among images are read from them, not the files.
+  void HoldTables(std::shared_ptr<const TTableImages> images) { images_ = std::move(images); }
+
  private:
+  const std::optional<std::vector<unsigned char>>* Held(const std::string& path) const;
+
   std::string dir_;
+  std::shared_ptr<const TTableImages> images_;
   std::vector<std::string> warnings_;
   int writeErrno_ = 0;
 };
@@ -101,6 +122,11 @@ void ResetState(TEngine& s, TCliPlatform& p);
 // design rows from earlier searches on it come back as the library returns
 // them (ResetState first for a task of its own).
 TOutcome RunTask(TEngine& s, TCliPlatform& p, const TTask& task);
+// The same into an outcome of the caller's, whose room is kept (a batch's
+// worker runs one task after another). Without `trials` a design keeps its
+// trials only when the task asks to explain them: for an output that
+// names no reason of a refusal.
+void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bool trials = true);
 
 // Writes spring as the parameter file at path (UTF-8) through the save
 // entry frame. Empty on success, else the reason.

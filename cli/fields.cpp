@@ -133,8 +133,10 @@ std::span<const char* const> StrengthInputs(bool ownStrength) {
 }
 
 const TField* FindField(std::span<const TField> fields, std::string_view name) {
+  // The first letter first: the calculations' checks look names up often.
+  if (name.empty()) return nullptr;
   for (const TField& f : fields)
-    if (name == f.Name) return &f;
+    if (f.Name[0] == name.front() && name == f.Name) return &f;
   return nullptr;
 }
 

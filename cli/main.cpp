@@ -604,12 +604,21 @@ int Main(int argc, char** argv) {
   CLI::Option* jobs =
       batchApp->add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
           ->type_name("N");
+  batchApp->add_option("--format", batch.Format, "json (default: one object a line) or csv")
+      ->type_name("FORMAT");
+  batchApp
+      ->add_option("--fields", batch.Fields,
+                   "the fields of each spring, separated by commas: record fields, standard "
+                   "figures (std_...) and derived quantities, \"all\" for every record field "
+                   "(default: the calculated figures and std_verdict)")
+      ->type_name("LIST");
   batchApp->footer(
       "Each line: {\"command\": \"design\"|\"verify\"|\"user\", the task's fields..., \"mode\" for "
-      "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number; a "
-      "bad line\ngives {\"line\": N, \"error\": ...} and the rest goes on. Exit status: 2 if a "
-      "line "
-      "was bad,\nelse 1 if a result code was not 0, else 0.");
+      "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number, "
+      "the code,\nits meaning and the warnings; a design its \"candidates\", verify and user their "
+      "\"spring\".\nA bad line gives {\"line\": N, \"error\": ...} and the rest goes on. CSV: one "
+      "row per\nspring with the line's number. The tables are read once, at the start. Exit "
+      "status: 2\nif a line was bad, else 1 if a result code was not 0, else 0.");
 
   TSizeCommand size;
   AddSizeCommand(app, size);

@@ -34,6 +34,16 @@ constexpr TKnownTable kTables[] = {
     {"spces004.DBF", "strength, spring type 2, \"51ХФА-Ш\"", false},
 };
 
+}  // namespace
+
+std::vector<std::string> LibraryTableFiles() {
+  std::vector<std::string> names;
+  for (const auto& t : kTables) names.push_back(t.File);
+  return names;
+}
+
+namespace {
+
 // A table's number as the listing shows it; from 1e15 on in scientific
 // form, so that no value is ever cut to the width of the buffer.
 std::string Number(double v, int decimals) {

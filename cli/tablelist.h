@@ -27,6 +27,9 @@ struct TTableReport {
   std::vector<TTableRow> Rows;
 };
 
+// The file names of the five tables the library reads.
+std::vector<std::string> LibraryTableFiles();
+
 // The five tables the library reads from dir (with its trailing separator).
 std::vector<TTableReport> InspectTables(const std::string& dir);
 

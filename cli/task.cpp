@@ -22,14 +22,14 @@ namespace {
 
 // A key as a message names it: a key of a task file may be as long as
 // the file, and no message grows with its input.
-std::string Label(const std::string& where, const std::string& key) {
-  std::string shown = key;
+std::string Label(std::string_view where, std::string_view key) {
+  std::string shown(key);
   if (shown.size() > 60) {
     std::size_t cut = 60;
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
     shown = shown.substr(0, cut) + "...";
   }
-  return where.empty() ? shown : where + ": " + shown;
+  return where.empty() ? shown : std::string(where) + ": " + shown;
 }
 
 // What a JSON value is, for a message that says what was found instead.
@@ -86,6 +86,15 @@ std::optional<int64_t> WholeFromText(std::string_view t) {
   return v;
 }
 
+}  // namespace
+
+std::optional<int64_t> WholeOfDouble(double d) {
+  if (std::trunc(d) == d && std::fabs(d) < 9e18) return static_cast<int64_t>(d);
+  return std::nullopt;
+}
+
+namespace {
+
 std::optional<int64_t> WholeFromJson(const nlohmann::json& v) {
   if (v.is_number_unsigned()) {
     const auto u = v.get<uint64_t>();
@@ -93,37 +102,41 @@ std::optional<int64_t> WholeFromJson(const nlohmann::json& v) {
     return static_cast<int64_t>(u);
   }
   if (v.is_number_integer()) return v.get<int64_t>();
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (std::trunc(d) == d && std::fabs(d) < 9e18) return static_cast<int64_t>(d);
-  }
+  if (v.is_number_float()) return WholeOfDouble(v.get<double>());
   return std::nullopt;
 }
 
-void PutDouble(TInputRec& in, const TField& f, double v, const std::string& label) {
-  if (!std::isfinite(v)) Fail(label, "not a finite number");
+}  // namespace
+
+void PutDouble(TInputRec& in, const TField& f, double v, std::string_view where,
+               std::string_view key) {
+  if (!std::isfinite(v)) Fail(Label(where, key), "not a finite number");
   // The library would read a negative value as absent; a sign typed by
   // mistake should not pass for "not given".
-  if (v < 0) Fail(label, "must not be negative");
+  if (v < 0) Fail(Label(where, key), "must not be negative");
   SetDouble(&in, f, v);
 }
 
-void PutInt(TInputRec& in, const TField& f, int64_t v, const std::string& label) {
+void PutInt(TInputRec& in, const TField& f, int64_t v, std::string_view where,
+            std::string_view key) {
   int64_t low = 0, high = 0;
   if (IsChoice(f, low, high) && (v < low || v > high))
-    Fail(label, "must be a whole number from " + std::to_string(low) + " to " +
-                    std::to_string(high) + ", not " + std::to_string(v));
+    Fail(Label(where, key), "must be a whole number from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", not " + std::to_string(v));
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    Fail(label, "out of range for a 32-bit whole number");
+    Fail(Label(where, key), "out of range for a 32-bit whole number");
   SetInt(&in, f, static_cast<int32_t>(v));
 }
 
-void PutString(void* rec, const TField& f, std::string_view utf8, const std::string& label) {
+void PutString(void* rec, const TField& f, std::string_view utf8, std::string_view where,
+               std::string_view key) {
   TRecString s{};
   std::string problem;
-  if (!MakeRecString(utf8, s, problem)) Fail(label, problem);
+  if (!MakeRecString(utf8, s, problem)) Fail(Label(where, key), problem);
   StringAt(rec, f) = s;
 }
+
+namespace {
 
 // "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
 // are fixed, so the message says which one the field takes.
@@ -304,14 +317,14 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
       if (!v.is_number())
         Fail(label, "not a number but " + Found(v) +
                         (v.is_string() ? UnitHint(f, v.get<std::string>()) : std::string()));
-      PutDouble(in, f, v.get<double>(), label);
+      PutDouble(in, f, v.get<double>(), where, key);
       break;
     case TKind::Int: {
       const auto w = v.is_number() ? WholeFromJson(v) : std::nullopt;
       if (!w && IsWholeJson(v))
         Fail(label, Quoted(v) + " is out of range for a 32-bit whole number");
       if (!w) Fail(label, "not a whole number but " + Found(v));
-      PutInt(in, f, *w, label);
+      PutInt(in, f, *w, where, key);
       break;
     }
     case TKind::Bool:
@@ -326,7 +339,7 @@ void TTaskBuilder::SetField(const TField& f, const nlohmann::json& v, const std:
       break;
     case TKind::String:
       if (!v.is_string()) Fail(label, "not a text but " + Found(v));
-      PutString(&in, f, v.get<std::string>(), label);
+      PutString(&in, f, v.get<std::string>(), where, key);
       break;
   }
   task_.Given.insert(f.Name);
@@ -355,7 +368,7 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
         if (hint.empty() && comma) hint = " (the decimal separator is a point)";
         Fail(key, shown + " is not a number" + hint);
       }
-      PutDouble(in, f, *v, key);
+      PutDouble(in, f, *v, "", key);
       break;
     }
     case TKind::Int: {
@@ -369,7 +382,7 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
       if (!v && std::trunc(d) == d && std::fabs(d) < 9e18) v = static_cast<int64_t>(d);
       if (!v && whole) Fail(key, shown + " is out of range for a 32-bit whole number");
       if (!v) Fail(key, shown + " is not a whole number");
-      PutInt(in, f, *v, key);
+      PutInt(in, f, *v, "", key);
       break;
     }
     case TKind::Bool:
@@ -380,7 +393,7 @@ void TTaskBuilder::SetFieldText(const TField& f, const std::string& raw, const s
       else
         Fail(key, "must be 0 or 1, not " + shown);
       break;
-    case TKind::String: PutString(&in, f, raw, key); break;
+    case TKind::String: PutString(&in, f, raw, "", key); break;
   }
   task_.Given.insert(f.Name);
 }
@@ -437,6 +450,13 @@ TTask TTaskBuilder::Finish() const {
                       CommandName(task.Command) + " --help)");
   CheckStrengthChoice(task.Input);
   return task;
+}
+
+std::string MissingInputText(const char* name) {
+  const TField* f = FindField(InputFields(), name);
+  const std::string unit = *f->Unit != '\0' ? std::string(", ") + f->Unit : "";
+  return std::string(name) + ": missing required input (" + f->Meaning + unit + "); give --" +
+         name + " or \"" + name + "\" in the task";
 }
 
 TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& where) {
@@ -497,7 +517,7 @@ TSpringRec SpringFromJson(const nlohmann::json& j, int row, const std::string& w
       }
       case TKind::String:
         if (!v.is_string()) Fail(label, "not a text but " + Found(v));
-        PutString(&s, *f, v.get<std::string>(), label);
+        PutString(&s, *f, v.get<std::string>(), where, key);
         break;
     }
   }

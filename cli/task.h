@@ -81,6 +81,24 @@ std::optional<double> NumberFromText(std::string_view text);
 // empty for any other text. The same rule for options and task files.
 std::string NumberRangeProblem(std::string_view text);
 
+// The rules a value of an input field keeps, whichever reader found it: a
+// finite number that is not negative, a whole number within its choices
+// and 32 bits, a text with a Windows-1251 form. Each stores the value or
+// throws TInputError naming "where: key" (key alone when where is empty).
+void PutDouble(TInputRec& in, const TField& f, double v, std::string_view where,
+               std::string_view key);
+void PutInt(TInputRec& in, const TField& f, int64_t v, std::string_view where,
+            std::string_view key);
+void PutString(void* rec, const TField& f, std::string_view utf8, std::string_view where,
+               std::string_view key);
+
+// A JSON number written with a fraction or an exponent that is still a
+// whole number within 64 bits; nullopt otherwise.
+std::optional<int64_t> WholeOfDouble(double d);
+
+// The message for a required input the task left out.
+std::string MissingInputText(const char* name);
+
 class TTaskBuilder {
  public:
   explicit TTaskBuilder(TCommand c);

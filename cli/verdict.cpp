@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include "explain.h"
 #include "output.h"
@@ -14,12 +15,41 @@ namespace {
 
 using TJson = nlohmann::ordered_json;
 
+}  // namespace
+
+struct TRmTables::TTable {
+  TTableView View;
+  bool Opened = false;
+  // Rm and where it came from, by wire: a design's candidates and a
+  // batch's tasks ask for the same catalogue wires again and again.
+  std::unordered_map<double, std::pair<double, std::string>> ByWire;
+};
+
+TRmTables::TRmTables(TPlatform& p) : platform_(p) {}
+TRmTables::~TRmTables() = default;
+
+TRmTables::TTable& TRmTables::Of(const std::string& path) {
+  auto& t = tables_[path];
+  if (!t) {
+    t = std::make_unique<TTable>();
+    auto bytes = platform_.ReadWholeFile(path);
+    t->Opened = bytes && t->View.Open(std::move(*bytes)) && t->View.RecordCount() > 0;
+  }
+  return *t;
+}
+
+namespace {
+
+// Bounds what a table keeps of its lookups: tasks of wires all different
+// would otherwise grow it without end.
+constexpr std::size_t kKeptWires = 4096;
+
 // Where the tensile strength of a wire comes from when the task gives no
 // Rm: the strength table the library's rule reads, record by record as
 // its lookup finds them.
 class TRmSource {
  public:
-  explicit TRmSource(const TOutcome& o) {
+  TRmSource(const TOutcome& o, TRmTables& tables) {
     if (o.Standard.Rm) {
       rm_ = *o.Standard.Rm;
       from_ = "the task's Rm";
@@ -34,8 +64,8 @@ class TRmSource {
       return;
     }
     file_ = *file;
-    auto bytes = SystemPlatform().ReadWholeFile(o.TablesDir + *file);
-    opened_ = bytes && table_.Open(std::move(*bytes)) && table_.RecordCount() > 0;
+    table_ = &tables.Of(o.TablesDir + *file);
+    opened_ = table_->Opened;
     if (!opened_) why_ = "no tensile strength: the strength table " + *file + " cannot be read";
   }
 
@@ -47,12 +77,21 @@ class TRmSource {
       why = why_;
       return std::nullopt;
     }
-    const double rm = table_.Number(table_.Locate("DPR", d), "RM");
+    const auto kept = table_->ByWire.find(d);
+    if (kept != table_->ByWire.end()) {
+      from = kept->second.second;
+      return kept->second.first;
+    }
+    const double rm = table_->View.Number(table_->View.Locate("DPR", d), "RM");
     if (!(rm > 0)) {
       why = "no tensile strength: " + file_ + " gives no RM for " + ShortNumber(d) + " mm wire";
       return std::nullopt;
     }
     from = "\"RM\" of " + file_ + " for " + ShortNumber(d) + " mm wire";
+    if (std::isfinite(d)) {
+      if (table_->ByWire.size() >= kKeptWires) table_->ByWire.clear();
+      table_->ByWire.emplace(d, std::make_pair(rm, from));
+    }
     return rm;
   }
 
@@ -66,7 +105,7 @@ class TRmSource {
  private:
   std::optional<double> rm_;
   std::string from_, why_, file_;
-  TTableView table_;
+  TRmTables::TTable* table_ = nullptr;
   bool opened_ = false;
 };
 
@@ -170,14 +209,20 @@ std::string StandardPart(const TStandardResult& r) {
 }  // namespace
 
 TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row) {
-  TRmSource rms(o);
+  TRmTables tables(SystemPlatform());
+  TRmSource rms(o, tables);
   std::string from;
   return InputWith(o, row, rms, from);
 }
 
 std::vector<TStandardShown> StandardOutcome(const TOutcome& o) {
+  TRmTables tables(SystemPlatform());
+  return StandardOutcome(o, tables);
+}
+
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables) {
   std::vector<TStandardShown> all;
-  TRmSource rms(o);
+  TRmSource rms(o, tables);
   std::string from;
   if (o.Command == TCommand::Design) {
     for (const TShownSpring& s : ShownSprings(o))
@@ -327,12 +372,15 @@ std::string StandardCsvHeader() {
          "std_wire_length,std_mass,std_verdict";
 }
 
-std::string StandardCsvCells(const TStandardResult& r) {
-  // The working point with the largest moment: where the spring is most
-  // stressed, most wound up and longest.
+const TStandardPoint* MostLoadedPoint(const TStandardResult& r) {
   const TStandardPoint* top = nullptr;
   for (const TStandardPoint& p : r.Points)
     if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
+  return top;
+}
+
+std::string StandardCsvCells(const TStandardResult& r) {
+  const TStandardPoint* top = MostLoadedPoint(r);
   const auto v = [](double x) { return std::isfinite(x) ? ShortNumber(x, 10) : std::string(); };
   std::string s = v(r.MeanDiameter) + "," + v(r.Index) + "," + v(r.ActiveCoils) + "," + v(r.Rate) +
                   "," + v(r.StressFactor) + "," + v(r.Allowable) + ",";

@@ -5,6 +5,8 @@
 // line here says which of the two answers it is.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,31 @@ struct TStandardShown {
   TStandardResult Result;
 };
 
+// The strength tables the standard-based check reads its Rm from, read
+// through a platform: each table is opened once and each wire's Rm looked
+// up once, for as long as the object lives. One outcome has one of its
+// own; a batch's worker keeps one for the batch, whose tables stay as
+// they were at its start.
+class TRmTables {
+ public:
+  explicit TRmTables(TPlatform& p);
+  ~TRmTables();
+  TRmTables(const TRmTables&) = delete;
+  TRmTables& operator=(const TRmTables&) = delete;
+
+  struct TTable;
+  TTable& Of(const std::string& path);
+
+ private:
+  TPlatform& platform_;
+  std::map<std::string, std::unique_ptr<TTable>> tables_;
+};
+
 // The standard-based result of each spring the outcome offers: every kept
 // design candidate; the task's own spring in verify and user, whatever
 // the library's code (its figures depend on the task alone).
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables);
+// The same with the strength table read from the files.
 std::vector<TStandardShown> StandardOutcome(const TOutcome& o);
 
 // The input of the standard-based module for the task's own spring, or
@@ -40,6 +64,11 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
 
 // The "standard" object of the JSON.
 nlohmann::ordered_json StandardJson(const TStandardResult& r);
+
+// The working point with the largest moment, the limit moment M3 aside:
+// where the spring is most stressed, most wound up and longest; none when
+// the result has no working point.
+const TStandardPoint* MostLoadedPoint(const TStandardResult& r);
 
 // The CSV columns after the record's fields, and one spring's cells.
 std::string StandardCsvHeader();

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch.h"
 #include "calls.h"
 #include "commands.h"
 #include "fuzz_support.h"
@@ -54,11 +55,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckMessage(e);
     return 0;
   }
-  // A batch line.
+  // A batch line: as a task file reads it, and through the batch's own
+  // reader, calculation and writer, which must refuse what the task file
+  // refuses, in the same words, and write one line of JSON.
+  std::string refused;
   try {
     RunAndFormat(engine, platform, TaskFromJson(j, "line 1"));
   } catch (const TInputError& e) {
     CheckMessage(e);
+    refused = e.what();
+  }
+  if (!j.is_object() || !j.contains("save")) {
+    static const TBatchSetup setup = [] {
+      TBatchOptions options;
+      options.Tables = TORSVIT_FUZZ_TABLES;
+      options.Fields = "all,std_verdict,std_rate,K,warning";
+      return BatchSetup(options);
+    }();
+    static TBatchWorker worker(setup);
+    TBatchPiece piece;
+    worker.RunLine(text, 1, piece);
+    FUZZ_CHECK(!piece.Out.empty() && piece.Out.back() == '\n');
+    const nlohmann::json line = nlohmann::json::parse(piece.Out, nullptr, false);
+    FUZZ_CHECK(!line.is_discarded());
+    FUZZ_CHECK(line.contains("error") == !refused.empty());
+    if (!refused.empty()) FUZZ_CHECK(line.at("error") == refused);
   }
   // A task file of each command, the "command" key aside.
   for (const TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {

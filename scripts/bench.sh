@@ -6,8 +6,10 @@
 # one program. Prints, per call, the median time of the call and of its
 # floor and their ratio, then the system calls one call makes (strace -c -f
 # over a fixed number of calls, less a run of none, divided by that number)
-# in all and per table it reads, and last one design call against wire
-# catalogues of 50, 500 and 5000 records.
+# in all and per table it reads, one design call against wire catalogues
+# of 50, 500 and 5000 records, and last the batch per task beside the
+# library call (in-process over prepared lines, and the whole command
+# over a file of 10,000 tasks on one core), and the calls on tables kept.
 #   scripts/bench.sh [REPETITIONS]     15 repetitions unless given
 # TORSVIT_BENCH_BUILD names the build folder (build/bench);
 # TORSVIT_BENCH_CALLS the number of calls strace counts over (2000).
@@ -29,7 +31,7 @@ for tool in cmake ninja strace python3; do
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target torsvit_bench torsvit_count_calls >/dev/null
+cmake --build "$build" --target torsvit_bench torsvit_count_calls torsvit_bench_batch >/dev/null
 out=$build/out
 if [ ! -x "$out/torsvit_bench" ]; then
   echo "bench: no torsvit_bench in $out (is Google Benchmark installed? scripts/setup.sh)" >&2
@@ -43,6 +45,10 @@ trap 'rm -rf "$work"' EXIT INT TERM
   --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/times.json" --benchmark_out_format=json >/dev/null
+
+"$out/torsvit_bench_batch" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$work/batch.json" --benchmark_out_format=json >/dev/null
 
 # System calls of every call: a run of none first, so that what the
 # program costs to start and end drops out of the difference.
@@ -104,4 +110,25 @@ for n in (50, 500, 5000):
     base = base or call
     print(f"{n:8} {call:10.2f} {floor:10.2f} {call - floor:10.2f} {(call - floor) / n * 1e3:8.1f} ns "
           f"{call / base:6.2f}")
+EOF
+
+python3 - "$work/batch.json" <<'EOF'
+import json, sys
+
+# Medians over the repetitions of each benchmark's time per task.
+medians = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        unit = {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+        medians[b["run_name"].split("/iterations")[0]] = b["real_time"] * unit
+
+print()
+print("the batch per task beside the library call (medians, microseconds per task);")
+print("kept: the same calls with the tables kept, the calculation alone")
+print(f"{'task':8} {'library':>9} {'kept':>9} {'batch':>9} {'command':>9} "
+      f"{'batch/lib':>10} {'command/lib':>12} {'command/kept':>13}")
+for task in ("design", "verify"):
+    lib, kept, batch, command = (medians[f"{k}/{task}"] for k in ("library", "kept", "batch", "command"))
+    print(f"{task:8} {lib:9.2f} {kept:9.2f} {batch:9.2f} {command:9.2f} "
+          f"{batch / lib:10.2f} {command / lib:12.2f} {command / kept:13.2f}")
 EOF

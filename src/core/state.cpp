@@ -4,8 +4,9 @@
 namespace torsvit {
 
 void BeginCall(TLibState& s) {
-  for (TCallCache* cache : {&s.DbfCache, &s.CatalogueCache, &s.StrengthCache, &s.MessageCache})
-    cache->Forget();
+  if (!s.KeepTables)
+    for (TCallCache* cache : {&s.DbfCache, &s.CatalogueCache, &s.StrengthCache}) cache->Forget();
+  s.MessageCache.Forget();
 }
 
 }  // namespace torsvit

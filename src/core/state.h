@@ -77,6 +77,13 @@ struct TLibState {
   // The design search stops at its first rejected trial, since every later
   // one would repeat it; true makes it walk all 50 (to test that shortcut).
   bool DesignFullWalk = false;
+  // A host that runs many calls on tables it knows stay as they are (a
+  // batch's worker) may keep what the first call read and worked out of
+  // the tables for every later call on this state: the rooms of the
+  // table, catalogue and strength modules then keep their contents too.
+  // The exports never set it: for them an edited table shows in the next
+  // call.
+  bool KeepTables = false;
 
   // One room per module that keeps something for the length of a call.
   TCallCache DbfCache;        // materials/dbase: table images and columns
@@ -86,7 +93,7 @@ struct TLibState {
 };
 
 // Starts a call: every module forgets what the previous call read and
-// showed.
+// showed; a state that keeps its tables forgets only what was shown.
 void BeginCall(TLibState& s);
 
 }  // namespace torsvit

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "boundary/entry.h"
@@ -24,9 +25,28 @@ TEngine::TEngine(TPlatform& platform) : state_(std::make_unique<TLibState>()) {
 TEngine::~TEngine() = default;
 
 void TEngine::Reset(TPlatform& platform) {
-  *state_ = TLibState{};
-  state_->Platform = &platform;
+  TLibState& s = *state_;
+  // Made anew in its place, the state is cleared once rather than built
+  // aside and copied over; kept tables move out and back.
+  const bool keep = s.KeepTables;
+  TCallCache dbf, catalogue, strength;
+  if (keep) {
+    dbf = std::move(s.DbfCache);
+    catalogue = std::move(s.CatalogueCache);
+    strength = std::move(s.StrengthCache);
+  }
+  std::destroy_at(&s);
+  std::construct_at(&s);
+  s.Platform = &platform;
+  if (keep) {
+    s.KeepTables = true;
+    s.DbfCache = std::move(dbf);
+    s.CatalogueCache = std::move(catalogue);
+    s.StrengthCache = std::move(strength);
+  }
 }
+
+void TEngine::KeepTables(bool keep) { state_->KeepTables = keep; }
 
 void TEngine::SetPlatform(TPlatform& platform) { state_->Platform = &platform; }
 

@@ -38,8 +38,13 @@ class TEngine {
   TEngine(const TEngine&) = delete;
   TEngine& operator=(const TEngine&) = delete;
 
-  // As a freshly loaded library, working through platform.
+  // As a freshly loaded library, working through platform; an engine that
+  // keeps its tables keeps them through the reset.
   void Reset(TPlatform& platform);
+  // From now on, what a call reads of the tables and works out from them
+  // serves every later call on this engine, instead of the files being
+  // read again in each call: for a host whose tables stay as they are.
+  void KeepTables(bool keep);
   void SetPlatform(TPlatform& platform);
 
   // rows: TORSVIT_DESIGN_ROWS records; trace, when given, sees every trial.

@@ -241,6 +241,7 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
       working.push_back(&p);
   }
   std::vector<TStandardCheck> checks;
+  checks.reserve(16);
 
   const std::string noRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
   const std::string noRate = !geometry            ? "no wire and outer diameter given"
@@ -372,8 +373,18 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
     }
     return 4;
   };
-  std::stable_sort(checks.begin(), checks.end(),
-                   [&](const auto& a, const auto& b) { return rank(a.Status) < rank(b.Status); });
+  // Failures first, each rank in the order the checks were made. The
+  // checks are moved once into their places, not swapped about while the
+  // order is found: each carries several texts.
+  std::vector<std::size_t> order(checks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return rank(checks[a].Status) < rank(checks[b].Status);
+  });
+  std::vector<TStandardCheck> sorted;
+  sorted.reserve(checks.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(checks[i]));
+  checks = std::move(sorted);
   // No failure is no pass while a check the task asks for could not run.
   const auto is = [&](TCheckStatus st) {
     return std::any_of(checks.begin(), checks.end(), [&](const auto& c) {

@@ -3,14 +3,36 @@
 // each the library's answer for its own line, and bad lines reported by
 // their number while the rest goes on.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fcntl.h>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <random>
 #include <sstream>
+#include <system_error>
 
+#include "batch.h"
+#include "batchformat.h"
+#include "calls.h"
 #include "cli_runner.h"
+#include "commands.h"
+#include "output.h"
+#include "support/dbf_builder.h"
 #include "task.h"
 #include "torsvit/torsvit.h"
+#include "verdict.h"
+
+extern char** environ;
 
 namespace torsvit::test {
 namespace {
@@ -69,7 +91,8 @@ TEST(CliBatch, ResultsComeInInputOrderAndBadLinesAreNamed) {
   }
   WriteFileBytes(dir.Path() / "tasks.jsonl", file);
 
-  const TRun run = RunCli({"batch", (dir.Path() / "tasks.jsonl").string(), "--jobs", "8"});
+  const TRun run =
+      RunCli({"batch", (dir.Path() / "tasks.jsonl").string(), "--jobs", "8", "--fields", "all"});
   EXPECT_EQ(run.Status, 2);  // a line was bad
   const std::vector<json> out = JsonLines(run.Out);
   ASSERT_EQ(out.size(), good.size() + bad.size());
@@ -89,13 +112,17 @@ TEST(CliBatch, ResultsComeInInputOrderAndBadLinesAreNamed) {
     TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
     const uint8_t code = ECTQNPROJEKT(TORSVIT_INPUT_REC_SIZE, DesignInput(m2[n]), rows, 0);
     ASSERT_EQ(j.at("code"), code);
-    if (code != 0) continue;
-    ASSERT_EQ(j.at("rows").size(), std::size_t{TORSVIT_DESIGN_ROWS});
-    // The export's state keeps earlier rows; the batch starts every line
-    // afresh, so only the rows this search wrote are compared.
-    const int kept = j.at("candidates");
-    for (int i = 0; i < kept; ++i) {
-      const TSpringRec got = cli::SpringFromJson(j, i, "batch");
+    if (code != 0) {
+      EXPECT_TRUE(j.at("candidates").empty());
+      continue;
+    }
+    // The export's state keeps earlier rows; a batch line shows only the
+    // rows this search wrote, each byte for byte as the export gives it.
+    const auto& candidates = j.at("candidates");
+    ASSERT_FALSE(candidates.empty());
+    ASSERT_LE(candidates.size(), std::size_t{TORSVIT_DESIGN_ROWS});
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const TSpringRec got = cli::SpringFromJson(candidates[i], 0, "batch");
       EXPECT_EQ(0, std::memcmp(&got, &rows[i], sizeof got)) << "row " << i;
     }
   }
@@ -115,8 +142,8 @@ TEST(CliBatch, EveryLineStartsAfresh) {
   const auto one = JsonLines(RunCli({"batch", (dir.Path() / "one.jsonl").string()}).Out);
   ASSERT_EQ(two.size(), 2u);
   ASSERT_EQ(one.size(), 1u);
-  EXPECT_GT(two[0].at("candidates"), two[1].at("candidates"));
-  EXPECT_EQ(two[1].at("rows"), one[0].at("rows"));
+  EXPECT_GT(two[0].at("candidates").size(), two[1].at("candidates").size());
+  EXPECT_EQ(two[1].at("candidates"), one[0].at("candidates"));
 }
 
 TEST(CliBatch, ExitStatusAndTheShippedExample) {
@@ -153,10 +180,21 @@ TEST(CliBatch, ExitStatusAndTheShippedExample) {
 
   EXPECT_EQ(RunCli({"batch", "/nonexistent.jsonl"}).Status, 2);
   // A stream without line ends is refused, not read until the memory is
-  // gone.
-  const TRun endless = RunCli({"batch", "/dev/zero"});
+  // gone; the lines before it are answered.
+  const TRun endless = RunCli({"batch", "-"}, DesignLine(1000) + "\n" + std::string(3u << 20, ' '));
   EXPECT_EQ(endless.Status, 2);
-  EXPECT_NE(endless.Err.find("line 1 holds more than 16 MiB"), std::string::npos) << endless.Err;
+  EXPECT_EQ(JsonLines(endless.Out).size(), 1u);
+  EXPECT_NE(endless.Err.find("line 2 holds more than 1 MiB"), std::string::npos) << endless.Err;
+  // Also when the line's end arrives with the bytes that make it too long.
+  const TRun whole =
+      RunCli({"batch", "-"}, DesignLine(1000) + "\n" + std::string((1u << 20) + 100, ' ') + "{}\n" +
+                                 DesignLine(1000) + "\n");
+  EXPECT_EQ(whole.Status, 2);
+  EXPECT_EQ(JsonLines(whole.Out).size(), 1u);
+  EXPECT_NE(whole.Err.find("line 2 holds more than 1 MiB"), std::string::npos) << whole.Err;
+  const TRun zeros = RunCli({"batch", "/dev/zero"});
+  EXPECT_EQ(zeros.Status, 2);
+  EXPECT_NE(zeros.Err.find("line 1 holds more than 1 MiB"), std::string::npos) << zeros.Err;
 }
 
 TEST(CliBatch, SavesWhatALineAsksFor) {
@@ -174,6 +212,537 @@ TEST(CliBatch, SavesWhatALineAsksFor) {
   const TRun failed = RunCli({"batch", "-"}, line.dump() + "\n");
   EXPECT_EQ(failed.Status, 2);
   EXPECT_NE(failed.Err.find("line 1: save: cannot write"), std::string::npos) << failed.Err;
+}
+
+// The program started with its standard input and output on pipes of the
+// test's, so that it can be fed and read line by line.
+class TLiveCli {
+ public:
+  explicit TLiveCli(const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0)
+      throw std::system_error(errno, std::generic_category());
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, in[0], 0);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&files, fd);
+    std::vector<std::string> all{TORSVIT_CLI_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned =
+        posix_spawn(&pid_, TORSVIT_CLI_PROGRAM, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(in[0]);
+    ::close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (spawned != 0) throw std::runtime_error("cannot start the program");
+  }
+  ~TLiveCli() {
+    Close();
+    if (fromChild_ >= 0) ::close(fromChild_);
+    if (pid_ > 0) Wait();
+  }
+
+  void Write(const std::string& text) {
+    ASSERT_EQ(::write(toChild_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void Close() {
+    if (toChild_ >= 0) ::close(toChild_);
+    toChild_ = -1;
+  }
+  // The next line of output; empty when none came within the time.
+  std::string ReadLine(std::chrono::seconds within = std::chrono::seconds(60)) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+      const auto end = got_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = got_.substr(0, end);
+        got_.erase(0, end + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return {};
+      pollfd p{fromChild_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fromChild_, buf, sizeof buf);
+      if (n <= 0) return {};
+      got_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  int Wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+  std::string got_;
+};
+
+// A line is answered as soon as it has arrived, before the input ends;
+// and the tables the batch read at its start serve it to its end, while
+// a batch started after the edit reads the edited tables.
+TEST(CliBatch, AnswersEachLineAsItComesOnTheTablesOfItsStart) {
+  TTempDir tables;
+  for (const auto& entry : fs::directory_iterator(ProgramFolder()))
+    if (entry.path().extension() == ".DBF")
+      fs::copy_file(entry.path(), tables / entry.path().filename().string());
+  const std::string line = DesignLine(1000);
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    WriteTable(tables.Path(), "spces000.DBF", CatalogueTable({2.5, 2.8, 3.2}));
+    TLiveCli batch({"batch", "-", "--jobs", jobs, "--tables", tables.Path().string()});
+    batch.Write(line + "\n");
+    const json first = json::parse(batch.ReadLine());
+    ASSERT_EQ(first.at("code"), 0);
+    EXPECT_EQ(first.at("candidates").at(0).at("Dpr1"), 2.5);
+
+    WriteTable(tables.Path(), "spces000.DBF", CatalogueTable({2.6, 2.8, 3.2}));
+    batch.Write(line + "\n" + line + "\n");
+    for (int n = 2; n <= 3; ++n) {
+      const json next = json::parse(batch.ReadLine());
+      EXPECT_EQ(next.at("line"), n);
+      EXPECT_EQ(next.at("candidates"), first.at("candidates"));
+    }
+    batch.Close();
+    EXPECT_EQ(batch.ReadLine(), "");
+    EXPECT_EQ(batch.Wait(), 0);
+
+    const TRun after = RunCli({"batch", "-", "--tables", tables.Path().string()}, line + "\n");
+    EXPECT_EQ(JsonLines(after.Out).at(0).at("candidates").at(0).at("Dpr1"), 2.6);
+  }
+}
+
+// The program's peak memory, its input a file.
+long PeakKb(const std::vector<std::string>& args, const fs::path& input, int& status) {
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> all{TORSVIT_CLI_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // Under the address sanitizer freed memory waits in a quarantine that
+  // grows with all that was ever freed; without it the program's own
+  // memory shows.
+  std::vector<std::string> env{
+      "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, TORSVIT_CLI_PROGRAM, &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) throw std::runtime_error("cannot start the program");
+  int raw = 0;
+  rusage use{};
+  while (::wait4(pid, &raw, 0, &use) < 0 && errno == EINTR) {
+  }
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return use.ru_maxrss;
+}
+
+// Ten times the input takes no more memory: the batch holds a bounded
+// window of lines, not the input. A line nested a hundred thousand deep
+// is refused while it is parsed, and the lines after it go on.
+TEST(CliBatch, MemoryStaysFlatInTheInputsSize) {
+  TTempDir dir;
+  // A design refused before its first trial: the lines cost their reading
+  // and writing, not their calculation.
+  const std::string quick =
+      R"({"command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, )"
+      R"("rGhd": 0.00001, "E": 200000, "Ro": 7850, "ScrolBarNs": 3, )"
+      R"("UseInpTau": 1, "InpTau": 1800, "Mat_Spring": "65Г"})";
+  const auto write = [&](const std::string& name, std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) text += quick + "\n";
+    text += "{\"command\":" + std::string(100000, '[') + std::string(100000, ']') + "}\n";
+    text += quick + "\n";
+    WriteFileBytes(dir / name, text);
+  };
+  write("small.jsonl", 15000);
+  write("large.jsonl", 150000);  // about 30 MB
+  int status = 0;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const long small = PeakKb({"batch", "-", "--jobs", jobs}, dir / "small.jsonl", status);
+    EXPECT_EQ(status, 2);  // the deep line
+    const long large = PeakKb({"batch", "-", "--jobs", jobs}, dir / "large.jsonl", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_LT(large - small, 8 * 1024) << small << " KiB, then " << large << " KiB";
+  }
+  const TRun deep = RunCli({"batch", "-"}, "{\"command\":" + std::string(100000, '[') +
+                                               std::string(100000, ']') + "}\n" + quick + "\n");
+  const auto out = JsonLines(deep.Out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].at("error"),
+            "line 1: nested deeper than 32 levels; no task, spring or result is");
+  EXPECT_EQ(out[1].at("code"), TORSVIT_PROJEKT_NO_STRESS);
+}
+
+// Tasks of every command and outcome, through the batch in both formats
+// and with several workers, give the very records the single calculation
+// gives for the same task: every field, bit for bit.
+TEST(CliBatch, RecordsAreTheCalculationsOwn) {
+  const std::string material = R"("E": 200000, "Ro": 7850, "ResursN": 1000000, )";
+  const std::vector<std::string> tasks = {
+      // the worked example on the shipped strength tables, class 2 type 1
+      R"({"command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 1000, )" +
+          material + R"("Clearance": 0.5, "ScrolBarNs": 3, "Klass_Spring": 2, "Typ_Spring": 1})",
+      // twenty candidates, the most a search keeps
+      R"({"command": "design", "M1": 20000, "M2": 50000, "AngleN": 20, "D1": 100, "rGhd": 500, )" +
+          material + R"("Clearance": 0.5, "ScrolBarNs": 2, "Klass_Spring": 2, "Typ_Spring": 1})",
+      // a named material of type 2, its strength from its own table; the
+      // standard-based check with its legs, arbor and tensile strength
+      R"({"command": "design", "M1": 300, "M2": 800, "AngleN": 60, "D1": 16, "rGhd": 1100, )" +
+          material +
+          R"("ScrolBarNs": 4, "Klass_Spring": 1, "Typ_Spring": 2, "Mat_Spring": "Проволока Б-2", )"
+          R"("Leg1": 20, "Leg2": 25, "Arbor": 9})",
+      // no candidate; no allowable stress
+      R"({"command": "design", "M1": 500, "M2": 1e9, "AngleN": 90, "D1": 20, "rGhd": 1000, )" +
+          material + R"("ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1800})",
+      R"({"command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 0, )" +
+          material + R"("ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1800})",
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, "M0": 500, )" +
+          material + R"("rGhd": 1000, "Klass_Spring": 2, "Typ_Spring": 1, "N_SpireA": 1.5})",
+      // a force at its arm for the moment, the tensile strength given
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 10, "F1": 10, "Arm": 50, )" +
+          material + R"("M0": 500, "rGhd": 1000, "UseInpTau": 1, "InpTau": 1600, "Rm": 1600})",
+      // spring index 14: refused
+      R"({"command": "verify", "D1": 30, "Dpr1": 2, "N_Spire": 8, "M0": 500, )" + material +
+          R"("rGhd": 1000, "UseInpTau": 1, "InpTau": 1600})",
+      R"({"command": "user", "mode": "wire", "D1": 20, "Dpr1": 2, "N_Spire": 10, "M1": 200, )" +
+          material + R"("M2": 400, "rGhd": 1200, "Klass_Spring": 3, "Typ_Spring": 3})",
+      R"({"command": "user", "mode": "pitch", "D1": 20, "T": 2.5, "Clearance": 0.5, )" + material +
+          R"("N_Spire": 10, "M1": 200, "M2": 400, "rGhd": 1200, "UseInpTau": 1, "InpTau": 1600})",
+      R"({"command": "user", "mode": "coils", "D1": 20, "Dpr1": 2, "M3": 600, "T3": 120, )" +
+          material + R"("M1": 200, "M2": 400, "rGhd": 1200, "UseInpTau": 1, "InpTau": 1600})",
+  };
+  // Today's answer: the task read as a task file and run as one command.
+  cli::TCliPlatform platform(ProgramFolder().string() + "/");
+  std::vector<cli::TOutcome> expected;
+  std::string input;
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    TEngine s(platform);
+    cli::ResetState(s, platform);
+    const auto where = "task " + std::to_string(i);
+    expected.push_back(
+        cli::RunTask(s, platform, cli::TaskFromJson(cli::ParseJson(tasks[i], where), where)));
+    input += tasks[i] + "\n";
+  }
+  std::set<std::pair<cli::TCommand, int>> outcomes;
+  for (const auto& o : expected) outcomes.insert({o.Command, o.Code});
+  ASSERT_EQ(outcomes.size(), 6u);  // the cases reach different outcomes
+
+  const auto fields = cli::SpringFields();
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const TRun asJson = RunCli(
+        {"batch", "-", "--jobs", jobs, "--fields", "all,std_verdict,std_mass"}, input + input);
+    const auto lines = JsonLines(asJson.Out);
+    ASSERT_EQ(lines.size(), 2 * tasks.size()) << asJson.Err;
+    const TRun asCsv =
+        RunCli({"batch", "-", "--jobs", jobs, "--fields", "all", "--format", "csv"}, input);
+    std::istringstream csv(asCsv.Out);
+    std::string header, row;
+    std::getline(csv, header);
+    ASSERT_EQ(header.rfind("line,command,mode,code,row,Tau,RTau,", 0), 0u) << header;
+
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const cli::TOutcome& o = expected[k % tasks.size()];
+      SCOPED_TRACE(tasks[k % tasks.size()]);
+      const json& j = lines[k];
+      EXPECT_EQ(j.at("line"), k + 1);
+      EXPECT_EQ(j.at("code"), o.Code);
+      const auto shown = cli::ShownSprings(o);
+      std::vector<json> springs;
+      if (o.Command == cli::TCommand::Design)
+        springs = j.at("candidates").get<std::vector<json>>();
+      else if (!j.at("spring").is_null())
+        springs.push_back(j.at("spring"));
+      ASSERT_EQ(springs.size(), shown.size());
+      // The standard-based verdict as the single command works it out.
+      const auto standard = cli::StandardOutcome(o);
+      EXPECT_EQ(j.at("verdict"),
+                cli::VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result));
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        json record = springs[i];
+        EXPECT_EQ(record.at("std_verdict"), VerdictName(standard.at(i).Result.Verdict));
+        const double mass = standard.at(i).Result.Mass;
+        if (std::isfinite(mass)) {
+          EXPECT_EQ(record.at("std_mass").get<double>(), mass);
+        }
+        record.erase("std_verdict");
+        record.erase("std_mass");
+        const TSpringRec got = cli::SpringFromJson(record, 0, "batch");
+        EXPECT_EQ(0, std::memcmp(&got, shown[i].Spring, sizeof got)) << "spring " << i;
+      }
+      if (k >= tasks.size()) continue;
+      // CSV: a row per spring, or one with none for a task without one.
+      for (std::size_t i = 0; i < std::max<std::size_t>(shown.size(), 1); ++i) {
+        ASSERT_TRUE(std::getline(csv, row));
+        std::vector<std::string> cells;
+        std::stringstream cut(row);
+        for (std::string cell; std::getline(cut, cell, ',');) cells.push_back(cell);
+        if (row.back() == ',') cells.emplace_back();
+        ASSERT_EQ(cells.size(), 6 + fields.size()) << row;
+        EXPECT_EQ(cells[0], std::to_string(k + 1));
+        EXPECT_EQ(cells[3], std::to_string(o.Code));
+        if (shown.empty()) {
+          EXPECT_EQ(cells[4], "");
+          continue;
+        }
+        EXPECT_EQ(cells[4], std::to_string(shown[i].Row));
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+          if (fields[f].Kind != cli::TKind::Double) continue;
+          double v = 0;
+          const std::string& cell = cells[5 + f];
+          std::from_chars(cell.data(), cell.data() + cell.size(), v);
+          const double want = cli::GetDouble(shown[i].Spring, fields[f]);
+          EXPECT_EQ(0, std::memcmp(&v, &want, sizeof v)) << fields[f].Name << " " << cell;
+        }
+      }
+    }
+  }
+}
+
+// The batch never gives up because the system will not start its
+// threads: it runs on those it could start, or on the calling thread
+// alone, says so, and answers every line as a batch of one worker does.
+TEST(CliBatch, RunsOnTheThreadsItCouldStart) {
+  TTempDir dir;
+  std::string input;
+  for (int n = 0; n < 500; ++n) input += DesignLine(700 + 3.0 * n) + "\n";
+  WriteFileBytes(dir / "in.jsonl", input);
+  const auto run = [&](int jobs, int startable, std::string& err) {
+    cli::TBatchOptions options;
+    options.File = (dir / "in.jsonl").string();
+    options.Tables = ProgramFolder().string();
+    options.Jobs = jobs;
+    int started = 0;
+    const cli::TThreadStarter start = [&](std::function<void()> work) {
+      if (started == startable)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      ++started;
+      return std::thread(std::move(work));
+    };
+    const int in = ::open(options.File.c_str(), O_RDONLY);
+    const fs::path outPath = dir / "out.jsonl";
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::ostringstream captured;
+    std::streambuf* old = std::cerr.rdbuf(captured.rdbuf());
+    const int status = cli::RunBatchOn(options, in, out, start);
+    std::cerr.rdbuf(old);
+    ::close(in);
+    ::close(out);
+    err = captured.str();
+    return std::to_string(status) + "\n" + ReadFileBytes(outPath);
+  };
+  std::string err;
+  const std::string alone = run(1, 0, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(std::count(alone.begin(), alone.end(), '\n'), 501);
+  const struct {
+    int Startable;
+    const char* Says;
+  } cases[] = {
+      {0,
+       "0 of 6 worker threads could be started (Resource temporarily unavailable); the tasks "
+       "run on the calling thread alone"},
+      {2,
+       "2 of 6 worker threads could be started (Resource temporarily unavailable); the tasks "
+       "run on those"},
+      {6, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Startable);
+    EXPECT_EQ(run(6, c.Startable, err), alone);
+    if (c.Says != nullptr)
+      EXPECT_NE(err.find(std::string("torsvit: batch: ") + c.Says), std::string::npos) << err;
+    else
+      EXPECT_EQ(err, "");
+  }
+}
+
+// What a line shows is what --fields names, in its order; a field the
+// record does not have is refused before any line is read.
+TEST(CliBatch, FieldsAndFormatAreChosen) {
+  const std::string line = DesignLine(1000) + "\n";
+  const TRun some = RunCli({"batch", "-", "--fields", "M3,Dpr1,sigma_M3"}, line);
+  ASSERT_EQ(some.Status, 0) << some.Err;
+  const json j = json::parse(some.Out);
+  ASSERT_FALSE(j.at("candidates").empty());
+  for (const auto& c : j.at("candidates")) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : c.items()) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Dpr1", "M3", "sigma_M3"}));
+  }
+  EXPECT_EQ(j.at("meaning"), "at least one candidate kept");
+  EXPECT_TRUE(j.at("warnings").empty());
+
+  const struct {
+    std::vector<std::string> Args;
+    const char* Says;
+  } refused[] = {
+      {{"--fields", "M3,m1"}, "--fields: \"m1\" is no field; did you mean \"M1\"?"},
+      {{"--fields", "M3,,Dpr1"}, "--fields: \"\" is no field"},
+      {{"--format", "table"}, "--format: a batch writes json or csv, not \"table\""},
+      {{"--jobs", "-1"}, "--jobs: must be 1 or more"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{"batch", "-"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const TRun r = RunCli(args, line);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+  }
+}
+
+// A batch line is read under the very rules of a task file: the same
+// record from a good task, the same message for each kind of fault.
+TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
+  const std::string design =
+      R"("command": "design", "M1": 500, "M2": 1000, "AngleN": 90, "D1": 20, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "ScrolBarNs": 3)";
+  const std::string strength = R"(, "Klass_Spring": 2, "Typ_Spring": 1)";
+  const std::string verify =
+      R"("command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 8, "M0": 500, "rGhd": 1000, )"
+      R"("E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
+  const std::string user =
+      R"("command": "user", "D1": 20, "Dpr1": 2, "M3": 600, "T3": 120, "M1": 200, "M2": 400, )"
+      R"("rGhd": 1200, "E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
+  const std::vector<std::string> lines = {
+      // good ones
+      "{" + design + strength + R"(, "Mat_Spring": "65Г", "Clearance": 0.5, "explain": true})",
+      "{" + verify + R"(, "UseInpTau": true, "save": "a.txt", "N_SpireA": 1.0})",
+      "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
+      "{" + verify + R"(, "F1": 10, "Arm": 50, "Leg1": 20, "Rm": 1600, "explain": true})",
+      "{" + verify + R"(, "N_SpireA": 0.0, "N_SpireX": 0e5})",
+      // one fault each
+      "{" + design + strength + R"(, "M1": "x"})",
+      "{" + design + strength + R"(, "D1": -1})",
+      "{" + design + strength + R"(, "D1": null})",
+      "{" + design + strength + R"(, "Klass_Spring": 5})",
+      "{" + design + strength + R"(, "Klass_Spring": 1.5})",
+      "{" + design + strength + R"(, "ScrolBarNs": 12345678901})",
+      "{" + design + strength + R"(, "ScrolBarNs": 9.2e18})",
+      "{" + design + strength + R"(, "UseInpTau": 2})",
+      "{" + design + strength + R"(, "Mat_Spring": 5})",
+      "{" + design + strength + R"(, "Mat_Spring": "漢字"})",
+      "{" + design + strength + R"(, "m1": 5})",
+      "{" + design + strength + R"(, "bogus": [1]})",
+      "{" + design + strength + R"(, "explain": 1})",
+      "{" + design + strength + R"(, "mode": "wire"})",
+      "{" + design + "}",
+      "{" + design + R"(, "UseInpTau": 1})",
+      "{" + verify + R"(, "save": ""})",
+      "{" + verify + R"(, "save": 7})",
+      "{" + user + "}",
+      "{" + user + R"(, "mode": "spiral"})",
+      "{" + user + R"(, "mode": 1})",
+      R"({"command": "save"})",
+      R"({"command": 3})",
+      R"({"M1": 1})",
+      // what this reader leaves to the task file's: a number too small or
+      // too large for a double, a NUL byte, a zero written as a fraction,
+      // deep nesting, text that is no JSON
+      "{" + verify + R"(, "N_SpireA": 1e-400})",
+      "{" + verify + R"(, "N_SpireA": 1e400})",
+      "{" + verify + "}" + std::string(1, '\0') + "x",
+      "{" + verify +
+          R"(, "N_SpireA": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]})",
+      "{" + verify + R"(, "N_SpireA": [[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]})",
+      "{" + verify + R"(, "M1": )",
+      // the standard-based check's keys
+      "{" + verify + R"(, "Leg1": "long"})",
+      "{" + verify + R"(, "F1": 10})",
+      "{" + verify + R"(, "M1": 100, "F1": 10, "Arm": 50})",
+      "{" + verify + R"(, "Arm": 50})",
+      "[1, 2]",
+  };
+  cli::TTaskLineReader reader;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    std::string want, got;
+    cli::TTask a, b;
+    try {
+      a = cli::TaskFromJson(cli::ParseJson(line, "line 1"), "line 1");
+    } catch (const cli::TInputError& e) {
+      want = e.what();
+    }
+    try {
+      reader.Read(line, "line 1", b);
+    } catch (const cli::TInputError& e) {
+      got = e.what();
+    }
+    EXPECT_EQ(got, want);
+    const bool good = &line - lines.data() < 5;
+    EXPECT_EQ(want.empty(), good) << want;
+    if (!good) continue;
+    EXPECT_EQ(0, std::memcmp(&a.Input, &b.Input, sizeof a.Input));
+    EXPECT_EQ(a.Command, b.Command);
+    EXPECT_EQ(a.Mode, b.Mode);
+    EXPECT_EQ(a.Save, b.Save);
+    EXPECT_EQ(a.Explain, b.Explain);
+    EXPECT_EQ(a.Given, b.Given);
+    EXPECT_EQ(a.Standard.F1, b.Standard.F1);
+    EXPECT_EQ(a.Standard.Arm, b.Standard.Arm);
+    EXPECT_EQ(a.Standard.Leg1, b.Standard.Leg1);
+    EXPECT_EQ(a.Standard.Rm, b.Standard.Rm);
+  }
+}
+
+// A number is written as the general shortest form writes it, also where
+// a short decimal takes the quick way: the same text, which reads back as
+// the same double.
+TEST(CliBatch, NumbersAreTheShortestThatReadBack) {
+  std::vector<double> values = {
+      0,      -0.0,      0.001, 0.0015, 0.0001, 1,    0.5, 2.5,   1000,  10000,
+      20000,  99999.999, 1e5,   200000, 1e-7,   1e21, 0.1, 1.005, -3.25, 117.14999999999999,
+      5e-324, 1e308};
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 200000; ++i) {
+    const auto k = static_cast<long long>(random() % 200000000) - 100000000;
+    values.push_back(static_cast<double>(k) / std::pow(10.0, static_cast<double>(i % 5)));
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)));
+  }
+  for (const double v : values) {
+    std::string got;
+    cli::AppendNumber(got, v, cli::TBatchFormat::Json);
+    char want[40];
+    const auto end = std::to_chars(want, want + sizeof want, v).ptr;
+    ASSERT_EQ(got, std::string(want, end)) << v;
+    double back = 0;
+    std::from_chars(got.data(), got.data() + got.size(), back);
+    ASSERT_EQ(0, std::memcmp(&back, &v, sizeof v)) << got;
+  }
+  std::string special;
+  for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    cli::AppendNumber(special, v, cli::TBatchFormat::Json);
+    special += ' ';
+    cli::AppendNumber(special, v, cli::TBatchFormat::Csv);
+    special += ' ';
+  }
+  EXPECT_EQ(special, "null nan null inf null -inf ");
 }
 
 }  // namespace

@@ -465,20 +465,32 @@ TEST(Design, StoppingAtTheFirstRejectionGivesWhatTheFullWalkGives) {
 }
 
 // What a call reads of its tables, and works out from them, lasts for that
-// call only: tables edited between two calls show in the second.
-TEST(Design, TablesEditedBetweenCallsShowInTheNextCall) {
-  TCalcLib lib;
-  const TDesignRun first = Design(lib, DesignTask());
-  ASSERT_EQ(first.Code, TORSVIT_PROJEKT_OK);
-  EXPECT_EQ(first.Rows[0].Dpr1, 2.5);
-  EXPECT_EQ(lib.Lib.Platform.Reads, 2);
-  WriteCatalogue(lib.Dir, {2.6, 2.8});
-  WriteGeneralStrength(lib.Dir, {{2.6, 3000}, {2.8, 3000}});
-  const TDesignRun second = Design(lib, DesignTask());
-  ASSERT_EQ(second.Code, TORSVIT_PROJEKT_OK);
-  EXPECT_EQ(second.Rows[0].Dpr1, 2.6);
-  EXPECT_EQ(second.Rows[0].Ghd, 1000);  // 0.7125 · 0.5 · 3000 = 1068.75, capped at rGhd
-  EXPECT_EQ(lib.Lib.Platform.Reads, 4);
+// call only: tables edited between two calls show in the second. A state
+// that keeps its tables (a batch's worker) reads them once and answers
+// every later call from them, the edit unseen.
+TEST(Design, TablesEditedBetweenCallsShowInTheNextCallUnlessKept) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "read each call");
+    TCalcLib lib;
+    lib.State().KeepTables = keep;
+    const TDesignRun first = Design(lib, DesignTask());
+    ASSERT_EQ(first.Code, TORSVIT_PROJEKT_OK);
+    EXPECT_EQ(first.Rows[0].Dpr1, 2.5);
+    EXPECT_EQ(lib.Lib.Platform.Reads, 2);
+    WriteCatalogue(lib.Dir, {2.6, 2.8});
+    WriteGeneralStrength(lib.Dir, {{2.6, 3000}, {2.8, 3000}});
+    for (int call = 0; call < 2; ++call) {
+      const TDesignRun next = Design(lib, DesignTask());
+      ASSERT_EQ(next.Code, TORSVIT_PROJEKT_OK);
+      if (keep) {
+        EXPECT_EQ(Bytes(next.Rows), Bytes(first.Rows));
+      } else {
+        EXPECT_EQ(next.Rows[0].Dpr1, 2.6);
+        EXPECT_EQ(next.Rows[0].Ghd, 1000);  // 0.7125 · 0.5 · 3000 = 1068.75, capped at rGhd
+      }
+    }
+    EXPECT_EQ(lib.Lib.Platform.Reads, keep ? 2 : 6);
+  }
 }
 
 // A wire the catalogue offers again, as its thickest one, makes every
