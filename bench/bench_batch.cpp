@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch against the library call it wraps, per task and in one run:
 // the exported function on a task at a time, as a host calls it (its
 // tables read in every call); the same calls on an engine that keeps its

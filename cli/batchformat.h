@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a batch writes for each line: a compact JSON object or CSV rows,
 // with the fields the caller chose, numbers in the shortest text that
 // reads back as the same double. Appends to a buffer the worker keeps, so

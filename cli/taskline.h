@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A batch line as a task: one JSON object that names its own "command",
 // read with a validating parser that builds no tree of its own, under the
 // same rules as a task file (fields, choices, required inputs).
