@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "fields.h"
+#include "commands/batch.h"
+#include "io/fields.h"
 #include "tasks.h"
 #include "torsvit/torsvit.h"
 

@@ -18,21 +18,21 @@
 #include <torsvit/version.h>
 #include <CLI/CLI.hpp>
 
-#include "batch.h"
-#include "calls.h"
-#include "commands.h"
-#include "inputs.h"
-#include "load.h"
-#include "output.h"
-#include "reasons.h"
-#include "report.h"
-#include "size.h"
+#include "commands/batch.h"
+#include "run/calls.h"
+#include "io/files.h"
+#include "io/inputs.h"
+#include "commands/load.h"
+#include "render/output.h"
+#include "run/reasons.h"
+#include "render/report.h"
+#include "commands/size.h"
 #ifdef TORSVIT_SERVE
-#include "serve.h"
+#include "serve/serve.h"
 #endif
-#include "tablelist.h"
-#include "task.h"
-#include "verdict.h"
+#include "commands/tablelist.h"
+#include "io/task.h"
+#include "run/verdict.h"
 
 namespace torsvit::cli {
 

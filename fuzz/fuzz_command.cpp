@@ -13,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "batch.h"
-#include "calls.h"
-#include "commands.h"
+#include "commands/batch.h"
+#include "run/calls.h"
+#include "io/files.h"
 #include "fuzz_support.h"
-#include "output.h"
-#include "task.h"
+#include "render/output.h"
+#include "io/task.h"
 
 using namespace torsvit;
 using namespace torsvit::cli;

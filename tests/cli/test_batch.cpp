@@ -21,16 +21,16 @@
 #include <sstream>
 #include <system_error>
 
-#include "batch.h"
-#include "batchformat.h"
-#include "calls.h"
+#include "commands/batch.h"
+#include "render/batchformat.h"
+#include "run/calls.h"
 #include "cli_runner.h"
-#include "commands.h"
-#include "output.h"
+#include "io/files.h"
+#include "render/output.h"
 #include "support/dbf_builder.h"
-#include "task.h"
+#include "io/task.h"
 #include "torsvit/torsvit.h"
-#include "verdict.h"
+#include "run/verdict.h"
 
 extern char** environ;
 

@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "cli_runner.h"
-#include "output.h"
+#include "render/output.h"
 #include "support/dbf_builder.h"
-#include "task.h"
+#include "io/task.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::test {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "cli_runner.h"
-#include "fields.h"
+#include "io/fields.h"
 #include "support/test_platform.h"
 
 namespace torsvit::test {

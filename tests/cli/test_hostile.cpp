@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "jsontext.h"
-#include "output.h"
+#include "io/jsontext.h"
+#include "render/output.h"
 #include "support/dbf_builder.h"
-#include "tablelist.h"
+#include "commands/tablelist.h"
 
 namespace torsvit::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "boundary/entry.h"
 #include "core/trace.h"
-#include "calls.h"
+#include "run/calls.h"
 #include "support/calc_fixture.h"
 #include "support/trial_log.h"
 

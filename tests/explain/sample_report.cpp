@@ -5,7 +5,7 @@
 #include <string>
 
 #include "explain_fixture.h"
-#include "report.h"
+#include "render/report.h"
 
 int main(int argc, char** argv) {
   using namespace torsvit;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "derived.h"
+#include "run/derived.h"
 #include "explain_fixture.h"
 #include "materials/strength.h"
 #include "support/dbf_builder.h"

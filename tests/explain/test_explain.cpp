@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "explain.h"
+#include "run/explain.h"
 #include "explain_fixture.h"
 #include "support/dbf_builder.h"
 

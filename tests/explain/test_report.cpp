@@ -9,7 +9,7 @@
 #include <set>
 
 #include "explain_fixture.h"
-#include "report.h"
+#include "render/report.h"
 
 namespace torsvit {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "explain_fixture.h"
-#include "verdict.h"
+#include "run/verdict.h"
 
 namespace torsvit {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
-#include "size_report.h"
+#include "commands/size_report.h"
 
 namespace torsvit::test {
 namespace {

@@ -1,0 +1,809 @@
+// SPDX-License-Identifier: MIT
+#include "commands/size.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "run/calls.h"
+#include "io/files.h"
+#include "run/explain.h"
+#include "run/reasons.h"
+#include "commands/size_report.h"
+#include "run/verdict.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+constexpr const char* kPoints = "Working points";
+constexpr const char* kSpace = "Constraints";
+constexpr const char* kSearch = "Search";
+constexpr const char* kOut = "Output";
+
+constexpr TSizeOption kOptions[] = {
+    {"M1", "NUMBER", "lower working moment [N·mm] (default: from the free spring)", kPoints},
+    {"M2", "NUMBER", "upper working moment [N·mm]", kPoints},
+    {"F1", "NUMBER", "lower working force at the arm instead of M1 [N]", kPoints},
+    {"F2", "NUMBER", "upper working force at the arm instead of M2 [N]", kPoints},
+    {"Arm", "NUMBER", "lever arm of F1 and F2 [mm]", kPoints},
+    {"AngleN", "NUMBER", "working angle from M1 to M2 [°]", kPoints},
+    {"Rate", "NUMBER", "rate instead of the working angle [N·mm/°]", kPoints},
+    {"tolerance", "PERCENT", "how far the working angle may miss the asked one (default 5)",
+     kPoints},
+    {"D1", "NUMBER", "one outer diameter [mm]", kSpace},
+    {"D1-min", "NUMBER",
+     "smallest outer diameter [mm] (default with --Arbor: 1.1 × Arbor, the least that could fit)",
+     kSpace},
+    {"D1-max", "NUMBER", "largest outer diameter [mm]", kSpace},
+    {"D1-step", "NUMBER", "step of the outer diameters [mm] (default 0.5)", kSpace},
+    {"Arbor", "NUMBER", "arbor diameter [mm]; the wound-up spring must leave 1.1 × of it", kSpace},
+    {"BodySpace", "NUMBER", "body length available at M2 [mm]", kSpace},
+    {"Leg1", "NUMBER", "first leg, from the body to its load point [mm]", kSpace},
+    {"Leg2", "NUMBER", "second leg, from the body to its load point [mm]", kSpace},
+    {"Clearance", "NUMBER", "gap between neighbouring coils [mm] (default 0: close-wound)", kSpace},
+    {"index-min", "NUMBER", "smallest spring index D/d (default 4)", kSpace},
+    {"index-max", "NUMBER", "largest spring index D/d (default 20)", kSpace},
+    {"ResursN", "NUMBER", "required load cycles; 10⁴ to 10⁶ adds the fatigue check", kSpace},
+    {"ShotPeened", "0|1", "1: shot peened (fatigue check)", kSpace},
+    {"Winding", "left|right", "winding sense (shown; no figure depends on it)", kSpace},
+    {"materials", "LIST",
+     "strength tables to search, by file: spces001,spces002,spces003,spces004 or all "
+     "(default spces001)",
+     kSearch},
+    {"Rm", "NUMBER", "an own tensile strength for every wire instead of the tables [N/mm²]",
+     kSearch},
+    {"E", "NUMBER", "elastic modulus for every material [N/mm²] (default: the material's)",
+     kSearch},
+    {"Ro", "NUMBER", "density for every material [kg/m³] (default: the material's)", kSearch},
+    {"coil-step", "NUMBER", "step of the coil counts (default 0.25: legs in quarter turns)",
+     kSearch},
+    {"coils-min", "NUMBER", "fewest body coils (default one step)", kSearch},
+    {"coils-max", "NUMBER", "most body coils (default 1000)", kSearch},
+    {"objective", "NAME", "rank by least mass (default), outer (diameter) or body (length)",
+     kSearch},
+    {"jobs", "N", "worker threads (default: one per core)", kSearch},
+    {"tables", "DIR", "folder of the material tables (default: the shipped tables)", kSearch},
+    {"top", "N", "how many springs to list (default 10)", kOut},
+    {"all", nullptr, "stream every admissible spring as it is found (JSON lines or CSV)", kOut},
+    {"format", "FORMAT", "table (default), json or csv", kOut},
+    {"report", "FILE.html", "write one HTML page: ranked table, checks, Pareto fronts, side view",
+     kOut},
+    {"explain", nullptr,
+     "also count the refusals of each check and show the best refused springs and why", kOut},
+    {"verify-with-library", nullptr,
+     "also run the library's own verification of each listed spring (needs --rGhd and "
+     "--Klass_Spring)",
+     kOut},
+    {"rGhd", "NUMBER", "the library's allowable stress for --verify-with-library [N/mm²]", kOut},
+    {"Klass_Spring", "WHOLE", "the library's spring class for --verify-with-library (1, 2, 3)",
+     kOut},
+    {"InpTau", "NUMBER", "the library's own strength, with --Rm and --verify-with-library", kOut},
+    {"task", "FILE", "JSON task file with these option names as keys; - reads standard input",
+     kOut},
+};
+
+// The shipped strength tables, and what the tables do not tell: modulus,
+// density and the wire's kind for the fatigue figures (data/derived/
+// SOURCES.md names where each comes from).
+struct TTableMaterial {
+  const char* File;
+  const char* Grade;
+  double E, Density;
+  TWireKind Kind;
+  int32_t Type;          // the library's spring type for this table
+  const char* Material;  // the library's material name (UTF-8), for type 2
+};
+constexpr TTableMaterial kTables[] = {
+    {"spces001.DBF", "EN 10270-1 SM", 206000, 7850, TWireKind::ColdDrawn, 1, ""},
+    {"spces002.DBF", "GOST 9389-75 class 2", 206000, 7850, TWireKind::ColdDrawn, 2,
+     "Проволока Б-2"},
+    {"spces003.DBF", "GOST 9389-75 class 2A", 206000, 7850, TWireKind::ColdDrawn, 2,
+     "Проволока Б-2А-П"},
+    {"spces004.DBF", "51ХФА (Cr-V, oil-tempered)", 206000, 7800, TWireKind::OilTempered, 2,
+     "51ХФА-Ш"},
+};
+
+const TTableMaterial* TableByFile(const std::string& file) {
+  for (const auto& t : kTables)
+    if (file == t.File) return &t;
+  return nullptr;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+double Num(const std::map<std::string, std::string>& o, const std::string& name) {
+  const std::string& raw = o.at(name);
+  const auto v = NumberFromText(raw);
+  if (!v) throw TInputError("--" + name + ": \"" + raw + "\" is not a number");
+  if (*v < 0) throw TInputError("--" + name + ": must not be negative");
+  return *v;
+}
+
+std::optional<double> Opt(const std::map<std::string, std::string>& o, const std::string& name) {
+  if (o.count(name) == 0) return std::nullopt;
+  return Num(o, name);
+}
+
+int Whole(const std::map<std::string, std::string>& o, const std::string& name, int lo, int hi) {
+  const double v = Num(o, name);
+  if (v != std::floor(v) || v < lo || v > hi)
+    throw TInputError("--" + name + ": must be a whole number from " + std::to_string(lo) + " to " +
+                      std::to_string(hi) + ", not \"" + o.at(name) + "\"");
+  return static_cast<int>(v);
+}
+
+// The rows of a table as the calculations read them: every record held.
+TTableView& OpenTable(TTableView& view, const std::string& dir, const std::string& file) {
+  auto bytes = SystemPlatform().ReadWholeFile(dir + file);
+  if (!bytes) throw TInputError("--tables: " + dir + file + " cannot be read");
+  if (!view.Open(std::move(*bytes)))
+    throw TInputError("--tables: " + dir + file + " is no dBase table the library can open");
+  if (!view.HasField("DPR")) throw TInputError("--tables: " + file + " has no field DPR");
+  return view;
+}
+
+std::vector<double> ReadCatalogue(const std::string& dir) {
+  TTableView view;
+  OpenTable(view, dir, "spces000.DBF");
+  std::vector<double> wires;
+  // Every record: the search takes the whole catalogue, the last record
+  // too (which the library's own walk never reaches).
+  for (int32_t n = 1; n <= view.HeldCount(); ++n) {
+    const double d = view.Number(n, "DPR");
+    if (d > 0) wires.push_back(d);
+  }
+  std::sort(wires.begin(), wires.end());
+  wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
+  if (wires.empty()) throw TInputError("--tables: spces000.DBF holds no wire diameter");
+  return wires;
+}
+
+TSizingMaterial ReadMaterial(const std::string& dir, const TTableMaterial& t) {
+  TTableView view;
+  OpenTable(view, dir, t.File);
+  if (!view.HasField("RM")) throw TInputError(std::string("--tables: ") + t.File + " has no RM");
+  TSizingMaterial m;
+  m.Name = t.File;
+  m.E = t.E;
+  m.Density = t.Density;
+  m.Kind = t.Kind;
+  double last = -1;
+  for (int32_t n = 1; n <= view.HeldCount(); ++n) {
+    const double d = view.Number(n, "DPR"), rm = view.Number(n, "RM");
+    if (d < last)
+      throw TInputError(std::string("--tables: ") + t.File +
+                        " is not ascending in DPR (torsvit tables shows it)");
+    last = d;
+    m.Strength.emplace_back(d, rm);
+  }
+  if (m.Strength.empty()) throw TInputError(std::string("--tables: ") + t.File + " is empty");
+  return m;
+}
+
+// A task file's keys as option texts; the command line wins.
+void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
+  if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
+  for (auto it = task.begin(); it != task.end(); ++it) {
+    const std::string& key = it.key();
+    const nlohmann::json& value = it.value();
+    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                    [&](const TSizeOption& k) { return key == k.Name; });
+    if (known == std::end(kOptions) || key == "task")
+      throw TInputError("--task: \"" + key + "\" is no input of size (torsvit size --help)");
+    if (o.count(key) != 0) continue;
+    if (value.is_number()) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", value.get<double>());
+      o[key] = buf;
+    } else if (value.is_boolean()) {
+      o[key] = value.get<bool>() ? "1" : "0";
+    } else if (value.is_string()) {
+      o[key] = value.get<std::string>();
+    } else {
+      throw TInputError("--task: \"" + key + "\": not a number or text but " + value.dump());
+    }
+  }
+}
+
+std::string WireRange(const std::vector<double>& wires) {
+  return std::to_string(wires.size()) + " catalogue wires " + ShortNumber(wires.front()) + "…" +
+         ShortNumber(wires.back()) + " mm";
+}
+
+}  // namespace
+
+std::span<const TSizeOption> SizeOptions() { return kOptions; }
+
+TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
+                              const nlohmann::json* task, const std::string& tablesDir) {
+  std::map<std::string, std::string> o = given;
+  if (task != nullptr) AddTaskKeys(o, *task);
+  const auto has = [&](const char* n) { return o.count(n) != 0; };
+  const auto flag = [&](const char* n) {
+    if (!has(n)) return false;
+    const std::string& v = o.at(n);
+    if (v == "1" || v == "true") return true;
+    if (v == "0" || v == "false") return false;
+    throw TInputError(std::string("--") + n + ": must be 0 or 1, not \"" + v + "\"");
+  };
+  TSizeRequest r;
+  r.TablesDir = tablesDir;
+  TSizingTask& t = r.Task;
+
+  // Working points: a moment or its force at the arm.
+  const struct { const char *Moment, *Force; } pairs[] = {{"M1", "F1"}, {"M2", "F2"}};
+  std::optional<double> moments[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto& p = pairs[i];
+    if (has(p.Moment) && has(p.Force))
+      throw TInputError(std::string("--") + p.Force + ": both the moment " + p.Moment +
+                        " and its force " + p.Force + " are given; give one of them");
+    if (has(p.Force)) {
+      if (!has("Arm"))
+        throw TInputError(std::string("--") + p.Force +
+                          ": a force needs its lever arm; give --Arm (mm)");
+      moments[i] = Num(o, p.Force) * Num(o, "Arm");
+    } else if (has(p.Moment)) {
+      moments[i] = Num(o, p.Moment);
+    }
+  }
+  if (has("Arm") && !has("F1") && !has("F2"))
+    throw TInputError("--Arm: a lever arm without a force; give --F1 or --F2 with it");
+  if (!moments[1]) throw TInputError("M2: missing required input; give --M2 (N·mm) or --F2 (N)");
+  t.M1 = moments[0];
+  t.M2 = *moments[1];
+  t.Angle = Opt(o, "AngleN");
+  t.Rate = Opt(o, "Rate");
+  if (!t.Angle && !t.Rate)
+    throw TInputError("AngleN: missing required input; give --AngleN (°) or --Rate (N·mm/°)");
+  if (has("tolerance")) t.Tolerance = Num(o, "tolerance") / 100;
+
+  // Materials: an own strength, or strength tables.
+  if (has("Rm") && has("materials"))
+    throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials");
+  const std::optional<double> E = Opt(o, "E"), Ro = Opt(o, "Ro");
+  if (has("Rm")) {
+    if (!E || !Ro)
+      throw TInputError("--Rm: with an own strength give the material's --E and --Ro too");
+    TSizingMaterial m;
+    m.Name = "own Rm " + ShortNumber(Num(o, "Rm"));
+    m.FixedRm = Num(o, "Rm");
+    t.Materials.push_back(m);
+    r.TableFiles.push_back("");
+  } else {
+    std::vector<std::string> files;
+    std::string list = has("materials") ? o.at("materials") : "spces001";
+    std::stringstream s(list);
+    std::string item;
+    while (std::getline(s, item, ',')) {
+      item = Lower(item);
+      if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
+        item = item.substr(0, item.size() - 4);
+      if (item == "all") {
+        for (const auto& tm : kTables) files.push_back(tm.File);
+        continue;
+      }
+      const TTableMaterial* found = nullptr;
+      for (const auto& tm : kTables)
+        if (item + ".dbf" == Lower(tm.File)) found = &tm;
+      if (found == nullptr)
+        throw TInputError("--materials: \"" + item +
+                          "\" is no strength table (spces001, spces002, spces003, spces004 "
+                          "or all)");
+      files.push_back(found->File);
+    }
+    if (files.empty()) throw TInputError("--materials: no material named");
+    for (const std::string& f : files) {
+      if (std::find(r.TableFiles.begin(), r.TableFiles.end(), f) != r.TableFiles.end()) continue;
+      t.Materials.push_back(ReadMaterial(tablesDir, *TableByFile(f)));
+      r.TableFiles.push_back(f);
+    }
+  }
+  for (TSizingMaterial& m : t.Materials) {
+    if (E) m.E = *E;
+    if (Ro) m.Density = *Ro;
+  }
+  t.Wires = ReadCatalogue(tablesDir);
+
+  // Outer diameters: one, or a grid.
+  t.Arbor = Opt(o, "Arbor");
+  if (has("D1") && (has("D1-min") || has("D1-max")))
+    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both");
+  if (has("D1-step")) t.D1Step = Num(o, "D1-step");
+  if (has("D1")) {
+    t.D1Min = t.D1Max = Num(o, "D1");
+    r.OuterText = "outer diameter " + ShortNumber(t.D1Min) + " mm";
+  } else {
+    if (!has("D1-max"))
+      throw TInputError(
+          "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
+          "or --Arbor to start from)");
+    t.D1Max = Num(o, "D1-max");
+    if (has("D1-min"))
+      t.D1Min = Num(o, "D1-min");
+    else if (t.Arbor)
+      t.D1Min = 1.1 * *t.Arbor;
+    else
+      throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from");
+    r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +
+                  " mm in steps of " + ShortNumber(t.D1Step);
+  }
+
+  if (has("coil-step")) t.CoilStep = Num(o, "coil-step");
+  if (has("coils-min")) t.CoilsMin = Num(o, "coils-min");
+  if (has("coils-max")) t.CoilsMax = Num(o, "coils-max");
+  if (has("index-min")) t.IndexMin = Num(o, "index-min");
+  if (has("index-max")) t.IndexMax = Num(o, "index-max");
+  t.BodySpace = Opt(o, "BodySpace");
+  t.Leg1 = Opt(o, "Leg1").value_or(0);
+  t.Leg2 = Opt(o, "Leg2").value_or(0);
+  t.Gap = Opt(o, "Clearance").value_or(0);
+  t.ResursN = Opt(o, "ResursN").value_or(0);
+  t.ShotPeened = flag("ShotPeened");
+  if (has("Winding")) {
+    const std::string& w = o.at("Winding");
+    if (w == "left")
+      t.Winding = TWinding::Left;
+    else if (w == "right")
+      t.Winding = TWinding::Right;
+    else
+      throw TInputError("--Winding: must be \"left\" or \"right\", not \"" + w + "\"");
+  }
+  if (has("objective")) {
+    const std::string& v = o.at("objective");
+    if (v == "mass")
+      t.Objective = TSizingObjective::Mass;
+    else if (v == "outer")
+      t.Objective = TSizingObjective::OuterDiameter;
+    else if (v == "body")
+      t.Objective = TSizingObjective::BodyLength;
+    else
+      throw TInputError("--objective: must be mass, outer or body, not \"" + v + "\"");
+  }
+
+  if (has("top")) r.Top = Whole(o, "top", 1, 100000);
+  if (has("jobs")) r.Jobs = Whole(o, "jobs", 1, 1024);
+  r.All = flag("all");
+  r.Explain = flag("explain");
+  r.VerifyWithLibrary = flag("verify-with-library");
+  if (has("format")) {
+    const std::string& f = o.at("format");
+    if (f == "table")
+      r.Format = TFormat::Table;
+    else if (f == "json")
+      r.Format = TFormat::Json;
+    else if (f == "csv")
+      r.Format = TFormat::Csv;
+    else
+      throw TInputError("--format: must be table, json or csv, not \"" + f + "\"");
+    if (r.All && r.Format == TFormat::Table)
+      throw TInputError("--all: streams JSON lines or CSV; give --format json or csv");
+  } else if (r.All) {
+    r.Format = TFormat::Json;
+  }
+  if (r.Explain && r.Format == TFormat::Csv && !r.All)
+    throw TInputError("--explain: the explanation is shown with --format table or json");
+  if (has("report")) {
+    if (o.at("report").empty()) throw TInputError("--report: no file name");
+    r.Report = o.at("report");
+  }
+  if (r.VerifyWithLibrary) {
+    if (r.All)
+      throw TInputError("--verify-with-library: verifies the listed springs; not with --all");
+    r.Library.rGhd = Opt(o, "rGhd");
+    if (!r.Library.rGhd)
+      throw TInputError(
+          "--verify-with-library: the library needs its allowable stress; give "
+          "--rGhd (N/mm²)");
+    if (!has("Klass_Spring"))
+      throw TInputError(
+          "--verify-with-library: the library needs the spring class; give "
+          "--Klass_Spring (1, 2 or 3)");
+    r.Library.Klass = Whole(o, "Klass_Spring", 1, 3);
+    r.Library.InpTau = Opt(o, "InpTau");
+    if (has("Rm") && !r.Library.InpTau)
+      throw TInputError(
+          "--verify-with-library: the library reads no Rm; with --Rm give its "
+          "own strength --InpTau (N/mm²)");
+  } else {
+    for (const char* n : {"rGhd", "Klass_Spring", "InpTau"})
+      if (has(n))
+        throw TInputError(std::string("--") + n + ": only read with --verify-with-library");
+  }
+
+  const std::string problem = SizingTaskProblem(t);
+  if (!problem.empty()) throw TInputError(problem);
+  return r;
+}
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+const TStandardPoint& TopPoint(const TStandardResult& v) { return v.Points.back(); }
+
+double Stroke(const TSizingTask& t, const TStandardResult& v) {
+  return (t.M2 - t.M1.value_or(0)) / v.Rate;
+}
+
+const char* ObjectiveName(TSizingObjective o) {
+  switch (o) {
+    case TSizingObjective::Mass: return "least mass";
+    case TSizingObjective::OuterDiameter: return "least outer diameter";
+    case TSizingObjective::BodyLength: return "least body length at M2";
+  }
+  return "";
+}
+
+// Why a spring the search refused fails, in the verdict's words and the
+// sizing's own.
+std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSpring& s) {
+  const TStandardResult v = StandardVerdict(SizingInput(t, s));
+  std::vector<std::string> why;
+  if (!(v.Index >= t.IndexMin && v.Index <= t.IndexMax))
+    why.push_back("spring index " + ShortNumber(v.Index) + " lies outside the range " +
+                  ShortNumber(t.IndexMin) + "…" + ShortNumber(t.IndexMax) + " asked");
+  else if (const auto own = SizingOwnCheck(t, s, v); own == TSizingCheck::Stroke)
+    why.push_back("working angle " + ShortNumber(Stroke(t, v), 4) + "° misses the asked " +
+                  ShortNumber(AskedAngle(t), 4) + "° ± " + ShortNumber(t.Tolerance * 100) + " %");
+  for (const TStandardCheck& c : v.Checks)
+    if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
+      why.push_back(CheckSentence(c));
+  return why;
+}
+
+struct TLibraryRow {
+  uint8_t Code = 0;
+  std::string Meaning, Why;
+  TSpringRec Spring{};
+};
+
+std::string Text17(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// The library's own verification of a spring of the list, as a host
+// would ask it: the spring's geometry, M0 = M2, its allowable and class.
+TLibraryRow VerifyByLibrary(const TSizeRequest& rq, const TSizingSpring& s, TEngine& engine,
+                            TCliPlatform& platform) {
+  const TSizingTask& t = rq.Task;
+  const TSizingMaterial& m = t.Materials[static_cast<std::size_t>(s.Material)];
+  TTaskBuilder b(TCommand::Verify);
+  const auto set = [&](const char* name, const std::string& text) {
+    b.AddOption(*FindField(InputFields(), name), text);
+  };
+  set("D1", Text17(s.OuterDiameter));
+  set("Dpr1", Text17(s.Wire));
+  set("N_Spire", Text17(s.Coils));
+  set("M0", Text17(t.M2));
+  set("rGhd", Text17(*rq.Library.rGhd));
+  set("E", Text17(m.E));
+  set("Ro", Text17(m.Density));
+  if (t.Gap > 0) set("Clearance", Text17(t.Gap));
+  if (t.ResursN > 0) set("ResursN", Text17(t.ResursN));
+  set("Klass_Spring", std::to_string(*rq.Library.Klass));
+  const std::string& file = rq.TableFiles[static_cast<std::size_t>(s.Material)];
+  if (file.empty()) {
+    set("UseInpTau", "1");
+    set("InpTau", Text17(*rq.Library.InpTau));
+    set("Typ_Spring", "1");
+  } else {
+    const TTableMaterial* tm = TableByFile(file);
+    set("Typ_Spring", std::to_string(tm->Type));
+    if (*tm->Material != '\0') set("Mat_Spring", tm->Material);
+  }
+  ResetState(engine, platform);
+  const TOutcome o = RunTask(engine, platform, b.Finish());
+  platform.TakeWarnings();
+  TLibraryRow row;
+  row.Code = o.Code;
+  row.Meaning = CodeMeaning(TCommand::Verify, o.Code);
+  if (o.Code != 0) row.Why = FailureLine(o);
+  if (!o.Rows.empty()) row.Spring = o.Rows.front();
+  return row;
+}
+
+std::string Pad(const std::string& s, std::size_t w) {
+  // Widths count characters, not bytes: "°" and "·" are two bytes each.
+  std::size_t chars = 0;
+  for (unsigned char c : s) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+  return s + std::string(w > chars ? w - chars : 0, ' ');
+}
+
+std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> widths;
+  for (const auto& r : rows)
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      std::size_t chars = 0;
+      for (unsigned char c : r[i]) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+      if (widths.size() <= i) widths.push_back(0);
+      widths[i] = std::max(widths[i], chars);
+    }
+  std::string out;
+  for (const auto& r : rows) {
+    std::string line;
+    for (std::size_t i = 0; i < r.size(); ++i)
+      line += (i == 0 ? "" : "  ") + (i + 1 == r.size() ? r[i] : Pad(r[i], widths[i]));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+TJson SpringLine(const TSizeRequest& rq, const TSizingSpring& s, const TStandardResult& v) {
+  const TStandardPoint& top = TopPoint(v);
+  TJson j;
+  j["material"] = rq.Task.Materials[static_cast<std::size_t>(s.Material)].Name;
+  j["wire"] = s.Wire;
+  j["outer_diameter"] = s.OuterDiameter;
+  j["coils"] = s.Coils;
+  j["index"] = v.Index;
+  j["rate"] = v.Rate;
+  j["working_angle"] = Stroke(rq.Task, v);
+  j["angle_M2"] = top.Angle;
+  j["stress_M2"] = top.Stress;
+  j["allowable"] = v.Allowable;
+  j["inner_diameter_M2"] = top.InnerDiameter;
+  j["body_length_M2"] = top.BodyLength;
+  j["mass"] = v.Mass;
+  j["verdict"] = VerdictName(v.Verdict);
+  return j;
+}
+
+const char* kCsvHeader =
+    "material,wire,outer_diameter,coils,index,rate,working_angle,angle_M2,stress_M2,allowable,"
+    "inner_diameter_M2,body_length_M2,mass,verdict";
+
+std::string CsvCell(const TJson& v) {
+  if (v.is_string()) {
+    std::string s = v.get<std::string>(), q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return s.find_first_of(",\"\n") == std::string::npos ? s : q + "\"";
+  }
+  // Numbers as the JSON has them: the shortest text that reads back the same.
+  return v.dump();
+}
+
+std::string CsvLine(const TJson& j) {
+  std::string line;
+  for (auto it = j.begin(); it != j.end(); ++it) line += (line.empty() ? "" : ",") + CsvCell(*it);
+  return line;
+}
+
+std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s) {
+  return rq.Task.Materials[static_cast<std::size_t>(s.Material)].Name + " d " +
+         ShortNumber(s.Wire) + " mm, D1 " + ShortNumber(s.OuterDiameter) + " mm, " +
+         ShortNumber(s.Coils) + " coils";
+}
+
+std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
+  const auto b = BindingCheck(rq.Task, r);
+  if (!b)
+    return "no single check binds: each refused spring ranking ahead of " +
+           std::string(r.Best.empty() ? "the rest" : "the best admissible one") +
+           " fails two checks or more";
+  const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring);
+  return std::string(SizingCheckName(b->Check)) +
+         ": the best ranked spring that fails it alone is " + SpringName(rq, b->Spring) + " (" +
+         ShortNumber(b->Spring.Mass * 1000, 4) + " g)" + (why.empty() ? "" : ": " + why.front());
+}
+
+void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult& r) {
+  out << "\nExplanation (EN 13906-3 sizing): " << r.Tried
+      << " combinations of material, wire, outer diameter and coil count tried, " << r.Admissible
+      << " pass every check.\nRefused, each by the first check that refused it, in the order "
+         "tried, with the best ranked spring it refused:\n";
+  for (std::size_t i = 0; i < kSizingChecks; ++i) {
+    out << "  " << Pad(SizingCheckName(static_cast<TSizingCheck>(i)), 17) << " " << r.Refused[i]
+        << "\n";
+    if (r.BestRefusedBy[i].empty()) continue;
+    const TSizingSpring& s = r.BestRefusedBy[i].front();
+    out << "      " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4) << " g\n";
+    for (const std::string& why : RefusalReasons(rq.Task, s)) out << "        " << why << "\n";
+  }
+  out << "Binding: " << BindingText(rq, r) << "\n";
+}
+
+TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
+  TJson j;
+  j["tried"] = r.Tried;
+  j["admissible"] = r.Admissible;
+  TJson refused = TJson::array();
+  for (std::size_t i = 0; i < kSizingChecks; ++i) {
+    TJson e;
+    e["check"] = SizingCheckName(static_cast<TSizingCheck>(i));
+    e["refused_first"] = r.Refused[i];
+    TJson best = TJson::array();
+    for (const TSizingSpring& s : r.BestRefusedBy[i]) {
+      TJson b = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
+      b["reasons"] = RefusalReasons(rq.Task, s);
+      best.push_back(b);
+    }
+    e["best_refused"] = best;
+    refused.push_back(e);
+  }
+  j["checks"] = refused;
+  const auto b = BindingCheck(rq.Task, r);
+  j["binding"] = b ? TJson(SizingCheckName(b->Check)) : TJson(nullptr);
+  j["binding_text"] = BindingText(rq, r);
+  return j;
+}
+
+}  // namespace
+
+int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool colour,
+            bool progress) {
+  const TSizingTask& t = rq.Task;
+  TSizingOptions options;
+  options.Top = rq.Top;
+  options.Threads = rq.Jobs;
+  options.BestRefused = 5;
+  TParetoFronts fronts;
+  const bool report = rq.Report.has_value();
+  if (rq.All || report) {
+    if (rq.All && rq.Format == TFormat::Csv) out << kCsvHeader << "\n";
+    options.Stream = [&](const std::vector<TSizingSpring>& part) {
+      for (const TSizingSpring& s : part) {
+        if (report) fronts.Add(s);
+        if (!rq.All) continue;
+        const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(t, s)));
+        out << (rq.Format == TFormat::Csv ? CsvLine(line) : line.dump()) << "\n";
+      }
+    };
+  }
+  // A bar for a person at a terminal, once the search takes a second.
+  int shown = -1;
+  const auto start = std::chrono::steady_clock::now();
+  if (progress)
+    options.Progress = [&](double share) {
+      if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+      const int percent = static_cast<int>(share * 100);
+      if (percent == shown) return;
+      shown = percent;
+      const int bar = percent * 30 / 100;
+      err << "\rsize: [" << std::string(static_cast<std::size_t>(bar), '#')
+          << std::string(static_cast<std::size_t>(30 - bar), '.') << "] " << percent << " %"
+          << std::flush;
+    };
+  const TSizingResult r = SizeSprings(t, options);
+  if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
+
+  std::vector<TStandardResult> verdicts;
+  for (const TSizingSpring& s : r.Best) verdicts.push_back(StandardVerdict(SizingInput(t, s)));
+  std::vector<TLibraryRow> library;
+  if (rq.VerifyWithLibrary) {
+    TCliPlatform platform(rq.TablesDir);
+    auto engine = std::make_unique<TEngine>(platform);
+    for (const TSizingSpring& s : r.Best)
+      library.push_back(VerifyByLibrary(rq, s, *engine, platform));
+  }
+
+  std::string materials;
+  for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
+  const std::string scope = "materials " + materials + "; " + WireRange(t.Wires) + "; " +
+                            rq.OuterText + "; coil counts in steps of " + ShortNumber(t.CoilStep) +
+                            " up to " + ShortNumber(t.CoilsMax);
+  const std::string none =
+      "no spring passes every EN 13906-3 check; binding: " + BindingText(rq, r);
+
+  if (rq.All) {
+    if (rq.Explain) ExplainText(err, rq, r);
+  } else if (rq.Format == TFormat::Json) {
+    TJson j;
+    j["command"] = "size";
+    j["answer"] =
+        "EN 13906-3 sizing: the command's own search; every spring listed passes every check of "
+        "the standard-based verdict (\"library\", where given, is the library's own "
+        "verification of it)";
+    j["objective"] = ObjectiveName(t.Objective);
+    j["scope"] = scope;
+    j["tried"] = r.Tried;
+    j["admissible"] = r.Admissible;
+    TJson springs = TJson::array();
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      TJson e;
+      e["rank"] = i + 1;
+      const TJson line = SpringLine(rq, r.Best[i], verdicts[i]);
+      for (auto it = line.begin(); it != line.end(); ++it) e[it.key()] = it.value();
+      e["standard"] = StandardJson(verdicts[i]);
+      if (rq.VerifyWithLibrary) {
+        TJson lib;
+        lib["code"] = library[i].Code;
+        lib["meaning"] = library[i].Meaning;
+        if (!library[i].Why.empty()) lib["why"] = library[i].Why;
+        if (library[i].Code == 0) lib["spring"] = SpringJson(library[i].Spring);
+        e["library"] = lib;
+      }
+      springs.push_back(e);
+    }
+    j["springs"] = springs;
+    if (r.Best.empty()) j["why_none"] = none;
+    if (rq.Explain) j["explain"] = ExplainJson(rq, r);
+    out << j.dump(2) << "\n";
+  } else if (rq.Format == TFormat::Csv) {
+    out << "rank," << kCsvHeader << (rq.VerifyWithLibrary ? ",library_code,library_meaning" : "")
+        << "\n";
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      out << i + 1 << "," << CsvLine(SpringLine(rq, r.Best[i], verdicts[i]));
+      if (rq.VerifyWithLibrary)
+        out << "," << int{library[i].Code} << "," << CsvCell(TJson(library[i].Meaning));
+      out << "\n";
+    }
+  } else {
+    out << "EN 13906-3 sizing (the command's own search, not the library's design): "
+        << r.Admissible << " of " << r.Tried << " combinations pass every check";
+    if (!r.Best.empty())
+      out << "; the best " << r.Best.size() << " by " << ObjectiveName(t.Objective);
+    out << ".\n" << scope << ".\n";
+    if (!r.Best.empty()) {
+      std::vector<std::vector<std::string>> rows = {
+          {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "at M2", "σ2/0.7Rm",
+           "Di at M2", "L at M2", "mass", "EN 13906-3"},
+          {"", "", "mm", "mm", "", "", "N·mm/°", "°", "°", "", "mm", "mm", "g", ""}};
+      for (std::size_t i = 0; i < r.Best.size(); ++i) {
+        const TStandardResult& v = verdicts[i];
+        const TStandardPoint& top = TopPoint(v);
+        const std::string verdict = VerdictName(v.Verdict);
+        rows.push_back(
+            {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
+             ShortNumber(r.Best[i].Wire), ShortNumber(r.Best[i].OuterDiameter),
+             ShortNumber(r.Best[i].Coils), ShortNumber(v.Index, 4), ShortNumber(v.Rate, 4),
+             ShortNumber(Stroke(t, v), 4), ShortNumber(top.Angle, 4), ShortNumber(top.Ratio, 3),
+             ShortNumber(top.InnerDiameter, 4), ShortNumber(top.BodyLength, 4),
+             ShortNumber(v.Mass * 1000, 4), colour ? "\033[32m" + verdict + "\033[0m" : verdict});
+      }
+      out << "\n" << TextTable(rows);
+      if (rq.VerifyWithLibrary) {
+        out << "\nThe library's own verification of each (M0 = M2, rGhd "
+            << ShortNumber(*rq.Library.rGhd) << ", Klass_Spring " << *rq.Library.Klass
+            << "), beside the EN 13906-3 verdict above:\n";
+        std::vector<std::vector<std::string>> lib = {{"rank", "library", "EN 13906-3"}};
+        for (std::size_t i = 0; i < r.Best.size(); ++i)
+          lib.push_back({std::to_string(i + 1),
+                         "result " + std::to_string(int{library[i].Code}) + ": " +
+                             library[i].Meaning +
+                             (library[i].Why.empty() ? "" : " (" + library[i].Why + ")"),
+                         VerdictName(verdicts[i].Verdict)});
+        out << TextTable(lib);
+      }
+    } else {
+      out << none << "\n";
+    }
+    if (rq.Explain) ExplainText(out, rq, r);
+  }
+
+  int status = r.Admissible > 0 ? kExitOk : kExitCode;
+  if (r.Best.empty() && rq.Format != TFormat::Table) err << "torsvit: " << none << "\n";
+  if (report) {
+    TSizeReport page;
+    page.Request = &rq;
+    page.Result = &r;
+    page.Verdicts = &verdicts;
+    page.Fronts = &fronts;
+    page.NoneText = none;
+    page.BindingText = BindingText(rq, r);
+    for (const TLibraryRow& l : library)
+      page.Library.push_back("result " + std::to_string(int{l.Code}) + ": " + l.Meaning);
+    TCliPlatform platform(rq.TablesDir);
+    if (!platform.WriteFileAtomic(*rq.Report, SizeReportHtml(page))) {
+      err << "torsvit: --report: cannot write \"" << *rq.Report
+          << "\": " << WhyNotWritten(*rq.Report, platform.LastWriteErrno()) << "\n";
+      return kExitBadInput;
+    }
+    if (rq.Format == TFormat::Table && !rq.All) out << "report " << *rq.Report << "\n";
+  }
+  return status;
+}
+
+}  // namespace torsvit::cli

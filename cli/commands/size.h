@@ -1,0 +1,69 @@
+/* SPDX-License-Identifier: MIT */
+// torsvit size: from working points, constraints and materials to a
+// ranked list of the springs that pass every check of the standard-based
+// verdict, by the command's own search (the library's design walk is not
+// involved). The options are plain texts by name, so that the command
+// line, a task file and the tests build a request alike.
+#pragma once
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine.h"
+#include "render/output.h"
+#include "io/task.h"
+
+namespace torsvit::cli {
+
+struct TSizeOption {
+  const char* Name;   // without the leading "--"
+  const char* Value;  // "NUMBER", "LIST" ...; nullptr for a flag
+  const char* Meaning;
+  const char* Group;
+};
+
+// The options of `torsvit size`, in the order --help lists them.
+std::span<const TSizeOption> SizeOptions();
+
+// What the library's verification of a spring is asked with.
+struct TLibraryAsk {
+  std::optional<double> rGhd, InpTau;
+  std::optional<int> Klass;
+};
+
+struct TSizeRequest {
+  TSizingTask Task;
+  std::vector<std::string> TableFiles;  // per material: "spces001.DBF", or "" for an own Rm
+  int Top = 10;
+  bool All = false, Explain = false, VerifyWithLibrary = false;
+  TFormat Format = TFormat::Table;
+  std::optional<std::string> Report;
+  int Jobs = 0;
+  std::string TablesDir;
+  TLibraryAsk Library;
+  std::string CommandLine;
+  // How the outer diameters were chosen, for the headline.
+  std::string OuterText;
+};
+
+// The request of the option texts given (name without "--" → text; a flag
+// is "1"), after the keys of a task file (`task` may be null; the command
+// line wins). Reads the wire catalogue and the strength tables from
+// tablesDir. Throws TInputError naming the option and what is wrong.
+TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& options,
+                              const nlohmann::json* task, const std::string& tablesDir);
+
+// Runs the search and writes its answer to out (the ranked list, or with
+// --all every admissible spring as it is found) and its messages and
+// progress bar to err. Exit status: 0 when a spring passes, 1 when none
+// does, 2 when the report cannot be written.
+int RunSize(const TSizeRequest& request, std::ostream& out, std::ostream& err, bool colour,
+            bool progress);
+
+}  // namespace torsvit::cli

@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: MIT
+#include "commands/size_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "run/explain.h"
+#include "render/report.h"
+#include "commands/size.h"
+#include "run/verdict.h"
+
+namespace torsvit::cli {
+
+void TParetoFronts::Offer(TFront& f, double x, const TSizingSpring& s) {
+  if (!std::isfinite(x) || !std::isfinite(s.Mass)) return;
+  auto it = f.upper_bound(x);
+  if (it != f.begin() && std::prev(it)->second.Mass <= s.Mass) return;  // beaten or equalled
+  for (it = f.lower_bound(x); it != f.end() && it->second.Mass >= s.Mass;) it = f.erase(it);
+  f[x] = s;
+}
+
+void TParetoFronts::Add(const TSizingSpring& s) {
+  Offer(outer_, s.OuterDiameter, s);
+  Offer(body_, s.BodyLength, s);
+}
+
+std::vector<TSizingSpring> TParetoFronts::ByOuter() const {
+  std::vector<TSizingSpring> v;
+  for (const auto& [x, s] : outer_) v.push_back(s);
+  return v;
+}
+
+std::vector<TSizingSpring> TParetoFronts::ByBody() const {
+  std::vector<TSizingSpring> v;
+  for (const auto& [x, s] : body_) v.push_back(s);
+  return v;
+}
+
+namespace {
+
+using std::string;
+
+constexpr const char* kStyle = R"(
+@page { size: A4 portrait; margin: 14mm 12mm; }
+body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #111;
+       margin: 0 auto; max-width: 190mm; padding: 6mm 0; }
+h1 { font-size: 16pt; margin: 0 0 2mm; }
+h2 { font-size: 12pt; margin: 6mm 0 2mm; border-bottom: 1px solid #888; break-after: avoid; }
+h3 { font-size: 10pt; margin: 3mm 0 1mm; break-after: avoid; }
+p { margin: 1mm 0; }
+p.answer { font-size: 10.5pt; padding: 1mm 2mm; border-left: 3px solid #137a13;
+           background: #eef7ee; }
+p.answer.none { border-color: #b00000; background: #fbecec; }
+table { border-collapse: collapse; width: 100%; font-size: 7.5pt; margin: 1mm 0 2mm; }
+thead { display: table-header-group; }
+tr { break-inside: avoid; }
+th, td { border: 1px solid #aaa; padding: 0.5mm 1mm; text-align: right; vertical-align: top; }
+th { background: #eee; }
+td.text, th.text { text-align: left; }
+td.fail { color: #b00000; font-weight: bold; }
+td.pass { color: #137a13; }
+figure { margin: 2mm 0; break-inside: avoid; }
+figcaption { font-size: 8pt; color: #333; }
+svg { width: 100%; height: auto; display: block; }
+svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
+footer { margin-top: 6mm; font-size: 7.5pt; color: #444; overflow-wrap: anywhere; }
+@media print { body { padding: 0; max-width: none; } }
+)";
+
+string N(double v, int digits = 5) { return HtmlEscape(ShortNumber(v, digits)); }
+
+// SVG coordinates: finite and to a tenth.
+string U(double v) {
+  if (!std::isfinite(v)) v = 0;
+  return ShortNumber(std::round(std::clamp(v, -1e6, 1e6) * 10) / 10, 7);
+}
+
+const char* StatusClass(TCheckStatus s) {
+  switch (s) {
+    case TCheckStatus::Pass: return "pass";
+    case TCheckStatus::Fail: return "fail";
+    default: return "text";
+  }
+}
+
+// A front as a staircase of points: mass against the second figure.
+string FrontSvg(const std::vector<TSizingSpring>& front, bool outer, const string& xLabel) {
+  constexpr double W = 680, H = 300, left = 64, right = 650, top = 14, bottom = 250;
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const auto& s : front) {
+    const double x = outer ? s.OuterDiameter : s.BodyLength, y = s.Mass * 1000;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  if (x1 <= x0) x0 -= 1, x1 += 1;
+  if (y1 <= y0) y0 = y0 * 0.9 - 1e-6, y1 = y1 * 1.1 + 1e-6;
+  const auto X = [&](double x) { return left + (x - x0) / (x1 - x0) * (right - left); };
+  const auto Y = [&](double y) { return bottom - (y - y0) / (y1 - y0) * (bottom - top); };
+  std::ostringstream s;
+  s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(W) << " " << U(H)
+    << "' role='img' aria-label='Pareto front of mass against " << HtmlEscape(xLabel) << "'>";
+  s << "<rect x='" << U(left) << "' y='" << U(top) << "' width='" << U(right - left) << "' height='"
+    << U(bottom - top) << "' fill='none' stroke='#444'/>";
+  for (int i = 0; i <= 4; ++i) {
+    const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
+    s << "<text x='" << U(X(x)) << "' y='" << U(bottom + 14)
+      << "' font-size='10' text-anchor='middle'>" << N(x, 4) << "</text>"
+      << "<text x='" << U(left - 4) << "' y='" << U(Y(y) + 3)
+      << "' font-size='10' text-anchor='end'>" << N(y, 4) << "</text>";
+  }
+  s << "<text x='" << U((left + right) / 2) << "' y='" << U(bottom + 32)
+    << "' font-size='11' text-anchor='middle'>" << HtmlEscape(xLabel) << "</text>"
+    << "<text x='14' y='" << U((top + bottom) / 2) << "' font-size='11' text-anchor='middle' "
+    << "transform='rotate(-90 14 " << U((top + bottom) / 2) << ")'>mass, g</text>";
+  string path;
+  for (std::size_t i = 0; i < front.size(); ++i) {
+    const auto& f = front[i];
+    const double x = X(outer ? f.OuterDiameter : f.BodyLength), y = Y(f.Mass * 1000);
+    if (i > 0) path += " H" + U(x);
+    path += (i == 0 ? "M" : " V") + (i == 0 ? U(x) + " " + U(y) : U(y));
+  }
+  if (!path.empty())
+    s << "<path d='" << path << "' fill='none' stroke='#1f4e9a' stroke-width='1.2'/>";
+  for (const auto& f : front)
+    s << "<circle cx='" << U(X(outer ? f.OuterDiameter : f.BodyLength)) << "' cy='"
+      << U(Y(f.Mass * 1000)) << "' r='3' fill='#1f4e9a'><title>d " << N(f.Wire) << " mm, D1 "
+      << N(f.OuterDiameter) << " mm, " << N(f.Coils) << " coils</title></circle>";
+  s << "<text x='" << U(right) << "' y='" << U(H - 4) << "' font-size='10' text-anchor='end'>"
+    << front.size() << " springs on the front</text></svg>";
+  return s.str();
+}
+
+void FrontTable(std::ostringstream& s, const TSizeRequest& rq,
+                const std::vector<TSizingSpring>& front, bool outer) {
+  s << "<table><thead><tr><th class='text'>material</th><th>d, mm</th><th>D1, mm</th>"
+       "<th>coils</th><th>"
+    << (outer ? "D1, mm" : "L at M2, mm") << "</th><th>mass, g</th></tr></thead><tbody>";
+  for (const auto& f : front)
+    s << "<tr><td class='text'>"
+      << HtmlEscape(rq.Task.Materials[static_cast<std::size_t>(f.Material)].Name) << "</td><td>"
+      << N(f.Wire) << "</td><td>" << N(f.OuterDiameter) << "</td><td>" << N(f.Coils) << "</td><td>"
+      << N(outer ? f.OuterDiameter : f.BodyLength) << "</td><td>" << N(f.Mass * 1000, 4)
+      << "</td></tr>";
+  s << "</tbody></table>";
+}
+
+void TaskTable(std::ostringstream& s, const TSizeRequest& rq) {
+  const TSizingTask& t = rq.Task;
+  std::vector<std::pair<string, string>> rows;
+  if (t.M1) rows.emplace_back("M1", ShortNumber(*t.M1) + " N·mm");
+  rows.emplace_back("M2", ShortNumber(t.M2) + " N·mm");
+  if (t.Angle) rows.emplace_back("working angle M1→M2", ShortNumber(*t.Angle) + "°");
+  if (t.Rate) rows.emplace_back("rate", ShortNumber(*t.Rate) + " N·mm/°");
+  rows.emplace_back("tolerance of the working angle", ShortNumber(t.Tolerance * 100) + " %");
+  rows.emplace_back("outer diameter", rq.OuterText);
+  rows.emplace_back("coil counts",
+                    "steps of " + ShortNumber(t.CoilStep) + " up to " + ShortNumber(t.CoilsMax));
+  rows.emplace_back("spring index", ShortNumber(t.IndexMin) + "…" + ShortNumber(t.IndexMax));
+  if (t.Arbor) rows.emplace_back("Arbor", ShortNumber(*t.Arbor) + " mm");
+  if (t.BodySpace) rows.emplace_back("BodySpace", ShortNumber(*t.BodySpace) + " mm");
+  if (t.Leg1 > 0 || t.Leg2 > 0)
+    rows.emplace_back("legs", ShortNumber(t.Leg1) + " and " + ShortNumber(t.Leg2) + " mm");
+  if (t.Gap > 0) rows.emplace_back("coil gap", ShortNumber(t.Gap) + " mm");
+  if (t.ResursN > 0) rows.emplace_back("ResursN", ShortNumber(t.ResursN) + " cycles");
+  string materials;
+  for (const auto& m : t.Materials)
+    materials += (materials.empty() ? "" : ", ") + m.Name + " (E " + ShortNumber(m.E) + ", ρ " +
+                 ShortNumber(m.Density) + ")";
+  rows.emplace_back("materials", materials);
+  rows.emplace_back("wires", std::to_string(t.Wires.size()) + " catalogue diameters");
+  s << "<table><tbody>";
+  for (const auto& [k, v] : rows)
+    s << "<tr><th class='text'>" << HtmlEscape(k) << "</th><td class='text'>" << HtmlEscape(v)
+      << "</td></tr>";
+  s << "</tbody></table>";
+}
+
+}  // namespace
+
+std::string SizeReportHtml(const TSizeReport& page) {
+  const TSizeRequest& rq = *page.Request;
+  const TSizingResult& r = *page.Result;
+  const TSizingTask& t = rq.Task;
+  const auto& verdicts = *page.Verdicts;
+  std::ostringstream s;
+  s << "<!DOCTYPE html><html lang='en'><head><meta charset='utf-8'><title>torsvit size: "
+       "sizing by EN 13906-3</title><style>"
+    << kStyle << "</style></head><body><h1>Sizing by EN 13906-3</h1>";
+  if (r.Best.empty())
+    s << "<p class='answer none'>EN 13906-3 sizing (the command's own search): "
+      << HtmlEscape(page.NoneText) << " (" << r.Tried << " combinations tried).</p>";
+  else
+    s << "<p class='answer'>EN 13906-3 sizing (the command's own search): " << r.Admissible
+      << " of " << r.Tried << " combinations pass every check of the standard-based verdict; the "
+      << "best " << r.Best.size() << " below. The library's design search is not involved"
+      << (page.Library.empty() ? "." : "; its own verification of each spring is shown beside.")
+      << "</p>";
+  s << "<h2>Task</h2>";
+  TaskTable(s, rq);
+
+  if (!r.Best.empty()) {
+    s << "<h2>Ranked springs</h2><table><thead><tr><th>rank</th><th class='text'>material</th>"
+         "<th>d, mm</th><th>D1, mm</th><th>coils</th><th>index</th><th>rate, N·mm/°</th>"
+         "<th>M1→M2, °</th><th>at M2, °</th><th>σ2/0.7Rm</th><th>Di at M2, mm</th>"
+         "<th>L at M2, mm</th><th>mass, g</th><th class='text'>EN 13906-3</th>"
+      << (page.Library.empty() ? "" : "<th class='text'>library</th>") << "</tr></thead><tbody>";
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      const TSizingSpring& b = r.Best[i];
+      const TStandardResult& v = verdicts[i];
+      const TStandardPoint& top = v.Points.back();
+      s << "<tr><td>" << i + 1 << "</td><td class='text'>"
+        << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << "</td><td>"
+        << N(b.Wire) << "</td><td>" << N(b.OuterDiameter) << "</td><td>" << N(b.Coils)
+        << "</td><td>" << N(v.Index, 4) << "</td><td>" << N(v.Rate, 4) << "</td><td>"
+        << N((t.M2 - t.M1.value_or(0)) / v.Rate, 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
+        << N(top.Ratio, 3) << "</td><td>" << N(top.InnerDiameter, 4) << "</td><td>"
+        << N(top.BodyLength, 4) << "</td><td>" << N(v.Mass * 1000, 4) << "</td><td class='"
+        << (v.Verdict == TVerdict::Pass ? "pass" : "fail") << "'>" << VerdictName(v.Verdict)
+        << "</td>";
+      if (!page.Library.empty()) s << "<td class='text'>" << HtmlEscape(page.Library[i]) << "</td>";
+      s << "</tr>";
+    }
+    s << "</tbody></table>";
+
+    s << "<h2>The best spring from the side</h2><figure>"
+      << SpringSideViewSvg(SizingInput(t, r.Best.front()), verdicts.front())
+      << "<figcaption>Rank 1 to scale, free.</figcaption></figure>";
+
+    const auto outer = page.Fronts->ByOuter();
+    const auto body = page.Fronts->ByBody();
+    s << "<h2>Pareto fronts</h2><p>Springs that no other admissible spring beats in both "
+         "mass and the second figure.</p>";
+    if (!outer.empty())
+      s << "<figure>" << FrontSvg(outer, true, "outer diameter D1, mm")
+        << "<figcaption>Mass against outer diameter.</figcaption></figure>";
+    FrontTable(s, rq, outer, true);
+    if (!body.empty())
+      s << "<figure>" << FrontSvg(body, false, "body length at M2, mm")
+        << "<figcaption>Mass against body length at M2.</figcaption></figure>";
+    FrontTable(s, rq, body, false);
+
+    s << "<h2>Checks of each spring (EN 13906-3)</h2>";
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      const TSizingSpring& b = r.Best[i];
+      s << "<h3>" << i + 1 << ". "
+        << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << ", d " << N(b.Wire)
+        << " mm, D1 " << N(b.OuterDiameter) << " mm, " << N(b.Coils)
+        << " coils</h3><table><thead><tr><th class='text'>check</th><th>value</th>"
+           "<th>limit</th><th class='text'>unit</th><th class='text'>result</th></tr></thead>"
+           "<tbody>";
+      for (const TStandardCheck& c : verdicts[i].Checks)
+        s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td>" << N(c.Value)
+          << "</td><td>" << HtmlEscape(c.Relation) << " " << N(c.Limit) << "</td><td class='text'>"
+          << HtmlEscape(c.Unit) << "</td><td class='" << StatusClass(c.Status) << "'>"
+          << StatusName(c.Status) << "</td></tr>";
+      s << "</tbody></table>";
+    }
+  }
+
+  s << "<h2>What the search refused</h2><table><thead><tr><th class='text'>check (first to "
+       "refuse)</th><th>combinations</th></tr></thead><tbody>";
+  for (int i = 0; i < kSizingChecks; ++i)
+    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i)) << "</td><td>"
+      << r.Refused[static_cast<std::size_t>(i)] << "</td></tr>";
+  s << "</tbody></table>";
+  s << "<p>The best ranked spring each check refused:</p><table><thead><tr><th "
+       "class='text'>check</th><th class='text'>spring</th><th>mass, g</th></tr></thead><tbody>";
+  for (std::size_t i = 0; i < kSizingChecks; ++i) {
+    if (r.BestRefusedBy[i].empty()) continue;
+    const TSizingSpring& f = r.BestRefusedBy[i].front();
+    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i))
+      << "</td><td class='text'>"
+      << HtmlEscape(t.Materials[static_cast<std::size_t>(f.Material)].Name) << ", d " << N(f.Wire)
+      << " mm, D1 " << N(f.OuterDiameter) << " mm, " << N(f.Coils) << " coils</td><td>"
+      << N(f.Mass * 1000, 4) << "</td></tr>";
+  }
+  s << "</tbody></table><p>Binding: " << HtmlEscape(page.BindingText) << "</p>";
+  s << "<footer>Formulas and sources: data/derived/SOURCES.md. Made by: "
+    << HtmlEscape(rq.CommandLine) << "</footer></body></html>\n";
+  return s.str();
+}
+
+}  // namespace torsvit::cli

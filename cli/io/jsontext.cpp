@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: MIT
+#include "io/jsontext.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "engine.h"
+#include "io/task.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+using TDom = nlohmann::json;
+
+// The library's own builder of a document, with a count of the open
+// levels in front of it and a look at each number's own text.
+class TBoundedSax {
+ public:
+  explicit TBoundedSax(TDom& into) : dom_(into, true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(TDom::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(TDom::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(TDom::number_float_t v, const TDom::string_t& text) {
+    // The reader gives 0 for a number too small for a double; the
+    // command's options refuse it, and so does a task file.
+    if (const std::string range = NumberRangeProblem(text); v == 0 && !range.empty())
+      throw TInputError(Where() + Short(text) + " " + range);
+    return dom_.number_float(v, text);
+  }
+  bool string(TDom::string_t& v) { return dom_.string(v); }
+  bool binary(TDom::binary_t& v) { return dom_.binary(v); }
+  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool key(TDom::string_t& k) {
+    key_ = k;
+    return dom_.key(k);
+  }
+  bool end_object() { return Leave() && dom_.end_object(); }
+  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
+  bool end_array() { return Leave() && dom_.end_array(); }
+  bool parse_error(std::size_t at, const std::string& last, const nlohmann::detail::exception& e) {
+    return dom_.parse_error(at, last, e);
+  }
+
+ private:
+  static std::string Short(const std::string& text) {
+    return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+  }
+  std::string Where() const { return key_.empty() ? std::string() : Short(key_) + ": "; }
+  bool Enter() {
+    if (++depth_ > kMaxJsonDepth)
+      throw TInputError("nested deeper than " + std::to_string(kMaxJsonDepth) +
+                        " levels; no task, spring or result is");
+    return true;
+  }
+  bool Leave() {
+    --depth_;
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<TDom> dom_;
+  int depth_ = 0;
+  std::string key_;
+};
+
+// The byte of each string and key of j, escaped where it is not UTF-8.
+template <class TJsonType>
+void EscapeStrings(TJsonType& j) {
+  if (j.is_string()) {
+    auto& s = j.template get_ref<typename TJsonType::string_t&>();
+    s = EscapeNonUtf8(s);
+  } else if (j.is_array()) {
+    for (auto& e : j) EscapeStrings(e);
+  } else if (j.is_object()) {
+    TJsonType fixed = TJsonType::object();
+    for (auto& [k, v] : j.items()) {
+      EscapeStrings(v);
+      fixed[EscapeNonUtf8(k)] = std::move(v);
+    }
+    j = std::move(fixed);
+  }
+}
+
+bool HexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+nlohmann::json ParseJson(const std::string& text, const std::string& where) {
+  // The reader stops at a NUL byte as at the end of the text; what
+  // follows it would pass unseen.
+  if (const auto nul = text.find('\0'); nul != std::string::npos)
+    throw TInputError(where + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1) +
+                      "; a task is text");
+  TDom j;
+  TBoundedSax sax(j);
+  try {
+    nlohmann::json::sax_parse(text, &sax);
+  } catch (const TInputError& e) {
+    throw TInputError(where + ": " + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    // The library's text begins with its own tag in brackets; the reader
+    // needs only what follows it.
+    std::string why = e.what();
+    const auto tag = why.find("] ");
+    if (why.rfind("[json.exception", 0) == 0 && tag != std::string::npos) why.erase(0, tag + 2);
+    // The reader quotes the token it stopped at, which may be as long as
+    // the input.
+    if (why.size() > 200) why = why.substr(0, 200) + "...";
+    throw TInputError(where + ": not valid JSON: " + EscapeNonUtf8(why));
+  }
+  return j;
+}
+
+std::string Quoted(const nlohmann::json& v) {
+  constexpr std::size_t kShown = 60;
+  std::string text;
+  if (v.is_structured() && v.size() > 8)
+    text = v.is_array() ? "[...]" : "{...}";
+  else
+    text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() <= kShown) return text;
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
+std::string EscapeNonUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    if (!NextCodePoint(text, i)) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", static_cast<unsigned char>(text[at]));
+      out += esc;
+      i = at + 1;
+    } else if (text[at] == '\\' && text.size() - at >= 4 && text[at + 1] == 'x' &&
+               HexDigit(text[at + 2]) && HexDigit(text[at + 3])) {
+      out += "\\x5C";
+    } else {
+      out.append(text.substr(at, i - at));
+    }
+  }
+  return out;
+}
+
+template <class TJsonType>
+std::string DumpJson(const TJsonType& j, int indent) {
+  try {
+    return j.dump(indent);
+  } catch (const nlohmann::json::type_error&) {
+    TJsonType copy = j;
+    EscapeStrings(copy);
+    return copy.dump(indent);
+  }
+}
+
+template std::string DumpJson(const nlohmann::json&, int);
+template std::string DumpJson(const nlohmann::ordered_json&, int);
+
+}  // namespace torsvit::cli

@@ -1,0 +1,43 @@
+/* SPDX-License-Identifier: MIT */
+// JSON as the command reads and writes it from and to the outside: a
+// reader that refuses what would overrun it (nesting without end, numbers
+// that vanish, bytes after the document), values quoted in messages at a
+// bounded length, and output that survives names that are not UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace torsvit::cli {
+
+using TJson = nlohmann::ordered_json;
+
+// Deeper than any task, spring or result of the command (three levels);
+// a document nested deeper is refused while it is read.
+constexpr int kMaxJsonDepth = 32;
+
+// A JSON document from text; throws TInputError naming `where` when it is
+// not JSON, is nested deeper than kMaxJsonDepth, holds a number whose
+// text is not 0 but which reads as 0 (too small for a double) or is
+// followed by anything but white space (a NUL byte among it).
+nlohmann::json ParseJson(const std::string& text, const std::string& where);
+
+// A value as a message may show it: its JSON text, cut to a short prefix
+// (on a character boundary, "..." marking the cut) so that no message
+// grows with its input.
+std::string Quoted(const nlohmann::json& v);
+
+// text with each byte that is not part of a well-formed UTF-8 sequence
+// written as \xNN (two hex digits), and a backslash that would read as
+// such an escape written as \x5C: valid UTF-8 that says the same bytes.
+std::string EscapeNonUtf8(std::string_view text);
+
+// The JSON text of j, every string and key through EscapeNonUtf8 first,
+// so that a path in another code page cannot make the output fail.
+template <class TJsonType>
+std::string DumpJson(const TJsonType& j, int indent = -1);
+
+}  // namespace torsvit::cli

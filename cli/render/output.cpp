@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: MIT
+#include "render/output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <torsvit/version.h>
+
+#include "io/jsontext.h"
+#include "run/derived.h"
+#include "run/explain.h"
+#include "run/reasons.h"
+#include "run/verdict.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+std::string Fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  // From 1e15 on the fixed form is a row of digits wider than any column
+  // (and than this buffer from 1e46 on, which would cut it): such values
+  // are written in scientific form with as many decimals.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, std::fabs(v) < 1e15 ? "%.*f" : "%.*e", decimals, v);
+  return buf;
+}
+
+// Catalogue diameters are written with two decimals, fine wire with three.
+std::string Diameter(double v) {
+  const std::string three = Fixed(v, 3);
+  return three.size() > 1 && three.back() == '0' ? Fixed(v, 2) : three;
+}
+
+// A light spring's mass figure has its digits far behind the point.
+std::string Significant(double v, int digits) {
+  if (!std::isfinite(v)) return Fixed(v, 0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
+// The shortest text that reads back as the same double, with a point and
+// no exponent where the magnitude allows (a spreadsheet reads both).
+std::string Exact(double v) {
+  if (!std::isfinite(v)) return Fixed(v, 0);
+  char buf[400];
+  const double a = std::fabs(v);
+  const auto how =
+      a == 0 || (a >= 1e-6 && a < 1e15) ? std::chars_format::fixed : std::chars_format::scientific;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, how);
+  return std::string(buf, r.ptr);
+}
+
+std::string CsvText(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+// The spring index D1/Dpr1 - 1, as the calculations form it.
+double Index(const TSpringRec& r) { return r.Dpr1 > 0 ? r.D1 / r.Dpr1 - 1 : 0; }
+
+}  // namespace
+
+bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name) {
+  switch (o.Command) {
+    case TCommand::Verify:
+      // The verification clears M2, T2 and T2p and leaves Ghd as the task
+      // gave it: none of them is a figure of the spring it checked.
+      return name == "Ghd" || name == "M2" || name == "T2" || name == "T2p" ||
+             (name == "SpringN" && !SpringNShown(r));
+    case TCommand::Design:
+      if (name == "M0") return r.M0 == 0;
+      if (name == "T0") return r.T0 == 0;
+      break;
+    case TCommand::User:
+      if (name == "M0") return r.M0 == 0;
+      if (name == "T0") return r.T0 == 0;
+      if (name == "T2p") return r.T2p == 0;
+      break;
+  }
+  return name == "SpringN" && !SpringNShown(r);
+}
+
+bool SpringNShown(const TSpringRec& r) {
+  return (r.Typ_Spring == 1 || r.Typ_Spring == 3) && r.ResursN > 0;
+}
+
+std::string SpringNText(const TSpringRec& r) {
+  if (r.Typ_Spring == 0)
+    return "SpringN –: no spring type given, and only types 1 and 3 have a service figure";
+  if (r.Typ_Spring != 1 && r.Typ_Spring != 3)
+    return "SpringN –: only spring types 1 and 3 have a service figure, this one is type " +
+           std::to_string(r.Typ_Spring) + " (the record holds " + ShortNumber(r.SpringN) + ")";
+  if (!(r.ResursN > 0))
+    return "SpringN –: no ResursN given; the record's " + ShortNumber(r.SpringN) +
+           " is round(0/100000 - 1) and means nothing";
+  return "SpringN " + ShortNumber(r.SpringN) + ": service figure round(ResursN/100000 - 1) for " +
+         ShortNumber(r.ResursN) + " cycles";
+}
+
+std::string CoilsNote(const TOutcome& o, const TSpringRec& r) {
+  if (o.Command == TCommand::Verify && r.N_SpireA + r.N_SpireX > 0)
+    return "N_Spire " + ShortNumber(r.N_Spire) + " = N_Spire " +
+           ShortNumber(r.N_Spire - r.N_SpireA - r.N_SpireX) + " as given + N_SpireA " +
+           ShortNumber(r.N_SpireA) + " + N_SpireX " + ShortNumber(r.N_SpireX) +
+           ": the verification adds the additional coils";
+  if (o.Command == TCommand::Design && r.N_SpireX > 0)
+    return "N_Spire includes N_SpireX " + ShortNumber(r.N_SpireX) +
+           ", added to the coils the design works out";
+  return {};
+}
+
+TTable SpringTable(const TOutcome& o) {
+  TTable t;
+  t.Names = {"row", "Dpr1", "index", "N_Spire", "Ho",        "M3",         "Coef_Z",
+             "T1",  "T2",   "T3",    "Ghd",     "Lr_Spring", "Mass_Spring"};
+  // The last two are the library's own figures, no wire length and no
+  // mass: their units say so.
+  t.Units = {"",  "mm", "",  "coils", "mm",      "N·mm",       "N·mm/°",
+             "°", "°",  "°", "N/mm²", "lib. mm", "lib. figure"};
+  for (const TShownSpring& s : ShownSprings(o)) {
+    const TSpringRec& r = *s.Spring;
+    // Significant digits, as a small spring's stiffness of 0.0033 and a
+    // large one's of 120 both need; a field no calculation filled is "–".
+    const auto cell = [&](const char* name, double v) {
+      return NotComputed(o, r, name) ? std::string("–") : ShortNumber(v, 5);
+    };
+    t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), ShortNumber(Index(r), 5),
+                      cell("N_Spire", r.N_Spire) + (CoilsNote(o, r).empty() ? "" : "*"),
+                      cell("Ho", r.Ho), cell("M3", r.M3), cell("Coef_Z", r.Coef_Z),
+                      cell("T1", r.T1), cell("T2", r.T2), cell("T3", r.T3), cell("Ghd", r.Ghd),
+                      cell("Lr_Spring", r.Lr_Spring), Significant(r.Mass_Spring, 4)});
+  }
+  // One spring needs no row number.
+  if (o.Command != TCommand::Design) {
+    t.Names.erase(t.Names.begin());
+    t.Units.erase(t.Units.begin());
+    for (auto& row : t.Rows) row.erase(row.begin());
+  }
+  return t;
+}
+
+std::string ExactNumber(double v) { return Exact(v); }
+
+TJson SpringJson(const TSpringRec& r) {
+  TJson j = TJson::object();
+  for (const TField& f : SpringFields()) {
+    switch (f.Kind) {
+      case TKind::Double: j[f.Name] = GetDouble(&r, f); break;
+      case TKind::Int: j[f.Name] = GetInt(&r, f); break;
+      // The record's flag is a byte; any nonzero value means true, and the
+      // value itself is kept so that a record reads back byte for byte.
+      case TKind::Bool: j[f.Name] = GetByte(&r, f); break;
+      case TKind::String: j[f.Name] = RecStringUtf8(GetString(&r, f)); break;
+    }
+  }
+  return j;
+}
+
+TJson OutcomeJson(const TOutcome& o) {
+  TJson j = TJson::object();
+  j["version"] = TORSVIT_VERSION;
+  j["command"] = CommandName(o.Command);
+  if (o.Command == TCommand::User) j["mode"] = ModeName(o.Mode);
+  j["code"] = o.Code;
+  j["meaning"] = CodeMeaning(o.Command, o.Code);
+  j["tables"] = o.TablesDir;
+  j["warnings"] = o.Warnings;
+  // The library's texts stay as it shows them; each known one in English
+  // beside it, in the same order.
+  TJson english = TJson::array();
+  for (const auto& w : o.Warnings) english.push_back(EnglishWarning(w));
+  j["warnings_english"] = std::move(english);
+  if (o.Code != 0) j["reason"] = FailureLine(o);
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  // Quantities derived here, apart from the record's own fields.
+  const std::vector<TDerived> derived = DeriveOutcome(o);
+  if (o.Command == TCommand::Design) {
+    j["candidates"] = o.VariantCount;
+    j["trials"] = o.TrialCount;
+    TJson rows = TJson::array();
+    for (std::size_t i = 0; i < o.Rows.size(); ++i) {
+      TJson row = TJson::object();
+      row["row"] = i;
+      row["kept"] = static_cast<int32_t>(i) < o.VariantCount;
+      row["spring"] = SpringJson(o.Rows[i]);
+      if (i < derived.size()) row["derived"] = DerivedJson(derived[i]);
+      if (i < standard.size()) row["standard"] = StandardJson(standard[i].Result);
+      rows.push_back(std::move(row));
+    }
+    j["rows"] = std::move(rows);
+    if (o.Explained) j["explanation"] = ExplanationJson(ExplainDesign(o.Trials, o.Repeats));
+    j["verdict"] = VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result);
+  } else {
+    j["spring"] = o.Rows.empty() ? TJson(nullptr) : SpringJson(o.Rows.front());
+    j["derived"] = derived.empty() ? TJson(nullptr) : DerivedJson(derived.front());
+    // The standard's figures depend on the task alone: a refusal has them too.
+    j["standard"] = StandardJson(standard.front().Result);
+    j["verdict"] = VerdictHeadline(o, &standard.front().Result);
+    if (o.Explained) j["library_tests"] = LibraryTestsJson(LibraryTests(o));
+    if (o.Saved) j["saved"] = *o.Saved;
+    if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
+  }
+  if (!derived.empty()) j["derived_sources"] = DerivedSourcesJson();
+  j["task"] = TaskJson(o);
+  return j;
+}
+
+TJson TaskJson(const TOutcome& o) {
+  TJson t = TJson::object();
+  t["command"] = CommandName(o.Command);
+  if (o.Command == TCommand::User) t["mode"] = ModeName(o.Mode);
+  for (const TField& f : InputFields()) {
+    if (o.Given.count(f.Name) == 0) continue;
+    switch (f.Kind) {
+      case TKind::Double: t[f.Name] = GetDouble(&o.Input, f); break;
+      case TKind::Int: t[f.Name] = GetInt(&o.Input, f); break;
+      case TKind::Bool: t[f.Name] = GetByte(&o.Input, f); break;
+      case TKind::String: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
+    }
+  }
+  return t;
+}
+
+std::string OutcomeCsv(const TOutcome& o) {
+  std::string out = "row";
+  for (const TField& f : SpringFields()) out += std::string(",") + f.Name;
+  out += "," + StandardCsvHeader() + "\n";
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  std::size_t shown = 0;
+  for (const TShownSpring& s : ShownSprings(o)) {
+    out += std::to_string(s.Row);
+    for (const TField& f : SpringFields()) {
+      out += ",";
+      if (NotComputed(o, *s.Spring, f.Name)) {
+        out += "–";
+        continue;
+      }
+      switch (f.Kind) {
+        case TKind::Double: out += Exact(GetDouble(s.Spring, f)); break;
+        case TKind::Int: out += std::to_string(GetInt(s.Spring, f)); break;
+        case TKind::Bool: out += std::to_string(GetByte(s.Spring, f)); break;
+        case TKind::String: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
+      }
+    }
+    if (shown < standard.size()) out += "," + StandardCsvCells(standard[shown++].Result);
+    out += "\n";
+  }
+  return out;
+}
+
+constexpr const char* kLibraryFigures =
+    "\nLr_Spring and Mass_Spring are the library's figures, 3.2·(D1 - Dpr1)·N_Spire and "
+    "Lr_Spring·Dpr1·Ro/10⁹: neither is the wire's length or mass (EN 13906-3 below).\n";
+
+std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
+  switch (f) {
+    case TFormat::Json: return DumpJson(OutcomeJson(o), 2) + "\n";
+    case TFormat::Csv: return OutcomeCsv(o);
+    case TFormat::Table: break;
+  }
+  std::string text;
+  if (o.Code != 0) {
+    text = CodeLine(o) + "\n" + FailureLine(o) + "\n";
+  } else {
+    text = RenderTable(SpringTable(o)) + "\n";
+    const std::vector<TShownSpring> shown = ShownSprings(o);
+    if (!shown.empty()) {
+      const std::string coils = CoilsNote(o, *shown.front().Spring);
+      if (!coils.empty()) text += "* " + coils + "\n";
+      if (o.Command == TCommand::Verify)
+        text +=
+            "– not computed by the verification: Ghd (left as the task gave it), M2, T2, T2p "
+            "(cleared)\n";
+      text += SpringNText(*shown.front().Spring) + "\n";
+    }
+    text += std::string(kLibraryFigures + 1) + DerivedText(o);
+  }
+  if (o.Explained && o.Command == TCommand::Design) {
+    std::ostringstream why;
+    PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));
+    text += "\nTrials of the search:\n" + why.str();
+  } else if (o.Explained) {
+    text += "\nTests of the library, in the order it makes them:\n";
+    for (const TLibraryTest& t : LibraryTests(o))
+      text += std::string("  ") + (t.Passed ? "pass  " : "fail  ") + t.Text + "\n";
+  }
+  return text + StandardText(o, StandardOutcome(o), colour);
+}
+
+}  // namespace torsvit::cli

@@ -1,0 +1,66 @@
+/* SPDX-License-Identifier: MIT */
+// What the command prints: a result as rows of a table, as one JSON
+// object or as CSV. Each format is a plain function of the outcome, so a
+// further view (an explanation, a report) can build on the same pieces.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "io/jsontext.h"
+#include "io/texttable.h"
+#include "run/calls.h"
+
+namespace torsvit::cli {
+
+enum class TFormat { Table, Json, Csv };
+
+// Whether the command's calculation left field `name` of spring r
+// unfilled (verify: Ghd, M2, T2, T2p; design and user: M0, T0 and T2p
+// when zero; SpringN without a service figure): text, CSV and the report
+// show "–" for it, JSON keeps the record's value.
+bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name);
+
+// Whether SpringN is a service figure: types 1 and 3 with ResursN given.
+bool SpringNShown(const TSpringRec& r);
+// The service figure, or "–" with the reason there is none.
+std::string SpringNText(const TSpringRec& r);
+// Why N_Spire is more than the coils entered ("" when it is not).
+std::string CoilsNote(const TOutcome& o, const TSpringRec& r);
+
+// The table of the springs of a result: wire diameter, index, coils, body
+// length, limit moment, stiffness, the angles at M1, M2 and M3, stress,
+// wire length and mass, one row per spring.
+TTable SpringTable(const TOutcome& o);
+
+// The shortest text that reads back as the same double (CSV and load).
+std::string ExactNumber(double v);
+
+// Every named field of a spring record, in record order; texts in UTF-8.
+TJson SpringJson(const TSpringRec& r);
+
+// The result as one object: the command (and mode), the library's code
+// and its meaning, the tables folder, the warnings, and every returned
+// record field by field (design: "rows", all 20 the library returned, each
+// with "row", "kept" and "spring"; verify and user: "spring", null when
+// the code is not 0).
+TJson OutcomeJson(const TOutcome& o);
+
+// The task a result was worked from: "command", "mode" (user) and the
+// input fields it gave, by name; given back as --task it runs again.
+TJson TaskJson(const TOutcome& o);
+
+// The result in the chosen format, ready for standard output.
+// On a refusal the code line is followed by its deciding test; the
+// standard-based figures and the Verdict block close the text, coloured
+// when `colour`.
+std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour = false);
+
+// The springs as CSV: a header of field names, then the row number and
+// every field of each shown spring.
+std::string OutcomeCsv(const TOutcome& o);
+
+}  // namespace torsvit::cli

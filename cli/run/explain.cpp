@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+#include "run/explain.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "torsvit/torsvit.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+using R = TDesignReject;
+
+// value and limit with enough digits that a rejection never reads like
+// "index 10 > 10": the digits grow until the two differ in print.
+std::string Comparison(const char* name, double value, const char* op, double limit,
+                       const char* unit, const char* limitName = "") {
+  int digits = 5;
+  while (digits < 17 && value != limit && ShortNumber(value, digits) == ShortNumber(limit, digits))
+    ++digits;
+  return std::string(name) + " " + ShortNumber(value, digits) + unit + " " + op + " " + limitName +
+         (*limitName != 0 ? " " : "") + ShortNumber(limit, digits) + unit;
+}
+
+void Explain(TExplainRow& row) {
+  const TDesignTrial& t = row.Trial;
+  switch (t.Reject) {
+    case R::None:
+      row.Test = "M3 > M2";
+      if (t.M3 > t.M2) {
+        row.End = TTrialEnd::Kept;
+        row.Reason = Comparison("M3", t.M3, ">", t.M2, "", "M2") + " N·mm";
+      } else {
+        row.End = TTrialEnd::NotKept;
+        row.Reason =
+            Comparison("M3", t.M3, "≤", t.M2, "", "M2") + " N·mm: the wire cannot carry M2";
+      }
+      return;
+    case R::NoMomentRange:
+      row.Test = "M2 - M1";
+      row.Reason = Comparison("M2 - M1", t.Value, "≤", t.Limit, "") + ": no working range";
+      break;
+    case R::RatioOffTable:
+      row.Test = "D1/d0";
+      row.Reason = Comparison("D1/d0", t.Value, ">", t.Limit, "") + ": beyond the index table";
+      break;
+    case R::NoEstimatedK:
+      row.Test = "K";
+      row.Reason = "no correction factor for the estimated index " + ShortNumber(t.EstimatedIndex);
+      break;
+    case R::NoAllowable:
+      row.Test = "allowable stress";
+      row.Reason = Comparison("allowable stress", t.Value, "≤", t.Limit, "") + " N/mm²";
+      if (!(t.Strength > 0))
+        row.Reason += ": no strength for " + ShortNumber(t.Wire) + " mm wire of this material";
+      break;
+    case R::NoWire:
+      row.Test = "wire";
+      row.Reason = "the catalogue gave no wire (" + ShortNumber(t.Wire) + " mm)";
+      break;
+    case R::IndexHigh:
+      row.Test = "index";
+      row.Reason = Comparison("index", t.Value, ">", t.Limit, "");
+      break;
+    case R::IndexLow:
+      row.Test = "index";
+      row.Reason = Comparison("index", t.Value, "≤", t.Limit, "");
+      break;
+    case R::NoFactor:
+      row.Test = "K";
+      row.Reason = "no correction factor for index " + ShortNumber(t.Index);
+      break;
+    case R::NoCoils:
+      row.Test = "coils";
+      row.Reason = "n " + ShortNumber(t.RequiredCoils) + " rounds to no coil";
+      break;
+    case R::NoStiffness:
+      row.Test = "stiffness";
+      row.Reason = Comparison("stiffness", t.Value, "≤", t.Limit, "") + " N·mm/°";
+      break;
+    case R::Twist:
+      row.Test = "T3";
+      row.Reason = Comparison("T3", t.Value, ">", t.Limit, "°");
+      break;
+  }
+  row.End = TTrialEnd::Rejected;
+}
+
+std::string Ending(const TExplanation& e) {
+  if (e.Rows.empty()) return "No trial was made: the task gives no allowable stress (rGhd).";
+  const TExplainRow& last = e.Rows.back();
+  const std::string at = "trial " + std::to_string(last.Trial.Number);
+  if (last.End == TTrialEnd::Rejected) {
+    std::string s = "The search stopped at " + at + ": " + last.Reason;
+    if (e.Repeats > 0)
+      s += "; the " + std::to_string(e.Repeats) +
+           " trials left would have tried the same wire and were not made.";
+    else
+      s += ", the last trial a search makes.";
+    return s;
+  }
+  int32_t kept = 0;
+  for (const auto& r : e.Rows) kept += r.End == TTrialEnd::Kept;
+  if (kept >= TORSVIT_DESIGN_ROWS)
+    return "The search stopped at " + at + ": it had kept " + std::to_string(kept) +
+           " candidates, the most it keeps.";
+  std::string s = "The search stopped at " + at + ", the last trial a search makes";
+  if (last.SameWireAs != 0) s += "; the catalogue offered no larger wire for this outer diameter";
+  return s + ".";
+}
+
+}  // namespace
+
+const char* TrialEndName(TTrialEnd e) {
+  switch (e) {
+    case TTrialEnd::Kept: return "kept";
+    case TTrialEnd::NotKept: return "not kept";
+    case TTrialEnd::Rejected: return "rejected";
+  }
+  return "";
+}
+
+std::string NonFiniteText(double v) { return std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"; }
+
+std::string ShortNumber(double v, int digits) {
+  if (!std::isfinite(v)) return NonFiniteText(v);
+  if (v == 0) return "0";
+  char buf[400];
+  if (std::fabs(v) >= 1e15) {
+    // A wide value in fixed form would be a row of digits: scientific.
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific,
+                                   std::max(0, digits - 1));
+    return std::string(buf, res.ptr);
+  }
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  const int decimals = std::max(0, std::min(17, digits - 1 - magnitude));
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, res.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
+
+TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats) {
+  TExplanation e;
+  e.Repeats = repeats;
+  for (const TDesignTrial& t : trials) {
+    TExplainRow row;
+    row.Trial = t;
+    Explain(row);
+    for (auto it = e.Rows.rbegin(); it != e.Rows.rend(); ++it) {
+      if (!it->Trial.Stored) continue;
+      if (it->Trial.Wire == t.Wire) row.SameWireAs = it->Trial.Number;
+      break;
+    }
+    // A stored row that was not kept is the next stored candidate's row.
+    if (t.Stored)
+      for (auto& earlier : e.Rows)
+        if (earlier.End == TTrialEnd::NotKept && earlier.Trial.Row == t.Row &&
+            earlier.OverwrittenBy == 0)
+          earlier.OverwrittenBy = t.Number;
+    e.Rows.push_back(std::move(row));
+  }
+  e.Ending = Ending(e);
+  return e;
+}
+
+void PrintExplanation(std::ostream& out, const TExplanation& e) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%5s %7s %6s %6s %9s %10s %7s %8s  %s\n", "trial", "Dpr1",
+                "index", "K", "A", "M3", "coils", "T3", "outcome");
+  out << line;
+  const auto cell = [](double v, bool reached) { return reached ? ShortNumber(v) : "-"; };
+  for (const auto& r : e.Rows) {
+    const TDesignTrial& t = r.Trial;
+    std::string outcome = TrialEndName(r.End);
+    if (t.Stored) outcome += " (row " + std::to_string(t.Row) + ")";
+    outcome += ": " + r.Reason;
+    if (r.OverwrittenBy != 0) outcome += "; row reused by trial " + std::to_string(r.OverwrittenBy);
+    if (r.SameWireAs != 0) outcome += "; same wire as trial " + std::to_string(r.SameWireAs);
+    std::snprintf(line, sizeof line, "%5d %7s %6s %6s %9s %10s %7s %8s  ", t.Number,
+                  cell(t.Wire, t.Wire != 0).c_str(), cell(t.Index, t.Index != 0).c_str(),
+                  cell(t.K, t.K != 0).c_str(), cell(t.Allowable, t.Wire != 0).c_str(),
+                  cell(t.M3, t.M3 != 0).c_str(), cell(t.Coils, t.Coils != 0).c_str(),
+                  cell(t.T3, t.T3 != 0).c_str());
+    out << line << outcome << "\n";
+  }
+  out << e.Ending << "\n";
+}
+
+nlohmann::ordered_json ExplanationJson(const TExplanation& e) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const auto& r : e.Rows) {
+    const TDesignTrial& t = r.Trial;
+    nlohmann::ordered_json j = {
+        {"trial", t.Number},
+        {"d0", t.BasicWire},
+        {"ratio", t.Ratio},
+        {"estimated_index", t.EstimatedIndex},
+        {"estimated_K", t.EstimatedK},
+        {"d1", t.CorrectedWire},
+        {"Dpr1", t.Wire},
+        {"strength", t.Strength},
+        {"allowable", t.Allowable},
+        {"index", t.Index},
+        {"K", t.K},
+        {"M3", t.M3},
+        {"required_coils", t.RequiredCoils},
+        {"N_Spire", t.Coils},
+        {"T3", t.T3},
+        {"outcome", TrialEndName(r.End)},
+        {"test", r.Test},
+        {"reason", r.Reason},
+        {"stored", t.Stored},
+        {"counted", t.Counted},
+    };
+    if (t.Stored) j["row"] = t.Row;
+    if (r.End == TTrialEnd::Rejected) {
+      j["value"] = t.Value;
+      j["limit"] = t.Limit;
+    }
+    if (r.OverwrittenBy != 0) j["row_reused_by"] = r.OverwrittenBy;
+    if (r.SameWireAs != 0) j["same_wire_as"] = r.SameWireAs;
+    rows.push_back(std::move(j));
+  }
+  return {{"trials", std::move(rows)}, {"trials_not_made", e.Repeats}, {"ending", e.Ending}};
+}
+
+}  // namespace torsvit::cli

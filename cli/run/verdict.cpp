@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: MIT
+#include "run/verdict.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "run/explain.h"
+#include "io/texttable.h"
+#include "run/reasons.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+using TJson = nlohmann::ordered_json;
+
+}  // namespace
+
+struct TRmTables::TTable {
+  TTableView View;
+  bool Opened = false;
+  // Rm and where it came from, by wire: a design's candidates and a
+  // batch's tasks ask for the same catalogue wires again and again.
+  std::unordered_map<double, std::pair<double, std::string>> ByWire;
+};
+
+TRmTables::TRmTables(TPlatform& p) : platform_(p) {}
+TRmTables::~TRmTables() = default;
+
+TRmTables::TTable& TRmTables::Of(const std::string& path) {
+  auto& t = tables_[path];
+  if (!t) {
+    t = std::make_unique<TTable>();
+    auto bytes = platform_.ReadWholeFile(path);
+    t->Opened = bytes && t->View.Open(std::move(*bytes)) && t->View.RecordCount() > 0;
+  }
+  return *t;
+}
+
+namespace {
+
+// Bounds what a table keeps of its lookups: tasks of wires all different
+// would otherwise grow it without end.
+constexpr std::size_t kKeptWires = 4096;
+
+// Where the tensile strength of a wire comes from when the task gives no
+// Rm: the strength table the library's rule reads, record by record as
+// its lookup finds them.
+class TRmSource {
+ public:
+  TRmSource(const TOutcome& o, TRmTables& tables) {
+    if (o.Standard.Rm) {
+      rm_ = *o.Standard.Rm;
+      from_ = "the task's Rm";
+      return;
+    }
+    const auto file = StrengthTableOf(o.Input);
+    if (!file) {
+      why_ = o.Input.UseInpTau
+                 ? "no tensile strength given (the task's own strength InpTau is no Rm; give Rm)"
+                 : "no tensile strength given (this class and spring type read no strength "
+                   "table; give Rm)";
+      return;
+    }
+    file_ = *file;
+    table_ = &tables.Of(o.TablesDir + *file);
+    opened_ = table_->Opened;
+    if (!opened_) why_ = "no tensile strength: the strength table " + *file + " cannot be read";
+  }
+
+  // Rm for wire d, or nullopt with the reason in `why`.
+  std::optional<double> For(double d, std::string& why, std::string& from) {
+    from = from_;
+    if (rm_) return rm_;
+    if (!opened_) {
+      why = why_;
+      return std::nullopt;
+    }
+    const auto kept = table_->ByWire.find(d);
+    if (kept != table_->ByWire.end()) {
+      from = kept->second.second;
+      return kept->second.first;
+    }
+    const double rm = table_->View.Number(table_->View.Locate("DPR", d), "RM");
+    if (!(rm > 0)) {
+      why = "no tensile strength: " + file_ + " gives no RM for " + ShortNumber(d) + " mm wire";
+      return std::nullopt;
+    }
+    from = "\"RM\" of " + file_ + " for " + ShortNumber(d) + " mm wire";
+    if (std::isfinite(d)) {
+      if (table_->ByWire.size() >= kKeptWires) table_->ByWire.clear();
+      table_->ByWire.emplace(d, std::make_pair(rm, from));
+    }
+    return rm;
+  }
+
+  // The fatigue table's wire kind of the strength table read.
+  TWireKind Kind() const {
+    if (file_ == "spces004.DBF") return TWireKind::OilTempered;
+    if (file_.empty()) return TWireKind::Unknown;
+    return TWireKind::ColdDrawn;
+  }
+
+ private:
+  std::optional<double> rm_;
+  std::string from_, why_, file_;
+  TRmTables::TTable* table_ = nullptr;
+  bool opened_ = false;
+};
+
+// A field the task gave: named by the task, or (an outcome made without
+// the task builder) a value the transfer would not read as absent.
+bool Has(const TOutcome& o, const char* name) {
+  if (o.Given.count(name) != 0) return true;
+  const TField* f = FindField(InputFields(), name);
+  return f != nullptr && f->Kind == TKind::Double && GetDouble(&o.Input, *f) > 0.0001;
+}
+
+TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TRmSource& rms,
+                         std::string& rmFrom) {
+  const TInputRec& t = o.Input;
+  TStandardInput in;
+  if (row != nullptr) {
+    // A design candidate: its own wire and coils, the task's loads.
+    in.Wire = row->Dpr1;
+    in.OuterDiameter = row->D1;
+    in.Coils = row->N_Spire;
+  } else {
+    in.OuterDiameter = t.D1;
+    const bool pitch = o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_PITCH;
+    in.Wire = pitch ? t.T - t.Clearance : t.Dpr1;
+    // The body's coils as the task gives them; a verification counts the
+    // extra coils into the body as the library does.
+    if (o.Command == TCommand::Verify)
+      in.Coils = t.N_Spire + t.N_SpireA + t.N_SpireX;
+    else if (Has(o, "N_Spire") &&
+             !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
+      in.Coils = t.N_Spire;
+    if (Has(o, "T3")) in.T3 = t.T3;
+  }
+  in.Leg1 = o.Standard.Leg1.value_or(0);
+  in.Leg2 = o.Standard.Leg2.value_or(0);
+  in.E = t.E;
+  in.Density = t.Ro;
+  in.Gap = t.Clearance;
+  const double moments[4] = {t.M0, t.M1, t.M2, t.M3};
+  const char* names[4] = {"M0", "M1", "M2", "M3"};
+  for (int i = 0; i < 4; ++i)
+    if (Has(o, names[i])) in.M[i] = moments[i];
+  in.Arbor = o.Standard.Arbor;
+  in.BodySpace = o.Standard.BodySpace;
+  in.ResursN = t.ResursN;
+  in.ShotPeened = o.Standard.ShotPeened;
+  in.Winding = o.Standard.Winding;
+  in.Kind = rms.Kind();
+  in.Rm = rms.For(in.Wire, in.NoRmReason, rmFrom);
+  return in;
+}
+
+std::string Cell(double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; }
+
+TJson Num(double v) { return std::isfinite(v) ? TJson(v) : TJson(); }
+
+std::string Paint(const std::string& text, TCheckStatus s, bool colour) {
+  if (!colour) return text;
+  if (s == TCheckStatus::Fail) return "\033[31m" + text + "\033[0m";
+  if (s == TCheckStatus::Pass) return "\033[32m" + text + "\033[0m";
+  return text;
+}
+
+// The colour of a verdict is that of a check with the same outcome.
+TCheckStatus Shade(TVerdict v) {
+  return v == TVerdict::Pass   ? TCheckStatus::Pass
+         : v == TVerdict::Fail ? TCheckStatus::Fail
+                               : TCheckStatus::NotChecked;
+}
+
+// A check as a line beside its status: "not checked" is said once.
+std::string CheckLine(const TStandardCheck& c) {
+  if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
+  return CheckSentence(c);
+}
+
+std::string LibraryPart(const TOutcome& o) {
+  if (o.Code == 0) {
+    if (o.Command == TCommand::Design)
+      return "library: " + std::to_string(o.VariantCount) + " candidate(s) kept by its own tests";
+    return "library: admissible by its own tests";
+  }
+  return "library: refused (" + CodeLine(o) + ")";
+}
+
+std::string StandardPart(const TStandardResult& r) {
+  std::string s = "EN 13906-3: ";
+  switch (r.Verdict) {
+    case TVerdict::Pass: return s + "passes";
+    case TVerdict::Fail: s += "fails"; break;
+    case TVerdict::NotChecked: s += "not checked"; break;
+  }
+  const TCheckStatus wanted =
+      r.Verdict == TVerdict::Fail ? TCheckStatus::Fail : TCheckStatus::NotChecked;
+  for (const TStandardCheck& c : r.Checks)
+    if (c.Status == wanted && (wanted == TCheckStatus::Fail || c.Asked))
+      return s + ": " + CheckLine(c);
+  return s;
+}
+
+}  // namespace
+
+TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row) {
+  TRmTables tables(SystemPlatform());
+  TRmSource rms(o, tables);
+  std::string from;
+  return InputWith(o, row, rms, from);
+}
+
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o) {
+  TRmTables tables(SystemPlatform());
+  return StandardOutcome(o, tables);
+}
+
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables) {
+  std::vector<TStandardShown> all;
+  TRmSource rms(o, tables);
+  std::string from;
+  if (o.Command == TCommand::Design) {
+    for (const TShownSpring& s : ShownSprings(o))
+      all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, rms, from))});
+  } else {
+    all.push_back({0, StandardVerdict(InputWith(o, nullptr, rms, from))});
+  }
+  return all;
+}
+
+std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r) {
+  return LibraryPart(o) + "; " +
+         (r != nullptr ? StandardPart(*r) : std::string("EN 13906-3: no spring to check"));
+}
+
+bool StandardFails(const std::vector<TStandardShown>& all) {
+  for (const auto& s : all)
+    if (s.Result.Verdict == TVerdict::Fail) return true;
+  return false;
+}
+
+std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& all, bool colour) {
+  std::string out = "\nEN 13906-3, worked from the task alone (not the library's answer):\n";
+  const bool design = o.Command == TCommand::Design;
+  if (all.empty()) {
+    out += "  no spring to check: the library offered no candidate\n";
+  } else {
+    TTable t;
+    t.Names = {"row",   "D", "w", "q", "n_k",         "R",   "allowable",
+               "point", "M", "α", "σ", "σ/allowable", "D_i", "L_K"};
+    t.Units = {"", "mm",   "",  "",      "coils", "N·mm/°", "N/mm²",
+               "", "N·mm", "°", "N/mm²", "",      "mm",     "mm"};
+    for (const auto& s : all) {
+      const TStandardResult& r = s.Result;
+      bool first = true;
+      for (const TStandardPoint& p : r.Points) {
+        std::vector<std::string> row;
+        if (first)
+          row = {std::to_string(s.Row), Cell(r.MeanDiameter), Cell(r.Index),
+                 Cell(r.StressFactor),  Cell(r.ActiveCoils),  Cell(r.Rate),
+                 Cell(r.Allowable)};
+        else
+          row = {"", "", "", "", "", "", ""};
+        first = false;
+        for (const std::string& c : {p.Name, Cell(p.Moment), Cell(p.Angle), Cell(p.Stress),
+                                     Cell(p.Ratio), Cell(p.InnerDiameter), Cell(p.BodyLength)})
+          row.push_back(c);
+        t.Rows.push_back(std::move(row));
+      }
+    }
+    if (!design) {
+      t.Names.erase(t.Names.begin());
+      t.Units.erase(t.Units.begin());
+      for (auto& row : t.Rows) row.erase(row.begin());
+    }
+    out += RenderTable(t);
+    for (const auto& s : all) {
+      const TStandardResult& r = s.Result;
+      out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") +
+             "free body " + Cell(r.BodyFree) + " mm, inner diameter " + Cell(r.InnerFree) +
+             " mm; wire length " + Cell(r.WireLength) + " mm, mass " + Cell(r.Mass) + " kg" +
+             (r.Winding != TWinding::Unknown ? std::string("; wound ") + WindingName(r.Winding)
+                                             : std::string()) +
+             "\n";
+    }
+  }
+  out += "  formulas and sources: data/derived/SOURCES.md\n";
+
+  out += "\nVerdict\n";
+  // One headline names both answers; a design's candidates follow a row each.
+  if (design || all.empty())
+    out += "  " + LibraryPart(o) + "\n";
+  else
+    out +=
+        "  " +
+        Paint(VerdictHeadline(o, &all.front().Result), Shade(all.front().Result.Verdict), colour) +
+        "\n";
+  if (o.Code != 0) {
+    const std::string why = FailureLine(o);
+    if (!why.empty()) out += "    why: " + why + "\n";
+  }
+  if (all.empty()) out += "  EN 13906-3: no spring to check\n";
+  for (const auto& s : all) {
+    const TStandardResult& r = s.Result;
+    const TCheckStatus headStatus = Shade(r.Verdict);
+    if (design)
+      out += "  row " + std::to_string(s.Row) + ": " + Paint(StandardPart(r), headStatus, colour) +
+             "\n";
+    for (const TStandardCheck& c : r.Checks) {
+      char status[16];
+      std::snprintf(status, sizeof status, "%-11s", StatusName(c.Status));
+      out += "    " + Paint(status, c.Status, colour) + "  " + CheckLine(c) + "\n";
+    }
+  }
+  return out;
+}
+
+TJson StandardJson(const TStandardResult& r) {
+  TJson points = TJson::object();
+  for (const TStandardPoint& p : r.Points)
+    points[p.Name] = {{"moment", Num(p.Moment)},
+                      {"angle", Num(p.Angle)},
+                      {"stress", Num(p.Stress)},
+                      {"ratio", Num(p.Ratio)},
+                      {"inner_diameter", Num(p.InnerDiameter)},
+                      {"body_length", Num(p.BodyLength)}};
+  TJson checks = TJson::array();
+  for (const TStandardCheck& c : r.Checks) {
+    TJson j = {
+        {"name", c.Name},
+        {"value", Num(c.Value)},
+        {"limit", Num(c.Limit)},
+        {"pass",
+         c.Status == TCheckStatus::NotChecked ? TJson() : TJson(c.Status == TCheckStatus::Pass)},
+        {"status", StatusName(c.Status)},
+        {"unit", c.Unit},
+        {"text", CheckSentence(c)}};
+    checks.push_back(std::move(j));
+  }
+  TJson j = {
+      {"basis", "EN 13906-3, worked from the task alone; not the library's answer"},
+      {"mean_diameter", Num(r.MeanDiameter)},
+      {"index", Num(r.Index)},
+      {"coils", Num(r.Coils)},
+      {"active_coils", Num(r.ActiveCoils)},
+      {"rate", Num(r.Rate)},
+      {"stress_factor", Num(r.StressFactor)},
+      {"allowable", Num(r.Allowable)},
+      {"limit_moment", Num(r.LimitMoment)},
+      {"points", std::move(points)},
+      {"inner_diameter_free", Num(r.InnerFree)},
+      {"body_length_free", Num(r.BodyFree)},
+      {"body_length_close_wound", Num(r.BodyCloseWound)},
+      {"wire_length", Num(r.WireLength)},
+      {"mass", Num(r.Mass)},
+      {"fatigue_permissible_stroke", Num(r.FatiguePermissible)},
+      {"checks", std::move(checks)},
+      {"verdict", VerdictName(r.Verdict)},
+  };
+  if (r.Winding != TWinding::Unknown) j["winding"] = WindingName(r.Winding);
+  return j;
+}
+
+std::string StandardCsvHeader() {
+  return "std_mean_diameter,std_index,std_active_coils,std_rate,std_stress_factor,std_allowable,"
+         "std_stress_max,std_ratio_max,std_angle_max,std_inner_diameter_min,std_body_length_max,"
+         "std_wire_length,std_mass,std_verdict";
+}
+
+const TStandardPoint* MostLoadedPoint(const TStandardResult& r) {
+  const TStandardPoint* top = nullptr;
+  for (const TStandardPoint& p : r.Points)
+    if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
+  return top;
+}
+
+std::string StandardCsvCells(const TStandardResult& r) {
+  const TStandardPoint* top = MostLoadedPoint(r);
+  const auto v = [](double x) { return std::isfinite(x) ? ShortNumber(x, 10) : std::string(); };
+  std::string s = v(r.MeanDiameter) + "," + v(r.Index) + "," + v(r.ActiveCoils) + "," + v(r.Rate) +
+                  "," + v(r.StressFactor) + "," + v(r.Allowable) + ",";
+  if (top != nullptr)
+    s += v(top->Stress) + "," + v(top->Ratio) + "," + v(top->Angle) + "," + v(top->InnerDiameter) +
+         "," + v(top->BodyLength) + ",";
+  else
+    s += ",,,,,";
+  return s + v(r.WireLength) + "," + v(r.Mass) + "," + VerdictName(r.Verdict);
+}
+
+}  // namespace torsvit::cli

@@ -1,0 +1,81 @@
+/* SPDX-License-Identifier: MIT */
+// The engineer's verdict beside the library's own result: the figures and
+// checks of the standard-based module for every spring a result shows, in
+// each output of the command. The library's answer keeps its words; every
+// line here says which of the two answers it is.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "run/calls.h"
+#include "engine.h"
+
+namespace torsvit::cli {
+
+struct TStandardShown {
+  int Row = 0;  // design: the candidate's row; 0 for verify and user
+  TStandardResult Result;
+};
+
+// The strength tables the standard-based check reads its Rm from, read
+// through a platform: each table is opened once and each wire's Rm looked
+// up once, for as long as the object lives. One outcome has one of its
+// own; a batch's worker keeps one for the batch, whose tables stay as
+// they were at its start.
+class TRmTables {
+ public:
+  explicit TRmTables(TPlatform& p);
+  ~TRmTables();
+  TRmTables(const TRmTables&) = delete;
+  TRmTables& operator=(const TRmTables&) = delete;
+
+  struct TTable;
+  TTable& Of(const std::string& path);
+
+ private:
+  TPlatform& platform_;
+  std::map<std::string, std::unique_ptr<TTable>> tables_;
+};
+
+// The standard-based result of each spring the outcome offers: every kept
+// design candidate; the task's own spring in verify and user, whatever
+// the library's code (its figures depend on the task alone).
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables);
+// The same with the strength table read from the files.
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o);
+
+// The input of the standard-based module for the task's own spring, or
+// for a design candidate `row`; the tensile strength from the task's Rm,
+// else the "RM" of the strength table record the library's lookup uses.
+TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row);
+
+// "library: admissible by its own tests; EN 13906-3: fails: stress at M0
+// is 6.25 × the allowable 0.7·Rm (6999 > 1120 N/mm²)".
+std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r);
+
+// The figures and the Verdict block for a terminal; colour marks fail in
+// red and pass in green.
+std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& all, bool colour);
+
+// The "standard" object of the JSON.
+nlohmann::ordered_json StandardJson(const TStandardResult& r);
+
+// The working point with the largest moment, the limit moment M3 aside:
+// where the spring is most stressed, most wound up and longest; none when
+// the result has no working point.
+const TStandardPoint* MostLoadedPoint(const TStandardResult& r);
+
+// The CSV columns after the record's fields, and one spring's cells.
+std::string StandardCsvHeader();
+std::string StandardCsvCells(const TStandardResult& r);
+
+// True when a spring the outcome shows fails its standard-based verdict
+// (for --strict; "not checked" is no failure).
+bool StandardFails(const std::vector<TStandardShown>& all);
+
+}  // namespace torsvit::cli
