@@ -126,6 +126,12 @@
 /* The parameter file could not be written; an earlier file at the path is
    left as it was. */
 #define TORSVIT_E_WRITE (-13)
+/* The task breaks a rule of its fields (a number that is none, a negative
+   or out-of-choice value, a required input left out, a strength the
+   library cannot give); nothing was computed or written. The refusal
+   says which field and why: torsvit_context_refusal (after a call on a
+   context) or torsvit_task_refusal (after a call on a task draft). */
+#define TORSVIT_E_TASK (-14)
 
 /* ---- Version ------------------------------------------------------------ */
 
@@ -374,5 +380,209 @@ TORSVIT_CTX_API const char* torsvit_warning_english(const torsvit_context* ctx, 
 /* The same warning in its original Windows-1251 bytes, NUL-terminated (the
    texts hold no NUL byte). Ownership and NULL as torsvit_warning_text. */
 TORSVIT_CTX_API const char* torsvit_warning_cp1251(const torsvit_context* ctx, int index);
+
+/* ---- The rules of a task ------------------------------------------------ */
+
+/* The library's own rule book of a task: the fields of TInputRec and the
+   engineering keys of the EN 13906-3 check, what each means, which
+   calculations read it, which it needs, and the rules its values keep.
+   The torsvit command, its batch and its web designer check their tasks
+   with these very rules, so a task one door refuses every door refuses,
+   for the same field and in the same words. */
+
+/* Why a task is refused (torsvit_task_message.Reason). */
+#define TORSVIT_TASK_UNKNOWN_FIELD 1     /* no field of that name (Text may say "did you mean") */
+#define TORSVIT_TASK_NOT_A_NUMBER 2      /* a text that is no number, for a number field */
+#define TORSVIT_TASK_TOO_SMALL 3         /* a number too small for a double: it would read as 0 */
+#define TORSVIT_TASK_TOO_LARGE 4         /* a number too large for a double */
+#define TORSVIT_TASK_NOT_FINITE 5        /* NaN or an infinity */
+#define TORSVIT_TASK_NEGATIVE 6          /* below 0: the library would take it as not given */
+#define TORSVIT_TASK_NOT_WHOLE 7         /* a fraction for a whole-number field */
+#define TORSVIT_TASK_NOT_A_CHOICE 8      /* a whole number outside the field's choices */
+#define TORSVIT_TASK_OUT_OF_32_BITS 9    /* a whole number a 32-bit field cannot hold */
+#define TORSVIT_TASK_NOT_0_OR_1 10       /* a flag that is neither 0 nor 1 */
+#define TORSVIT_TASK_NOT_A_TEXT 11       /* a number for a text field */
+#define TORSVIT_TASK_TEXT_FORM 12        /* not UTF-8, or a character Windows-1251 lacks */
+#define TORSVIT_TASK_TEXT_TOO_LONG 13    /* over 255 bytes in Windows-1251 */
+#define TORSVIT_TASK_MISSING 14          /* a required input left out (or 0.0001 or less) */
+#define TORSVIT_TASK_NO_STRENGTH_RULE 15 /* a class and type the library has no strength for */
+#define TORSVIT_TASK_NO_MATERIAL 16      /* type 2 with a material that has no strength table */
+#define TORSVIT_TASK_CONFLICT 17         /* keys that do not go together (F1 with M1, Arm alone) */
+#define TORSVIT_TASK_COMMAND 18          /* an unknown calculation or user mode */
+#define TORSVIT_TASK_NOT_READ 19 /* (warnings only) an input the calculation does not read */
+
+/* What a refusal, a warning or a note says. The caller sets Size to
+   sizeof(torsvit_task_message) before the call; the library writes no
+   byte past Size, so a host built against this header keeps working with
+   a later library whose struct has grown. Texts are UTF-8, owned by the
+   task or context they came from, valid until its next call or its free. */
+typedef struct torsvit_task_message {
+  int32_t Size;      /* set by the caller: sizeof(torsvit_task_message) */
+  int32_t Reason;    /* TORSVIT_TASK_*; 0 for a note and when there is no refusal */
+  const char* Field; /* the field or key concerned, e.g. "D1"; "" for none */
+  const char* Text;  /* the whole sentence, e.g. "D1: must not be negative" */
+} torsvit_task_message;
+
+typedef struct torsvit_task torsvit_task;
+
+/* A new task draft for calculation `command`, "design", "verify" or
+   "user"; mode is the user calculation's TORSVIT_USER_MODE_* (ignored by
+   design and verify; -1 for a user task whose mode is not known yet,
+   which then cannot finish). Fields are set one by one and the draft
+   finished into a TInputRec. On TORSVIT_OK *out holds the draft, to be
+   freed with torsvit_task_free. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT
+   (command or out NULL, or command no calculation); TORSVIT_E_MODE (user
+   with a mode other than -1, 0, 1, 2); TORSVIT_E_NO_MEMORY. Any thread;
+   a draft is used by one thread at a time. */
+TORSVIT_CTX_API int torsvit_task_new(const char* command, int mode, torsvit_task** out);
+
+/* Frees a draft and every text it gave out. NULL does nothing. */
+TORSVIT_CTX_API void torsvit_task_free(torsvit_task* task);
+
+/* Sets field `field` (a name of TInputRec, e.g. "D1", or an engineering
+   key: "Leg1", "F1", "Rm", "ShotPeened" ...) from a number, in the field's
+   unit (torsvit_field_at). A number field takes any finite number not
+   below 0; a whole-number field a whole number within its choices and 32
+   bits; a flag 0 or 1. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL
+   pointer); TORSVIT_E_TASK (the value breaks a rule, or the field is
+   unknown or a text: torsvit_task_refusal says which; the field keeps its
+   earlier value and the draft can no longer finish). */
+TORSVIT_CTX_API int torsvit_task_set_number(torsvit_task* task, const char* field, double value);
+
+/* The same for a whole number, so that a 64-bit figure is judged as it is
+   given (e.g. "must be a whole number from 1 to 3, not 4294967297"). */
+TORSVIT_CTX_API int torsvit_task_set_whole(torsvit_task* task, const char* field, int64_t value);
+
+/* Sets a field from UTF-8 text as a designer types it: a text field
+   (Mat_Spring, InpMat_Spring, Winding "left"/"right") takes it as it is,
+   converted to Windows-1251 (at most 255 bytes); a number field reads
+   it by the command's number rule ("1e3", "2.5"; a point is the decimal
+   separator; "20mm" is refused with the field's unit); a flag takes "0",
+   "1", "false", "true", "no", "yes". Codes as torsvit_task_set_number. */
+TORSVIT_CTX_API int torsvit_task_set_text(torsvit_task* task, const char* field, const char* utf8);
+
+/* Whether field was set on the draft: 1 yes, 0 no, -1 unknown field or a
+   NULL pointer. */
+TORSVIT_CTX_API int torsvit_task_given(const torsvit_task* task, const char* field);
+
+/* Finishes the draft: every required input of the calculation given (the
+   strength inputs Klass_Spring and Typ_Spring, or InpTau with UseInpTau
+   1, among them), forces at their arm made the moments (M1 = F1·Arm),
+   the class, type and material checked for a strength the library can
+   give. On TORSVIT_OK writes *out, the record the calculation takes
+   (fields not set are 0), and the warnings (torsvit_task_warning_at: the
+   inputs given that the calculation does not read, with why) and notes
+   are ready. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (an
+   earlier set was refused, or the task is not complete or has no
+   strength: torsvit_task_refusal); TORSVIT_E_NO_MEMORY. *out is not
+   written on failure. A draft may be finished again after more sets. */
+TORSVIT_CTX_API int torsvit_task_finish(torsvit_task* task, TInputRec* out);
+
+/* After a successful finish: the engineering keys of the task as the
+   EN 13906-3 check takes them (Leg1, Leg2, Arbor, BodySpace, Rm,
+   ShotPeened, Winding; LimitGiven for user mode coils). Codes:
+   TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (not finished). */
+TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* task, torsvit_standard_task* out);
+
+/* The refusal of the draft's last refused call: TORSVIT_E_TASK with *out
+   written, or TORSVIT_OK with Reason 0, Field and Text "" when nothing
+   was refused. TORSVIT_E_ARGUMENT for a NULL pointer or a Size below
+   that of the first torsvit_task_message. */
+TORSVIT_CTX_API int torsvit_task_refusal(const torsvit_task* task, torsvit_task_message* out);
+
+/* The warnings of the last finish (Reason TORSVIT_TASK_NOT_READ, e.g.
+   "M3 is ignored by verify: verify works out the limit moment") and its
+   notes (what was taken on the designer's behalf, Reason 0). Count: -1
+   for a NULL task. At: TORSVIT_OK, or TORSVIT_E_ARGUMENT for an index out
+   of range, a NULL pointer or too small a Size. */
+TORSVIT_CTX_API int torsvit_task_warning_count(const torsvit_task* task);
+TORSVIT_CTX_API int torsvit_task_warning_at(const torsvit_task* task, int index,
+                                            torsvit_task_message* out);
+TORSVIT_CTX_API int torsvit_task_note_count(const torsvit_task* task);
+TORSVIT_CTX_API int torsvit_task_note_at(const torsvit_task* task, int index,
+                                         torsvit_task_message* out);
+
+/* Checks a record the host filled itself for calculation `command`
+   ("design", "verify", "user"; mode as for torsvit_user), with the rules
+   a record can show: every number finite and not below 0; Klass_Spring,
+   Typ_Spring and ScrolBarNs 0 or within their choices, UseInpTau 0 or 1;
+   each required input above 0.0001 (a whole-number one not 0); a class
+   and type with a strength rule, and for type 2 a material with a table.
+   torsvit_design, torsvit_verify and torsvit_user make this check first.
+   Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer or an unknown
+   command); TORSVIT_E_MODE (user with another mode); TORSVIT_E_TASK (the
+   refusal: torsvit_context_refusal). Warnings: none. */
+TORSVIT_CTX_API int torsvit_check_input(torsvit_context* ctx, const TInputRec* input,
+                                        const char* command, int mode);
+
+/* The refusal of the context's last call when it answered TORSVIT_E_TASK:
+   TORSVIT_E_TASK with *out written; otherwise TORSVIT_OK with Reason 0,
+   Field and Text "". TORSVIT_E_ARGUMENT as for torsvit_task_refusal. */
+TORSVIT_CTX_API int torsvit_context_refusal(const torsvit_context* ctx, torsvit_task_message* out);
+
+/* ---- The fields a task has ---------------------------------------------- */
+
+#define TORSVIT_FIELD_NUMBER 0 /* double */
+#define TORSVIT_FIELD_WHOLE 1  /* 32-bit whole number, maybe a choice Low..High */
+#define TORSVIT_FIELD_FLAG 2   /* 0 or 1 */
+#define TORSVIT_FIELD_TEXT 3   /* Windows-1251 record string, UTF-8 at this interface */
+
+/* Calculations, as bits of torsvit_field_info.ReadBy and RequiredBy. */
+#define TORSVIT_CALC_DESIGN 1
+#define TORSVIT_CALC_VERIFY 2
+#define TORSVIT_CALC_USER_WIRE 4
+#define TORSVIT_CALC_USER_PITCH 8
+#define TORSVIT_CALC_USER_COILS 16
+
+/* Which strength the field gives (torsvit_field_info.Strength). */
+#define TORSVIT_STRENGTH_NONE 0
+#define TORSVIT_STRENGTH_RULES 1 /* required when UseInpTau is 0: Klass_Spring, Typ_Spring */
+#define TORSVIT_STRENGTH_OWN 2   /* required when UseInpTau is 1: InpTau */
+
+/* One field. Size as for torsvit_task_message. Texts are static. */
+typedef struct torsvit_field_info {
+  int32_t Size;            /* set by the caller: sizeof(torsvit_field_info) */
+  int32_t Kind;            /* TORSVIT_FIELD_* */
+  const char* Name;        /* "D1" */
+  const char* Unit;        /* "mm"; "" for none */
+  const char* Meaning;     /* one line: "outer diameter of the spring" */
+  const char* Explanation; /* more, when the meaning does not say it all; "" */
+  double Low, High;        /* WHOLE with choices: Low..High; otherwise 0 and +infinity */
+  int32_t Offset;          /* byte offset in TInputRec; -1 for an engineering key */
+  int32_t ReadBy;          /* TORSVIT_CALC_* bits of the calculations that read it
+                              (an engineering key: those whose EN 13906-3 check does) */
+  int32_t RequiredBy;      /* TORSVIT_CALC_* bits of those that need it */
+  int32_t Strength;        /* TORSVIT_STRENGTH_* */
+  int32_t ChoiceCount;     /* texts it takes, torsvit_field_choice; 0 for any */
+  int32_t Reserved;        /* 0 */
+} torsvit_field_info;
+
+/* The number of fields: those of TInputRec in record order, then the
+   engineering keys. Static; any thread. */
+TORSVIT_CTX_API int torsvit_field_count(void);
+
+/* Field `index` (0 to count - 1). Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT
+   (out NULL, Size too small, or index out of range). */
+TORSVIT_CTX_API int torsvit_field_at(int index, torsvit_field_info* out);
+
+/* The index of the field named exactly `name`, or -1. */
+TORSVIT_CTX_API int torsvit_field_find(const char* name);
+
+/* Text choice `choice` of field `index` (Mat_Spring for type 2: the
+   materials with a strength table; Winding: "left", "right"), UTF-8,
+   static; NULL out of range. */
+TORSVIT_CTX_API const char* torsvit_field_choice(int index, int choice);
+
+/* Why calculation `calc` (one TORSVIT_CALC_* bit) does not read field
+   `index`, e.g. "design picks the wire from the catalogue": the warning's
+   reason when the field is given anyway. NULL when the calculation reads
+   it (or for an index or calculation out of range). Static. */
+TORSVIT_CTX_API const char* torsvit_field_unread(int index, int calc);
+
+/* Required input `at` (0, 1, ...) of calculation `calc` (one TORSVIT_CALC_*
+   bit) in the order a task is checked, the strength inputs last (InpTau
+   when ownStrength is nonzero, else Klass_Spring and Typ_Spring): the
+   field's index, or -1 past the last. */
+TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at);
 
 #endif /* TORSVIT_CONTEXT_H */
