@@ -409,7 +409,7 @@ TORSVIT_CTX_API const char* torsvit_warning_cp1251(const torsvit_context* ctx, i
 #define TORSVIT_TASK_NO_MATERIAL 16      /* type 2 with a material that has no strength table */
 #define TORSVIT_TASK_CONFLICT 17         /* keys that do not go together (F1 with M1, Arm alone) */
 #define TORSVIT_TASK_COMMAND 18          /* an unknown calculation or user mode */
-#define TORSVIT_TASK_NOT_READ 19 /* (warnings only) an input the calculation does not read */
+#define TORSVIT_TASK_NOT_READ 19         /* (a warning) an input the calculation leaves unread */
 
 /* What a refusal, a warning or a note says. The caller sets Size to
    sizeof(torsvit_task_message) before the call; the library writes no
@@ -508,7 +508,8 @@ TORSVIT_CTX_API int torsvit_task_note_at(const torsvit_task* task, int index,
    Typ_Spring and ScrolBarNs 0 or within their choices, UseInpTau 0 or 1;
    each required input above 0.0001 (a whole-number one not 0); a class
    and type with a strength rule, and for type 2 a material with a table.
-   torsvit_design, torsvit_verify and torsvit_user make this check first.
+   torsvit_design, torsvit_verify and torsvit_user make this check first
+   (an rGhd of 0.0001 or less there keeps its own TORSVIT_E_NO_STRESS).
    Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer or an unknown
    command); TORSVIT_E_MODE (user with another mode); TORSVIT_E_TASK (the
    refusal: torsvit_context_refusal). Warnings: none. */

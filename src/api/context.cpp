@@ -79,6 +79,7 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx) {
 TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows) {
   if (ctx == nullptr || input == nullptr || rows == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
+    if (const int refused = torsvit::CheckTask(ctx, *input, torsvit::task::kDesign)) return refused;
     switch (torsvit::EntryProjekt(ctx->State, kInputSize, *input, ctx->Rows)) {
       case TORSVIT_PROJEKT_OK: {
         // The search wrote rows [0, VariantCount); the frame's copy also
@@ -97,6 +98,7 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
 TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input, TSpringRec* row) {
   if (ctx == nullptr || input == nullptr || row == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
+    if (const int refused = torsvit::CheckTask(ctx, *input, torsvit::task::kVerify)) return refused;
     switch (torsvit::EntryVerify(ctx->State, kInputSize, *input, &ctx->Rows[0])) {
       case TORSVIT_VERIFY_OK: *row = ctx->Rows[0]; return TORSVIT_OK;
       case TORSVIT_VERIFY_INDEX_HIGH: return TORSVIT_E_INDEX_HIGH;
@@ -118,6 +120,8 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
     if (mode != TORSVIT_USER_MODE_WIRE && mode != TORSVIT_USER_MODE_PITCH &&
         mode != TORSVIT_USER_MODE_COILS)
       return TORSVIT_E_MODE;
+    const uint32_t calc = torsvit::task::CalcOf(torsvit::task::TCommand::User, mode);
+    if (const int refused = torsvit::CheckTask(ctx, *input, calc)) return refused;
     switch (torsvit::EntryUser(ctx->State, kInputSize, *input, mode, &ctx->Rows[0])) {
       case TORSVIT_USER_OK: *row = ctx->Rows[0]; return TORSVIT_OK;
       case TORSVIT_USER_FAILED: return TORSVIT_E_INADMISSIBLE;
@@ -190,6 +194,8 @@ TORSVIT_CTX_API const char* torsvit_message(int code) {
       return "the user calculation's mode is not 0 (wire), 1 (pitch) or 2 (coils)";
     case TORSVIT_E_PATH: return "the file path is empty";
     case TORSVIT_E_WRITE: return "the file could not be written; an earlier file is left as it was";
+    case TORSVIT_E_TASK:
+      return "the task breaks a rule of its fields; the refusal names the field and why";
     default: return "unknown result code";
   }
 }

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "platform/fpu.h"
 #include "standard/standard.h"
+#include "task/rulebook.h"
 #include "torsvit/context.h"
 
 struct torsvit_context {
@@ -28,6 +29,8 @@ struct torsvit_context {
   std::vector<std::string> Sentences;
   std::vector<torsvit_standard_point> Points;
   std::vector<torsvit_standard_check> Checks;
+  // Why the last call refused its task (TORSVIT_E_TASK); Reason None else.
+  torsvit::task::TRefusal Refusal;
 };
 
 namespace torsvit {
@@ -42,12 +45,25 @@ int Guarded(torsvit_context* ctx, Call&& call) {
     ctx->Platform.ForgetWarnings();
     ctx->Points.clear();
     ctx->Checks.clear();
+    ctx->Refusal = {};
     return call();
   } catch (const std::bad_alloc&) {
     return TORSVIT_E_NO_MEMORY;
   } catch (...) {
     return TORSVIT_E_INTERNAL;
   }
+}
+
+// The task module's check of a record for calculation calc (a
+// task::TCalcBit): TORSVIT_OK, or TORSVIT_E_TASK with the refusal kept on
+// the context. Runs inside a frame. The calculations leave an rGhd of
+// 0.0001 or less to their own code, TORSVIT_E_NO_STRESS.
+inline int CheckTask(torsvit_context* ctx, const TInputRec& input, uint32_t calc,
+                     bool leaveStress = true) {
+  auto refused = task::CheckRecord(input, calc, leaveStress);
+  if (!refused) return TORSVIT_OK;
+  ctx->Refusal = std::move(*refused);
+  return TORSVIT_E_TASK;
 }
 
 }  // namespace torsvit

@@ -533,13 +533,13 @@ TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
 
 TEST(ContextMessages, EveryCodeHasItsOwnText) {
   std::vector<std::string> texts;
-  for (int code = TORSVIT_E_WRITE; code <= TORSVIT_E_ARGUMENT; ++code) {
+  for (int code = TORSVIT_E_TASK; code <= TORSVIT_E_ARGUMENT; ++code) {
     const std::string text = torsvit_message(code);
     EXPECT_NE(text, "unknown result code") << code;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     texts.push_back(text);
   }
-  EXPECT_STREQ(torsvit_message(TORSVIT_E_WRITE - 1), "unknown result code");
+  EXPECT_STREQ(torsvit_message(TORSVIT_E_TASK - 1), "unknown result code");
   EXPECT_STREQ(torsvit_message(TORSVIT_OK), "success");
   EXPECT_STREQ(torsvit_message(7), "success");
 }

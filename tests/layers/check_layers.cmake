@@ -14,10 +14,11 @@ set(src_rank_messages 3)
 set(src_rank_paramfile 4)
 set(src_rank_materials 4)
 set(src_rank_calc 5)
-set(src_rank_standard 6)
-set(src_rank_boundary 7)
-set(src_rank_engine 8)
-set(src_rank_api 8)
+set(src_rank_task 6)
+set(src_rank_standard 7)
+set(src_rank_boundary 8)
+set(src_rank_engine 9)
+set(src_rank_api 9)
 
 # The command: reading tasks and files, the calls and the verdict, what a
 # result shows, the commands beyond the three calculations, the server;
@@ -33,11 +34,12 @@ set(faults "")
 
 # The file an include reaches: beside the including file, else from the
 # include folders the build gives (the tree's root for its own folders,
-# the engine's folder and the public headers). Empty when none holds it
-# (a system or third-party header).
+# the engine's and the task module's folders and the public headers).
+# Empty when none holds it (a system or third-party header).
 function(resolve_include file root name out)
   get_filename_component(dir ${file} DIRECTORY)
-  foreach(base ${dir} ${root} ${SOURCE_DIR}/src/engine ${SOURCE_DIR}/include)
+  foreach(base ${dir} ${root} ${SOURCE_DIR}/src/engine ${SOURCE_DIR}/src/task
+               ${SOURCE_DIR}/include)
     get_filename_component(candidate ${base}/${name} ABSOLUTE)
     if(EXISTS ${candidate})
       set(${out} ${candidate} PARENT_SCOPE)
@@ -87,8 +89,12 @@ function(check_tree tree)
         continue()
       endif()
       if(tree STREQUAL "cli")
-        # The command sees the public headers and the engine's interface.
+        # The command sees the public headers, the engine's interface and
+        # the task module's rule book.
         if(used STREQUAL "src:engine" AND target MATCHES "/engine\\.h$")
+          continue()
+        endif()
+        if(used STREQUAL "src:task" AND target MATCHES "/task/rulebook\\.h$")
           continue()
         endif()
         if(NOT used MATCHES "^cli:")

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// The rules between the record's fields: the strength choice, and the
+// check of a record a host filled itself.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "materials/strength.h"
+#include "rulebook.h"
+#include "text/cp1251.h"
+
+namespace torsvit::task {
+
+namespace {
+
+// The class and type pairs that have a rule, for a message.
+std::string ValidPairs() {
+  std::string out;
+  for (int32_t klass = 1; klass <= 3; ++klass) {
+    std::string types;
+    for (int32_t type = 1; type <= 4; ++type)
+      if (StrengthRuleOf(klass, type).Kind != TStrengthRule::TKind::None)
+        types += (types.empty() ? "" : ", ") + std::to_string(type);
+    out += (out.empty() ? "" : "; ") + std::string("class ") + std::to_string(klass) +
+           " with type " + types;
+  }
+  return out;
+}
+
+std::string Figure(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::optional<TRefusal> CheckStrengthChoice(const TInputRec& in) {
+  if (in.UseInpTau) return std::nullopt;
+  const TStrengthRule rule = StrengthRuleOf(in.Klass_Spring, in.Typ_Spring);
+  if (rule.Kind == TStrengthRule::TKind::None)
+    return TRefusal{TReason::NoStrengthRule, "Klass_Spring",
+                    "Klass_Spring " + std::to_string(in.Klass_Spring) + " with Typ_Spring " +
+                        std::to_string(in.Typ_Spring) +
+                        ": the library has no strength for this pair, so no calculation can "
+                        "give a spring; choose " +
+                        ValidPairs() + ", or give your own strength with --UseInpTau 1 --InpTau N"};
+  if (rule.Kind != TStrengthRule::TKind::Material) return std::nullopt;
+  const std::string_view name(reinterpret_cast<const char*>(in.Mat_Spring.Chars),
+                              in.Mat_Spring.Length);
+  std::string known;
+  for (const TType2Material& m : Type2Materials()) {
+    if (m.Name1251 == name) return std::nullopt;
+    known += (known.empty() ? "\"" : ", \"") + Cp1251ToUtf8(m.Name1251) + "\"";
+  }
+  return TRefusal{TReason::NoMaterial, "Mat_Spring",
+                  "Mat_Spring \"" + RecStringUtf8(in.Mat_Spring) +
+                      "\": spring type 2 takes its strength from the material's own table, and "
+                      "the library has one for " +
+                      known + " only (written exactly so, in Cyrillic letters)"};
+}
+
+std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool leaveStress) {
+  for (const TField& f : InputFields()) {
+    const std::string name = f.Name;
+    switch (f.Kind) {
+      case TKind::Number: {
+        const double v = GetNumber(in, f);
+        if (!std::isfinite(v))
+          return TRefusal{TReason::NotFinite, name, name + ": not a finite number"};
+        if (v < 0)
+          return TRefusal{TReason::Negative, name,
+                          name + ": must not be negative, not " + Figure(v)};
+        break;
+      }
+      case TKind::Whole: {
+        // 0 is a choice not made; the required ones are looked for below.
+        const int32_t v = GetWhole(in, f);
+        if (f.IsChoice() && v != 0 && (v < f.Low || v > f.High))
+          return TRefusal{TReason::NotAChoice, name,
+                          name + ": must be a whole number from " + std::to_string(f.Low) + " to " +
+                              std::to_string(f.High) + ", not " + std::to_string(v)};
+        break;
+      }
+      case TKind::Flag: {
+        const uint8_t v = GetFlag(in, f);
+        if (v > 1)
+          return TRefusal{TReason::NotZeroOrOne, name,
+                          name + ": must be 0 or 1, not " + std::to_string(v)};
+        break;
+      }
+      case TKind::Text: break;  // every length byte and every byte fits the record
+    }
+  }
+  // The calculations take a figure of 0.0001 or less for one not given.
+  for (const TField* f : RequiredInputs(calc, in.UseInpTau != 0)) {
+    if (leaveStress && f->Offset == static_cast<int32_t>(offsetof(TInputRec, rGhd))) continue;
+    const bool absent =
+        f->Kind == TKind::Number ? !(GetNumber(in, *f) > 0.0001) : GetWhole(in, *f) == 0;
+    if (absent)
+      return TRefusal{TReason::Missing, f->Name,
+                      std::string(f->Name) + ": missing required input (" + f->Meaning +
+                          (*f->Unit != '\0' ? std::string(", ") + f->Unit : std::string()) +
+                          (f->Kind == TKind::Number
+                               ? "); the record holds " + Figure(GetNumber(in, *f)) +
+                                     ", and a required input must be above 0.0001"
+                               : std::string("); the record holds 0, which is no choice"))};
+  }
+  return CheckStrengthChoice(in);
+}
+
+}  // namespace torsvit::task

@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: MIT
+// The task draft: each value set by the field's rules, then the task
+// finished by the rules between the fields.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "rulebook.h"
+
+namespace torsvit::task {
+
+namespace {
+
+using TForm = TValue::TForm;
+
+TRefusal Refuse(TReason r, const TField& f, const std::string& label, const std::string& problem) {
+  return {r, f.Name, label + ": " + problem};
+}
+
+// What a task file held, for a message that says what was found instead.
+std::string Found(const TValue& v) {
+  switch (v.Form) {
+    case TForm::Text: return "a text (" + v.Shown + ")";
+    case TForm::Flag: return v.Flag ? "true" : "false";
+    case TForm::Null: return "null";
+    case TForm::Object: return "an object";
+    case TForm::List: return "a list";
+    default: return v.Shown;
+  }
+}
+
+// A whole number, however large: in range or not, it is no "not whole".
+bool IsWholeText(std::string_view t) {
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<int64_t> WholeFromText(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  int64_t v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc{} || r.ptr != t.data() + t.size() || t.empty()) return std::nullopt;
+  return v;
+}
+
+// "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
+// are fixed, so the message says which one the field takes.
+std::string UnitHint(const TField& f, std::string_view raw) {
+  std::size_t i = 0;
+  if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) ++i;
+  const std::size_t digits = i;
+  while (i < raw.size() && ((raw[i] >= '0' && raw[i] <= '9') || raw[i] == '.' || raw[i] == ','))
+    ++i;
+  if (i == digits || i == raw.size()) return {};
+  std::string_view rest = raw.substr(i);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest.empty() || (rest.front() >= '0' && rest.front() <= '9')) return {};
+  const std::string number(raw.substr(0, i));
+  if (*f.Unit == '\0') return ": the value takes no unit; give the number alone (" + number + ")";
+  return ": units are fixed, " + std::string(f.Name) + " is in " + f.Unit +
+         "; give the number alone (" + number + ")";
+}
+
+// A number from any form, or why there is none.
+TStatusOr<double> NumberOf(const TField& f, const TValue& v, const std::string& label) {
+  switch (v.Form) {
+    case TForm::Number:
+    case TForm::Whole:
+    case TForm::HugeWhole: break;
+    case TForm::Typed: {
+      if (const auto range = NumberRangeProblem(v.Text))
+        return Refuse(range->Reason, f, label, v.Shown + " " + range->Text);
+      const auto n = NumberFromText(v.Text);
+      if (!n) {
+        std::string hint = UnitHint(f, v.Text);
+        if (hint.empty() && v.Text.find(',') != std::string::npos)
+          hint = " (the decimal separator is a point)";
+        return Refuse(TReason::NotANumber, f, label, v.Shown + " is not a number" + hint);
+      }
+      return *n;
+    }
+    default:
+      return Refuse(TReason::NotANumber, f, label,
+                    "not a number but " + Found(v) +
+                        (v.Form == TForm::Text ? UnitHint(f, v.Text) : std::string()));
+  }
+  return v.Number;
+}
+
+// The rule of every number of a task: finite, and not negative, as the
+// library would read a negative value as absent and a sign typed by
+// mistake should not pass for "not given".
+std::optional<TRefusal> NumberRule(const TField& f, double d, const std::string& label) {
+  if (!std::isfinite(d)) return Refuse(TReason::NotFinite, f, label, "not a finite number");
+  if (d < 0) return Refuse(TReason::Negative, f, label, "must not be negative");
+  return std::nullopt;
+}
+
+std::optional<TRefusal> WholeRule(const TField& f, int64_t v, const std::string& label) {
+  if (f.IsChoice() && (v < f.Low || v > f.High))
+    return Refuse(TReason::NotAChoice, f, label,
+                  "must be a whole number from " + std::to_string(f.Low) + " to " +
+                      std::to_string(f.High) + ", not " + std::to_string(v));
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    return Refuse(TReason::OutOf32Bits, f, label, "out of range for a 32-bit whole number");
+  return std::nullopt;
+}
+
+TStatusOr<int64_t> WholeOf(const TField& f, const TValue& v, const std::string& label) {
+  const auto outOfRange = [&] {
+    return Refuse(TReason::OutOf32Bits, f, label,
+                  v.Shown + " is out of range for a 32-bit whole number");
+  };
+  switch (v.Form) {
+    case TForm::Whole: return v.Whole;
+    case TForm::HugeWhole: return outOfRange();
+    case TForm::Number: {
+      if (const auto w = WholeOfDouble(v.Number)) return *w;
+      if (std::isfinite(v.Number) && std::trunc(v.Number) == v.Number) return outOfRange();
+      return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Found(v));
+    }
+    case TForm::Typed: {
+      // A whole number may be written as a task file may write it, "1e3"
+      // as well as "1000".
+      auto w = WholeFromText(v.Text);
+      const double d = NumberFromText(v.Text).value_or(0.5);
+      // A number too large for a double is whole, as every double past 2^53.
+      const auto range = NumberRangeProblem(v.Text);
+      const bool tooLarge = range && range->Reason == TReason::TooLarge;
+      const bool whole = IsWholeText(v.Text) || std::trunc(d) == d || tooLarge;
+      if (!w) w = WholeOfDouble(d);
+      if (!w && whole) return outOfRange();
+      if (!w) return Refuse(TReason::NotWhole, f, label, v.Shown + " is not a whole number");
+      return *w;
+    }
+    default: return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Found(v));
+  }
+}
+
+TStatusOr<bool> FlagOf(const TField& f, const TValue& v, const std::string& label) {
+  if (v.Form == TForm::Typed) {
+    const std::string& t = v.Text;
+    if (t == "1" || t == "true" || t == "yes") return true;
+    if (t == "0" || t == "false" || t == "no") return false;
+    return Refuse(TReason::NotZeroOrOne, f, label, "must be 0 or 1, not " + v.Shown);
+  }
+  if (v.Form == TForm::Flag) return v.Flag;
+  std::optional<int64_t> w;
+  if (v.Form == TForm::Whole) w = v.Whole;
+  if (v.Form == TForm::Number) w = WholeOfDouble(v.Number);
+  if (w && (*w == 0 || *w == 1)) return *w == 1;
+  return Refuse(TReason::NotZeroOrOne, f, label,
+                "must be 0 or 1 (or false or true), not " + Found(v));
+}
+
+TStatusOr<std::string> TextOf(const TField& f, const TValue& v, const std::string& label) {
+  if (v.Form == TForm::Typed || v.Form == TForm::Text) return v.Text;
+  return Refuse(TReason::NotAText, f, label, "not a text but " + Found(v));
+}
+
+std::optional<double>* NumberSlot(TKeys& k, std::string_view name) {
+  if (name == "Leg1") return &k.Leg1;
+  if (name == "Leg2") return &k.Leg2;
+  if (name == "F1") return &k.F1;
+  if (name == "F2") return &k.F2;
+  if (name == "Arm") return &k.Arm;
+  if (name == "Arbor") return &k.Arbor;
+  if (name == "BodySpace") return &k.BodySpace;
+  if (name == "Rm") return &k.Rm;
+  return nullptr;
+}
+
+// The meaning of a field up to its first explanation, for a list.
+std::string ShortMeaning(const TField& f) {
+  const std::string_view m = f.Meaning;
+  return std::string(m.substr(0, std::min(m.find(';'), m.size())));
+}
+
+std::string UnitPart(const TField& f) {
+  return *f.Unit != '\0' ? std::string(", ") + f.Unit : std::string();
+}
+
+}  // namespace
+
+TDraft::TDraft(TCommand c, int32_t mode) {
+  task_.Command = c;
+  task_.Mode = c == TCommand::User ? mode : -1;
+}
+
+std::optional<TRefusal> TDraft::Set(std::string_view name, const TValue& v,
+                                    std::string_view label) {
+  const std::string shown = label.empty() ? Label("", name) : std::string(label);
+  const TField* f = FindField(name);
+  if (f == nullptr) {
+    std::string hint;
+    if (const TField* near = FindFieldIgnoringCase(name)) {
+      hint = std::string("; did you mean \"") + near->Name + "\"?";
+    } else {
+      std::vector<std::string> names;
+      for (const TField& g : Fields()) names.emplace_back(g.Name);
+      if (const auto close = NearestName(name, names)) hint = "; did you mean \"" + *close + "\"?";
+    }
+    return TRefusal{TReason::UnknownField, std::string(name),
+                    shown + ": unknown field of the task" + hint};
+  }
+  auto refused = f->IsKey() ? SetKey(*f, v, shown) : SetField(*f, v, shown);
+  if (refused) return refused;
+  task_.Given.insert(f->Name);
+  task_.Typed.insert(f->Name);
+  return std::nullopt;
+}
+
+std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
+                                         const std::string& label) {
+  TInputRec& in = task_.Input;
+  switch (f.Kind) {
+    case TKind::Number: {
+      const auto d = NumberOf(f, v, label);
+      if (!d.ok()) return d.refusal();
+      if (auto r = NumberRule(f, d.value(), label)) return r;
+      SetNumberAt(&in, f.Offset, d.value());
+      return std::nullopt;
+    }
+    case TKind::Whole: {
+      const auto w = WholeOf(f, v, label);
+      if (!w.ok()) return w.refusal();
+      if (auto r = WholeRule(f, w.value(), label)) return r;
+      SetWholeAt(&in, f.Offset, static_cast<int32_t>(w.value()));
+      return std::nullopt;
+    }
+    case TKind::Flag: {
+      const auto b = FlagOf(f, v, label);
+      if (!b.ok()) return b.refusal();
+      SetByteAt(&in, f.Offset, b.value() ? 1 : 0);
+      return std::nullopt;
+    }
+    case TKind::Text: {
+      const auto t = TextOf(f, v, label);
+      if (!t.ok()) return t.refusal();
+      TRecString s{};
+      if (auto r = MakeRecString(t.value(), s)) return Refuse(r->Reason, f, label, r->Text);
+      TextRefAt(&in, f.Offset) = s;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<TRefusal> TDraft::SetKey(const TField& f, const TValue& v, const std::string& label) {
+  TKeys& k = task_.Keys;
+  if (auto* slot = NumberSlot(k, f.Name)) {
+    const auto d = NumberOf(f, v, label);
+    if (!d.ok()) return d.refusal();
+    if (auto r = NumberRule(f, d.value(), label)) return r;
+    *slot = d.value();
+    return std::nullopt;
+  }
+  if (f.Kind == TKind::Flag) {
+    const auto b = FlagOf(f, v, label);
+    if (!b.ok()) return b.refusal();
+    k.ShotPeened = b.value();
+    return std::nullopt;
+  }
+  // Winding: one of its two words.
+  if (v.Form != TForm::Typed && v.Form != TForm::Text)
+    return Refuse(TReason::NotAText, f, label, "must be \"left\" or \"right\", not " + v.Shown);
+  if (v.Text == "left")
+    k.Winding = 1;
+  else if (v.Text == "right")
+    k.Winding = 2;
+  else
+    return Refuse(TReason::NotAChoice, f, label,
+                  "must be \"left\" or \"right\", not \"" + v.Text + "\"");
+  return std::nullopt;
+}
+
+std::string MissingInputText(const TField& f) {
+  return std::string(f.Name) + ": missing required input (" + f.Meaning + UnitPart(f) +
+         "); give --" + f.Name + " or \"" + f.Name + "\" in the task";
+}
+
+std::string UnreadText(const TField& f, TCommand c, int32_t mode, const char* why) {
+  return std::string(f.Name) + " is ignored by " + CommandName(c) +
+         (c == TCommand::User ? std::string(" --mode ") + ModeName(mode) : std::string()) + ": " +
+         why;
+}
+
+namespace {
+
+// The rules between the keys: a force needs its arm, and a moment and its
+// force are not both given; a force at its arm becomes the moment the
+// library reads (M1 = F1·Arm), marked given.
+std::optional<TRefusal> ForcesToMoments(TTask& t) {
+  const struct {
+    const char* Force;
+    const char* Moment;
+    const std::optional<double>& F;
+    double& M;
+  } pairs[] = {{"F1", "M1", t.Keys.F1, t.Input.M1}, {"F2", "M2", t.Keys.F2, t.Input.M2}};
+  for (const auto& p : pairs) {
+    if (!p.F) continue;
+    if (t.Given.count(p.Moment) != 0)
+      return TRefusal{TReason::Conflict, p.Force,
+                      std::string(p.Force) + ": the task gives both the moment " + p.Moment +
+                          " and its force " + p.Force + "; give one of them"};
+    if (!t.Keys.Arm)
+      return TRefusal{TReason::Missing, "Arm",
+                      std::string(p.Force) + ": a force needs its lever arm; give Arm (mm)"};
+    p.M = *p.F * *t.Keys.Arm;
+    t.Given.insert(p.Moment);
+  }
+  if (t.Keys.Arm && !t.Keys.F1 && !t.Keys.F2)
+    return TRefusal{TReason::Conflict, "Arm",
+                    "Arm: a lever arm without a force; give F1 or F2 with it"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+TStatusOr<TTask> TDraft::Finish() const {
+  if (task_.Command == TCommand::User && CalcOf(task_.Command, task_.Mode) == 0)
+    return TRefusal{TReason::Command, "mode",
+                    "mode: missing; give --mode wire, pitch or coils (or \"mode\" in the task)"};
+  const uint32_t calc = CalcOf(task_.Command, task_.Mode);
+  TTask task = task_;
+  if (auto r = ForcesToMoments(task)) return *r;
+  // Every input that is missing at once, so that one run shows them all.
+  std::vector<const TField*> absent;
+  for (const TField* f : RequiredInputs(calc, task.Input.UseInpTau != 0))
+    if (task.Given.count(f->Name) == 0) absent.push_back(f);
+  // One missing input keeps the words scripts and hosts already match.
+  if (absent.size() == 1)
+    return TRefusal{TReason::Missing, absent.front()->Name, MissingInputText(*absent.front())};
+  if (!absent.empty()) {
+    std::string missing;
+    for (const TField* f : absent)
+      missing += std::string(missing.empty() ? "" : "; ") + f->Name + " (" + ShortMeaning(*f) +
+                 UnitPart(*f) + ")";
+    const std::string command = CommandName(task.Command);
+    return TRefusal{TReason::Missing, absent.front()->Name,
+                    command + ": missing required inputs: " + missing +
+                        "; give each as --NAME VALUE or as a key of the task (torsvit " + command +
+                        " --help)"};
+  }
+  if (auto r = CheckStrengthChoice(task.Input)) return *r;
+  for (const TField& f : Fields())
+    if (task.Typed.count(f.Name) != 0)
+      if (const char* why = UnreadReason(f, calc))
+        task.Warnings.push_back(
+            {TReason::NotRead, f.Name, UnreadText(f, task.Command, task.Mode, why)});
+  return task;
+}
+
+}  // namespace torsvit::task
