@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "commands/batch.h"
-#include "io/fields.h"
+#include "io/task.h"
 #include "tasks.h"
 #include "torsvit/torsvit.h"
 
@@ -66,23 +66,23 @@ std::string Line(const TInputRec& in, TKindOfTask kind) {
     char buf[32];
     std::string value;
     switch (f.Kind) {
-      case cli::TKind::Double: {
+      case cli::TKind::Number: {
         const double v = cli::GetDouble(&in, f);
         if (v == 0) continue;
         value.assign(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
         break;
       }
-      case cli::TKind::Int: {
+      case cli::TKind::Whole: {
         const int32_t v = cli::GetInt(&in, f);
         if (v == 0) continue;
         value = std::to_string(v);
         break;
       }
-      case cli::TKind::Bool:
+      case cli::TKind::Flag:
         if (!cli::GetBool(&in, f)) continue;
         value = "1";
         break;
-      case cli::TKind::String: {
+      case cli::TKind::Text: {
         const TRecString& s = cli::GetString(&in, f);
         if (s.Length == 0) continue;
         // The shipped tasks name their materials in ASCII.

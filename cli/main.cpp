@@ -19,14 +19,13 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/batch.h"
-#include "run/calls.h"
-#include "io/files.h"
-#include "io/inputs.h"
 #include "commands/load.h"
-#include "render/output.h"
-#include "run/reasons.h"
-#include "render/report.h"
 #include "commands/size.h"
+#include "io/files.h"
+#include "render/output.h"
+#include "render/report.h"
+#include "run/calls.h"
+#include "run/reasons.h"
 #ifdef TORSVIT_SERVE
 #include "serve/serve.h"
 #endif
@@ -98,18 +97,16 @@ std::string TablesDir(const std::string& option) {
 
 const char* TypeName(TKind k) {
   switch (k) {
-    case TKind::Double: return "NUMBER";
-    case TKind::Int: return "WHOLE";
-    case TKind::Bool: return "0|1";
-    case TKind::String: return "TEXT";
+    case TKind::Number: return "NUMBER";
+    case TKind::Whole: return "WHOLE";
+    case TKind::Flag: return "0|1";
+    case TKind::Text: return "TEXT";
   }
   return "";
 }
 
-bool Needs(TCommand c, int32_t mode, const char* name) {
-  for (const char* n : RequiredInputs(c, mode))
-    if (std::string_view(n) == name) return true;
-  return false;
+bool Needs(TCommand c, int32_t mode, const TField& f) {
+  return (f.RequiredBy & task::CalcOf(c, mode)) != 0;
 }
 
 // A field's line in --help: its meaning, its unit, and whether this
@@ -120,16 +117,14 @@ std::string Describe(const TField& f, TCommand c) {
   if (c == TCommand::User) {
     std::string modes;
     for (int32_t m : {TORSVIT_USER_MODE_WIRE, TORSVIT_USER_MODE_PITCH, TORSVIT_USER_MODE_COILS})
-      if (Needs(c, m, f.Name)) modes += std::string(modes.empty() ? "" : ", ") + ModeName(m);
+      if (Needs(c, m, f)) modes += std::string(modes.empty() ? "" : ", ") + ModeName(m);
     if (!modes.empty()) d += " (required: " + modes + ")";
-  } else if (Needs(c, -1, f.Name)) {
+  } else if (Needs(c, -1, f)) {
     d += " (required)";
   }
-  for (const bool own : {false, true})
-    for (const std::string_view name : StrengthInputs(own))
-      if (name == f.Name)
-        d += own ? " (required when UseInpTau is 1)" : " (required unless UseInpTau is 1)";
-  const std::string more = InputExplanation(f.Name);
+  if (f.Strength == task::TStrength::Own) d += " (required when UseInpTau is 1)";
+  if (f.Strength == task::TStrength::Rules) d += " (required unless UseInpTau is 1)";
+  const std::string more = task::InputExplanation(f.Name);
   if (!more.empty()) d += ". " + more;
   return d;
 }
@@ -215,7 +210,7 @@ void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary
                  "value and limit");
   sub.add_flag("--strict", cmd.Strict,
                "exit 1 also when the EN 13906-3 verdict of a shown spring fails");
-  for (const TStandardKey& k : StandardKeys())
+  for (const TField& k : KeyFields())
     cmd.StandardGiven[k.Name] =
         sub.add_option(std::string("--") + k.Name, cmd.StandardRaw[k.Name],
                        std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
@@ -243,12 +238,19 @@ void RefuseExtras(const CLI::App& sub) {
   if (first.rfind("--", 0) == 0) {
     const std::string name = first.substr(
         2, first.find('=') == std::string::npos ? std::string::npos : first.find('=') - 2);
-    const TField* near = FindFieldIgnoringCase(InputFields(), name);
-    if (near != nullptr)
-      throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?");
     std::vector<std::string> names;
     for (const CLI::Option* o : sub.get_options())
       for (const std::string& n : o->get_lnames()) names.push_back(n);
+    // A field of the task that this command has no option for: say which
+    // commands take it and what this one takes instead, not "did you mean"
+    // the very name typed.
+    const TField* near = FindFieldIgnoringCase(name);
+    const bool taken =
+        near != nullptr && std::find(names.begin(), names.end(), near->Name) != names.end();
+    if (near != nullptr && !taken)
+      throw TInputError(first + ": " + task::NotAnOptionOf(*near, sub.get_name()), near->Name);
+    if (near != nullptr)
+      throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?");
     if (const auto close = NearestName(name, names))
       throw TInputError(first + ": unknown option; did you mean --" + *close + "?");
     throw TInputError(first + ": unknown option (torsvit " + sub.get_name() +
@@ -274,9 +276,8 @@ TTask BuildTask(const TCalcCommand& cmd) {
     if (cmd.Given.at(f.Name)->count() > 0) b.AddOption(f, cmd.Raw.at(f.Name));
   if (cmd.ModeOption != nullptr && cmd.ModeOption->count() > 0) b.SetMode(cmd.Mode, "");
   if (cmd.SaveOption != nullptr && cmd.SaveOption->count() > 0) b.SetSave(cmd.Save, "");
-  for (const TStandardKey& k : StandardKeys())
-    if (cmd.StandardGiven.at(k.Name)->count() > 0)
-      b.AddStandardOption(k, cmd.StandardRaw.at(k.Name));
+  for (const TField& k : KeyFields())
+    if (cmd.StandardGiven.at(k.Name)->count() > 0) b.AddOption(k, cmd.StandardRaw.at(k.Name));
   if (cmd.Explain) b.SetExplain(true);
   return b.Finish();
 }
@@ -286,12 +287,7 @@ int RunCalc(const TCalcCommand& cmd) {
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
   for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
-  for (const TIgnoredInput& i : IgnoredInputs(task.Command, task.Mode))
-    if (task.Typed.count(i.Name) != 0)
-      std::cerr << "torsvit: warning: " << i.Name << " is ignored by " << CommandName(task.Command)
-                << (task.Command == TCommand::User ? std::string(" --mode ") + ModeName(task.Mode)
-                                                   : std::string())
-                << ": " << i.Why << "\n";
+  for (const task::TRefusal& w : task.Warnings) std::cerr << "torsvit: warning: " << w.Text << "\n";
   const bool report = cmd.ReportOption->count() > 0;
   if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
   // Written one after the other, the second would replace the first, and

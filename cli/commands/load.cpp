@@ -12,10 +12,10 @@ namespace {
 
 std::string FieldText(const TSpringRec& r, const TField& f) {
   switch (f.Kind) {
-    case TKind::Double: return ExactNumber(GetDouble(&r, f));
-    case TKind::Int: return std::to_string(GetInt(&r, f));
-    case TKind::Bool: return std::to_string(GetByte(&r, f));
-    case TKind::String: return "\"" + RecStringUtf8(GetString(&r, f)) + "\"";
+    case TKind::Number: return ExactNumber(GetDouble(&r, f));
+    case TKind::Whole: return std::to_string(GetInt(&r, f));
+    case TKind::Flag: return std::to_string(GetByte(&r, f));
+    case TKind::Text: return "\"" + RecStringUtf8(GetString(&r, f)) + "\"";
   }
   return {};
 }

@@ -10,11 +10,11 @@
 #include <memory>
 #include <sstream>
 
-#include "run/calls.h"
+#include "commands/size_report.h"
 #include "io/files.h"
+#include "run/calls.h"
 #include "run/explain.h"
 #include "run/reasons.h"
-#include "commands/size_report.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -121,11 +121,12 @@ std::string Lower(std::string s) {
 }
 
 double Num(const std::map<std::string, std::string>& o, const std::string& name) {
-  const std::string& raw = o.at(name);
-  const auto v = NumberFromText(raw);
-  if (!v) throw TInputError("--" + name + ": \"" + raw + "\" is not a number");
-  if (*v < 0) throw TInputError("--" + name + ": must not be negative");
-  return *v;
+  // The one number rule of every door, with the unit of the task's field
+  // of that name where there is one.
+  const TField* f = FindField(name);
+  const auto v = task::ReadNumberText(o.at(name), name, f != nullptr ? f->Unit : "", "--" + name);
+  if (!v.ok()) throw TInputError(v.refusal());
+  return v.value();
 }
 
 std::optional<double> Opt(const std::map<std::string, std::string>& o, const std::string& name) {
@@ -137,7 +138,8 @@ int Whole(const std::map<std::string, std::string>& o, const std::string& name, 
   const double v = Num(o, name);
   if (v != std::floor(v) || v < lo || v > hi)
     throw TInputError("--" + name + ": must be a whole number from " + std::to_string(lo) + " to " +
-                      std::to_string(hi) + ", not \"" + o.at(name) + "\"");
+                          std::to_string(hi) + ", not \"" + o.at(name) + "\"",
+                      name);
   return static_cast<int>(v);
 }
 
@@ -233,7 +235,7 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     const std::string& v = o.at(n);
     if (v == "1" || v == "true") return true;
     if (v == "0" || v == "false") return false;
-    throw TInputError(std::string("--") + n + ": must be 0 or 1, not \"" + v + "\"");
+    throw TInputError(std::string("--") + n + ": must be 0 or 1, not \"" + v + "\"", n);
   };
   TSizeRequest r;
   r.TablesDir = tablesDir;
@@ -356,7 +358,7 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     else if (w == "right")
       t.Winding = TWinding::Right;
     else
-      throw TInputError("--Winding: must be \"left\" or \"right\", not \"" + w + "\"");
+      throw TInputError("--Winding: must be \"left\" or \"right\", not \"" + w + "\"", "Winding");
   }
   if (has("objective")) {
     const std::string& v = o.at("objective");
@@ -481,7 +483,7 @@ TLibraryRow VerifyByLibrary(const TSizeRequest& rq, const TSizingSpring& s, TEng
   const TSizingMaterial& m = t.Materials[static_cast<std::size_t>(s.Material)];
   TTaskBuilder b(TCommand::Verify);
   const auto set = [&](const char* name, const std::string& text) {
-    b.AddOption(*FindField(InputFields(), name), text);
+    b.AddOption(*FindField(name), text);
   };
   set("D1", Text17(s.OuterDiameter));
   set("Dpr1", Text17(s.Wire));

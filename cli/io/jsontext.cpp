@@ -27,8 +27,8 @@ class TBoundedSax {
   bool number_float(TDom::number_float_t v, const TDom::string_t& text) {
     // The reader gives 0 for a number too small for a double; the
     // command's options refuse it, and so does a task file.
-    if (const std::string range = NumberRangeProblem(text); v == 0 && !range.empty())
-      throw TInputError(Where() + Short(text) + " " + range);
+    if (const auto range = task::NumberRangeProblem(text); v == 0 && range)
+      throw TInputError(Where() + Short(text) + " " + range->Text, key_);
     return dom_.number_float(v, text);
   }
   bool string(TDom::string_t& v) { return dom_.string(v); }

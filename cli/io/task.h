@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 // The designer's task as the command reads it: a JSON task file and the
-// options on the command line, by the record's own field names, checked
-// and turned into the TInputRec the library takes.
+// options on the command line, by the record's own field names, read onto
+// a draft of the library's rule book (src/task), which checks them and
+// gives the TInputRec the library takes. Only what is JSON's or the
+// command's own is decided here.
 #pragma once
 
 #include <cstdint>
@@ -14,136 +16,108 @@
 
 #include <nlohmann/json.hpp>
 
-#include "io/fields.h"
-#include "io/standard_task.h"
+#include "rulebook.h"
 
 namespace torsvit::cli {
 
-// Bad input: the message names the key and says what is wrong, in one line.
+// Bad input: the message names the key and says what is wrong, in one
+// line; Field is the field or key it is about ("" for none), so that a
+// door that points at the field takes it from here, not from the text.
 struct TInputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit TInputError(const std::string& text, std::string field = {})
+      : std::runtime_error(text), Field(std::move(field)) {}
+  explicit TInputError(const task::TRefusal& r) : std::runtime_error(r.Text), Field(r.Field) {}
+  std::string Field;
 };
 
-enum class TCommand { Design, Verify, User };
-
-const char* CommandName(TCommand c);
-std::optional<TCommand> CommandByName(std::string_view name);
-
-// User calculation modes by name: wire 0, pitch 1, coils 2.
-std::optional<int32_t> ModeByName(std::string_view name);
-const char* ModeName(int32_t mode);
+// The rule book's names as the command uses them.
+using task::CommandByName;
+using task::CommandName;
+using task::FindField;
+using task::FindFieldIgnoringCase;
+using task::FindSpringField;
+using task::FindSpringFieldIgnoringCase;
+using task::GetBool;
+using task::GetByte;
+using task::GetDouble;
+using task::GetInt;
+using task::GetString;
+using task::InputFields;
+using task::KeyFields;
+using task::ModeByName;
+using task::ModeName;
+using task::NearestName;
+using task::NumberFromText;
+using task::RecStringUtf8;
+using task::SetByte;
+using task::SetDouble;
+using task::SetInt;
+using task::SpringFields;
+using task::StringAt;
+using task::TCommand;
+using task::TField;
+using task::TKind;
+using TStandardTask = task::TKeys;
 
 struct TTask {
   TCommand Command = TCommand::Design;
   int32_t Mode = -1;  // user calculation only
   TInputRec Input{};
-  std::set<std::string> Given;      // the input fields the task gave
-  std::set<std::string> Typed;      // of those, the ones typed as options or task keys
-  std::vector<std::string> Notes;   // what the command took on the designer's behalf
-  std::optional<std::string> Save;  // verify and user: parameter file to write, UTF-8
-  bool Explain = false;             // report every trial (design) or test (verify, user)
-  TStandardTask Standard;           // what the standard-based check reads besides the record
+  std::set<std::string> Given;           // the input fields the task gave
+  std::set<std::string> Typed;           // of those, the ones typed as options or task keys
+  std::vector<std::string> Notes;        // what the command took on the designer's behalf
+  std::vector<task::TRefusal> Warnings;  // inputs typed that the calculation leaves unread
+  std::optional<std::string> Save;       // verify and user: parameter file to write, UTF-8
+  bool Explain = false;                  // report every trial (design) or test (verify, user)
+  TStandardTask Standard;                // what the standard-based check reads besides the record
 };
 
-// The inputs a command cannot do without, in the order they are checked.
-// The strength inputs come on top: Klass_Spring and Typ_Spring, or
-// InpTau when UseInpTau is 1.
-std::vector<const char*> RequiredInputs(TCommand c, int32_t mode);
+// The value of a JSON task key as the rule book takes it; `shown` is how
+// a message shows it.
+task::TValue ValueOfJson(const nlohmann::json& v);
 
-// The inputs a command does not read: those its calculation works out
-// itself (design: the wire, the coils, ...) and those it only carries
-// into the record unread. Each with the reason, for a warning.
-struct TIgnoredInput {
-  const char* Name;
-  const char* Why;
-};
-std::vector<TIgnoredInput> IgnoredInputs(TCommand c, int32_t mode);
-
-// Refuses a task whose strength can never be found: a class and type
-// without a rule (class 3 with type 1 or 4), or type 2 with a material
-// the library has no table for. The message names the valid choices.
-void CheckStrengthChoice(const TInputRec& in);
-
-// A UTF-8 text as a record string in Windows-1251. False with the reason
-// when the text is not UTF-8, holds a character the code page lacks, or
-// needs more than 255 bytes.
-bool MakeRecString(std::string_view utf8, TRecString& out, std::string& problem);
-
-// A record string as UTF-8.
-std::string RecStringUtf8(const TRecString& s);
-
-// A finite number from the whole of a text ("1e3", "-2.5"; a point is the
-// decimal separator); nullopt otherwise.
-std::optional<double> NumberFromText(std::string_view text);
-
-// Why a text that has the form of a number is none a double can hold
-// ("is too small for a double (it would read as 0)", "is too large...");
-// empty for any other text. The same rule for options and task files.
-std::string NumberRangeProblem(std::string_view text);
-
-// The rules a value of an input field keeps, whichever reader found it: a
-// finite number that is not negative, a whole number within its choices
-// and 32 bits, a text with a Windows-1251 form. Each stores the value or
-// throws TInputError naming "where: key" (key alone when where is empty).
-void PutDouble(TInputRec& in, const TField& f, double v, std::string_view where,
-               std::string_view key);
-void PutInt(TInputRec& in, const TField& f, int64_t v, std::string_view where,
-            std::string_view key);
-void PutString(void* rec, const TField& f, std::string_view utf8, std::string_view where,
-               std::string_view key);
-
-// A JSON number written with a fraction or an exponent that is still a
-// whole number within 64 bits; nullopt otherwise.
-std::optional<int64_t> WholeOfDouble(double d);
-
-// The message for a required input the task left out.
-std::string MissingInputText(const char* name);
+// Throws the refusal, when there is one.
+inline void Refused(const std::optional<task::TRefusal>& r) {
+  if (r) throw TInputError(*r);
+}
 
 class TTaskBuilder {
  public:
   explicit TTaskBuilder(TCommand c);
 
   // The keys of a task object; `where` names its source in messages (a file
-  // name, "line 3"). Besides the input fields a task may hold "command"
-  // (which must name this command), "mode" (user), "save" (verify, user)
-  // and "explain" (design).
+  // name, "line 3"). Besides the input fields and the engineering keys a
+  // task may hold "command" (which must name this command), "mode" (user),
+  // "save" (verify, user) and "explain".
   void AddJson(const nlohmann::json& task, const std::string& where);
-  // One input field from the command line; overrides the task file.
+  // One input field or engineering key from the command line; overrides
+  // the task file.
   void AddOption(const TField& f, const std::string& raw);
   void SetMode(std::string_view name, const std::string& where);
   void SetSave(const std::string& path, const std::string& where);
-  void SetExplain(bool on) { task_.Explain = on; }
+  void SetExplain(bool on) { explain_ = on; }
   // The kept candidate taken from a design result (AddJson of a result).
   void SetRow(int row) {
     row_ = row;
     rowGiven_ = true;
   }
-  // One of the standard-based check's keys from the command line.
-  void AddStandardOption(const TStandardKey& k, const std::string& raw);
 
   // The task, once every required input is there.
   TTask Finish() const;
 
  private:
-  void SetField(const TField& f, const nlohmann::json& value, const std::string& where,
-                const std::string& key);
-  void SetFieldText(const TField& f, const std::string& raw, const std::string& key);
-
   // A result of design, verify or user (or of load) given as the task: the
   // same command reruns the task it carries; another takes its spring.
   void AddResult(const nlohmann::json& result, const std::string& where);
   // The fields of a spring that the task's command reads as inputs.
   void AddSpring(const TSpringRec& spring, std::optional<bool> ownStrength);
 
-  TTask task_;
+  task::TDraft draft_;
+  std::optional<std::string> save_;
+  bool explain_ = false;
   int row_ = 0;
   bool rowGiven_ = false;
 };
-
-// The candidate nearest to name (letter case aside) when it is close
-// enough to be a misspelling of it, for "did you mean".
-std::optional<std::string> NearestName(std::string_view name,
-                                       const std::vector<std::string>& candidates);
 
 // Whether a JSON object is a result the command printed (it holds a
 // "spring" or design "rows") rather than a task.

@@ -3,7 +3,7 @@
 
 #include "io/files.h"
 #include "io/jsontext.h"
-#include "io/standard_task.h"
+#include "io/task.h"
 
 #if defined(TORSVIT_HAVE_SIMDJSON)
 #include <simdjson.h>
@@ -90,7 +90,7 @@ std::optional<int64_t> Whole(const element& v) {
       if (u > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
       return static_cast<int64_t>(u);
     }
-    case element_type::DOUBLE: return WholeOfDouble(double(v));
+    case element_type::DOUBLE: return task::WholeOfDouble(double(v));
     default: return std::nullopt;
   }
 }
@@ -152,17 +152,15 @@ const TFieldIndex& Fields() {
 }
 
 const TField& UseOwn() {
-  static const TField& f = *FindField(InputFields(), "UseInpTau");
+  static const TField& f = *FindField("UseInpTau");
   return f;
 }
 
 // The inputs a task cannot do without, in the order they are checked: the
 // command's own, then the strength inputs (Klass_Spring and Typ_Spring, or
 // InpTau when UseInpTau is 1).
-std::vector<const char*> RequiredNames(TCommand c, int32_t mode, bool useOwn) {
-  std::vector<const char*> required = RequiredInputs(c, mode);
-  for (const char* name : StrengthInputs(useOwn)) required.push_back(name);
-  return required;
+std::vector<const TField*> RequiredNames(TCommand c, int32_t mode, bool useOwn) {
+  return task::RequiredInputs(task::CalcOf(c, mode), useOwn);
 }
 
 // The same as bits of the field list, worked out once for every command,
@@ -174,9 +172,9 @@ uint64_t RequiredMask(TCommand c, int32_t mode, bool useOwn) {
       for (int32_t md = -1; md < 3; ++md)
         for (int own = 0; own < 2; ++own) {
           uint64_t bits = 0;
-          for (const char* name : RequiredNames(static_cast<TCommand>(command), md, own == 1)) {
+          for (const TField* f : RequiredNames(static_cast<TCommand>(command), md, own == 1)) {
             std::size_t at = 0;
-            Fields().Find(name, at);
+            Fields().Find(f->Name, at);
             bits |= uint64_t{1} << at;
           }
           m[static_cast<std::size_t>((command * 4 + md + 1) * 2 + own)] = bits;
@@ -187,32 +185,39 @@ uint64_t RequiredMask(TCommand c, int32_t mode, bool useOwn) {
   return masks[static_cast<std::size_t>((static_cast<int>(c) * 4 + md + 1) * 2 + (useOwn ? 1 : 0))];
 }
 
+// The decision alone: a line the rules refuse is read again the task
+// file's way, which words the refusal.
 void SetField(TInputRec& in, const TField& f, const element& v, std::string_view where,
               std::string_view key) {
   switch (f.Kind) {
-    case TKind::Double:
-      if (!IsNumber(v)) Fail(where, key, "not a number but " + Found(v));
-      PutDouble(in, f, Number(v), where, key);
+    case TKind::Number:
+      if (!IsNumber(v)) Fail(where, key, "not a number");
+      Refused(task::CheckNumber(f, Number(v), key));
+      SetDouble(&in, f, Number(v));
       break;
-    case TKind::Int: {
+    case TKind::Whole: {
       const auto w = Whole(v);
-      if (!w) Fail(where, key, "not a whole number but " + Found(v));
-      PutInt(in, f, *w, where, key);
+      if (!w) Fail(where, key, "not a whole number");
+      Refused(task::CheckWhole(f, *w, key));
+      SetInt(&in, f, static_cast<int32_t>(*w));
       break;
     }
-    case TKind::Bool:
+    case TKind::Flag:
       if (v.type() == element_type::BOOL) {
         SetByte(&in, f, bool(v) ? 1 : 0);
       } else if (const auto w = Whole(v); w && (*w == 0 || *w == 1)) {
         SetByte(&in, f, static_cast<uint8_t>(*w));
       } else {
-        Fail(where, key, "must be 0 or 1 (or false or true), not " + Found(v));
+        Fail(where, key, "not 0 or 1");
       }
       break;
-    case TKind::String:
-      if (v.type() != element_type::STRING) Fail(where, key, "not a text but " + Found(v));
-      PutString(&in, f, std::string_view(v), where, key);
+    case TKind::Text: {
+      if (v.type() != element_type::STRING) Fail(where, key, "not a text");
+      TRecString text{};
+      Refused(task::MakeRecString(std::string_view(v), text));
+      StringAt(&in, f) = text;
       break;
+    }
   }
 }
 
@@ -333,17 +338,15 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
       // The library takes the name as a record string; a name it cannot
       // hold is refused before anything is computed.
       TRecString probe{};
-      std::string problem;
-      if (!MakeRecString(path, probe, problem)) Fail(where, key, problem);
+      if (const auto r = task::MakeRecString(path, probe)) Fail(where, key, r->Text);
       task.Save = std::string(path);
-    } else if (const TStandardKey* k = FindStandardKey(key)) {
-      SetStandardKey(task.Standard, *k, AsJson(value),
-                     std::string(where) + ": " + std::string(key));
+    } else if (const TField* k = FindField(key); k != nullptr && k->IsKey()) {
+      Refused(task::SetKey(task.Standard, *k, ValueOfJson(AsJson(value)), key));
     } else if (key == "explain") {
       if (value.type() != element_type::BOOL)
         Fail(where, key, "must be true or false, not " + Found(value));
       task.Explain = bool(value);
-    } else if (const TField* near = FindFieldIgnoringCase(InputFields(), key)) {
+    } else if (const TField* near = FindFieldIgnoringCase(key)) {
       Fail(where, key, std::string("unknown key; did you mean \"") + near->Name + "\"?");
     } else {
       Fail(where, key.size() > kQuotedChars ? Quoted(key) : std::string(key),
@@ -358,22 +361,17 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
   const auto fields = InputFields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
-  try {
-    FinishStandardTask(task.Standard, task.Input, task.Given);
-  } catch (const TInputError& e) {
-    Fail(where, "", e.what());
-  }
+  Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
   for (const char* moment : {"M1", "M2"}) {
     std::size_t at = 0;
     if (task.Given.count(moment) != 0 && Fields().Find(moment, at)) given |= uint64_t{1} << at;
   }
   const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
   if ((given & required) != required) {
-    for (const char* name :
-         RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
+    for (const TField* f : RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
       std::size_t at = 0;
-      Fields().Find(name, at);
-      if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", MissingInputText(name));
+      Fields().Find(f->Name, at);
+      if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", task::MissingInputText(*f));
     }
   }
   return true;

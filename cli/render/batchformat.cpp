@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/explain.h"
 #include "io/jsontext.h"
 #include "render/output.h"
+#include "run/explain.h"
 
 namespace torsvit::cli {
 
@@ -168,7 +168,7 @@ std::vector<TBatchColumn> BatchColumns(std::string_view list) {
       for (const TField& f : SpringFields()) columns.push_back({f.Name, &f, -1});
       continue;
     }
-    if (const TField* f = FindField(SpringFields(), name)) {
+    if (const TField* f = FindSpringField(name)) {
       columns.push_back({f->Name, f, -1});
       continue;
     }
@@ -192,7 +192,7 @@ std::vector<TBatchColumn> BatchColumns(std::string_view list) {
       }
     if (found) continue;
     std::string why = "--fields: \"" + std::string(name.substr(0, 40)) + "\" is no field";
-    if (const TField* near = FindFieldIgnoringCase(SpringFields(), name))
+    if (const TField* near = FindSpringFieldIgnoringCase(name))
       why += std::string("; did you mean \"") + near->Name + "\"?";
     else
       why +=
@@ -252,11 +252,11 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, const TStandar
     if (c.Record != nullptr) {
       const TField& f = *c.Record;
       switch (f.Kind) {
-        case TKind::Double: AppendNumber(out, GetDouble(&r, f), format_); break;
-        case TKind::Int: AppendInt(out, GetInt(&r, f)); break;
+        case TKind::Number: AppendNumber(out, GetDouble(&r, f), format_); break;
+        case TKind::Whole: AppendInt(out, GetInt(&r, f)); break;
         // The record's flag is a byte, written as the number it holds.
-        case TKind::Bool: AppendInt(out, GetByte(&r, f)); break;
-        case TKind::String: AppendText(out, RecStringUtf8(GetString(&r, f)), format_); break;
+        case TKind::Flag: AppendInt(out, GetByte(&r, f)); break;
+        case TKind::Text: AppendText(out, RecStringUtf8(GetString(&r, f)), format_); break;
       }
     } else if (c.Standard >= 0) {
       const TStandardColumn& sc = kStandard[c.Standard];

@@ -154,12 +154,12 @@ TJson SpringJson(const TSpringRec& r) {
   TJson j = TJson::object();
   for (const TField& f : SpringFields()) {
     switch (f.Kind) {
-      case TKind::Double: j[f.Name] = GetDouble(&r, f); break;
-      case TKind::Int: j[f.Name] = GetInt(&r, f); break;
+      case TKind::Number: j[f.Name] = GetDouble(&r, f); break;
+      case TKind::Whole: j[f.Name] = GetInt(&r, f); break;
       // The record's flag is a byte; any nonzero value means true, and the
       // value itself is kept so that a record reads back byte for byte.
-      case TKind::Bool: j[f.Name] = GetByte(&r, f); break;
-      case TKind::String: j[f.Name] = RecStringUtf8(GetString(&r, f)); break;
+      case TKind::Flag: j[f.Name] = GetByte(&r, f); break;
+      case TKind::Text: j[f.Name] = RecStringUtf8(GetString(&r, f)); break;
     }
   }
   return j;
@@ -221,10 +221,10 @@ TJson TaskJson(const TOutcome& o) {
   for (const TField& f : InputFields()) {
     if (o.Given.count(f.Name) == 0) continue;
     switch (f.Kind) {
-      case TKind::Double: t[f.Name] = GetDouble(&o.Input, f); break;
-      case TKind::Int: t[f.Name] = GetInt(&o.Input, f); break;
-      case TKind::Bool: t[f.Name] = GetByte(&o.Input, f); break;
-      case TKind::String: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
+      case TKind::Number: t[f.Name] = GetDouble(&o.Input, f); break;
+      case TKind::Whole: t[f.Name] = GetInt(&o.Input, f); break;
+      case TKind::Flag: t[f.Name] = GetByte(&o.Input, f); break;
+      case TKind::Text: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
     }
   }
   return t;
@@ -245,10 +245,10 @@ std::string OutcomeCsv(const TOutcome& o) {
         continue;
       }
       switch (f.Kind) {
-        case TKind::Double: out += Exact(GetDouble(s.Spring, f)); break;
-        case TKind::Int: out += std::to_string(GetInt(s.Spring, f)); break;
-        case TKind::Bool: out += std::to_string(GetByte(s.Spring, f)); break;
-        case TKind::String: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
+        case TKind::Number: out += Exact(GetDouble(s.Spring, f)); break;
+        case TKind::Whole: out += std::to_string(GetInt(s.Spring, f)); break;
+        case TKind::Flag: out += std::to_string(GetByte(s.Spring, f)); break;
+        case TKind::Text: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
       }
     }
     if (shown < standard.size()) out += "," + StandardCsvCells(standard[shown++].Result);

@@ -7,12 +7,10 @@
 
 #include <torsvit/version.h>
 
-#include "run/explain.h"
-#include "io/fields.h"
-#include "io/inputs.h"
-#include "render/output.h"
-#include "run/reasons.h"
 #include "io/task.h"
+#include "render/output.h"
+#include "run/explain.h"
+#include "run/reasons.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -272,20 +270,20 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
 
 string FieldValue(const void* rec, const TField& f) {
   switch (f.Kind) {
-    case TKind::Double: return Num(GetDouble(rec, f), 8);
-    case TKind::Int: return std::to_string(GetInt(rec, f));
-    case TKind::Bool: return GetBool(rec, f) ? "1" : "0";
-    case TKind::String: return RecStringUtf8(GetString(rec, f));
+    case TKind::Number: return Num(GetDouble(rec, f), 8);
+    case TKind::Whole: return std::to_string(GetInt(rec, f));
+    case TKind::Flag: return GetBool(rec, f) ? "1" : "0";
+    case TKind::Text: return RecStringUtf8(GetString(rec, f));
   }
   return "";
 }
 
 bool FieldIsSet(const void* rec, const TField& f) {
   switch (f.Kind) {
-    case TKind::Double: return GetDouble(rec, f) != 0;
-    case TKind::Int: return GetInt(rec, f) != 0;
-    case TKind::Bool: return GetBool(rec, f);
-    case TKind::String: return GetString(rec, f).Length != 0;
+    case TKind::Number: return GetDouble(rec, f) != 0;
+    case TKind::Whole: return GetInt(rec, f) != 0;
+    case TKind::Flag: return GetBool(rec, f);
+    case TKind::Text: return GetString(rec, f).Length != 0;
   }
   return false;
 }
@@ -299,7 +297,7 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
       << "</td><td class='text'>" << f.Unit << "</td><td class='text'>";
     // What the input does in this task where there is more to say than
     // its name (the strength its class and type take, the coils added).
-    const std::string more = InputExplanation(f.Name, &o.Input);
+    const std::string more = task::InputExplanation(f.Name, &o.Input);
     s << HtmlEscape(more.empty() ? std::string(f.Meaning) : more);
     s << "</td></tr>";
   }
@@ -307,7 +305,7 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
 }
 
 const char* Unit(const char* name) {
-  const TField* f = FindField(SpringFields(), name);
+  const TField* f = FindSpringField(name);
   return f != nullptr ? f->Unit : "";
 }
 
@@ -366,7 +364,7 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
       s << "<td>"
         << (NotComputed(o, springs[i], c.Name)
                 ? string("–")
-                : Num(GetDouble(&springs[i], *FindField(SpringFields(), c.Name))))
+                : Num(GetDouble(&springs[i], *FindSpringField(c.Name))))
         << (string_view(c.Name) == "N_Spire" && !CoilsNote(o, springs[i]).empty() ? "*" : "")
         << "</td>";
     s << "</tr>";

@@ -360,9 +360,8 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
 std::string SaveSpring(TEngine& s, TCliPlatform& p, const TSpringRec& spring,
                        const std::string& path) {
   TRecString name{};
-  std::string problem;
   if (path.empty()) return "no file name";
-  if (!MakeRecString(path, name, problem)) return "the file name: " + problem;
+  if (const auto r = task::MakeRecString(path, name)) return "the file name: " + r->Text;
   s.SetPlatform(p);
   if (s.Save(spring, name) != 0) return {};
   return WhyNotWritten(path, p.LastWriteErrno());

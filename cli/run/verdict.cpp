@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "run/explain.h"
 #include "io/texttable.h"
+#include "run/explain.h"
 #include "run/reasons.h"
 
 namespace torsvit::cli {
@@ -113,8 +113,8 @@ class TRmSource {
 // the task builder) a value the transfer would not read as absent.
 bool Has(const TOutcome& o, const char* name) {
   if (o.Given.count(name) != 0) return true;
-  const TField* f = FindField(InputFields(), name);
-  return f != nullptr && f->Kind == TKind::Double && GetDouble(&o.Input, *f) > 0.0001;
+  const TField* f = FindField(name);
+  return f != nullptr && f->Kind == TKind::Number && GetDouble(&o.Input, *f) > 0.0001;
 }
 
 TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TRmSource& rms,
@@ -152,7 +152,9 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TRmSource& rm
   in.BodySpace = o.Standard.BodySpace;
   in.ResursN = t.ResursN;
   in.ShotPeened = o.Standard.ShotPeened;
-  in.Winding = o.Standard.Winding;
+  // The task's key counts 0 not given, 1 left, 2 right, as TWinding does.
+  static_assert(static_cast<int>(TWinding::Left) == 1 && static_cast<int>(TWinding::Right) == 2);
+  in.Winding = static_cast<TWinding>(o.Standard.Winding);
   in.Kind = rms.Kind();
   in.Rm = rms.For(in.Wire, in.NoRmReason, rmFrom);
   return in;

@@ -17,16 +17,15 @@
 
 #include <httplib.h>
 
-#include "run/calls.h"
+#include "commands/size.h"
 #include "io/files.h"
-#include "run/derived.h"
-#include "io/fields.h"
 #include "io/jsontext.h"
+#include "io/task.h"
 #include "render/output.h"
 #include "render/report.h"
+#include "run/calls.h"
+#include "run/derived.h"
 #include "serve/serve_files.h"
-#include "commands/size.h"
-#include "io/standard_task.h"
 
 namespace torsvit::cli {
 
@@ -58,20 +57,6 @@ std::string Lower(std::string s) {
 // The body as the command reads a task file, with its bound on nesting.
 nlohmann::json ParseBody(const std::string& body) { return ParseJson(body, "the request"); }
 
-// The key a message of the task reader names first ("D1: not a number
-// ..."), so that the page can show it beside its field.
-std::string KeyOfMessage(const std::string& message) {
-  const auto colon = message.find(':');
-  if (colon == std::string::npos) return {};
-  std::string key = message.substr(0, colon);
-  if (key.rfind("--", 0) == 0) key.erase(0, 2);  // the sizing's messages name its options
-  if (FindField(InputFields(), key) != nullptr || FindStandardKey(key) != nullptr) return key;
-  for (const TSizeOption& o : SizeOptions())
-    if (key == o.Name) return key;
-  if (key == "mode" || key == "command" || key == "explain" || key == "save") return key;
-  return {};
-}
-
 struct TAnswer {
   int Status = 200;
   std::string Type = "application/json";
@@ -92,11 +77,12 @@ TAnswer JsonAnswer(int status, const TJsonOut& j) {
   return Plain(status, "application/json", Dump(j));
 }
 
-TAnswer ErrorAnswer(int status, const std::string& message) {
+// The field the refusal names travels beside its text, so that the page
+// can show the text beside that field.
+TAnswer ErrorAnswer(int status, const std::string& message, const std::string& field = {}) {
   TJsonOut j = TJsonOut::object();
   j["error"] = message;
-  const std::string key = KeyOfMessage(message);
-  if (!key.empty()) j["key"] = key;
+  if (!field.empty()) j["key"] = field;
   return JsonAnswer(status, j);
 }
 
@@ -180,8 +166,7 @@ TAnswer ParamFile(const std::string& body, const std::string& tables) {
   TEngine engine(platform);
   engine.Reset(platform);
   TRecString name{};
-  std::string problem;
-  MakeRecString("spring.tmp", name, problem);
+  task::MakeRecString("spring.tmp", name);
   if (engine.Save(spring, name) == 0) return ErrorAnswer(400, "the library wrote no file");
   TAnswer a = Plain(200, "text/plain; charset=windows-1251", platform.Written());
   a.Download = "spring.tmp";
@@ -221,17 +206,17 @@ TAnswer Size(const std::string& body, const std::string& tables) {
 
 const char* KindName(TKind k) {
   switch (k) {
-    case TKind::Double: return "number";
-    case TKind::Int: return "whole";
-    case TKind::Bool: return "flag";
-    case TKind::String: return "text";
+    case TKind::Number: return "number";
+    case TKind::Whole: return "whole";
+    case TKind::Flag: return "flag";
+    case TKind::Text: return "text";
   }
   return "";
 }
 
-TJsonOut NamesJson(const std::vector<const char*>& names) {
+TJsonOut NamesJson(const std::vector<const TField*>& fields) {
   TJsonOut a = TJsonOut::array();
-  for (const char* n : names) a.push_back(n);
+  for (const TField* f : fields) a.push_back(f->Name);
   return a;
 }
 
@@ -248,18 +233,18 @@ TJsonOut FieldsJson() {
   }
   j["inputs"] = inputs;
   TJsonOut standard = TJsonOut::array();
-  for (const TStandardKey& k : StandardKeys())
+  for (const TField& k : KeyFields())
     standard.push_back({{"name", k.Name}, {"unit", k.Unit}, {"meaning", k.Meaning}});
   j["standard"] = standard;
   TJsonOut required = TJsonOut::object();
-  required["design"] = NamesJson(RequiredInputs(TCommand::Design, -1));
-  required["verify"] = NamesJson(RequiredInputs(TCommand::Verify, -1));
+  required["design"] = NamesJson(task::CalcInputs(task::kDesign));
+  required["verify"] = NamesJson(task::CalcInputs(task::kVerify));
   for (int32_t m : {TORSVIT_USER_MODE_WIRE, TORSVIT_USER_MODE_PITCH, TORSVIT_USER_MODE_COILS})
-    required[std::string("user ") + ModeName(m)] = NamesJson(RequiredInputs(TCommand::User, m));
+    required[std::string("user ") + ModeName(m)] =
+        NamesJson(task::CalcInputs(task::CalcOf(TCommand::User, m)));
   j["required"] = required;
-  std::vector<const char*> own(StrengthInputs(true).begin(), StrengthInputs(true).end());
-  std::vector<const char*> rules(StrengthInputs(false).begin(), StrengthInputs(false).end());
-  j["strength"] = {{"own", NamesJson(own)}, {"rules", NamesJson(rules)}};
+  j["strength"] = {{"own", NamesJson(task::StrengthInputs(true))},
+                   {"rules", NamesJson(task::StrengthInputs(false))}};
   TJsonOut codes = TJsonOut::object();
   for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
     TJsonOut list = TJsonOut::object();
@@ -409,7 +394,7 @@ struct TServer {
     try {
       return Post(req.path, req.body);
     } catch (const TInputError& e) {
-      return ErrorAnswer(400, e.what());
+      return ErrorAnswer(400, e.what(), e.Field);
     } catch (const std::exception& e) {
       return ErrorAnswer(500, std::string("internal error: ") + e.what());
     }

@@ -65,7 +65,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool lea
     const std::string name = f.Name;
     switch (f.Kind) {
       case TKind::Number: {
-        const double v = GetNumber(in, f);
+        const double v = GetDouble(&in, f);
         if (!std::isfinite(v))
           return TRefusal{TReason::NotFinite, name, name + ": not a finite number"};
         if (v < 0)
@@ -75,7 +75,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool lea
       }
       case TKind::Whole: {
         // 0 is a choice not made; the required ones are looked for below.
-        const int32_t v = GetWhole(in, f);
+        const int32_t v = GetInt(&in, f);
         if (f.IsChoice() && v != 0 && (v < f.Low || v > f.High))
           return TRefusal{TReason::NotAChoice, name,
                           name + ": must be a whole number from " + std::to_string(f.Low) + " to " +
@@ -83,7 +83,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool lea
         break;
       }
       case TKind::Flag: {
-        const uint8_t v = GetFlag(in, f);
+        const uint8_t v = GetByte(&in, f);
         if (v > 1)
           return TRefusal{TReason::NotZeroOrOne, name,
                           name + ": must be 0 or 1, not " + std::to_string(v)};
@@ -96,13 +96,13 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool lea
   for (const TField* f : RequiredInputs(calc, in.UseInpTau != 0)) {
     if (leaveStress && f->Offset == static_cast<int32_t>(offsetof(TInputRec, rGhd))) continue;
     const bool absent =
-        f->Kind == TKind::Number ? !(GetNumber(in, *f) > 0.0001) : GetWhole(in, *f) == 0;
+        f->Kind == TKind::Number ? !(GetDouble(&in, *f) > 0.0001) : GetInt(&in, *f) == 0;
     if (absent)
       return TRefusal{TReason::Missing, f->Name,
                       std::string(f->Name) + ": missing required input (" + f->Meaning +
                           (*f->Unit != '\0' ? std::string(", ") + f->Unit : std::string()) +
                           (f->Kind == TKind::Number
-                               ? "); the record holds " + Figure(GetNumber(in, *f)) +
+                               ? "); the record holds " + Figure(GetDouble(&in, *f)) +
                                      ", and a required input must be above 0.0001"
                                : std::string("); the record holds 0, which is no choice"))};
   }

@@ -18,18 +18,6 @@ TRefusal Refuse(TReason r, const TField& f, const std::string& label, const std:
   return {r, f.Name, label + ": " + problem};
 }
 
-// What a task file held, for a message that says what was found instead.
-std::string Found(const TValue& v) {
-  switch (v.Form) {
-    case TForm::Text: return "a text (" + v.Shown + ")";
-    case TForm::Flag: return v.Flag ? "true" : "false";
-    case TForm::Null: return "null";
-    case TForm::Object: return "an object";
-    case TForm::List: return "a list";
-    default: return v.Shown;
-  }
-}
-
 // A whole number, however large: in range or not, it is no "not whole".
 bool IsWholeText(std::string_view t) {
   if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
@@ -46,7 +34,7 @@ std::optional<int64_t> WholeFromText(std::string_view t) {
 
 // "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
 // are fixed, so the message says which one the field takes.
-std::string UnitHint(const TField& f, std::string_view raw) {
+std::string UnitHint(std::string_view name, std::string_view unit, std::string_view raw) {
   std::size_t i = 0;
   if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) ++i;
   const std::size_t digits = i;
@@ -57,8 +45,8 @@ std::string UnitHint(const TField& f, std::string_view raw) {
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   if (rest.empty() || (rest.front() >= '0' && rest.front() <= '9')) return {};
   const std::string number(raw.substr(0, i));
-  if (*f.Unit == '\0') return ": the value takes no unit; give the number alone (" + number + ")";
-  return ": units are fixed, " + std::string(f.Name) + " is in " + f.Unit +
+  if (unit.empty()) return ": the value takes no unit; give the number alone (" + number + ")";
+  return ": units are fixed, " + std::string(name) + " is in " + std::string(unit) +
          "; give the number alone (" + number + ")";
 }
 
@@ -69,21 +57,14 @@ TStatusOr<double> NumberOf(const TField& f, const TValue& v, const std::string& 
     case TForm::Whole:
     case TForm::HugeWhole: break;
     case TForm::Typed: {
-      if (const auto range = NumberRangeProblem(v.Text))
-        return Refuse(range->Reason, f, label, v.Shown + " " + range->Text);
-      const auto n = NumberFromText(v.Text);
-      if (!n) {
-        std::string hint = UnitHint(f, v.Text);
-        if (hint.empty() && v.Text.find(',') != std::string::npos)
-          hint = " (the decimal separator is a point)";
-        return Refuse(TReason::NotANumber, f, label, v.Shown + " is not a number" + hint);
-      }
-      return *n;
+      auto n = ReadNumberText(v.Text, f.Name, f.Unit, label, false);
+      if (!n.ok()) n.refusal().Field = f.Name;
+      return n;
     }
     default:
       return Refuse(TReason::NotANumber, f, label,
-                    "not a number but " + Found(v) +
-                        (v.Form == TForm::Text ? UnitHint(f, v.Text) : std::string()));
+                    "not a number but " + Described(v) +
+                        (v.Form == TForm::Text ? UnitHint(f.Name, f.Unit, v.Text) : std::string()));
   }
   return v.Number;
 }
@@ -91,13 +72,15 @@ TStatusOr<double> NumberOf(const TField& f, const TValue& v, const std::string& 
 // The rule of every number of a task: finite, and not negative, as the
 // library would read a negative value as absent and a sign typed by
 // mistake should not pass for "not given".
-std::optional<TRefusal> NumberRule(const TField& f, double d, const std::string& label) {
+std::optional<TRefusal> NumberRule(const TField& f, double d, std::string_view label0) {
+  const std::string label(label0);
   if (!std::isfinite(d)) return Refuse(TReason::NotFinite, f, label, "not a finite number");
   if (d < 0) return Refuse(TReason::Negative, f, label, "must not be negative");
   return std::nullopt;
 }
 
-std::optional<TRefusal> WholeRule(const TField& f, int64_t v, const std::string& label) {
+std::optional<TRefusal> WholeRule(const TField& f, int64_t v, std::string_view label0) {
+  const std::string label(label0);
   if (f.IsChoice() && (v < f.Low || v > f.High))
     return Refuse(TReason::NotAChoice, f, label,
                   "must be a whole number from " + std::to_string(f.Low) + " to " +
@@ -118,7 +101,7 @@ TStatusOr<int64_t> WholeOf(const TField& f, const TValue& v, const std::string& 
     case TForm::Number: {
       if (const auto w = WholeOfDouble(v.Number)) return *w;
       if (std::isfinite(v.Number) && std::trunc(v.Number) == v.Number) return outOfRange();
-      return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Found(v));
+      return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Described(v));
     }
     case TForm::Typed: {
       // A whole number may be written as a task file may write it, "1e3"
@@ -134,7 +117,7 @@ TStatusOr<int64_t> WholeOf(const TField& f, const TValue& v, const std::string& 
       if (!w) return Refuse(TReason::NotWhole, f, label, v.Shown + " is not a whole number");
       return *w;
     }
-    default: return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Found(v));
+    default: return Refuse(TReason::NotWhole, f, label, "not a whole number but " + Described(v));
   }
 }
 
@@ -151,12 +134,12 @@ TStatusOr<bool> FlagOf(const TField& f, const TValue& v, const std::string& labe
   if (v.Form == TForm::Number) w = WholeOfDouble(v.Number);
   if (w && (*w == 0 || *w == 1)) return *w == 1;
   return Refuse(TReason::NotZeroOrOne, f, label,
-                "must be 0 or 1 (or false or true), not " + Found(v));
+                "must be 0 or 1 (or false or true), not " + Described(v));
 }
 
 TStatusOr<std::string> TextOf(const TField& f, const TValue& v, const std::string& label) {
   if (v.Form == TForm::Typed || v.Form == TForm::Text) return v.Text;
-  return Refuse(TReason::NotAText, f, label, "not a text but " + Found(v));
+  return Refuse(TReason::NotAText, f, label, "not a text but " + Described(v));
 }
 
 std::optional<double>* NumberSlot(TKeys& k, std::string_view name) {
@@ -183,6 +166,44 @@ std::string UnitPart(const TField& f) {
 
 }  // namespace
 
+TStatusOr<double> ReadNumberText(std::string_view text, std::string_view name,
+                                 std::string_view unit, std::string_view label, bool notNegative) {
+  const std::string shown = "\"" + std::string(text) + "\"";
+  const auto refuse = [&](TReason r, const std::string& problem) {
+    return TRefusal{r, std::string(name), std::string(label) + ": " + problem};
+  };
+  if (const auto range = NumberRangeProblem(text))
+    return refuse(range->Reason, shown + " " + range->Text);
+  const auto n = NumberFromText(text);
+  if (!n) {
+    std::string hint = UnitHint(name, unit, text);
+    if (hint.empty() && text.find(',') != std::string_view::npos)
+      hint = " (the decimal separator is a point)";
+    return refuse(TReason::NotANumber, shown + " is not a number" + hint);
+  }
+  if (notNegative && *n < 0) return refuse(TReason::Negative, "must not be negative");
+  return *n;
+}
+
+std::optional<TRefusal> CheckNumber(const TField& f, double v, std::string_view label) {
+  return NumberRule(f, v, label);
+}
+
+std::optional<TRefusal> CheckWhole(const TField& f, int64_t v, std::string_view label) {
+  return WholeRule(f, v, label);
+}
+
+std::string Described(const TValue& v) {
+  switch (v.Form) {
+    case TForm::Text: return "a text (" + v.Shown + ")";
+    case TForm::Flag: return v.Flag ? "true" : "false";
+    case TForm::Null: return "null";
+    case TForm::Object: return "an object";
+    case TForm::List: return "a list";
+    default: return v.Shown;
+  }
+}
+
 TDraft::TDraft(TCommand c, int32_t mode) {
   task_.Command = c;
   task_.Mode = c == TCommand::User ? mode : -1;
@@ -204,10 +225,14 @@ std::optional<TRefusal> TDraft::Set(std::string_view name, const TValue& v,
     return TRefusal{TReason::UnknownField, std::string(name),
                     shown + ": unknown field of the task" + hint};
   }
-  auto refused = f->IsKey() ? SetKey(*f, v, shown) : SetField(*f, v, shown);
+  auto refused = f->IsKey() ? SetKey(task_.Keys, *f, v, shown) : SetField(*f, v, shown);
   if (refused) return refused;
-  task_.Given.insert(f->Name);
-  task_.Typed.insert(f->Name);
+  if (f->IsKey()) {
+    task_.KeysGiven.insert(f->Name);
+  } else {
+    task_.Given.insert(f->Name);
+    task_.Typed.insert(f->Name);
+  }
   return std::nullopt;
 }
 
@@ -219,20 +244,20 @@ std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
       const auto d = NumberOf(f, v, label);
       if (!d.ok()) return d.refusal();
       if (auto r = NumberRule(f, d.value(), label)) return r;
-      SetNumberAt(&in, f.Offset, d.value());
+      SetDouble(&in, f, d.value());
       return std::nullopt;
     }
     case TKind::Whole: {
       const auto w = WholeOf(f, v, label);
       if (!w.ok()) return w.refusal();
       if (auto r = WholeRule(f, w.value(), label)) return r;
-      SetWholeAt(&in, f.Offset, static_cast<int32_t>(w.value()));
+      SetInt(&in, f, static_cast<int32_t>(w.value()));
       return std::nullopt;
     }
     case TKind::Flag: {
       const auto b = FlagOf(f, v, label);
       if (!b.ok()) return b.refusal();
-      SetByteAt(&in, f.Offset, b.value() ? 1 : 0);
+      SetByte(&in, f, b.value() ? 1 : 0);
       return std::nullopt;
     }
     case TKind::Text: {
@@ -240,15 +265,16 @@ std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
       if (!t.ok()) return t.refusal();
       TRecString s{};
       if (auto r = MakeRecString(t.value(), s)) return Refuse(r->Reason, f, label, r->Text);
-      TextRefAt(&in, f.Offset) = s;
+      StringAt(&in, f) = s;
       return std::nullopt;
     }
   }
   return std::nullopt;
 }
 
-std::optional<TRefusal> TDraft::SetKey(const TField& f, const TValue& v, const std::string& label) {
-  TKeys& k = task_.Keys;
+std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v,
+                               std::string_view label0) {
+  const std::string label(label0);
   if (auto* slot = NumberSlot(k, f.Name)) {
     const auto d = NumberOf(f, v, label);
     if (!d.ok()) return d.refusal();
@@ -286,37 +312,31 @@ std::string UnreadText(const TField& f, TCommand c, int32_t mode, const char* wh
          why;
 }
 
-namespace {
-
-// The rules between the keys: a force needs its arm, and a moment and its
-// force are not both given; a force at its arm becomes the moment the
-// library reads (M1 = F1·Arm), marked given.
-std::optional<TRefusal> ForcesToMoments(TTask& t) {
+std::optional<TRefusal> ForcesToMoments(const TKeys& k, TInputRec& in,
+                                        std::set<std::string>& given) {
   const struct {
     const char* Force;
     const char* Moment;
     const std::optional<double>& F;
     double& M;
-  } pairs[] = {{"F1", "M1", t.Keys.F1, t.Input.M1}, {"F2", "M2", t.Keys.F2, t.Input.M2}};
+  } pairs[] = {{"F1", "M1", k.F1, in.M1}, {"F2", "M2", k.F2, in.M2}};
   for (const auto& p : pairs) {
     if (!p.F) continue;
-    if (t.Given.count(p.Moment) != 0)
+    if (given.count(p.Moment) != 0)
       return TRefusal{TReason::Conflict, p.Force,
                       std::string(p.Force) + ": the task gives both the moment " + p.Moment +
                           " and its force " + p.Force + "; give one of them"};
-    if (!t.Keys.Arm)
+    if (!k.Arm)
       return TRefusal{TReason::Missing, "Arm",
                       std::string(p.Force) + ": a force needs its lever arm; give Arm (mm)"};
-    p.M = *p.F * *t.Keys.Arm;
-    t.Given.insert(p.Moment);
+    p.M = *p.F * *k.Arm;
+    given.insert(p.Moment);
   }
-  if (t.Keys.Arm && !t.Keys.F1 && !t.Keys.F2)
+  if (k.Arm && !k.F1 && !k.F2)
     return TRefusal{TReason::Conflict, "Arm",
                     "Arm: a lever arm without a force; give F1 or F2 with it"};
   return std::nullopt;
 }
-
-}  // namespace
 
 TStatusOr<TTask> TDraft::Finish() const {
   if (task_.Command == TCommand::User && CalcOf(task_.Command, task_.Mode) == 0)
@@ -324,7 +344,7 @@ TStatusOr<TTask> TDraft::Finish() const {
                     "mode: missing; give --mode wire, pitch or coils (or \"mode\" in the task)"};
   const uint32_t calc = CalcOf(task_.Command, task_.Mode);
   TTask task = task_;
-  if (auto r = ForcesToMoments(task)) return *r;
+  if (auto r = ForcesToMoments(task.Keys, task.Input, task.Given)) return *r;
   // Every input that is missing at once, so that one run shows them all.
   std::vector<const TField*> absent;
   for (const TField* f : RequiredInputs(calc, task.Input.UseInpTau != 0))

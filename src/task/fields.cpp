@@ -171,8 +171,8 @@ constexpr TRequired kRequired[] = {
 };
 
 #define SP(name, kind, unit, meaning) \
-  { #name, kind, offsetof(TSpringRec, name), unit, meaning }
-const TSpringField kSpring[] = {
+  { #name, kind, offsetof(TSpringRec, name), unit, meaning, 1, 0, kNone, TStrength::None, nullptr }
+const TField kSpring[] = {
     SP(Tau, K::Number, "N/mm²", "stress value of the task"),
     SP(RTau, K::Number, "N/mm²", "stress value of the task"),
     SP(InpTau, K::Number, "N/mm²", "material strength the designer entered"),
@@ -266,6 +266,22 @@ uint32_t ReadBy(const TField& f) {
   return read;
 }
 
+std::string NotAnOptionOf(const TField& f, std::string_view command) {
+  const uint32_t read = ReadBy(f);
+  std::vector<std::string> calcs;
+  if ((read & kDesign) != 0) calcs.emplace_back("design");
+  if ((read & kVerify) != 0) calcs.emplace_back("verify");
+  if ((read & kUser) != 0) calcs.emplace_back("user");
+  std::string list;
+  for (std::size_t i = 0; i < calcs.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == calcs.size() ? " and " : ", ") + calcs[i];
+  std::string text = calcs.empty() ? std::string("a field of the record no calculation reads")
+                                   : "an input of " + list;
+  text += ", not of " + std::string(command);
+  if (command == "size" && f.SizeTakes != nullptr) return text + "; " + f.SizeTakes;
+  return text + " (torsvit " + std::string(command) + " --help lists its options)";
+}
+
 std::vector<std::string> TextChoices(const TField& f) {
   std::vector<std::string> out;
   if (std::strcmp(f.Name, "Winding") == 0) return {"left", "right"};
@@ -274,71 +290,73 @@ std::vector<std::string> TextChoices(const TField& f) {
   return out;
 }
 
-std::vector<const TField*> RequiredInputs(uint32_t calc, bool ownStrength) {
+std::vector<const TField*> CalcInputs(uint32_t calc) {
   std::vector<const TField*> out;
   for (const TRequired& r : kRequired)
     if (r.Calc == calc)
       for (const char* name : r.Names)
         if (name != nullptr) out.push_back(FindField(name));
-  if (out.empty()) return out;
-  if (ownStrength)
-    out.push_back(FindField("InpTau"));
-  else {
-    out.push_back(FindField("Klass_Spring"));
-    out.push_back(FindField("Typ_Spring"));
-  }
   return out;
 }
 
-std::span<const TSpringField> SpringFields() { return kSpring; }
+std::vector<const TField*> StrengthInputs(bool ownStrength) {
+  if (ownStrength) return {FindField("InpTau")};
+  return {FindField("Klass_Spring"), FindField("Typ_Spring")};
+}
 
-const TSpringField* FindSpringField(std::string_view name) {
-  for (const TSpringField& f : kSpring)
+std::vector<const TField*> RequiredInputs(uint32_t calc, bool ownStrength) {
+  std::vector<const TField*> out = CalcInputs(calc);
+  if (out.empty()) return out;
+  for (const TField* f : StrengthInputs(ownStrength)) out.push_back(f);
+  return out;
+}
+
+std::span<const TField> SpringFields() { return kSpring; }
+
+const TField* FindSpringField(std::string_view name) {
+  for (const TField& f : kSpring)
     if (name == f.Name) return &f;
   return nullptr;
 }
 
-const TSpringField* FindSpringFieldIgnoringCase(std::string_view name) {
-  for (const TSpringField& f : kSpring)
+const TField* FindSpringFieldIgnoringCase(std::string_view name) {
+  for (const TField& f : kSpring)
     if (SameIgnoringCase(f.Name, name)) return &f;
   return nullptr;
 }
 
 // The records hold their numbers unaligned as far as the compiler knows
 // (a field is reached by offset), so every access copies bytes.
-double NumberAt(const void* rec, int32_t offset) {
-  double v;
-  std::memcpy(&v, static_cast<const unsigned char*>(rec) + offset, sizeof v);
-  return v;
+namespace {
+const unsigned char* At(const void* rec, const TField& f) {
+  return static_cast<const unsigned char*>(rec) + f.Offset;
 }
-int32_t WholeAt(const void* rec, int32_t offset) {
-  int32_t v;
-  std::memcpy(&v, static_cast<const unsigned char*>(rec) + offset, sizeof v);
-  return v;
+unsigned char* At(void* rec, const TField& f) {
+  return static_cast<unsigned char*>(rec) + f.Offset;
 }
-uint8_t ByteAt(const void* rec, int32_t offset) {
-  return static_cast<const unsigned char*>(rec)[offset];
-}
-const TRecString& TextAt(const void* rec, int32_t offset) {
-  return *reinterpret_cast<const TRecString*>(static_cast<const unsigned char*>(rec) + offset);
-}
-void SetNumberAt(void* rec, int32_t offset, double v) {
-  std::memcpy(static_cast<unsigned char*>(rec) + offset, &v, sizeof v);
-}
-void SetWholeAt(void* rec, int32_t offset, int32_t v) {
-  std::memcpy(static_cast<unsigned char*>(rec) + offset, &v, sizeof v);
-}
-void SetByteAt(void* rec, int32_t offset, uint8_t v) {
-  static_cast<unsigned char*>(rec)[offset] = v;
-}
-TRecString& TextRefAt(void* rec, int32_t offset) {
-  return *reinterpret_cast<TRecString*>(static_cast<unsigned char*>(rec) + offset);
-}
+}  // namespace
 
-double GetNumber(const TInputRec& in, const TField& f) { return NumberAt(&in, f.Offset); }
-int32_t GetWhole(const TInputRec& in, const TField& f) { return WholeAt(&in, f.Offset); }
-uint8_t GetFlag(const TInputRec& in, const TField& f) { return ByteAt(&in, f.Offset); }
-const TRecString& GetText(const TInputRec& in, const TField& f) { return TextAt(&in, f.Offset); }
+double GetDouble(const void* rec, const TField& f) {
+  double v;
+  std::memcpy(&v, At(rec, f), sizeof v);
+  return v;
+}
+int32_t GetInt(const void* rec, const TField& f) {
+  int32_t v;
+  std::memcpy(&v, At(rec, f), sizeof v);
+  return v;
+}
+bool GetBool(const void* rec, const TField& f) { return *At(rec, f) != 0; }
+uint8_t GetByte(const void* rec, const TField& f) { return *At(rec, f); }
+const TRecString& GetString(const void* rec, const TField& f) {
+  return *reinterpret_cast<const TRecString*>(At(rec, f));
+}
+void SetDouble(void* rec, const TField& f, double v) { std::memcpy(At(rec, f), &v, sizeof v); }
+void SetInt(void* rec, const TField& f, int32_t v) { std::memcpy(At(rec, f), &v, sizeof v); }
+void SetByte(void* rec, const TField& f, uint8_t v) { *At(rec, f) = v; }
+TRecString& StringAt(void* rec, const TField& f) {
+  return *reinterpret_cast<TRecString*>(At(rec, f));
+}
 
 const char* CommandName(TCommand c) {
   switch (c) {

@@ -76,6 +76,13 @@ const char* UnreadReason(const TField& f, uint32_t calc);
 // The calculations that read f, as TCalcBit.
 uint32_t ReadBy(const TField& f);
 
+// Why `command` (a command of the torsvit program other than the three
+// calculations: "size", "load", ...) has no option for field f: "an input
+// of design, verify and user, not of size; size takes its strength from
+// ...". The first part from the calculations that read f, the second from
+// f.SizeTakes for size.
+std::string NotAnOptionOf(const TField& f, std::string_view command);
+
 // The texts a text field takes (Mat_Spring for type 2, Winding); empty
 // for any text.
 std::vector<std::string> TextChoices(const TField& f);
@@ -91,34 +98,24 @@ std::string InputExplanation(const std::string& name, const TInputRec* task = nu
 // The same without a task, held for the life of the library.
 const char* Explanation(const TField& f);
 
-// Typed access to a field of TInputRec (the field's offset).
-double GetNumber(const TInputRec& in, const TField& f);
-int32_t GetWhole(const TInputRec& in, const TField& f);
-uint8_t GetFlag(const TInputRec& in, const TField& f);
-const TRecString& GetText(const TInputRec& in, const TField& f);
-
 // The fields of TSpringRec by name, for the readers and writers of a
-// spring: the same kinds, offsets in TSpringRec.
-struct TSpringField {
-  const char* Name;
-  TKind Kind;
-  int32_t Offset;
-  const char* Unit;
-  const char* Meaning;
-};
-std::span<const TSpringField> SpringFields();
-const TSpringField* FindSpringField(std::string_view name);
-const TSpringField* FindSpringFieldIgnoringCase(std::string_view name);
-// Typed access by offset to either record (held as bytes: the numbers of
-// a packed record are copied, not referenced).
-double NumberAt(const void* rec, int32_t offset);
-int32_t WholeAt(const void* rec, int32_t offset);
-uint8_t ByteAt(const void* rec, int32_t offset);
-const TRecString& TextAt(const void* rec, int32_t offset);
-void SetNumberAt(void* rec, int32_t offset, double v);
-void SetWholeAt(void* rec, int32_t offset, int32_t v);
-void SetByteAt(void* rec, int32_t offset, uint8_t v);
-TRecString& TextRefAt(void* rec, int32_t offset);
+// spring: the same kinds, offsets in TSpringRec (and no choices, no
+// calculations: a spring is an answer, not a task).
+std::span<const TField> SpringFields();
+const TField* FindSpringField(std::string_view name);
+const TField* FindSpringFieldIgnoringCase(std::string_view name);
+
+// Typed access to a field of the record its table belongs to, held as
+// bytes: the numbers of a packed record are copied, not referenced.
+double GetDouble(const void* rec, const TField& f);
+int32_t GetInt(const void* rec, const TField& f);
+bool GetBool(const void* rec, const TField& f);
+uint8_t GetByte(const void* rec, const TField& f);
+const TRecString& GetString(const void* rec, const TField& f);
+void SetDouble(void* rec, const TField& f, double v);
+void SetInt(void* rec, const TField& f, int32_t v);
+void SetByte(void* rec, const TField& f, uint8_t v);
+TRecString& StringAt(void* rec, const TField& f);
 
 // ---- Calculations ----------------------------------------------------------
 
@@ -136,6 +133,10 @@ uint32_t CalcOf(TCommand c, int32_t mode);
 // checked, and then its strength inputs: InpTau with ownStrength, else
 // Klass_Spring and Typ_Spring.
 std::vector<const TField*> RequiredInputs(uint32_t calc, bool ownStrength);
+// The two parts alone: the calculation's own inputs, and the strength
+// inputs of either rule.
+std::vector<const TField*> CalcInputs(uint32_t calc);
+std::vector<const TField*> StrengthInputs(bool ownStrength);
 
 // ---- Refusals --------------------------------------------------------------
 
@@ -182,6 +183,7 @@ class TStatusOr {
   const T& value() const { return *value_; }
   T& value() { return *value_; }
   const TRefusal& refusal() const { return refusal_; }
+  TRefusal& refusal() { return refusal_; }
 
  private:
   std::optional<T> value_;
@@ -212,6 +214,10 @@ struct TValue {
   static TValue OfTyped(std::string_view text);
 };
 
+// What a value is, for a message that says what was found instead: "a
+// text (\"20mm\")", "true", "null", "an object", "a list", or the number.
+std::string Described(const TValue& v);
+
 // A finite number from the whole of a text ("1e3", "-2.5", "+4"; a point
 // is the decimal separator); nullopt otherwise.
 std::optional<double> NumberFromText(std::string_view text);
@@ -237,6 +243,21 @@ std::string Label(std::string_view where, std::string_view key);
 std::optional<std::string> NearestName(std::string_view name,
                                        const std::vector<std::string>& candidates);
 
+// The one number rule for text as a designer types it, for a field or an
+// option of its own (name and unit for the message): a finite number
+// ("1e3", "2.5", a point the decimal separator), none too small or too
+// large for a double, no unit after it; with notNegative not below 0.
+TStatusOr<double> ReadNumberText(std::string_view text, std::string_view name,
+                                 std::string_view unit, std::string_view label,
+                                 bool notNegative = true);
+
+// The rules of one value alone, for a reader that holds the value itself
+// (the batch's quick reader): a number finite and not negative, a whole
+// number within the field's choices and 32 bits. Nullopt when it may be
+// stored; the refusal names the value by label.
+std::optional<TRefusal> CheckNumber(const TField& f, double v, std::string_view label);
+std::optional<TRefusal> CheckWhole(const TField& f, int64_t v, std::string_view label);
+
 // ---- The strength choice ---------------------------------------------------
 
 // Nullopt when the record's strength can be found: its own (UseInpTau),
@@ -258,6 +279,15 @@ struct TKeys {
   int32_t Winding = 0;  // 0 not given, 1 left, 2 right
 };
 
+// An engineering key (a field of KeyFields) from a value, into k.
+std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::string_view label);
+
+// The rules between the keys: a force needs its arm, and a moment and its
+// force are not both given; a force at its arm becomes the moment the
+// library reads (M1 = F1·Arm), marked given.
+std::optional<TRefusal> ForcesToMoments(const TKeys& k, TInputRec& in,
+                                        std::set<std::string>& given);
+
 // A task finished: the record the calculation takes, the engineering
 // keys, the inputs given (and of those, the ones the designer typed, not
 // taken from a spring), what the draft took on the designer's behalf,
@@ -267,8 +297,9 @@ struct TTask {
   int32_t Mode = -1;
   TInputRec Input{};
   TKeys Keys;
-  std::set<std::string> Given;
+  std::set<std::string> Given;  // fields of the record
   std::set<std::string> Typed;
+  std::set<std::string> KeysGiven;  // engineering keys
   std::vector<std::string> Notes;
   std::vector<TRefusal> Warnings;  // Reason NotRead
 };
@@ -283,15 +314,18 @@ class TDraft {
 
   // Field or key `name` from a value; `label` names it in the message
   // (name alone when empty). Nullopt when taken; the refusal otherwise,
-  // and the field keeps what it held. The field counts as given and
-  // typed.
+  // and the field keeps what it held. A field of the record counts as
+  // given and typed.
   std::optional<TRefusal> Set(std::string_view name, const TValue& v, std::string_view label = {});
   // A field of the record taken from a spring (given, not typed): no
   // value rules, the spring's own figures.
   TInputRec& Record() { return task_.Input; }
   const TInputRec& Record() const { return task_.Input; }
   void MarkGiven(std::string_view name) { task_.Given.emplace(name); }
-  bool Given(std::string_view name) const { return task_.Given.count(std::string(name)) != 0; }
+  bool Given(std::string_view name) const {
+    return task_.Given.count(std::string(name)) != 0 ||
+           task_.KeysGiven.count(std::string(name)) != 0;
+  }
   void AddNote(std::string note) { task_.Notes.push_back(std::move(note)); }
   const TKeys& Keys() const { return task_.Keys; }
 
@@ -302,7 +336,6 @@ class TDraft {
 
  private:
   std::optional<TRefusal> SetField(const TField& f, const TValue& v, const std::string& label);
-  std::optional<TRefusal> SetKey(const TField& f, const TValue& v, const std::string& label);
 
   TTask task_;
 };

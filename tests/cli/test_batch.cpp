@@ -21,16 +21,16 @@
 #include <sstream>
 #include <system_error>
 
-#include "commands/batch.h"
-#include "render/batchformat.h"
-#include "run/calls.h"
 #include "cli_runner.h"
+#include "commands/batch.h"
 #include "io/files.h"
-#include "render/output.h"
-#include "support/dbf_builder.h"
 #include "io/task.h"
-#include "torsvit/torsvit.h"
+#include "render/batchformat.h"
+#include "render/output.h"
+#include "run/calls.h"
 #include "run/verdict.h"
+#include "support/dbf_builder.h"
+#include "torsvit/torsvit.h"
 
 extern char** environ;
 
@@ -510,7 +510,7 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
         }
         EXPECT_EQ(cells[4], std::to_string(shown[i].Row));
         for (std::size_t f = 0; f < fields.size(); ++f) {
-          if (fields[f].Kind != cli::TKind::Double) continue;
+          if (fields[f].Kind != cli::TKind::Number) continue;
           double v = 0;
           const std::string& cell = cells[5 + f];
           std::from_chars(cell.data(), cell.data() + cell.size(), v);

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "cli_runner.h"
-#include "io/fields.h"
+#include "io/task.h"
 #include "support/test_platform.h"
 
 namespace torsvit::test {
@@ -86,8 +86,9 @@ TEST(CliDesigner, InputsTheCommandDoesNotReadAreNamed) {
   EXPECT_EQ(run.Status, 0);
   EXPECT_TRUE(Has(run.Err, "warning: Dpr1 is ignored by design")) << run.Err;
   EXPECT_TRUE(Has(run.Err, "warning: N_Spire is ignored by design")) << run.Err;
-  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--M2", "900"});
-  EXPECT_TRUE(Has(verify.Err, "M2 is ignored by verify: verify takes M0")) << verify.Err;
+  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--T1", "9"});
+  EXPECT_TRUE(Has(verify.Err, "T1 is ignored by verify: verify works out the angles"))
+      << verify.Err;
   const TRun user = RunCli({"user", "--task", Example("user-pitch.json"), "--Dpr1", "2"});
   EXPECT_TRUE(Has(user.Err, "Dpr1 is ignored by user --mode pitch")) << user.Err;
   // What the command does read raises nothing.

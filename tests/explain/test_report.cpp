@@ -189,7 +189,7 @@ TEST(Report, SideViewShowsLegsArborAndTheWindingSense) {
   o.Standard.Leg1 = 20;
   o.Standard.Arbor = 12;
   for (const TWinding w : {TWinding::Left, TWinding::Right}) {
-    o.Standard.Winding = w;
+    o.Standard.Winding = static_cast<int32_t>(w);
     const std::string view = Svg(Report(o), 2);
     ASSERT_NE(view.find("side view of the spring to scale"), std::string::npos);
     EXPECT_NE(view.find("leg 1: 20 mm"), std::string::npos);
