@@ -95,6 +95,37 @@ TEST(CliDesigner, InputsTheCommandDoesNotReadAreNamed) {
   EXPECT_EQ(RunCli({"design", "--task", Worked(), "--D1", "20"}).Err, "");
 }
 
+// The verification's own checks read M1 (the fatigue stroke starts from
+// it), so no warning may call it ignored.
+TEST(CliDesigner, VerifyNamesNoInputItsChecksTake) {
+  const TRun run =
+      RunCli({"verify",         "--Dpr1", "2",         "--D1",   "20",   "--N_Spire",    "10",
+              "--M0",           "100",    "--M1",      "100",    "--M2", "300",          "--E",
+              "206000",         "--Ro",   "7850",      "--rGhd", "1000", "--Typ_Spring", "1",
+              "--Klass_Spring", "2",      "--ResursN", "300000"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_FALSE(Has(run.Err, "ignored")) << run.Err;
+  EXPECT_TRUE(Has(run.Out, "fatigue stroke 280 N/mm²")) << run.Out;
+}
+
+// A field of the task that size has no option for is named as the input
+// of the commands that take it, with what size takes instead: never "did
+// you mean" the very name typed.
+TEST(CliDesigner, SizeSaysWhichCommandsTakeATaskField) {
+  const TRun typ = RunCli({"size", "--Typ_Spring", "1", "--M2", "1000", "--AngleN", "90"});
+  EXPECT_EQ(typ.Status, 2);
+  EXPECT_EQ(typ.Err,
+            "torsvit: --Typ_Spring: an input of design, verify and user, not of size; size takes "
+            "its strength from the tables named with --materials (spces001 to spces004), or an "
+            "own tensile strength with --Rm\n");
+  for (const task::TField& f : task::Fields()) {
+    SCOPED_TRACE(f.Name);
+    const TRun run = RunCli({"size", std::string("--") + f.Name, "1"});
+    EXPECT_FALSE(Has(run.Err, std::string("did you mean --") + f.Name + "?")) << run.Err;
+  }
+  EXPECT_TRUE(Has(RunCli({"size", "--klass_spring", "1"}).Err, "did you mean --Klass_Spring?"));
+}
+
 TEST(CliDesigner, MisspeltAndRepeatedOptionsInPlainWords) {
   const struct {
     std::vector<std::string> Args;

@@ -171,6 +171,18 @@ def test_refusals(served):
     _, data = request(served, "POST", "/api/design",
                       dict(json.loads(example(EXAMPLES, "worked.json")), D1="x"))
     check(json.loads(data).get("key") == "D1", "bad D1: the error names no key")
+    # The key is the refusal's own field, whatever its sentence begins with:
+    # a force given beside its moment, a strength without a rule, a sizing
+    # option.
+    worked = json.loads(example(EXAMPLES, "worked.json"))
+    for what, path, task, key in [
+            ("F1 beside M1", "/api/design", dict(worked, F1=10, Arm=50), "F1"),
+            ("class 3 type 1", "/api/design", dict(worked, Klass_Spring=3, Typ_Spring=1,
+                                                   UseInpTau=0), "Klass_Spring"),
+            ("Winding", "/api/size", {"M2": 1000, "AngleN": 90, "D1": 20, "Winding": "up"},
+             "Winding")]:
+        _, data = request(served, "POST", path, task)
+        check(json.loads(data).get("key") == key, f"{what}: key {json.loads(data).get('key')!r}")
     # Brackets inside a text, after an escaped quote, are no nesting.
     text = dict(json.loads(example(EXAMPLES, "worked.json")), Mat_Spring='\\"' + "[" * 20)
     res, data = request(served, "POST", "/api/design", text)
