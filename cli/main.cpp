@@ -287,7 +287,6 @@ int RunCalc(const TCalcCommand& cmd) {
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
   for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
-  for (const task::TRefusal& w : task.Warnings) std::cerr << "torsvit: warning: " << w.Text << "\n";
   const bool report = cmd.ReportOption->count() > 0;
   if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
   // Written one after the other, the second would replace the first, and

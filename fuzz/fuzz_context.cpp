@@ -15,6 +15,7 @@
 
 #include "boundary/entry.h"
 #include "fuzz_support.h"
+#include "task/rulebook.h"
 #include "torsvit/context.h"
 
 using namespace torsvit;
@@ -71,8 +72,16 @@ void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
   TSpringRec rows[TORSVIT_DESIGN_ROWS], expected[TORSVIT_DESIGN_ROWS];
   std::memset(rows, kUntouched, sizeof rows);
   const int n = torsvit_design(ctx, &in, rows);
-  const uint8_t code = EntryProjekt(classic, sizeof in, in, expected);
-  if (code == TORSVIT_PROJEKT_OK) {
+  // A record the rule book refuses is refused before anything is
+  // computed, and only such a record; the classic state is left alone so
+  // that both keep in step.
+  const bool refused = task::CheckRecord(in, task::kDesign, true).has_value();
+  FUZZ_CHECK((n == TORSVIT_E_TASK) == refused);
+  const uint8_t code =
+      refused ? TORSVIT_PROJEKT_NONE : EntryProjekt(classic, sizeof in, in, expected);
+  if (refused) {
+    // No row written: the loop below sees them all as they were.
+  } else if (code == TORSVIT_PROJEKT_OK) {
     FUZZ_CHECK(n == classic.VariantCount && n >= 1 && n <= TORSVIT_DESIGN_ROWS);
     FUZZ_CHECK(std::memcmp(rows, expected, sizeof rows[0] * n) == 0);
   } else {
@@ -92,6 +101,12 @@ void OneRow(torsvit_context* ctx, TLibState& classic, const TInputRec& in, int m
   std::memset(&row, kUntouched, sizeof row);
   const TSpringRec before = row;
   const int got = mode < 0 ? torsvit_verify(ctx, &in, &row) : torsvit_user(ctx, &in, mode, &row);
+  const uint32_t calc = mode < 0 ? task::kVerify : task::CalcOf(task::TCommand::User, mode);
+  if (calc != 0 && task::CheckRecord(in, calc, true)) {
+    FUZZ_CHECK(got == TORSVIT_E_TASK && SameBytes(row, before));
+    return;
+  }
+  FUZZ_CHECK(got != TORSVIT_E_TASK);
   const uint8_t code = mode < 0 ? EntryVerify(classic, sizeof in, in, &expected)
                                 : EntryUser(classic, sizeof in, in, mode, &expected);
   const bool ok = mode < 0 ? code == TORSVIT_VERIFY_OK : code == TORSVIT_USER_OK;

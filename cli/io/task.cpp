@@ -99,19 +99,19 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
     } else if (key == "mode" && c == TCommand::User) {
       if (!value.is_string())
         Fail(label, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value), key);
-      SetMode(value.get<std::string>(), where);
+      SetMode(value.get<std::string>(), label);
     } else if (key == "save" && c != TCommand::Design) {
       if (!value.is_string()) Fail(label, "a file name is a text, not " + Found(value), key);
-      SetSave(value.get<std::string>(), where);
+      SetSave(value.get<std::string>(), label);
     } else if (key == "explain") {
       if (!value.is_boolean()) Fail(label, "must be true or false, not " + Found(value), key);
       explain_ = value.get<bool>();
     } else if (const TField* near = FindFieldIgnoringCase(key)) {
-      Fail(label, std::string("unknown key; did you mean \"") + near->Name + "\"?");
+      Fail(label, std::string("unknown key; did you mean \"") + near->Name + "\"?", key);
     } else if (const auto close = NearestName(key, TaskKeyNames(c))) {
-      Fail(label, "unknown key; did you mean \"" + *close + "\"?");
+      Fail(label, "unknown key; did you mean \"" + *close + "\"?", key);
     } else {
-      Fail(label, "unknown key (not a field of the task this command reads)");
+      Fail(label, "unknown key (not a field of the task this command reads)", key);
     }
   }
 }
@@ -120,17 +120,17 @@ void TTaskBuilder::AddOption(const TField& f, const std::string& raw) {
   Refused(draft_.Set(f.Name, task::TValue::OfTyped(raw), std::string("--") + f.Name));
 }
 
-void TTaskBuilder::SetMode(std::string_view name, const std::string& where) {
+void TTaskBuilder::SetMode(std::string_view name, const std::string& label) {
   const auto mode = ModeByName(name);
   if (!mode)
-    Fail(where.empty() ? std::string("--mode") : task::Label(where, "mode"),
+    Fail(label.empty() ? std::string("--mode") : label,
          "must be \"wire\", \"pitch\" or \"coils\", not \"" + std::string(name) + "\"", "mode");
   draft_.SetMode(*mode);
 }
 
-void TTaskBuilder::SetSave(const std::string& path, const std::string& where) {
+void TTaskBuilder::SetSave(const std::string& path, const std::string& given) {
   TRecString probe{};
-  const std::string label = where.empty() ? "--save" : task::Label(where, "save");
+  const std::string label = given.empty() ? "--save" : given;
   if (path.empty()) Fail(label, "no file name", "save");
   // The library takes the name as a record string; a name it cannot hold
   // is refused before anything is computed.

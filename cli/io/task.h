@@ -93,8 +93,10 @@ class TTaskBuilder {
   // One input field or engineering key from the command line; overrides
   // the task file.
   void AddOption(const TField& f, const std::string& raw);
-  void SetMode(std::string_view name, const std::string& where);
-  void SetSave(const std::string& path, const std::string& where);
+  // The mode and the parameter file to save; label names them in a
+  // message ("--mode" when empty).
+  void SetMode(std::string_view name, const std::string& label);
+  void SetSave(const std::string& path, const std::string& label);
   void SetExplain(bool on) { explain_ = on; }
   // The kept candidate taken from a design result (AddJson of a result).
   void SetRow(int row) {

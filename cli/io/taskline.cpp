@@ -361,6 +361,7 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
   const auto fields = InputFields();
   for (std::size_t i = 0; i < fields.size(); ++i)
     if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
+  task.Typed = task.Given;
   Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
   for (const char* moment : {"M1", "M2"}) {
     std::size_t at = 0;
@@ -374,6 +375,11 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
       if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", task::MissingInputText(*f));
     }
   }
+  // The rules on the record as a whole (a required figure of 0, the
+  // strength choice), and the inputs typed that the calculation leaves
+  // unread, as a task file's draft finishes.
+  Refused(task::CheckRecord(task.Input, task::CalcOf(task.Command, task.Mode)));
+  task.Warnings = task::UnreadWarnings(task.Typed, task.Command, task.Mode);
   return true;
 }
 

@@ -340,7 +340,11 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
       break;
     }
   }
-  o.Warnings = p.TakeWarnings();
+  // The task's own warnings first (inputs the calculation leaves unread),
+  // then the library's.
+  o.Warnings.clear();
+  for (const task::TRefusal& w : task.Warnings) o.Warnings.push_back(w.Text);
+  for (std::string& w : p.TakeWarnings()) o.Warnings.push_back(std::move(w));
   // A strength of 0 allows no stress: the library then answers with a
   // code about the twist or the coils, which does not say that the table
   // or the material is what to mend.

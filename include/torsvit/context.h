@@ -192,9 +192,12 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx);
    writes rows[0] to rows[n-1], each byte for byte the row ECTQNPROJEKT
    gives for the same task and tables; rows[n] and beyond are not written,
    and neither is any row when n is 0 or the result is negative. rows must
-   have room for TORSVIT_DESIGN_ROWS records. Codes: n >= 0;
-   TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_NO_STRESS (rGhd 0.0001
-   or less, no trial made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
+   have room for TORSVIT_DESIGN_ROWS records. The record is checked first
+   as torsvit_check_input checks it for "design". Codes: n >= 0;
+   TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_TASK (the record breaks a
+   rule of the task, nothing computed: torsvit_context_refusal says which
+   field and why); TORSVIT_E_NO_STRESS (rGhd 0.0001 or less, no trial
+   made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
    Warnings: those of this call (torsvit_warning_count). Ownership: input
    and rows are the caller's and only used during the call. Threads: one
    call at a time on ctx; other contexts may run meanwhile. */
@@ -204,8 +207,10 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
    diameter D1 (mm), N_Spire coils plus N_SpireX and N_SpireA, working
    moment M0 (N·mm), rGhd, E, Ro, the strength as for the design. Reads the
    same fields as ECTQNVERIFY. On TORSVIT_OK writes *row, byte for byte the
-   record ECTQNVERIFY gives; on failure *row is not written. Codes:
-   TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INDEX_HIGH; TORSVIT_E_INDEX_LOW;
+   record ECTQNVERIFY gives; on failure *row is not written. The record is
+   checked first as torsvit_check_input checks it for "verify". Codes:
+   TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (as for torsvit_design);
+   TORSVIT_E_INDEX_HIGH; TORSVIT_E_INDEX_LOW;
    TORSVIT_E_NO_STRESS; TORSVIT_E_NO_FACTOR; TORSVIT_E_TWIST;
    TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings, ownership and
    threads as for torsvit_design. */
@@ -219,9 +224,11 @@ TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input,
    as for the design. Reads the same fields as ECTQNUSER. On TORSVIT_OK
    writes *row, byte for byte the record ECTQNUSER gives in that mode; on
    failure *row is not written. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT;
-   TORSVIT_E_MODE (checked first: nothing is computed);
-   TORSVIT_E_INADMISSIBLE; TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
-   Warnings, ownership and threads as for torsvit_design. */
+   TORSVIT_E_MODE (checked first: nothing is computed); TORSVIT_E_TASK
+   (the record checked next, as torsvit_check_input checks it for "user"
+   in that mode; as for torsvit_design); TORSVIT_E_INADMISSIBLE;
+   TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings, ownership and
+   threads as for torsvit_design. */
 TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, int mode,
                                  TSpringRec* row);
 
@@ -508,8 +515,9 @@ TORSVIT_CTX_API int torsvit_task_note_at(const torsvit_task* task, int index,
    Typ_Spring and ScrolBarNs 0 or within their choices, UseInpTau 0 or 1;
    each required input above 0.0001 (a whole-number one not 0); a class
    and type with a strength rule, and for type 2 a material with a table.
-   torsvit_design, torsvit_verify and torsvit_user make this check first
-   (an rGhd of 0.0001 or less there keeps its own TORSVIT_E_NO_STRESS).
+   An rGhd of 0.0001 or less passes: the calculations answer it with
+   TORSVIT_E_NO_STRESS, and M1 above M2 is the design's own answer too.
+   torsvit_design, torsvit_verify and torsvit_user make this check first.
    Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer or an unknown
    command); TORSVIT_E_MODE (user with another mode); TORSVIT_E_TASK (the
    refusal: torsvit_context_refusal). Warnings: none. */

@@ -56,11 +56,9 @@ int Guarded(torsvit_context* ctx, Call&& call) {
 
 // The task module's check of a record for calculation calc (a
 // task::TCalcBit): TORSVIT_OK, or TORSVIT_E_TASK with the refusal kept on
-// the context. Runs inside a frame. The calculations leave an rGhd of
-// 0.0001 or less to their own code, TORSVIT_E_NO_STRESS.
-inline int CheckTask(torsvit_context* ctx, const TInputRec& input, uint32_t calc,
-                     bool leaveStress = true) {
-  auto refused = task::CheckRecord(input, calc, leaveStress);
+// the context. Runs inside a frame.
+inline int CheckTask(torsvit_context* ctx, const TInputRec& input, uint32_t calc) {
+  auto refused = task::CheckRecord(input, calc);
   if (!refused) return TORSVIT_OK;
   ctx->Refusal = std::move(*refused);
   return TORSVIT_E_TASK;

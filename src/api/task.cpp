@@ -218,7 +218,7 @@ TORSVIT_CTX_API int torsvit_check_input(torsvit_context* ctx, const TInputRec* i
     if (!c) return TORSVIT_E_ARGUMENT;
     const uint32_t calc = task::CalcOf(*c, mode);
     if (calc == 0) return TORSVIT_E_MODE;
-    return torsvit::CheckTask(ctx, *input, calc, false);
+    return torsvit::CheckTask(ctx, *input, calc);
   });
 }
 

@@ -60,7 +60,7 @@ std::optional<TRefusal> CheckStrengthChoice(const TInputRec& in) {
                       known + " only (written exactly so, in Cyrillic letters)"};
 }
 
-std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool leaveStress) {
+std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {
   for (const TField& f : InputFields()) {
     const std::string name = f.Name;
     switch (f.Kind) {
@@ -94,7 +94,9 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool lea
   }
   // The calculations take a figure of 0.0001 or less for one not given.
   for (const TField* f : RequiredInputs(calc, in.UseInpTau != 0)) {
-    if (leaveStress && f->Offset == static_cast<int32_t>(offsetof(TInputRec, rGhd))) continue;
+    // An allowable stress of 0.0001 or less is the calculations' own
+    // answer, "no allowable stress", with a code of its own at every door.
+    if (f->Offset == static_cast<int32_t>(offsetof(TInputRec, rGhd))) continue;
     const bool absent =
         f->Kind == TKind::Number ? !(GetDouble(&in, *f) > 0.0001) : GetInt(&in, *f) == 0;
     if (absent)

@@ -35,6 +35,9 @@ std::optional<int64_t> WholeFromText(std::string_view t) {
 // "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
 // are fixed, so the message says which one the field takes.
 std::string UnitHint(std::string_view name, std::string_view unit, std::string_view raw) {
+  // A number in full ("1e5", or one past a double's range) has no unit to
+  // point at.
+  if (NumberFromText(raw) || NumberRangeProblem(raw)) return {};
   std::size_t i = 0;
   if (i < raw.size() && (raw[i] == '+' || raw[i] == '-')) ++i;
   const std::size_t digits = i;
@@ -223,7 +226,8 @@ std::optional<TRefusal> TDraft::Set(std::string_view name, const TValue& v,
       if (const auto close = NearestName(name, names)) hint = "; did you mean \"" + *close + "\"?";
     }
     return TRefusal{TReason::UnknownField, std::string(name),
-                    shown + ": unknown field of the task" + hint};
+                    shown + ": unknown key" +
+                        (hint.empty() ? " (not a field of the task this command reads)" : hint)};
   }
   auto refused = f->IsKey() ? SetKey(task_.Keys, *f, v, shown) : SetField(*f, v, shown);
   if (refused) return refused;
@@ -301,6 +305,16 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v,
   return std::nullopt;
 }
 
+std::vector<TRefusal> UnreadWarnings(const std::set<std::string>& typed, TCommand c, int32_t mode) {
+  std::vector<TRefusal> out;
+  const uint32_t calc = CalcOf(c, mode);
+  for (const TField& f : Fields())
+    if (typed.count(f.Name) != 0)
+      if (const char* why = UnreadReason(f, calc))
+        out.push_back({TReason::NotRead, f.Name, UnreadText(f, c, mode, why)});
+  return out;
+}
+
 std::string MissingInputText(const TField& f) {
   return std::string(f.Name) + ": missing required input (" + f.Meaning + UnitPart(f) +
          "); give --" + f.Name + " or \"" + f.Name + "\" in the task";
@@ -363,12 +377,10 @@ TStatusOr<TTask> TDraft::Finish() const {
                         "; give each as --NAME VALUE or as a key of the task (torsvit " + command +
                         " --help)"};
   }
-  if (auto r = CheckStrengthChoice(task.Input)) return *r;
-  for (const TField& f : Fields())
-    if (task.Typed.count(f.Name) != 0)
-      if (const char* why = UnreadReason(f, calc))
-        task.Warnings.push_back(
-            {TReason::NotRead, f.Name, UnreadText(f, task.Command, task.Mode, why)});
+  // A required figure given as 0 is no more given than one left out, and
+  // the class, type and material must give a strength.
+  if (auto r = CheckRecord(task.Input, calc)) return *r;
+  task.Warnings = UnreadWarnings(task.Typed, task.Command, task.Mode);
   return task;
 }
 

@@ -352,8 +352,13 @@ std::string UnreadText(const TField& f, TCommand c, int32_t mode, const char* wh
 // every number finite and not negative; the choices 0 (not given) or
 // within them; flags 0 or 1; each required input above 0.0001 (a whole
 // number not 0); the strength choice. Nullopt when it keeps them all.
-// With leaveStress an rGhd of 0.0001 or less (not negative) passes: the
-// calculations answer it with a code of their own, "no allowable stress".
-std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc, bool leaveStress = false);
+// An rGhd of 0.0001 or less passes: the calculations answer it with a
+// code of their own, "no allowable stress", and every door shows that.
+// A draft's Finish applies the same to the record it makes.
+std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc);
+
+// The warnings of inputs typed that calculation (command, mode) leaves
+// unread, in the order of the field table.
+std::vector<TRefusal> UnreadWarnings(const std::set<std::string>& typed, TCommand c, int32_t mode);
 
 }  // namespace torsvit::task

@@ -116,7 +116,7 @@ TEST(ContextTask, ARefusedValueNamesItsFieldAndStopsTheDraft) {
        "Klass_Spring: must be a whole number from 1 to 3, not 0"},
       {"Mat_Spring", nullptr, 2, TORSVIT_TASK_NOT_A_TEXT, "Mat_Spring: not a text but 2"},
       {"Klas_Spring", nullptr, 1, TORSVIT_TASK_UNKNOWN_FIELD,
-       "Klas_Spring: unknown field of the task; did you mean \"Klass_Spring\"?"},
+       "Klas_Spring: unknown key; did you mean \"Klass_Spring\"?"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Says);
@@ -233,13 +233,11 @@ TEST(ContextTask, TheCalculationsCheckTheirRecordFirst) {
   std::swap(swapped.M1, swapped.M2);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &swapped, "design", 0), TORSVIT_OK);
   EXPECT_EQ(torsvit_design(ctx.Ctx, &swapped, rows), 0);
-  // No allowable stress keeps its own code in the calculations; the check
-  // names the field.
+  // No allowable stress keeps its own code: no rule of the task takes it.
   TInputRec noStress = DesignTask();
   noStress.rGhd = 0;
   EXPECT_EQ(torsvit_design(ctx.Ctx, &noStress, rows), TORSVIT_E_NO_STRESS);
-  EXPECT_EQ(torsvit_check_input(ctx.Ctx, &noStress, "design", 0), TORSVIT_E_TASK);
-  EXPECT_STREQ(Refusal(ctx.Ctx).Field, "rGhd");
+  EXPECT_EQ(torsvit_check_input(ctx.Ctx, &noStress, "design", 0), TORSVIT_OK);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &good, "user", 5), TORSVIT_E_MODE);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &good, "size", 0), TORSVIT_E_ARGUMENT);
   EXPECT_STREQ(torsvit_message(TORSVIT_E_TASK),

@@ -92,9 +92,15 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
       {"Winding", TValue::OfTyped("up"), "--Winding", TReason::NotAChoice,
        "--Winding: must be \"left\" or \"right\", not \"up\""},
       {"d1", TValue::OfNumber(20), "", TReason::UnknownField,
-       "d1: unknown field of the task; did you mean \"D1\"?"},
+       "d1: unknown key; did you mean \"D1\"?"},
       {"Dpr", TValue::OfNumber(2), "", TReason::UnknownField,
-       "Dpr: unknown field of the task; did you mean \"Dpr1\"?"},
+       "Dpr: unknown key; did you mean \"Dpr1\"?"},
+      {"Colour", TValue::OfNumber(2), "", TReason::UnknownField,
+       "Colour: unknown key (not a field of the task this command reads)"},
+      {"D1", FileText("1e400"), "t.json: D1", TReason::NotANumber,
+       "t.json: D1: not a number but a text (\"1e400\")"},
+      {"D1", FileText("1e5"), "t.json: D1", TReason::NotANumber,
+       "t.json: D1: not a number but a text (\"1e5\")"},
   };
   for (const TValueCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -178,6 +184,10 @@ TEST(TaskFinish, TheRulesBetweenFieldsRefuseByName) {
        TReason::Missing, "Arm", "F2: a force needs its lever arm; give Arm (mm)"},
       {"an arm without a force", With(Design(), "Arm", TValue::OfNumber(50)), TReason::Conflict,
        "Arm", "Arm: a lever arm without a force"},
+      {"a required figure of 0 is none", With(Design(), "E", TValue::OfNumber(0)), TReason::Missing,
+       "E",
+       "E: missing required input (elastic modulus of the wire, N/mm²); the record holds 0, and "
+       "a required input must be above 0.0001"},
       {"user without a mode", TDraft(TCommand::User), TReason::Command, "mode",
        "mode: missing; give --mode wire, pitch or coils"},
   };
@@ -299,12 +309,12 @@ TEST(TaskRecord, ARecordAHostFilledKeepsTheSameRules) {
   // command gives it: no rule of the task refuses it.
   in.M1 = 2000;
   EXPECT_FALSE(CheckRecord(in, kDesign));
+  // No allowable stress is the calculations' own answer too.
   in = GoodDesign();
   in.rGhd = 0;
-  EXPECT_EQ(CheckRecord(in, kDesign)->Field, "rGhd");
-  EXPECT_FALSE(CheckRecord(in, kDesign, true)) << "left to the calculation's own code";
+  EXPECT_FALSE(CheckRecord(in, kDesign));
   in.rGhd = -1;
-  EXPECT_EQ(CheckRecord(in, kDesign, true)->Reason, TReason::Negative);
+  EXPECT_EQ(CheckRecord(in, kDesign)->Reason, TReason::Negative);
 }
 
 TEST(TaskTable, ACommandWithoutTheOptionSaysWhoTakesIt) {
