@@ -250,11 +250,11 @@ void RefuseExtras(const CLI::App& sub) {
     if (near != nullptr && !taken)
       throw TInputError(first + ": " + task::NotAnOptionOf(*near, sub.get_name()), near->Name);
     if (near != nullptr)
-      throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?");
+      throw TInputError(first + ": unknown option; did you mean --" + near->Name + "?", name);
     if (const auto close = NearestName(name, names))
-      throw TInputError(first + ": unknown option; did you mean --" + *close + "?");
-    throw TInputError(first + ": unknown option (torsvit " + sub.get_name() +
-                      " --help lists them)");
+      throw TInputError(first + ": unknown option; did you mean --" + *close + "?", name);
+    throw TInputError(first + ": unknown option (torsvit " + sub.get_name() + " --help lists them)",
+                      name);
   }
   throw TInputError("\"" + first + "\": unexpected argument (inputs are given as --NAME VALUE)");
 }

@@ -49,8 +49,8 @@ struct TField {
   int32_t Low, High;    // a choice among the whole numbers Low to High when Low <= High
   uint32_t RequiredBy;  // TCalcBit of the calculations that cannot do without it
   TStrength Strength;
-  // What `torsvit size` takes in its place; null when size takes the field
-  // by the same name, "" when size has nothing for it.
+  // What `torsvit size` takes in its place, as a clause ("size tries every
+  // wire of the catalogue"); null when size takes the field by its name.
   const char* SizeTakes;
 
   bool IsChoice() const { return Low <= High; }
