@@ -6,39 +6,17 @@
 #include <string_view>
 
 #include "materials/dbase.h"
+#include "materials/strength_tables.h"
 #include "messages/messages.h"
 
 namespace torsvit {
 
 namespace {
 
-// The spring-type-2 materials with a strength table of their own, by their
-// Windows-1251 names, and the share of the wire strength each class may
-// use: the chromium-vanadium steel is allowed a little more than the
-// carbon wires.
-struct TMaterialTable {
-  std::string_view Name;
-  const char* File;
-  double Class1, Class2;
-};
-
-// "Проволока Б-2", "Проволока Б-2А-П", "51ХФА-Ш".
-constexpr TMaterialTable kType2Tables[] = {
-    {"\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32", "spces002.DBF", 0.3, 0.5},
-    {"\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32\xC0\x2D\xCF", "spces003.DBF", 0.3, 0.5},
-    {"\x35\x31\xD5\xD4\xC0\x2D\xD8", "spces004.DBF", 0.32, 0.52},
-};
-
-// The table of spring type 1, whatever the material.
-constexpr const char* kGeneralTable = "spces001.DBF";
-
 // The whole material name, by its length byte: a name that merely begins
 // like a known one, or uses a Latin look-alike letter, is another material.
-const TMaterialTable* Type2Table(const TRecString& material) {
-  const std::string_view name(reinterpret_cast<const char*>(material.Chars), material.Length);
-  for (const auto& m : kType2Tables)
-    if (name == m.Name) return &m;
-  return nullptr;
+const TStrengthTable* Type2Table(const TRecString& material) {
+  return Type2TableOf({reinterpret_cast<const char*>(material.Chars), material.Length});
 }
 
 // "RM" of the first record whose "DPR" reaches d: a wire between two
@@ -93,20 +71,15 @@ TStrengthRule StrengthRuleOf(int32_t klass, int32_t type) {
 
 std::vector<TType2Material> Type2Materials() {
   std::vector<TType2Material> out;
-  for (const auto& m : kType2Tables) out.push_back({m.Name, m.File, m.Class1, m.Class2});
+  for (const TStrengthTable& m : StrengthTables())
+    if (m.Type == 2) out.push_back({m.Material1251, m.File, m.Class1, m.Class2});
   return out;
 }
 
 const char* StrengthTableFile(const TInputRec& in) {
   if (in.UseInpTau) return nullptr;
-  switch (StrengthRuleOf(in.Klass_Spring, in.Typ_Spring).Kind) {
-    case TStrengthRule::TKind::Table: return kGeneralTable;
-    case TStrengthRule::TKind::Material: {
-      const TMaterialTable* m = Type2Table(in.Mat_Spring);
-      return m == nullptr ? nullptr : m->File;
-    }
-    default: return nullptr;
-  }
+  const TStrengthTable* t = StrengthTableOfRule(in.Klass_Spring, in.Typ_Spring, in.Mat_Spring);
+  return t == nullptr ? nullptr : t->File;
 }
 
 double MaterialStrength(TLibState& s, double d) {
@@ -119,9 +92,9 @@ double MaterialStrength(TLibState& s, double d) {
     case TStrengthRule::TKind::Table:
       // The general table serves every material of this type; the warning
       // names it in capitals.
-      return rule.Figure * TableStrength(s, kGeneralTable, "SPCES001.DBF", d);
+      return rule.Figure * TableStrength(s, StrengthTables().front().File, "SPCES001.DBF", d);
     case TStrengthRule::TKind::Material: {
-      const TMaterialTable* m = Type2Table(in.Mat_Spring);
+      const TStrengthTable* m = Type2Table(in.Mat_Spring);
       if (m == nullptr) {
         // An unknown material has no table to read; the warning names none.
         PlainMessage(s, TableMissingText(""));

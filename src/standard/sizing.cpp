@@ -13,15 +13,15 @@
 #include <queue>
 #include <thread>
 
+#include "standard/formulas.h"
+
 namespace torsvit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// The verdict's own limits, which the screen must apply alike.
-constexpr double kStaticShare = 0.7;
-constexpr double kArborMargin = 1.1;
-constexpr double kFatigueFrom = 1e4;
+// The screen applies the verdict's own formulas and limits.
+using namespace en13906;
+
 // A figure this close to its limit, relatively, is left to the verdict:
 // the screen's arithmetic may round a last bit otherwise than the
 // verdict's, and the verdict has the last word.
@@ -78,17 +78,17 @@ TGrid CoilGrid(const TSizingTask& t) {
 }
 
 TSizingCheck CheckOfVerdict(const TStandardCheck& c) {
-  const std::string& n = c.Name;
-  if (n.rfind("fatigue", 0) == 0) return TSizingCheck::Fatigue;
+  if (c.Id == TCheckId::Fatigue) return TSizingCheck::Fatigue;
   // What could not be checked lacks its tensile strength.
   if (c.Status == TCheckStatus::NotChecked) return TSizingCheck::Strength;
-  if (n.rfind("stress", 0) == 0) return TSizingCheck::Stress;
-  if (n.rfind("inner diameter", 0) == 0) return TSizingCheck::Arbor;
-  if (n.rfind("body length", 0) == 0) return TSizingCheck::BodySpace;
-  if (n.find(" against ") != std::string::npos || n.rfind("moment", 0) == 0 ||
-      n.rfind("working angle", 0) == 0)
-    return TSizingCheck::LimitMoment;
-  return TSizingCheck::Strength;
+  switch (c.Id) {
+    case TCheckId::Stress: return TSizingCheck::Stress;
+    case TCheckId::Arbor: return TSizingCheck::Arbor;
+    case TCheckId::BodyLength: return TSizingCheck::BodySpace;
+    case TCheckId::LimitMoment:
+    case TCheckId::WorkingAngle: return TSizingCheck::LimitMoment;
+    default: return TSizingCheck::Strength;
+  }
 }
 
 // Keeps the `cap` best springs by the ranking.
@@ -174,23 +174,21 @@ class TWireSearch {
       // The best ranked spring of a row refused as a whole has the fewest coils.
       const auto figures = [&](TSizingSpring& sp, double n, double bodyLength) {
         sp.Coils = n;
-        sp.Mass = mat.Density * kPi * d * d / 4 * (kPi * D * n + t_.Leg1 + t_.Leg2) * 1e-9;
+        sp.Mass = Mass(mat.Density, d, WireLength(D, n, t_.Leg1, t_.Leg2));
         sp.BodyLength = bodyLength;
         sp.Objective = ObjectiveOf(t_.Objective, sp.Mass, D1, bodyLength);
       };
-      const double Ed4 = mat.E * d * d * d * d;
-      const double legs = legLength / (3 * kPi * D);
+      const double Ed4 = WireStiffness(mat.E, d);
+      const double legs = LegCoils(legLength, D);
       const auto bodyAt = [&](double n, double R) {
-        const double alpha = M2 / R;
-        const double free = t_.Gap > 0 ? n * pitch + d : (n + 1.5) * d;
-        return free + alpha / 360 * pitch;
+        return BodyLengthAt(BodyLengthFree(n, d, t_.Gap), pitch, M2 / R);
       };
       const auto refuseRow = [&](TSizingCheck c, int64_t from, int64_t to) {
         if (to < from) return;
         const double n = coils_.At(from);
         // No body without a mean diameter: such a spring ranks last.
         double body = INFINITY;
-        if (D > 0) body = bodyAt(n, Ed4 / (3667 * D * (n + legs)));
+        if (D > 0) body = bodyAt(n, Rate(Ed4, D, n + legs));
         figures(s, n, body);
         tally.Refuse(s, c, static_cast<uint64_t>(to - from + 1));
       };
@@ -209,9 +207,8 @@ class TWireSearch {
         continue;
       }
       // The checks of the row, alike for every coil count.
-      const double q = (w + 0.07) / (w - 0.75);
-      const double perMoment = q * 32 / (kPi * d * d * d);
-      const double allowable = kStaticShare * *rm;
+      const double perMoment = StressPerMoment(StressFactor(w), d);
+      const double allowable = StaticAllowable(*rm);
       const double limitMoment = allowable / perMoment;
       const double s2 = M2 * perMoment, s1 = M1 * perMoment;
       bool near = false;
@@ -225,10 +222,10 @@ class TWireSearch {
       if (t_.M1) judge(AtMost(s1, allowable), TSizingCheck::Stress);
       judge(AtMost(M2, limitMoment), TSizingCheck::LimitMoment);
       if (t_.M1) judge(AtMost(M1, limitMoment), TSizingCheck::LimitMoment);
-      if (t_.ResursN >= kFatigueFrom) {
+      if (FatigueAsked(t_.ResursN)) {
         const double share = FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN);
         const double low = t_.M1 ? s1 : 0;
-        judge(AtMost(s2 - low, share * (*rm - low)), TSizingCheck::Fatigue);
+        judge(AtMost(s2 - low, PermissibleStroke(share, *rm, low)), TSizingCheck::Fatigue);
       }
       if (failed) {
         refuseRow(*failed, coils_.First, coils_.Last);
@@ -240,7 +237,7 @@ class TWireSearch {
       // side no coil count can meet it.
       int64_t from = coils_.First, to = coils_.Last;
       if (o_.SkipByRate) {
-        const double c = (M2 - M1) * 3667 * D / Ed4;
+        const double c = TwistPerActiveCoil(M2 - M1, Ed4, D);
         const double nLow = asked_ * (1 - t_.Tolerance) / c - legs;
         const double nHigh = asked_ * (1 + t_.Tolerance) / c - legs;
         const double first = static_cast<double>(coils_.First);
@@ -253,10 +250,10 @@ class TWireSearch {
         refuseRow(TSizingCheck::Stroke, coils_.First, from - 1);
         refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
       }
-      const double arborLimit = t_.Arbor ? kArborMargin * *t_.Arbor : 0;
+      const double arborLimit = t_.Arbor ? ArborLimit(*t_.Arbor) : 0;
       for (int64_t k = from; k <= to; ++k) {
         const double n = coils_.At(k);
-        const double R = Ed4 / (3667 * D * (n + legs));
+        const double R = Rate(Ed4, D, n + legs);
         const double stroke = (M2 - M1) / R;
         const double body = bodyAt(n, R);
         figures(s, n, body);
@@ -266,8 +263,7 @@ class TWireSearch {
         }
         bool nearHere = near;
         if (t_.Arbor && !nearHere) {
-          const double alpha = M2 / R;
-          const double inner = D * n / (n + alpha / 360) - d;
+          const double inner = InnerDiameterAt(D, d, n, M2 / R);
           const TJudge j = AtMost(arborLimit, inner);
           if (j == TJudge::Fail) {
             tally.Refuse(s, TSizingCheck::Arbor);
@@ -316,15 +312,13 @@ class TWireSearch {
 
 }  // namespace
 
-std::optional<double> TSizingMaterial::RmFor(double d) const {
-  if (FixedRm) {
-    if (Positive(*FixedRm)) return FixedRm;
-    return std::nullopt;
-  }
-  for (const auto& row : Strength)
-    if (row.first >= d) return Positive(row.second) ? std::optional(row.second) : std::nullopt;
-  return std::nullopt;
+TWireRm TSizingMaterial::StrengthOf(double d) const {
+  if (!FixedRm) return RmOfWire(Strength, d, Name);
+  if (Positive(*FixedRm)) return {FixedRm, ""};
+  return {std::nullopt, Name + " gives no tensile strength for this wire"};
 }
+
+std::optional<double> TSizingMaterial::RmFor(double d) const { return StrengthOf(d).Rm; }
 
 const char* SizingCheckName(TSizingCheck c) {
   switch (c) {
@@ -404,7 +398,7 @@ std::string SizingTaskProblem(const TSizingTask& t) {
     if (!Positive(m.Density)) return "Ro: the density of " + m.Name + " must be above 0";
   }
   if (!(t.ResursN >= 0) || !std::isfinite(t.ResursN)) return "ResursN: must not be negative";
-  if (t.ResursN >= kFatigueFrom) {
+  if (FatigueAsked(t.ResursN)) {
     for (const TSizingMaterial& m : t.Materials) {
       if (m.Kind == TWireKind::Unknown)
         return "ResursN: the fatigue check needs the wire's kind, and " + m.Name +
@@ -428,14 +422,9 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.E = m.E;
   in.Density = m.Density;
   in.Gap = t.Gap;
-  in.Rm = m.RmFor(s.Wire);
-  if (!in.Rm) {
-    char last[32] = "";
-    if (!m.Strength.empty()) std::snprintf(last, sizeof last, "%g", m.Strength.back().first);
-    in.NoRmReason = !m.Strength.empty() && s.Wire > m.Strength.back().first
-                        ? m.Name + " ends at " + last + " mm: no tensile strength for thicker wire"
-                        : m.Name + " gives no tensile strength for this wire";
-  }
+  TWireRm rm = m.StrengthOf(s.Wire);
+  in.Rm = rm.Rm;
+  in.NoRmReason = std::move(rm.Why);
   if (t.M1) in.M[1] = *t.M1;
   in.M[2] = t.M2;
   in.Arbor = t.Arbor;

@@ -36,11 +36,9 @@ struct TSizingMaterial {
   std::vector<std::pair<double, double>> Strength;  // (diameter mm, Rm N/mm²), rising
   std::optional<double> FixedRm;                    // instead of the rows
 
-  // Rm of wire d: the first row whose diameter is not below d. A wire
-  // thinner than the first row takes that row (thinner wire is stronger,
-  // so that is the safe side); one thicker than the last row has none,
-  // since strength falls with the diameter and the last row's figure would
-  // overstate it. nullopt also when the figure is not positive.
+  // Rm of wire d by the strength tables' rule (RmOfWire), or the fixed
+  // figure when it is above 0; without one, why.
+  TWireRm StrengthOf(double d) const;
   std::optional<double> RmFor(double d) const;
 };
 

@@ -6,25 +6,15 @@
 #include <cstdio>
 #include <limits>
 
+#include "standard/formulas.h"
+
 namespace torsvit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using namespace en13906;
 
-// The moment a round wire carries at the static allowable is set by its
-// tensile strength: 0.7·Rm for cold-formed torsion springs.
-constexpr double kStaticShare = 0.7;
-// The window of spring indices the standard's formulas are meant for;
-// outside it a spring is hard to wind or its stress factor unreliable.
-constexpr double kIndexLow = 4;
-constexpr double kIndexHigh = 20;
-// The arbor must leave a tenth of its diameter free inside the wound-up
-// coils, or friction and the closing coils grip it.
-constexpr double kArborMargin = 1.1;
-// Below this life a spring is judged by its static stress alone.
-constexpr double kFatigueFrom = 1e4;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Maximum bending stress for a cycle from zero, as a share of Rm, for
 // helical torsion springs as wound (no surging, room temperature), at 10⁵
@@ -53,8 +43,9 @@ std::string Number(double v) {
   return buf;
 }
 
-TStandardCheck NotChecked(std::string name, std::string reason) {
+TStandardCheck NotChecked(TCheckId id, std::string name, std::string reason) {
   TStandardCheck c;
+  c.Id = id;
   c.Name = std::move(name);
   c.Value = kNaN;
   c.Limit = kNaN;
@@ -63,9 +54,18 @@ TStandardCheck NotChecked(std::string name, std::string reason) {
   return c;
 }
 
-TStandardCheck Compare(std::string name, double value, const char* relation, double limit,
-                       std::string unit) {
+// A check the task does not call for: its "not checked" leaves the
+// verdict alone.
+TStandardCheck NotAsked(TCheckId id, std::string name, std::string reason) {
+  TStandardCheck c = NotChecked(id, std::move(name), std::move(reason));
+  c.Asked = false;
+  return c;
+}
+
+TStandardCheck Compare(TCheckId id, std::string name, double value, const char* relation,
+                       double limit, std::string unit) {
   TStandardCheck c;
+  c.Id = id;
   c.Name = std::move(name);
   c.Value = value;
   c.Limit = limit;
@@ -86,9 +86,7 @@ TStandardCheck Compare(std::string name, double value, const char* relation, dou
   return c;
 }
 
-// The inner diameter after a twist of alpha degrees in the winding sense:
-// the coils gain alpha/360 turns of the same wire, so D·n = D(α)·(n + α/360).
-double InnerAt(double D, double d, double n, double alpha) { return D * n / (n + alpha / 360) - d; }
+constexpr const char* kNoWorkingMoment = "the task gives no working moment";
 
 }  // namespace
 
@@ -121,7 +119,7 @@ const char* WindingName(TWinding w) {
 }
 
 std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened) {
-  if (!(cycles >= kFatigueFrom) || cycles > 1e6) return std::nullopt;
+  if (!FatigueAsked(cycles) || cycles > kFatigueTo) return std::nullopt;
   for (const TFatigueRow& row : kFatigue) {
     if (row.Kind != kind || row.Peened != peened) continue;
     // Fewer cycles than the table's first life are held to that life: the
@@ -133,15 +131,19 @@ std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened
   return std::nullopt;
 }
 
+namespace {
+
 // A figure with its unit; degrees stand close to the number.
 std::string WithUnit(double v, const std::string& unit) {
   if (unit.empty()) return Number(v);
   return Number(v) + (unit == "°" ? "" : " ") + unit;
 }
 
+}  // namespace
+
 std::string CheckSentence(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
-  if (c.Status == TCheckStatus::Fail && c.Name.rfind("stress at ", 0) == 0)
+  if (c.Status == TCheckStatus::Fail && c.Id == TCheckId::Stress)
     return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable 0.7·Rm (" +
            Number(c.Value) + " > " + Number(c.Limit) + " " + c.Unit + ")";
   std::string s = c.Name + " " + WithUnit(c.Value, c.Unit);
@@ -160,210 +162,214 @@ std::string CheckSentence(const TStandardCheck& c) {
   return s;
 }
 
-TStandardResult StandardVerdict(const TStandardInput& in) {
-  TStandardResult r;
+void StandardFigures(const TStandardInput& in, TStandardResult& r) {
   r.Winding = in.Winding;
   const double d = in.Wire, D1 = in.OuterDiameter;
-  const double D = D1 - d;
+  const double D = MeanDiameter(D1, d);
   const bool geometry = Positive(d) && Positive(D1) && D > 0;
   r.MeanDiameter = geometry ? D : kNaN;
   r.Index = geometry ? D / d : kNaN;
-  // Stress correction factor for the bending stress of a curved wire.
-  r.StressFactor = geometry && r.Index > 0.75 ? (r.Index + 0.07) / (r.Index - 0.75) : kNaN;
-  const double perMoment = r.StressFactor * 32 / (kPi * d * d * d);  // N/mm² per N·mm
+  r.StressFactor = geometry && r.Index > 0.75 ? StressFactor(r.Index) : kNaN;
+  r.StressPerMoment = StressPerMoment(r.StressFactor, d);
 
-  // The moments as given; a force at an arm stands in for its moment.
-  double moment[4];
-  bool given[4];
-  for (int i = 0; i < 4; ++i) {
-    given[i] = in.M[i].has_value();
-    moment[i] = in.M[i].value_or(kNaN);
-  }
-  const std::optional<double>* forces[2] = {&in.F1, &in.F2};
-  for (int i = 0; i < 2; ++i)
-    if (!given[i + 1] && forces[i]->has_value() && in.Arm) {
-      given[i + 1] = true;
-      moment[i + 1] = **forces[i] * *in.Arm;
-    }
-
-  const double legs = (in.Leg1 + in.Leg2) / (3 * kPi * D);
-  // The rate by wire, modulus, diameter and active coils; the legs bend
-  // too and count as (l1 + l2)/(3πD) coils more.
-  const auto rateOf = [&](double activeCoils) {
-    return in.E * d * d * d * d / (3667 * D * activeCoils);
-  };
+  const double legs = LegCoils(in.Leg1 + in.Leg2, D);
+  const double stiffness = WireStiffness(in.E, d);
   double n = in.Coils.value_or(kNaN);
-  if (!Positive(n) && given[3] && in.T3 && Positive(*in.T3) && Positive(moment[3]) && geometry &&
+  const double M3 = in.M[3].value_or(kNaN);
+  if (!Positive(n) && in.M[3] && in.T3 && Positive(*in.T3) && Positive(M3) && geometry &&
       Positive(in.E)) {
     // Limit moment and its angle fix the rate, and the rate the coils.
-    const double rate = moment[3] / *in.T3;
-    n = in.E * d * d * d * d / (3667 * D * rate) - legs;
+    n = CoilsOfRate(stiffness, D, M3 / *in.T3, legs);
   }
   r.Coils = geometry && Positive(n) ? n : kNaN;
   r.ActiveCoils = Positive(r.Coils) ? r.Coils + legs : kNaN;
-  r.Rate = Positive(in.E) && Positive(r.ActiveCoils) ? rateOf(r.ActiveCoils) : kNaN;
-  const bool rm = in.Rm && Positive(*in.Rm);
-  r.Allowable = rm ? kStaticShare * *in.Rm : kNaN;
-  r.LimitMoment = r.Allowable / perMoment;
+  r.Rate = Positive(in.E) && Positive(r.ActiveCoils) ? Rate(stiffness, D, r.ActiveCoils) : kNaN;
+  r.Allowable = in.Rm && Positive(*in.Rm) ? StaticAllowable(*in.Rm) : kNaN;
+  r.LimitMoment = r.Allowable / r.StressPerMoment;
 
+  r.BodyFree = Positive(r.Coils) ? BodyLengthFree(r.Coils, d, in.Gap) : kNaN;
+  r.BodyCloseWound = Positive(r.Coils) ? BodyLengthCloseWound(r.Coils, d) : kNaN;
+  r.InnerFree = geometry ? InnerDiameterFree(D, d) : kNaN;
+  r.WireLength = Positive(r.Coils) ? WireLength(D, r.Coils, in.Leg1, in.Leg2) : kNaN;
+  r.Mass = in.Density > 0 ? Mass(in.Density, d, r.WireLength) : kNaN;
+}
+
+void StandardPoints(const TStandardInput& in, TStandardResult& r) {
+  const double d = in.Wire;
+  const double D = MeanDiameter(in.OuterDiameter, d);
   const double pitch = d + std::max(0.0, in.Gap);
-  // Body length: close-wound coils lie on one another with half a wire
-  // more for the ends; spaced coils take their pitch each. Wound up by α
-  // the body gains α/360 coils of the same pitch.
-  r.BodyFree = !Positive(r.Coils) ? kNaN : in.Gap > 0 ? r.Coils * pitch + d : (r.Coils + 1.5) * d;
-  r.BodyCloseWound = Positive(r.Coils) ? (r.Coils + 1.5) * d : kNaN;
-  r.InnerFree = geometry ? D - d : kNaN;
-  r.WireLength = Positive(r.Coils) ? kPi * D * r.Coils + in.Leg1 + in.Leg2 : kNaN;
-  r.Mass = in.Density > 0 ? in.Density * kPi * d * d / 4 * r.WireLength * 1e-9 : kNaN;
+  // The moments as given; a force at an arm stands in for its moment.
+  std::optional<double> moment[4] = {in.M[0], in.M[1], in.M[2], in.M[3]};
+  const std::optional<double>* forces[2] = {&in.F1, &in.F2};
+  for (int i = 0; i < 2; ++i)
+    if (!moment[i + 1] && forces[i]->has_value() && in.Arm) moment[i + 1] = **forces[i] * *in.Arm;
 
   const char* names[4] = {"M0", "M1", "M2", "M3"};
+  r.Points.clear();
   for (int i = 0; i < 4; ++i) {
-    if (!given[i]) continue;
+    if (!moment[i]) continue;
     TStandardPoint p;
     p.Name = names[i];
-    p.Moment = moment[i];
+    p.Moment = *moment[i];
     p.Angle = p.Moment / r.Rate;
     if (i == 3 && in.T3 && Positive(*in.T3)) p.Angle = *in.T3;
-    p.Stress = p.Moment * perMoment;
+    p.Stress = p.Moment * r.StressPerMoment;
     p.Ratio = p.Stress / r.Allowable;
-    p.InnerDiameter = Positive(r.Coils) ? InnerAt(D, d, r.Coils, p.Angle) : kNaN;
-    p.BodyLength = r.BodyFree + p.Angle / 360 * pitch;
+    p.InnerDiameter = Positive(r.Coils) ? InnerDiameterAt(D, d, r.Coils, p.Angle) : kNaN;
+    p.BodyLength = BodyLengthAt(r.BodyFree, pitch, p.Angle);
     r.Points.push_back(p);
   }
+}
 
+TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : In(in), R(r) {
+  Geometry = Finite(r.MeanDiameter);
+  HasRm = in.Rm && Positive(*in.Rm);
   // The working points are those below the limit moment M3.
-  std::vector<const TStandardPoint*> working;
-  const TStandardPoint* limit = nullptr;
   for (const TStandardPoint& p : r.Points) {
     if (p.Name == "M3")
-      limit = &p;
+      Limit = &p;
     else
-      working.push_back(&p);
+      Working.push_back(&p);
   }
-  std::vector<TStandardCheck> checks;
-  checks.reserve(16);
-
-  const std::string noRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
-  const std::string noRate = !geometry            ? "no wire and outer diameter given"
-                             : !Positive(in.E)    ? "no elastic modulus E given"
-                             : !Positive(r.Coils) ? "no coil count given"
-                                                  : "";
-  if (working.empty()) checks.push_back(NotChecked("stress", "the task gives no working moment"));
-  for (const TStandardPoint* p : working) {
-    if (!rm)
-      checks.push_back(NotChecked("stress at " + p->Name, noRm));
-    else if (!geometry)
-      checks.push_back(NotChecked("stress at " + p->Name, noRate));
-    else {
-      checks.push_back(Compare("stress at " + p->Name, p->Stress, "<=", r.Allowable, "N/mm²"));
-    }
-  }
-
+  for (const TStandardPoint* p : Working)
+    if (Top == nullptr || p->Moment > Top->Moment) Top = p;
   // Without the designer's limit moment M3 the standard's own limit, the
   // moment at the static allowable, stands in for it, at its angle.
-  TStandardPoint standardLimit;
-  if (limit == nullptr && Finite(r.LimitMoment) && Finite(r.Rate)) {
-    standardLimit.Name = "Mn";
-    standardLimit.Moment = r.LimitMoment;
-    standardLimit.Angle = r.LimitMoment / r.Rate;
-    limit = &standardLimit;
+  if (Limit == nullptr && Finite(r.LimitMoment) && Finite(r.Rate)) {
+    StandardLimit.Name = "Mn";
+    StandardLimit.Moment = r.LimitMoment;
+    StandardLimit.Angle = r.LimitMoment / r.Rate;
+    Limit = &StandardLimit;
   }
-  const std::string limitName = limit == nullptr ? "M3" : limit->Name;
-  const std::string angleName = limitName == "M3" ? "T3" : "the angle at Mn";
-  if (limit == nullptr) {
-    checks.push_back(NotChecked("moment below M3",
-                                "the task gives no limit moment M3, and the standard's limit "
-                                "moment needs Rm and the rate"));
-    checks.back().Asked = false;
-  } else {
-    for (const TStandardPoint* p : working) {
-      // A verification's one moment may reach the limit; a working range
-      // must stay below it, or the spring has no reserve at its top.
-      const bool single = p->Name == "M0";
-      checks.push_back(Compare(p->Name + " against " + limitName, p->Moment, single ? "<=" : "<",
-                               limit->Moment, "N·mm"));
-    }
-  }
+  NoRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
+  NoRate = !Geometry            ? "no wire and outer diameter given"
+           : !Positive(in.E)    ? "no elastic modulus E given"
+           : !Positive(r.Coils) ? "no coil count given"
+                                : "";
+}
 
-  const TStandardPoint* top = nullptr;
-  for (const TStandardPoint* p : working)
-    if (top == nullptr || p->Moment > top->Moment) top = p;
-  if (limit == nullptr || top == nullptr) {
-    checks.push_back(NotChecked("working angle", top == nullptr
-                                                     ? "the task gives no working moment"
-                                                     : "no limit moment to take its angle"));
-    checks.back().Asked = false;
-  } else if (!Finite(top->Angle) || !Finite(limit->Angle)) {
-    checks.push_back(NotChecked("working angle", noRate));
-  } else {
-    checks.push_back(Compare("angle at " + top->Name + " against " + angleName, top->Angle,
-                             "<=", limit->Angle, "°"));
-  }
-
-  if (!geometry) {
-    checks.push_back(NotChecked("spring index", noRate));
-  } else {
-    TStandardCheck c;
-    c.Name = "spring index";
-    c.Value = r.Index;
-    c.Limit = kIndexHigh;
-    c.Relation = "inside";
-    const bool inside = r.Index >= kIndexLow && r.Index <= kIndexHigh;
-    c.Status = inside ? TCheckStatus::Pass : TCheckStatus::Warning;
-    if (!inside) c.Reason = "hard to wind or the stress factor unreliable; does not decide";
-    checks.push_back(c);
-  }
-
-  if (in.Arbor) {
-    if (top == nullptr)
-      checks.push_back(NotChecked("inner diameter over arbor", "the task gives no working moment"));
-    else if (!Finite(top->InnerDiameter))
-      checks.push_back(NotChecked("inner diameter over arbor", noRate));
+void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  const TCheckId id = TCheckId::Stress;
+  if (b.Working.empty()) out.push_back(NotChecked(id, "stress", kNoWorkingMoment));
+  for (const TStandardPoint* p : b.Working) {
+    const std::string name = "stress at " + p->Name;
+    if (!b.HasRm)
+      out.push_back(NotChecked(id, name, b.NoRm));
+    else if (!b.Geometry)
+      out.push_back(NotChecked(id, name, b.NoRate));
     else
-      checks.push_back(Compare("inner diameter at " + top->Name, top->InnerDiameter,
-                               ">=", kArborMargin * *in.Arbor, "mm"));
+      out.push_back(Compare(id, name, p->Stress, "<=", b.R.Allowable, "N/mm²"));
   }
-  if (in.BodySpace) {
-    if (top == nullptr)
-      checks.push_back(NotChecked("body length", "the task gives no working moment"));
-    else if (!Finite(top->BodyLength))
-      checks.push_back(NotChecked("body length", noRate));
-    else
-      checks.push_back(
-          Compare("body length at " + top->Name, top->BodyLength, "<=", *in.BodySpace, "mm"));
-  }
+}
 
-  r.FatiguePermissible = kNaN;
-  if (in.ResursN >= kFatigueFrom) {
-    const std::optional<double> share = FatigueFraction(in.ResursN, in.Kind, in.ShotPeened);
-    if (top == nullptr)
-      checks.push_back(NotChecked("fatigue", "the task gives no working moment"));
-    else if (!rm)
-      checks.push_back(NotChecked("fatigue", noRm));
-    else if (in.Kind == TWireKind::Unknown)
-      checks.push_back(NotChecked("fatigue",
-                                  "the wire kind is not known (an own strength names "
-                                  "no material table)"));
-    else if (!share)
-      checks.push_back(NotChecked("fatigue", "the published fatigue table ends at 10⁶ cycles"));
-    else if (!geometry)
-      checks.push_back(NotChecked("fatigue", noRate));
-    else {
-      // The stroke runs between the lowest and the highest working moment;
-      // a single working moment is reached from the free spring.
-      double low = working.size() > 1 ? top->Stress : 0;
-      for (const TStandardPoint* p : working)
-        if (working.size() > 1) low = std::min(low, p->Stress);
-      // The table's cycle from zero joined to Rm by a straight (Goodman)
-      // line: a stroke starting at σ1 may be share·(Rm − σ1).
-      r.FatiguePermissible = *share * (*in.Rm - low);
-      TStandardCheck c =
-          Compare("fatigue stroke", top->Stress - low, "<=", r.FatiguePermissible, "N/mm²");
-      c.Reason = "for " + Number(in.ResursN) + " cycles" + (in.ShotPeened ? ", shot peened" : "");
-      checks.push_back(c);
-    }
+void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  const TCheckId id = TCheckId::LimitMoment;
+  if (b.Limit == nullptr) {
+    out.push_back(NotAsked(id, "moment below M3",
+                           "the task gives no limit moment M3, and the standard's limit "
+                           "moment needs Rm and the rate"));
+    return;
   }
+  for (const TStandardPoint* p : b.Working) {
+    // A verification's one moment may reach the limit; a working range
+    // must stay below it, or the spring has no reserve at its top.
+    const bool single = p->Name == "M0";
+    out.push_back(Compare(id, p->Name + " against " + b.Limit->Name, p->Moment, single ? "<=" : "<",
+                          b.Limit->Moment, "N·mm"));
+  }
+}
 
+void WorkingAngleCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  const TCheckId id = TCheckId::WorkingAngle;
+  if (b.Limit == nullptr || b.Top == nullptr) {
+    out.push_back(
+        NotAsked(id, "working angle",
+                 b.Top == nullptr ? kNoWorkingMoment : "no limit moment to take its angle"));
+  } else if (!Finite(b.Top->Angle) || !Finite(b.Limit->Angle)) {
+    out.push_back(NotChecked(id, "working angle", b.NoRate));
+  } else {
+    const std::string angleName = b.Limit->Name == "M3" ? "T3" : "the angle at Mn";
+    out.push_back(Compare(id, "angle at " + b.Top->Name + " against " + angleName, b.Top->Angle,
+                          "<=", b.Limit->Angle, "°"));
+  }
+}
+
+void IndexCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  if (!b.Geometry) {
+    out.push_back(NotChecked(TCheckId::Index, "spring index", b.NoRate));
+    return;
+  }
+  TStandardCheck c;
+  c.Id = TCheckId::Index;
+  c.Name = "spring index";
+  c.Value = b.R.Index;
+  c.Limit = kIndexHigh;
+  c.Relation = "inside";
+  const bool inside = b.R.Index >= kIndexLow && b.R.Index <= kIndexHigh;
+  c.Status = inside ? TCheckStatus::Pass : TCheckStatus::Warning;
+  if (!inside) c.Reason = "hard to wind or the stress factor unreliable; does not decide";
+  out.push_back(c);
+}
+
+void ArborCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  if (!b.In.Arbor) return;
+  const TCheckId id = TCheckId::Arbor;
+  if (b.Top == nullptr)
+    out.push_back(NotChecked(id, "inner diameter over arbor", kNoWorkingMoment));
+  else if (!Finite(b.Top->InnerDiameter))
+    out.push_back(NotChecked(id, "inner diameter over arbor", b.NoRate));
+  else
+    out.push_back(Compare(id, "inner diameter at " + b.Top->Name, b.Top->InnerDiameter,
+                          ">=", ArborLimit(*b.In.Arbor), "mm"));
+}
+
+void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  if (!b.In.BodySpace) return;
+  const TCheckId id = TCheckId::BodyLength;
+  if (b.Top == nullptr)
+    out.push_back(NotChecked(id, "body length", kNoWorkingMoment));
+  else if (!Finite(b.Top->BodyLength))
+    out.push_back(NotChecked(id, "body length", b.NoRate));
+  else
+    out.push_back(Compare(id, "body length at " + b.Top->Name, b.Top->BodyLength,
+                          "<=", *b.In.BodySpace, "mm"));
+}
+
+double FatigueCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
+  const TStandardInput& in = b.In;
+  if (!FatigueAsked(in.ResursN)) return kNaN;
+  const TCheckId id = TCheckId::Fatigue;
+  const std::optional<double> share = FatigueFraction(in.ResursN, in.Kind, in.ShotPeened);
+  if (b.Top == nullptr) {
+    out.push_back(NotChecked(id, "fatigue", kNoWorkingMoment));
+  } else if (!b.HasRm) {
+    out.push_back(NotChecked(id, "fatigue", b.NoRm));
+  } else if (in.Kind == TWireKind::Unknown) {
+    out.push_back(NotChecked(id, "fatigue",
+                             "the wire kind is not known (an own strength names "
+                             "no material table)"));
+  } else if (!share) {
+    out.push_back(NotChecked(id, "fatigue", "the published fatigue table ends at 10⁶ cycles"));
+  } else if (!b.Geometry) {
+    out.push_back(NotChecked(id, "fatigue", b.NoRate));
+  } else {
+    // The stroke runs between the lowest and the highest working moment;
+    // a single working moment is reached from the free spring.
+    const std::size_t working = b.Working.size();
+    double low = working > 1 ? b.Top->Stress : 0;
+    for (const TStandardPoint* p : b.Working)
+      if (working > 1) low = std::min(low, p->Stress);
+    const double permissible = PermissibleStroke(*share, *in.Rm, low);
+    TStandardCheck c =
+        Compare(id, "fatigue stroke", b.Top->Stress - low, "<=", permissible, "N/mm²");
+    c.Reason = "for " + Number(in.ResursN) + " cycles" + (in.ShotPeened ? ", shot peened" : "");
+    out.push_back(c);
+    return permissible;
+  }
+  return kNaN;
+}
+
+void RankChecks(std::vector<TStandardCheck>& checks) {
   const auto rank = [](TCheckStatus s) {
     switch (s) {
       case TCheckStatus::Fail: return 0;
@@ -385,15 +391,36 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   sorted.reserve(checks.size());
   for (const std::size_t i : order) sorted.push_back(std::move(checks[i]));
   checks = std::move(sorted);
+}
+
+TVerdict VerdictOf(const std::vector<TStandardCheck>& checks) {
   // No failure is no pass while a check the task asks for could not run.
   const auto is = [&](TCheckStatus st) {
     return std::any_of(checks.begin(), checks.end(), [&](const auto& c) {
       return c.Status == st && (st == TCheckStatus::Fail || c.Asked);
     });
   };
-  r.Verdict = is(TCheckStatus::Fail)         ? TVerdict::Fail
-              : is(TCheckStatus::NotChecked) ? TVerdict::NotChecked
-                                             : TVerdict::Pass;
+  return is(TCheckStatus::Fail)         ? TVerdict::Fail
+         : is(TCheckStatus::NotChecked) ? TVerdict::NotChecked
+                                        : TVerdict::Pass;
+}
+
+TStandardResult StandardVerdict(const TStandardInput& in) {
+  TStandardResult r;
+  StandardFigures(in, r);
+  StandardPoints(in, r);
+  const TCheckBasis b(in, r);
+  std::vector<TStandardCheck> checks;
+  checks.reserve(16);
+  StressChecks(b, checks);
+  LimitMomentChecks(b, checks);
+  WorkingAngleCheck(b, checks);
+  IndexCheck(b, checks);
+  ArborCheck(b, checks);
+  BodyLengthCheck(b, checks);
+  r.FatiguePermissible = FatigueCheck(b, checks);
+  RankChecks(checks);
+  r.Verdict = VerdictOf(checks);
   r.Checks = std::move(checks);
   return r;
 }

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace torsvit {
+#include "../materials/strength_tables.h"
 
-// The wire's kind as far as the fatigue figures tell them apart.
-enum class TWireKind { Unknown, ColdDrawn, OilTempered };
+namespace torsvit {
 
 enum class TWinding { Unknown, Left, Right };
 
@@ -63,7 +62,19 @@ struct TStandardPoint {
 
 enum class TCheckStatus { Pass, Fail, Warning, NotChecked };
 
+// What a check judges, whatever its name says of the working point.
+enum class TCheckId {
+  Stress,        // stress at a working moment against 0.7·Rm
+  LimitMoment,   // a working moment against the limit moment M3 (or Mn)
+  WorkingAngle,  // the angle at the largest working moment against the limit's
+  Index,         // spring index inside 4…20 (a warning only)
+  Arbor,         // inner diameter wound up against 1.1 × the arbor
+  BodyLength,    // body length wound up against the space for it
+  Fatigue,       // stroke against the permissible for the life
+};
+
 struct TStandardCheck {
+  TCheckId Id = TCheckId::Stress;
   std::string Name;  // "stress at M1"
   double Value = 0;  // NaN when not checked
   double Limit = 0;
@@ -88,6 +99,7 @@ struct TStandardResult {
   double ActiveCoils = 0;         // n_k with the legs' share
   double Rate = 0;                // N·mm per degree
   double StressFactor = 0;        // q
+  double StressPerMoment = 0;     // corrected bending stress per N·mm, N/mm²
   double Allowable = 0;           // static allowable 0.7·Rm, NaN without Rm
   double LimitMoment = 0;         // moment at the static allowable, N·mm
   double InnerFree = 0;           // inner diameter unloaded, mm
@@ -102,7 +114,55 @@ struct TStandardResult {
   TVerdict Verdict = TVerdict::NotChecked;
 };
 
+// The figures, the working points, the checks ranked failures first,
+// and the verdict: the steps below in their order.
 TStandardResult StandardVerdict(const TStandardInput& in);
+
+// The spring's own figures, from mean diameter to mass (no points, no
+// checks, no fatigue figure).
+void StandardFigures(const TStandardInput& in, TStandardResult& r);
+
+// The working points M0..M3 the task gives (a force at the arm standing
+// in for M1, M2), on the figures already made.
+void StandardPoints(const TStandardInput& in, TStandardResult& r);
+
+// What every check works from: the task, its figures and points, the
+// working points (all but M3), the most loaded of them, the limit (M3,
+// else the standard's Mn at the static allowable), and why a figure is
+// missing. It points into r, which must outlive it.
+struct TCheckBasis {
+  TCheckBasis(const TStandardInput& in, const TStandardResult& r);
+  TCheckBasis(const TCheckBasis&) = delete;
+  TCheckBasis& operator=(const TCheckBasis&) = delete;
+
+  const TStandardInput& In;
+  const TStandardResult& R;
+  bool Geometry = false;  // wire and outer diameter give a mean diameter
+  bool HasRm = false;
+  std::vector<const TStandardPoint*> Working;
+  const TStandardPoint* Top = nullptr;    // the largest working moment
+  const TStandardPoint* Limit = nullptr;  // M3 or StandardLimit; null when neither
+  TStandardPoint StandardLimit;           // "Mn", when the task gives no M3
+  std::string NoRm, NoRate;               // why there is no Rm, no rate
+};
+
+// One function per check, each appending its checks in the verdict's order.
+void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void WorkingAngleCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void IndexCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void ArborCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+// Also gives the permissible stroke, NaN when the check did not run.
+double FatigueCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+
+// Failures first, then warnings, not checked and passes, each in the
+// order made.
+void RankChecks(std::vector<TStandardCheck>& checks);
+
+// Fail when a check failed; not checked when one the task asks for could
+// not run; else pass.
+TVerdict VerdictOf(const std::vector<TStandardCheck>& checks);
 
 // "stress at M1 is 6.96 × the allowable (1043 > 1120 N/mm²)": one line for
 // the headline and the failure reasons.

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "materials/strength_tables.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "materials/dbase.h"
+#include "materials/strength.h"
+#include "text/cp1251.h"
+
+namespace torsvit {
+
+namespace {
+
+// data/derived/SOURCES.md gives the source of each modulus, density and
+// wire kind; data/tables/SOURCES.md that of each table's rows. The
+// chromium-vanadium steel is allowed a little more of its strength than
+// the carbon wires.
+constexpr TStrengthTable kTables[] = {
+    {"spces001.DBF", "EN 10270-1 SM", 1, "", "", 0, 0, 206000, 7850, TWireKind::ColdDrawn},
+    // "Проволока Б-2"
+    {"spces002.DBF", "GOST 9389-75 class 2", 2,
+     "\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32", "Проволока Б-2", 0.3, 0.5, 206000,
+     7850, TWireKind::ColdDrawn},
+    // "Проволока Б-2А-П"
+    {"spces003.DBF", "GOST 9389-75 class 2A", 2,
+     "\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32\xC0\x2D\xCF", "Проволока Б-2А-П", 0.3,
+     0.5, 206000, 7850, TWireKind::ColdDrawn},
+    // "51ХФА-Ш"
+    {"spces004.DBF", "51ХФА (Cr-V, oil-tempered)", 2, "\x35\x31\xD5\xD4\xC0\x2D\xD8", "51ХФА-Ш",
+     0.32, 0.52, 206000, 7800, TWireKind::OilTempered},
+};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string Mm(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::span<const TStrengthTable> StrengthTables() { return kTables; }
+
+const TStrengthTable* StrengthTableByFile(std::string_view file) {
+  for (const TStrengthTable& t : kTables)
+    if (SameLetters(file, t.File)) return &t;
+  return nullptr;
+}
+
+const TStrengthTable* Type2TableOf(std::string_view material1251) {
+  // A name that merely begins like a known one, or uses a Latin look-alike
+  // letter, is another material.
+  for (const TStrengthTable& t : kTables)
+    if (t.Type == 2 && material1251 == t.Material1251) return &t;
+  return nullptr;
+}
+
+const TStrengthTable* StrengthTableOfRule(int32_t klass, int32_t type, const TRecString& material) {
+  switch (StrengthRuleOf(klass, type).Kind) {
+    case TStrengthRule::TKind::Table: return &kTables[0];
+    case TStrengthRule::TKind::Material:
+      return Type2TableOf({reinterpret_cast<const char*>(material.Chars), material.Length});
+    default: return nullptr;
+  }
+}
+
+std::string Type2MaterialNames(std::string_view last) {
+  std::string names;
+  std::size_t left = 0;
+  for (const TStrengthTable& t : kTables) left += t.Type == 2 ? 1 : 0;
+  for (const TStrengthTable& t : kTables) {
+    if (t.Type != 2) continue;
+    if (!names.empty()) names += left == 1 && !last.empty() ? " " + std::string(last) : ", ";
+    names += "\"" + std::string(t.Material) + "\"";
+    --left;
+  }
+  return names;
+}
+
+std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image) {
+  TDbfTable table;
+  if (!DbfOpenImage(table, std::make_shared<const std::vector<unsigned char>>(std::move(image))) ||
+      table.RecordCount <= 0)
+    return std::nullopt;
+  const int32_t held = DbfHeldCount(table);
+  const int32_t rows = held < table.RecordCount ? held + 1 : held;
+  TStrengthRows out;
+  out.reserve(static_cast<std::size_t>(rows));
+  for (int32_t n = 1; n <= rows; ++n) {
+    DbfGoTo(table, n);
+    out.emplace_back(DbfFieldNumber(table, "DPR"), DbfFieldNumber(table, "RM"));
+  }
+  return out;
+}
+
+TWireRm RmOfWire(std::span<const std::pair<double, double>> rows, double d, std::string_view file) {
+  TWireRm r;
+  for (const auto& [dpr, rm] : rows) {
+    // "Not below" rather than "at least", as the library's lookup walks:
+    // a diameter that cannot be compared stops at the first row.
+    if (dpr < d) continue;
+    if (rm > 0)
+      r.Rm = rm;
+    else
+      r.Why =
+          "no tensile strength: " + std::string(file) + " gives no RM for " + Mm(d) + " mm wire";
+    return r;
+  }
+  if (rows.empty())
+    r.Why = "no tensile strength: " + std::string(file) + " holds no rows";
+  else
+    r.Why = Mm(d) + " mm is thicker than the table's last row, " + Mm(rows.back().first) + " mm";
+  return r;
+}
+
+}  // namespace torsvit

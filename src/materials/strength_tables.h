@@ -1,0 +1,85 @@
+/* SPDX-License-Identifier: MIT */
+// The shipped strength tables, each once: its file, the wire it lists,
+// which of the library's materials reads it, and what the table itself
+// does not tell (modulus, density and the wire's kind for the fatigue
+// figures, whose sources data/derived/SOURCES.md names). And the one rule
+// by which a wire takes its tensile strength from a table's rows, for
+// every part that judges a spring by the standard: the verdict, the
+// sizing search, the context library. The library's own strength lookup
+// (MaterialStrength) keeps its reading, which lends the last row to a
+// thicker wire; it takes only the list of materials from here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+// The wire's kind as far as the fatigue figures tell them apart.
+enum class TWireKind { Unknown, ColdDrawn, OilTempered };
+
+struct TStrengthTable {
+  const char* File;   // in the library folder: "spces002.DBF"
+  const char* Grade;  // the wire it lists: "GOST 9389-75 class 2"
+  int32_t Type;       // the spring type whose strength rule reads it
+  // Type 2: the library's material name that reads it, in Windows-1251
+  // (compared whole, by its length) and in UTF-8; empty for the general
+  // table, which serves every material of its type.
+  std::string_view Material1251;
+  const char* Material;
+  // Type 2: the share of "RM" the library lets class 1 and class 2 use.
+  double Class1, Class2;
+  double E, Density;  // N/mm², kg/m³
+  TWireKind Kind;
+};
+
+// The general table first, then the type-2 materials' own.
+std::span<const TStrengthTable> StrengthTables();
+
+// By file name, letter case aside ("spces004.dbf"); null when none.
+const TStrengthTable* StrengthTableByFile(std::string_view file);
+
+// The type-2 table whose material name is exactly this (Windows-1251).
+const TStrengthTable* Type2TableOf(std::string_view material1251);
+
+// The table a spring class, type and material read their strength from:
+// the general table, the material's own, or null where the class and type
+// take a fixed figure, have no strength, or name a material without one.
+// The designer's own strength (UseInpTau) is the caller's to weigh.
+const TStrengthTable* StrengthTableOfRule(int32_t klass, int32_t type, const TRecString& material);
+
+// "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\"" (UTF-8), with
+// `last` ("and ") before the last name when it is given.
+std::string Type2MaterialNames(std::string_view last = "");
+
+// A strength table's rows, (DPR mm, RM N/mm²), in the file's order.
+using TStrengthRows = std::vector<std::pair<double, double>>;
+
+// The rows of a strength table image as the calculations read its fields:
+// every record the file holds, and one blank record for those the header
+// counts beyond them (all blank alike). nullopt when the bytes are no
+// table the library can open, or the header counts no record.
+std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image);
+
+// A wire's tensile strength, or why it has none.
+struct TWireRm {
+  std::optional<double> Rm;  // N/mm²
+  std::string Why;           // when there is none, for the checks that need it
+};
+
+// Rm of wire d from the rows of `file`: the first row whose diameter is
+// not below d, so a wire between two rows takes the thicker one's, and a
+// wire thinner than the first row the first row's (thinner wire is
+// stronger: the safe side). A wire thicker than every row has none: the
+// strength falls with the diameter and the last row's figure would
+// overstate it. A row whose RM is not above 0 gives none either.
+TWireRm RmOfWire(std::span<const std::pair<double, double>> rows, double d, std::string_view file);
+
+}  // namespace torsvit
