@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
+#include <optional>
 
 #include "io/texttable.h"
 #include "run/explain.h"
@@ -17,96 +17,31 @@ using TJson = nlohmann::ordered_json;
 
 }  // namespace
 
-struct TRmTables::TTable {
-  TTableView View;
-  bool Opened = false;
-  // Rm and where it came from, by wire: a design's candidates and a
-  // batch's tasks ask for the same catalogue wires again and again.
-  std::unordered_map<double, std::pair<double, std::string>> ByWire;
-};
-
 TRmTables::TRmTables(TPlatform& p) : platform_(p) {}
 TRmTables::~TRmTables() = default;
 
-TRmTables::TTable& TRmTables::Of(const std::string& path) {
-  auto& t = tables_[path];
-  if (!t) {
-    t = std::make_unique<TTable>();
+const TStrengthRows* TRmTables::Rows(const std::string& path) {
+  auto found = tables_.find(path);
+  if (found == tables_.end()) {
     auto bytes = platform_.ReadWholeFile(path);
-    t->Opened = bytes && t->View.Open(std::move(*bytes)) && t->View.RecordCount() > 0;
+    std::optional<TStrengthRows> rows;
+    if (bytes) rows = ReadStrengthRows(std::move(*bytes));
+    found = tables_.emplace(path, std::move(rows)).first;
   }
-  return *t;
+  return found->second ? &*found->second : nullptr;
 }
 
 namespace {
 
-// Bounds what a table keeps of its lookups: tasks of wires all different
-// would otherwise grow it without end.
-constexpr std::size_t kKeptWires = 4096;
-
-// Where the tensile strength of a wire comes from when the task gives no
-// Rm: the strength table the library's rule reads, record by record as
-// its lookup finds them.
-class TRmSource {
+// The strength tables of the task's folder.
+class TTablesOfTask : public TStrengthTableSource {
  public:
-  TRmSource(const TOutcome& o, TRmTables& tables) {
-    if (o.Standard.Rm) {
-      rm_ = *o.Standard.Rm;
-      from_ = "the task's Rm";
-      return;
-    }
-    const auto file = StrengthTableOf(o.Input);
-    if (!file) {
-      why_ = o.Input.UseInpTau
-                 ? "no tensile strength given (the task's own strength InpTau is no Rm; give Rm)"
-                 : "no tensile strength given (this class and spring type read no strength "
-                   "table; give Rm)";
-      return;
-    }
-    file_ = *file;
-    table_ = &tables.Of(o.TablesDir + *file);
-    opened_ = table_->Opened;
-    if (!opened_) why_ = "no tensile strength: the strength table " + *file + " cannot be read";
-  }
-
-  // Rm for wire d, or nullopt with the reason in `why`.
-  std::optional<double> For(double d, std::string& why, std::string& from) {
-    from = from_;
-    if (rm_) return rm_;
-    if (!opened_) {
-      why = why_;
-      return std::nullopt;
-    }
-    const auto kept = table_->ByWire.find(d);
-    if (kept != table_->ByWire.end()) {
-      from = kept->second.second;
-      return kept->second.first;
-    }
-    const double rm = table_->View.Number(table_->View.Locate("DPR", d), "RM");
-    if (!(rm > 0)) {
-      why = "no tensile strength: " + file_ + " gives no RM for " + ShortNumber(d) + " mm wire";
-      return std::nullopt;
-    }
-    from = "\"RM\" of " + file_ + " for " + ShortNumber(d) + " mm wire";
-    if (std::isfinite(d)) {
-      if (table_->ByWire.size() >= kKeptWires) table_->ByWire.clear();
-      table_->ByWire.emplace(d, std::make_pair(rm, from));
-    }
-    return rm;
-  }
-
-  // The fatigue table's wire kind of the strength table read.
-  TWireKind Kind() const {
-    if (file_ == "spces004.DBF") return TWireKind::OilTempered;
-    if (file_.empty()) return TWireKind::Unknown;
-    return TWireKind::ColdDrawn;
-  }
+  TTablesOfTask(TRmTables& tables, const std::string& dir) : tables_(tables), dir_(dir) {}
+  const TStrengthRows* Rows(const std::string& file) override { return tables_.Rows(dir_ + file); }
 
  private:
-  std::optional<double> rm_;
-  std::string from_, why_, file_;
-  TRmTables::TTable* table_ = nullptr;
-  bool opened_ = false;
+  TRmTables& tables_;
+  const std::string& dir_;
 };
 
 // A field the task gave: named by the task, or (an outcome made without
@@ -117,47 +52,64 @@ bool Has(const TOutcome& o, const char* name) {
   return f != nullptr && f->Kind == TKind::Number && GetDouble(&o.Input, *f) > 0.0001;
 }
 
-TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TRmSource& rms,
-                         std::string& rmFrom) {
+// The task as a spring record, the one the verdict is worked on: a design
+// candidate's own wire, outer diameter and coils with the task's loads;
+// else the task's spring, whose wire in the pitch mode is the pitch less
+// the gap, and whose body in a verification counts the extra coils as the
+// library does.
+TSpringRec RecordOf(const TOutcome& o, const TSpringRec* row, TRecordGiven& given) {
   const TInputRec& t = o.Input;
-  TStandardInput in;
-  if (row != nullptr) {
-    // A design candidate: its own wire and coils, the task's loads.
-    in.Wire = row->Dpr1;
-    in.OuterDiameter = row->D1;
-    in.Coils = row->N_Spire;
-  } else {
-    in.OuterDiameter = t.D1;
-    const bool pitch = o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_PITCH;
-    in.Wire = pitch ? t.T - t.Clearance : t.Dpr1;
-    // The body's coils as the task gives them; a verification counts the
-    // extra coils into the body as the library does.
-    if (o.Command == TCommand::Verify)
-      in.Coils = t.N_Spire + t.N_SpireA + t.N_SpireX;
-    else if (Has(o, "N_Spire") &&
-             !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
-      in.Coils = t.N_Spire;
-    if (Has(o, "T3")) in.T3 = t.T3;
-  }
-  in.Leg1 = o.Standard.Leg1.value_or(0);
-  in.Leg2 = o.Standard.Leg2.value_or(0);
-  in.E = t.E;
-  in.Density = t.Ro;
-  in.Gap = t.Clearance;
-  const double moments[4] = {t.M0, t.M1, t.M2, t.M3};
+  TSpringRec r{};
+  r.Klass_Spring = t.Klass_Spring;
+  r.Typ_Spring = t.Typ_Spring;
+  r.Mat_Spring = t.Mat_Spring;
+  r.E = t.E;
+  r.Ro = t.Ro;
+  r.Clearance = t.Clearance;
+  r.ResursN = t.ResursN;
+  r.M0 = t.M0;
+  r.M1 = t.M1;
+  r.M2 = t.M2;
+  r.M3 = t.M3;
   const char* names[4] = {"M0", "M1", "M2", "M3"};
-  for (int i = 0; i < 4; ++i)
-    if (Has(o, names[i])) in.M[i] = moments[i];
-  in.Arbor = o.Standard.Arbor;
-  in.BodySpace = o.Standard.BodySpace;
-  in.ResursN = t.ResursN;
-  in.ShotPeened = o.Standard.ShotPeened;
+  for (int i = 0; i < 4; ++i) given.M[i] = Has(o, names[i]);
+  if (row != nullptr) {
+    r.Dpr1 = row->Dpr1;
+    r.D1 = row->D1;
+    r.N_Spire = row->N_Spire;
+    given.Coils = true;
+    return r;
+  }
+  r.D1 = t.D1;
+  const bool pitch = o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_PITCH;
+  r.Dpr1 = pitch ? t.T - t.Clearance : t.Dpr1;
+  given.Coils = true;
+  if (o.Command == TCommand::Verify)
+    r.N_Spire = t.N_Spire + t.N_SpireA + t.N_SpireX;
+  else if (Has(o, "N_Spire") && !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
+    r.N_Spire = t.N_Spire;
+  else
+    given.Coils = false;
+  given.T3 = Has(o, "T3");
+  r.T3 = t.T3;
+  return r;
+}
+
+TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTableSource& tables) {
+  TRecordGiven given;
+  const TSpringRec r = RecordOf(o, row, given);
+  TStandardExtras x;
+  x.Leg1 = o.Standard.Leg1.value_or(0);
+  x.Leg2 = o.Standard.Leg2.value_or(0);
+  x.Arbor = o.Standard.Arbor;
+  x.BodySpace = o.Standard.BodySpace;
+  x.Rm = o.Standard.Rm;
+  x.ShotPeened = o.Standard.ShotPeened;
   // The task's key counts 0 not given, 1 left, 2 right, as TWinding does.
   static_assert(static_cast<int>(TWinding::Left) == 1 && static_cast<int>(TWinding::Right) == 2);
-  in.Winding = static_cast<TWinding>(o.Standard.Winding);
-  in.Kind = rms.Kind();
-  in.Rm = rms.For(in.Wire, in.NoRmReason, rmFrom);
-  return in;
+  x.Winding = static_cast<TWinding>(o.Standard.Winding);
+  x.OwnStrength = o.Input.UseInpTau != 0;
+  return StandardInputOfRecord(r, given, x, tables);
 }
 
 std::string Cell(double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; }
@@ -212,9 +164,8 @@ std::string StandardPart(const TStandardResult& r) {
 
 TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row) {
   TRmTables tables(SystemPlatform());
-  TRmSource rms(o, tables);
-  std::string from;
-  return InputWith(o, row, rms, from);
+  TTablesOfTask source(tables, o.TablesDir);
+  return InputWith(o, row, source);
 }
 
 std::vector<TStandardShown> StandardOutcome(const TOutcome& o) {
@@ -224,13 +175,12 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o) {
 
 std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables) {
   std::vector<TStandardShown> all;
-  TRmSource rms(o, tables);
-  std::string from;
+  TTablesOfTask source(tables, o.TablesDir);
   if (o.Command == TCommand::Design) {
     for (const TShownSpring& s : ShownSprings(o))
-      all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, rms, from))});
+      all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, source))});
   } else {
-    all.push_back({0, StandardVerdict(InputWith(o, nullptr, rms, from))});
+    all.push_back({0, StandardVerdict(InputWith(o, nullptr, source))});
   }
   return all;
 }

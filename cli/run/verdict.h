@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/calls.h"
 #include "engine.h"
+#include "run/calls.h"
 
 namespace torsvit::cli {
 
@@ -23,10 +23,10 @@ struct TStandardShown {
 };
 
 // The strength tables the standard-based check reads its Rm from, read
-// through a platform: each table is opened once and each wire's Rm looked
-// up once, for as long as the object lives. One outcome has one of its
-// own; a batch's worker keeps one for the batch, whose tables stay as
-// they were at its start.
+// through a platform: each table is opened and its rows read once, for as
+// long as the object lives. One outcome has one of its own; a batch's
+// worker keeps one for the batch, whose tables stay as they were at its
+// start.
 class TRmTables {
  public:
   explicit TRmTables(TPlatform& p);
@@ -34,12 +34,12 @@ class TRmTables {
   TRmTables(const TRmTables&) = delete;
   TRmTables& operator=(const TRmTables&) = delete;
 
-  struct TTable;
-  TTable& Of(const std::string& path);
+  // The rows of the table at path, or null when it cannot be read.
+  const TStrengthRows* Rows(const std::string& path);
 
  private:
   TPlatform& platform_;
-  std::map<std::string, std::unique_ptr<TTable>> tables_;
+  std::map<std::string, std::optional<TStrengthRows>> tables_;
 };
 
 // The standard-based result of each spring the outcome offers: every kept
@@ -51,7 +51,8 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o);
 
 // The input of the standard-based module for the task's own spring, or
 // for a design candidate `row`; the tensile strength from the task's Rm,
-// else the "RM" of the strength table record the library's lookup uses.
+// else by the strength tables' rule (RmOfWire) from the table the task's
+// material reads.
 TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row);
 
 // "library: admissible by its own tests; EN 13906-3: fails: stress at M0

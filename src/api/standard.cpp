@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The engineer's verdict on a spring record: the record and the host's
-// extras made into the standard module's input, the tensile strength
-// taken, when the host gives none, from the strength table the record's
-// material rule reads (the "RM" before the class factor), as the torsvit
-// command takes it.
+// extras made into the standard module's input as the torsvit command
+// makes it (StandardInputOfRecord), the tensile strength taken, when the
+// host gives none, from the strength table the record's material rule
+// reads (the "RM" before the class factor).
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,8 +13,8 @@
 
 #include "api/context_state.h"
 #include "core/absent.h"
-#include "materials/dbase.h"
-#include "materials/strength.h"
+#include "materials/strength_tables.h"
+#include "standard/record_input.h"
 
 using torsvit::TStandardInput;
 
@@ -23,86 +23,53 @@ namespace {
 // A working moment is given when the transfer would not read it as absent.
 bool Given(double v) { return v > torsvit::kAbsent; }
 
-// The record's own material rule as the strength lookup applies it; the
-// record does not say whether its strength was the designer's own, so the
-// table of its class and type is read either way.
-const char* TableOf(const TSpringRec& r) {
-  TInputRec rule{};
-  rule.Klass_Spring = r.Klass_Spring;
-  rule.Typ_Spring = r.Typ_Spring;
-  rule.Mat_Spring = r.Mat_Spring;
-  return torsvit::StrengthTableFile(rule);
-}
+// The strength tables of the context's folder, each read when asked for.
+class TContextTables : public torsvit::TStrengthTableSource {
+ public:
+  explicit TContextTables(torsvit::TContextPlatform& p) : platform_(p) {}
+  const torsvit::TStrengthRows* Rows(const std::string& file) override {
+    auto bytes = platform_.ReadWholeFile(platform_.Folder() + file);
+    if (!bytes) return nullptr;
+    rows_ = torsvit::ReadStrengthRows(std::move(*bytes));
+    return rows_ ? &*rows_ : nullptr;
+  }
 
-std::optional<double> TableRm(torsvit::TContextPlatform& p, const char* file, double wire,
-                              std::string& why) {
-  if (file == nullptr) {
-    why =
-        "no tensile strength given (this class and spring type read no strength table; "
-        "give Rm)";
-    return std::nullopt;
-  }
-  auto bytes = p.ReadWholeFile(p.Folder() + file);
-  torsvit::TDbfTable table;
-  if (!bytes ||
-      !torsvit::DbfOpenImage(
-          table, std::make_shared<const std::vector<unsigned char>>(std::move(*bytes))) ||
-      table.RecordCount <= 0) {
-    why = std::string("no tensile strength: the strength table ") + file + " cannot be read";
-    return std::nullopt;
-  }
-  torsvit::DbfLocate(table, "DPR", wire);
-  const double rm = torsvit::DbfFieldNumber(table, "RM");
-  if (!(rm > 0)) {
-    why = std::string("no tensile strength: ") + file + " gives no RM for this wire";
-    return std::nullopt;
-  }
-  return rm;
-}
+ private:
+  torsvit::TContextPlatform& platform_;
+  std::optional<torsvit::TStrengthRows> rows_;
+};
 
 TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
                        const torsvit_standard_task& t) {
-  TStandardInput in;
-  in.Wire = r.Dpr1;
-  in.OuterDiameter = r.D1;
+  torsvit::TRecordGiven given;
   // With the designer's limit moment and its angle the rate is fixed, and
   // the coils follow from it by the standard's own formula; the record's
   // N_Spire is then the library's answer to the same question.
-  if (t.LimitGiven == 0) in.Coils = r.N_Spire;
-  in.Leg1 = t.Leg1;
-  in.Leg2 = t.Leg2;
-  in.E = r.E;
-  in.Density = r.Ro;
-  in.Gap = r.Clearance;
+  given.Coils = t.LimitGiven == 0;
+  given.M[3] = given.T3 = t.LimitGiven != 0;
+  // A moment the record repeats (a verification's M1 is its M0) is one
+  // working point.
   const double moments[3] = {r.M0, r.M1, r.M2};
   for (int i = 0; i < 3; ++i) {
     bool repeated = false;
     for (int j = 0; j < i; ++j)
       repeated = repeated || (Given(moments[j]) && moments[j] == moments[i]);
-    if (Given(moments[i]) && !repeated) in.M[i] = moments[i];
+    given.M[i] = Given(moments[i]) && !repeated;
   }
-  if (t.LimitGiven != 0) {
-    in.M[3] = r.M3;
-    in.T3 = r.T3;
-  }
-  if (t.Arbor > 0) in.Arbor = t.Arbor;
-  if (t.BodySpace > 0) in.BodySpace = t.BodySpace;
-  in.ResursN = r.ResursN;
-  in.ShotPeened = t.ShotPeened != 0;
-  in.Winding = t.Winding == TORSVIT_WINDING_LEFT    ? torsvit::TWinding::Left
-               : t.Winding == TORSVIT_WINDING_RIGHT ? torsvit::TWinding::Right
-                                                    : torsvit::TWinding::Unknown;
-  const char* file = TableOf(r);
-  // The fatigue figures tell the oil-tempered valve-spring wire of the
-  // last table from the cold-drawn wires of the others.
-  in.Kind = file == nullptr                          ? torsvit::TWireKind::Unknown
-            : std::strcmp(file, "spces004.DBF") == 0 ? torsvit::TWireKind::OilTempered
-                                                     : torsvit::TWireKind::ColdDrawn;
-  if (t.Rm > 0)
-    in.Rm = t.Rm;
-  else
-    in.Rm = TableRm(p, file, in.Wire, in.NoRmReason);
-  return in;
+  torsvit::TStandardExtras x;
+  x.Leg1 = t.Leg1;
+  x.Leg2 = t.Leg2;
+  if (t.Arbor > 0) x.Arbor = t.Arbor;
+  if (t.BodySpace > 0) x.BodySpace = t.BodySpace;
+  if (t.Rm > 0) x.Rm = t.Rm;
+  x.ShotPeened = t.ShotPeened != 0;
+  x.Winding = t.Winding == TORSVIT_WINDING_LEFT    ? torsvit::TWinding::Left
+              : t.Winding == TORSVIT_WINDING_RIGHT ? torsvit::TWinding::Right
+                                                   : torsvit::TWinding::Unknown;
+  // The record does not say whether its strength was the designer's own,
+  // so the table of its class, type and material is read either way.
+  TContextTables tables(p);
+  return torsvit::StandardInputOfRecord(r, given, x, tables);
 }
 
 int32_t VerdictCode(torsvit::TVerdict v) {

@@ -4,6 +4,7 @@
 // the standard's figures in every output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,75 @@ TEST(Verdict, OwnStrengthWithoutRmIsNotCheckedNeverPassed) {
             0);
 }
 
+// Found 2027 (issue 24): the verdict lent the 3.6 mm row of spces002.DBF
+// (1520 N/mm²) to a 5 mm wire and passed its stress, while the sizing
+// search refused the same wire. One rule now: past a table's last row no
+// strength, and the checks say why.
+TEST(Verdict, WireThickerThanItsStrengthTableHasNoStrength) {
+  const std::vector<std::string> task = {
+      "verify", "--D1",           "60",   "--Dpr1",       "5",    "--N_Spire",    "8",
+      "--E",    "206000",         "--Ro", "7850",         "--M0", "5000",         "--rGhd",
+      "2000",   "--Klass_Spring", "2",    "--Typ_Spring", "2",    "--Mat_Spring", "Проволока Б-2"};
+  std::vector<std::string> asJson = task;
+  asJson.insert(asJson.end(), {"--format", "json"});
+  // The library refuses the index; the standard's checks are made anyway.
+  const json st = RunCli(asJson).Json().at("standard");
+  EXPECT_EQ(st.at("verdict"), "not checked");
+  EXPECT_TRUE(st.at("allowable").is_null());
+  const json* stress = Check(st, "stress at M0");
+  ASSERT_NE(stress, nullptr);
+  EXPECT_EQ(stress->at("status"), "not checked");
+  EXPECT_EQ(stress->at("text"),
+            "stress at M0: not checked: 5 mm is thicker than the table's last row, 3.6 mm");
+  // The same wire inside the table takes the row that reaches it: 3.6 mm
+  // is the last row itself.
+  std::vector<std::string> inside = asJson;
+  inside[4] = "3.6";
+  const json in = RunCli(inside).Json().at("standard");
+  EXPECT_DOUBLE_EQ(in.at("allowable").get<double>(), 0.7 * 1520);
+  // The search refuses such wires alike, in the same words (its best
+  // ranked one is 4 mm).
+  const TRun size = RunCli({"size", "--M2", "5000", "--AngleN", "30", "--D1", "60", "--materials",
+                            "spces002", "--explain"});
+  EXPECT_NE(size.Out.find("stress at M2: not checked: 4 mm is thicker than the table's last "
+                          "row, 3.6 mm"),
+            std::string::npos)
+      << size.Out;
+}
+
+// Found 2027 (issue 24): giving the table's own figure as --Rm dropped the
+// wire kind, and the fatigue check could not run.
+TEST(Verdict, AnExplicitRmKeepsTheMaterialsWireKind) {
+  const std::vector<std::string> task = {
+      "verify",         "--Dpr1", "2",         "--D1",   "20",       "--N_Spire",    "10",
+      "--M0",           "100",    "--M1",      "100",    "--M2",     "300",          "--E",
+      "206000",         "--Ro",   "7850",      "--rGhd", "1000",     "--Typ_Spring", "1",
+      "--Klass_Spring", "2",      "--ResursN", "300000", "--format", "json"};
+  for (const bool rm : {false, true}) {
+    std::vector<std::string> t = task;
+    if (rm) t.insert(t.end(), {"--Rm", "1760"});
+    const TRun run = RunCli(t);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const json st = run.Json().at("standard");
+    const json* fatigue = Check(st, "fatigue stroke");
+    ASSERT_NE(fatigue, nullptr) << st.dump();
+    EXPECT_EQ(fatigue->at("status"), "pass") << rm;
+    EXPECT_EQ(st.at("verdict"), "pass") << rm;
+  }
+  // The oil-tempered table's kind stays too: its column of the fatigue
+  // table, from the lowest working stress (at 100 N·mm) to Rm.
+  std::vector<std::string> t = task;
+  const auto type = std::find(t.begin(), t.end(), "--Typ_Spring");
+  ASSERT_NE(type, t.end());
+  *(type + 1) = "2";
+  t.insert(t.end(), {"--Rm", "1760", "--Mat_Spring", "51ХФА-Ш"});
+  const TRun oil = RunCli(t);
+  ASSERT_EQ(oil.Status, 0) << oil.Err;
+  const json st = oil.Json().at("standard");
+  const double low = 9.07 / 8.25 * 32 * 100 / (M_PI * 8);
+  const double share = 0.55 + (0.53 - 0.55) * std::log10(3.0);
+  EXPECT_NEAR(st.at("fatigue_permissible_stroke").get<double>(), share * (1760 - low), 1e-9);
+}
 TEST(Verdict, UserCoilsWithTheLimitMomentBelowM2Fails) {
   const TRun run =
       RunCli({"user", "--task", Example("user-coils.json"), "--M3", "300", "--format", "json"});

@@ -149,12 +149,18 @@ TEST(Report, VerdictOfBothAnswersComesFirst) {
   TCalcLib lib;
   cli::TOutcome o = TracedDesign(lib.State(), DesignTask());
   o.Standard.Rm = 1700;
+  // The designer's Rm keeps the material's wire kind: the fatigue check runs.
+  EXPECT_NE(Report(o).find("<p class='verdict pass'>Row 0: library: 2 candidate(s) kept by its "
+                           "own tests; EN 13906-3: passes</p>"),
+            std::string::npos);
+  o.Input.UseInpTau = 1;
   const std::string html = Report(o);
   const auto verdict = html.find("<h2>Verdict</h2>");
   ASSERT_NE(verdict, std::string::npos);
   EXPECT_LT(verdict, html.find("<h2>Task</h2>"));
-  // The fixture's own strength names no wire kind for the fatigue life it
-  // asks: no pass, and the page says why.
+  // A designer's own strength InpTau stands for a material no table names,
+  // so no wire kind for the fatigue life the task asks: no pass, and the
+  // page says why.
   EXPECT_NE(html.find("<p class='verdict open'>Row 0: library: 2 candidate(s) kept by its own "
                       "tests; EN 13906-3: not checked: fatigue: the wire kind is not known"),
             std::string::npos)

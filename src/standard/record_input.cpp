@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+#include "standard/record_input.h"
+
+namespace torsvit {
+
+void TakeStrength(TStandardInput& in, const TSpringRec& r, const TStandardExtras& x,
+                  TStrengthTableSource& tables) {
+  const TStrengthTable* table =
+      x.OwnStrength ? nullptr : StrengthTableOfRule(r.Klass_Spring, r.Typ_Spring, r.Mat_Spring);
+  // The fatigue figures tell the wire's kind by its table, which the
+  // designer's own Rm does not change: the material stays what it is.
+  in.Kind = table == nullptr ? TWireKind::Unknown : table->Kind;
+  if (x.Rm) {
+    in.Rm = x.Rm;
+    return;
+  }
+  if (table == nullptr) {
+    in.NoRmReason =
+        x.OwnStrength
+            ? "no tensile strength given (the task's own strength InpTau is no Rm; give Rm)"
+            : "no tensile strength given (this class and spring type read no strength table; "
+              "give Rm)";
+    return;
+  }
+  const TStrengthRows* rows = tables.Rows(table->File);
+  if (rows == nullptr) {
+    in.NoRmReason =
+        std::string("no tensile strength: the strength table ") + table->File + " cannot be read";
+    return;
+  }
+  TWireRm rm = RmOfWire(*rows, in.Wire, table->File);
+  in.Rm = rm.Rm;
+  in.NoRmReason = std::move(rm.Why);
+}
+
+TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& given,
+                                     const TStandardExtras& x, TStrengthTableSource& tables) {
+  TStandardInput in;
+  in.Wire = r.Dpr1;
+  in.OuterDiameter = r.D1;
+  if (given.Coils) in.Coils = r.N_Spire;
+  if (given.T3) in.T3 = r.T3;
+  in.Leg1 = x.Leg1;
+  in.Leg2 = x.Leg2;
+  in.E = r.E;
+  in.Density = r.Ro;
+  in.Gap = r.Clearance;
+  const double moments[4] = {r.M0, r.M1, r.M2, r.M3};
+  for (int i = 0; i < 4; ++i)
+    if (given.M[i]) in.M[i] = moments[i];
+  in.Arbor = x.Arbor;
+  in.BodySpace = x.BodySpace;
+  in.ResursN = r.ResursN;
+  in.ShotPeened = x.ShotPeened;
+  in.Winding = x.Winding;
+  TakeStrength(in, r, x, tables);
+  return in;
+}
+
+}  // namespace torsvit
