@@ -26,7 +26,26 @@ constexpr const char* kSpace = "Constraints";
 constexpr const char* kSearch = "Search";
 constexpr const char* kOut = "Output";
 
-constexpr TSizeOption kOptions[] = {
+// "spces001, spces002, spces003, spces004": the shipped strength tables
+// as --materials names them, with sep between.
+std::string MaterialNames(const char* sep) {
+  std::string names;
+  for (const TStrengthTable& t : StrengthTables()) {
+    std::string stem = t.File;
+    stem = stem.substr(0, stem.find('.'));
+    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    names += (names.empty() ? "" : sep) + stem;
+  }
+  return names;
+}
+
+const char* MaterialsMeaning() {
+  static const std::string meaning =
+      "strength tables to search, by file: " + MaterialNames(",") + " or all (default spces001)";
+  return meaning.c_str();
+}
+
+const TSizeOption kOptions[] = {
     {"M1", "NUMBER", "lower working moment [N·mm] (default: from the free spring)", kPoints},
     {"M2", "NUMBER", "upper working moment [N·mm]", kPoints},
     {"F1", "NUMBER", "lower working force at the arm instead of M1 [N]", kPoints},
@@ -52,10 +71,7 @@ constexpr TSizeOption kOptions[] = {
     {"ResursN", "NUMBER", "required load cycles; 10⁴ to 10⁶ adds the fatigue check", kSpace},
     {"ShotPeened", "0|1", "1: shot peened (fatigue check)", kSpace},
     {"Winding", "left|right", "winding sense (shown; no figure depends on it)", kSpace},
-    {"materials", "LIST",
-     "strength tables to search, by file: spces001,spces002,spces003,spces004 or all "
-     "(default spces001)",
-     kSearch},
+    {"materials", "LIST", MaterialsMeaning(), kSearch},
     {"Rm", "NUMBER", "an own tensile strength for every wire instead of the tables [N/mm²]",
      kSearch},
     {"E", "NUMBER", "elastic modulus for every material [N/mm²] (default: the material's)",
@@ -87,33 +103,6 @@ constexpr TSizeOption kOptions[] = {
     {"task", "FILE", "JSON task file with these option names as keys; - reads standard input",
      kOut},
 };
-
-// The shipped strength tables, and what the tables do not tell: modulus,
-// density and the wire's kind for the fatigue figures (data/derived/
-// SOURCES.md names where each comes from).
-struct TTableMaterial {
-  const char* File;
-  const char* Grade;
-  double E, Density;
-  TWireKind Kind;
-  int32_t Type;          // the library's spring type for this table
-  const char* Material;  // the library's material name (UTF-8), for type 2
-};
-constexpr TTableMaterial kTables[] = {
-    {"spces001.DBF", "EN 10270-1 SM", 206000, 7850, TWireKind::ColdDrawn, 1, ""},
-    {"spces002.DBF", "GOST 9389-75 class 2", 206000, 7850, TWireKind::ColdDrawn, 2,
-     "Проволока Б-2"},
-    {"spces003.DBF", "GOST 9389-75 class 2A", 206000, 7850, TWireKind::ColdDrawn, 2,
-     "Проволока Б-2А-П"},
-    {"spces004.DBF", "51ХФА (Cr-V, oil-tempered)", 206000, 7800, TWireKind::OilTempered, 2,
-     "51ХФА-Ш"},
-};
-
-const TTableMaterial* TableByFile(const std::string& file) {
-  for (const auto& t : kTables)
-    if (file == t.File) return &t;
-  return nullptr;
-}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -169,7 +158,9 @@ std::vector<double> ReadCatalogue(const std::string& dir) {
   return wires;
 }
 
-TSizingMaterial ReadMaterial(const std::string& dir, const TTableMaterial& t) {
+// A shipped strength table's rows, with what the table does not tell:
+// modulus, density and the wire's kind for the fatigue figures.
+TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
   TTableView view;
   OpenTable(view, dir, t.File);
   if (!view.HasField("RM")) throw TInputError(std::string("--tables: ") + t.File + " has no RM");
@@ -291,22 +282,19 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
       if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
         item = item.substr(0, item.size() - 4);
       if (item == "all") {
-        for (const auto& tm : kTables) files.push_back(tm.File);
+        for (const TStrengthTable& tm : StrengthTables()) files.push_back(tm.File);
         continue;
       }
-      const TTableMaterial* found = nullptr;
-      for (const auto& tm : kTables)
-        if (item + ".dbf" == Lower(tm.File)) found = &tm;
+      const TStrengthTable* found = StrengthTableByFile(item + ".dbf");
       if (found == nullptr)
-        throw TInputError("--materials: \"" + item +
-                          "\" is no strength table (spces001, spces002, spces003, spces004 "
-                          "or all)");
+        throw TInputError("--materials: \"" + item + "\" is no strength table (" +
+                          MaterialNames(", ") + " or all)");
       files.push_back(found->File);
     }
     if (files.empty()) throw TInputError("--materials: no material named");
     for (const std::string& f : files) {
       if (std::find(r.TableFiles.begin(), r.TableFiles.end(), f) != r.TableFiles.end()) continue;
-      t.Materials.push_back(ReadMaterial(tablesDir, *TableByFile(f)));
+      t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
       r.TableFiles.push_back(f);
     }
   }
@@ -501,7 +489,7 @@ TLibraryRow VerifyByLibrary(const TSizeRequest& rq, const TSizingSpring& s, TEng
     set("InpTau", Text17(*rq.Library.InpTau));
     set("Typ_Spring", "1");
   } else {
-    const TTableMaterial* tm = TableByFile(file);
+    const TStrengthTable* tm = StrengthTableByFile(file);
     set("Typ_Spring", std::to_string(tm->Type));
     if (*tm->Material != '\0') set("Mat_Spring", tm->Material);
   }

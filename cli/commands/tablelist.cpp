@@ -21,24 +21,32 @@ namespace torsvit::cli {
 namespace {
 
 struct TKnownTable {
-  const char* File;
-  const char* Role;
+  std::string File;
+  std::string Role;
   bool Catalogue;
 };
 
-constexpr TKnownTable kTables[] = {
-    {"spces000.DBF", "wire catalogue (design)", true},
-    {"spces001.DBF", "strength, spring type 1, any material", false},
-    {"spces002.DBF", "strength, spring type 2, \"Проволока Б-2\"", false},
-    {"spces003.DBF", "strength, spring type 2, \"Проволока Б-2А-П\"", false},
-    {"spces004.DBF", "strength, spring type 2, \"51ХФА-Ш\"", false},
-};
+// The wire catalogue, then every strength table with the rule that reads
+// it.
+const std::vector<TKnownTable>& KnownTables() {
+  static const std::vector<TKnownTable> known = [] {
+    std::vector<TKnownTable> k = {{"spces000.DBF", "wire catalogue (design)", true}};
+    for (const TStrengthTable& t : StrengthTables())
+      k.push_back({t.File,
+                   "strength, spring type " + std::to_string(t.Type) + ", " +
+                       (*t.Material == '\0' ? std::string("any material")
+                                            : "\"" + std::string(t.Material) + "\""),
+                   false});
+    return k;
+  }();
+  return known;
+}
 
 }  // namespace
 
 std::vector<std::string> LibraryTableFiles() {
   std::vector<std::string> names;
-  for (const auto& t : kTables) names.push_back(t.File);
+  for (const TKnownTable& t : KnownTables()) names.push_back(t.File);
   return names;
 }
 
@@ -172,7 +180,7 @@ TTableReport Inspect(const std::string& dir, const TKnownTable& known) {
 
 std::vector<TTableReport> InspectTables(const std::string& dir) {
   std::vector<TTableReport> reports;
-  for (const TKnownTable& known : kTables) reports.push_back(Inspect(dir, known));
+  for (const TKnownTable& known : KnownTables()) reports.push_back(Inspect(dir, known));
   return reports;
 }
 

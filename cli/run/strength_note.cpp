@@ -45,8 +45,8 @@ std::string WhyStrengthIsZero(TPlatform& p, const std::string& dir, const TInput
     if (klass == 3 && (type == 2 || type == 3)) return {};
     if ((klass == 1 || klass == 2) && type == 2)
       return "the material \"" + RecStringUtf8(task.Mat_Spring) +
-             "\" has no strength table for spring type 2 (the materials with one are "
-             "\"Проволока Б-2\", \"Проволока Б-2А-П\" and \"51ХФА-Ш\")";
+             "\" has no strength table for spring type 2 (the materials with one are " +
+             Type2MaterialNames("and") + ")";
     return "spring class " + std::to_string(klass) + " has no strength for spring type " +
            std::to_string(type);
   }

@@ -17,6 +17,7 @@
 #include "../core/absent.h"
 #include "../core/trace.h"
 #include "../platform/platform.h"
+#include "../standard/formulas.h"
 #include "../standard/record_input.h"
 #include "../standard/sizing.h"
 #include "../standard/standard.h"

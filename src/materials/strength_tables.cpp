@@ -80,7 +80,7 @@ std::string Type2MaterialNames(std::string_view last) {
   for (const TStrengthTable& t : kTables) left += t.Type == 2 ? 1 : 0;
   for (const TStrengthTable& t : kTables) {
     if (t.Type != 2) continue;
-    if (!names.empty()) names += left == 1 && !last.empty() ? " " + std::string(last) : ", ";
+    if (!names.empty()) names += left == 1 && !last.empty() ? " " + std::string(last) + " " : ", ";
     names += "\"" + std::string(t.Material) + "\"";
     --left;
   }

@@ -55,8 +55,8 @@ const TStrengthTable* Type2TableOf(std::string_view material1251);
 // The designer's own strength (UseInpTau) is the caller's to weigh.
 const TStrengthTable* StrengthTableOfRule(int32_t klass, int32_t type, const TRecString& material);
 
-// "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\"" (UTF-8), with
-// `last` ("and ") before the last name when it is given.
+// "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\"" (UTF-8); with
+// last ("and") that word in place of the last comma.
 std::string Type2MaterialNames(std::string_view last = "");
 
 // A strength table's rows, (DPR mm, RM N/mm²), in the file's order.

@@ -3,10 +3,10 @@
 // torsion spring of round wire by EN 13906-3, and the checks a designer
 // makes before ordering one (stress at each working moment, the limit
 // moment and its angle, the index, the arbor, the space for the body, the
-// fatigue life). It works from the task alone, with its own formulas, so a
-// spring the library refuses still gets its figures, and nothing the
-// library's own method does (its index window, its stress table, its
-// length and mass figures) enters here.
+// fatigue life). It works from the task alone, with the standard's
+// formulas (formulas.h), so a spring the library refuses still gets its
+// figures, and nothing the library's own method does (its index window,
+// its stress table, its length and mass figures) enters here.
 //
 // Every formula and every published figure used is listed with its source
 // in data/derived/SOURCES.md.
