@@ -388,7 +388,49 @@ TEST(Sizing, StrengthTableIsNotStretchedToThickerWire) {
   thick.Coils = 10;
   const TStandardResult v = StandardVerdict(SizingInput(t, thick));
   EXPECT_EQ(v.Verdict, TVerdict::NotChecked);
+  EXPECT_EQ(v.Checks.front().Reason, "4 mm is thicker than the table's last row, 3.6 mm");
   EXPECT_EQ(SizingFailures(t, thick), std::vector<TSizingCheck>{TSizingCheck::Strength});
+}
+
+// The verdict's checks count as the sizing's by their ids: one spring,
+// loaded and constrained so that one kind of check fails at a time.
+TEST(Sizing, EachVerdictCheckCountsAsItsOwnSizingCheck) {
+  TSizingTask base = BaseTask();
+  base.Tolerance = 0.01;
+  TSizingSpring s;
+  s.Wire = 2;
+  s.OuterDiameter = 20;
+  s.Coils = 8;
+  base.M2 = 1;
+  const TStandardResult unit = StandardVerdict(SizingInput(base, s));
+  const double rm = unit.Allowable / 0.7;
+  const auto moment = [&](double shareOfRm) { return shareOfRm * rm / unit.StressPerMoment; };
+  const struct {
+    const char* what;
+    double m2, cycles;
+    std::optional<double> arbor, space;
+    std::vector<TSizingCheck> fails;
+  } cases[] = {
+      {"passes", moment(0.4), 0, std::nullopt, std::nullopt, {}},
+      {"fatigue", moment(0.6), 1e6, std::nullopt, std::nullopt, {TSizingCheck::Fatigue}},
+      {"stress",
+       moment(0.8),
+       0,
+       std::nullopt,
+       std::nullopt,
+       {TSizingCheck::Stress, TSizingCheck::LimitMoment}},
+      {"arbor", moment(0.4), 0, 15.0, std::nullopt, {TSizingCheck::Arbor}},  // 16.5 > 16 mm inside
+      {"body", moment(0.4), 0, std::nullopt, 10.0, {TSizingCheck::BodySpace}},
+  };
+  for (const auto& c : cases) {
+    TSizingTask t = base;
+    t.M2 = c.m2;
+    t.Angle = c.m2 / unit.Rate;  // the stroke the spring gives: the sizing's own checks pass
+    t.ResursN = c.cycles;
+    t.Arbor = c.arbor;
+    t.BodySpace = c.space;
+    EXPECT_EQ(SizingFailures(t, s), c.fails) << c.what;
+  }
 }
 
 TEST(Sizing, RefusesTasksThatCannotBeSearched) {

@@ -242,6 +242,103 @@ TEST(StandardChecks, NoTensileStrengthGivesNotCheckedWithTheReasonNeverAPass) {
   EXPECT_TRUE(std::isnan(r.Points[0].Ratio));
 }
 
+// Checks are told apart by their id, whatever their name says of the
+// working point: the sizing search counts them by it.
+TEST(StandardChecks, EveryCheckCarriesItsId) {
+  TStandardInput in = Plain();
+  in.M[3] = 400;
+  in.T3 = 200;
+  in.Arbor = 10;
+  in.BodySpace = 30;
+  in.ResursN = 1e5;
+  in.Kind = TWireKind::ColdDrawn;
+  const TStandardResult r = StandardVerdict(in);
+  const struct {
+    const char* name;
+    TCheckId id;
+  } named[] = {
+      {"stress at M1", TCheckId::Stress},
+      {"stress at M2", TCheckId::Stress},
+      {"M1 against M3", TCheckId::LimitMoment},
+      {"M2 against M3", TCheckId::LimitMoment},
+      {"angle at M2 against T3", TCheckId::WorkingAngle},
+      {"spring index", TCheckId::Index},
+      {"inner diameter at M2", TCheckId::Arbor},
+      {"body length at M2", TCheckId::BodyLength},
+      {"fatigue stroke", TCheckId::Fatigue},
+  };
+  EXPECT_EQ(r.Checks.size(), std::size(named));
+  for (const auto& n : named) {
+    const TStandardCheck* c = Find(r, n.name);
+    ASSERT_NE(c, nullptr) << n.name;
+    EXPECT_EQ(c->Id, n.id) << n.name;
+  }
+  // The checks that could not run keep their ids too.
+  TStandardInput none = in;
+  none.M[1] = none.M[2] = none.M[3] = std::nullopt;
+  const TStandardResult empty = StandardVerdict(none);
+  const struct {
+    const char* name;
+    TCheckId id;
+  } unrun[] = {
+      {"stress", TCheckId::Stress},
+      {"working angle", TCheckId::WorkingAngle},
+      {"inner diameter over arbor", TCheckId::Arbor},
+      {"body length", TCheckId::BodyLength},
+      {"fatigue", TCheckId::Fatigue},
+  };
+  for (const auto& n : unrun) {
+    const TStandardCheck* c = Find(empty, n.name);
+    ASSERT_NE(c, nullptr) << n.name;
+    EXPECT_EQ(c->Id, n.id) << n.name;
+    EXPECT_EQ(c->Status, TCheckStatus::NotChecked) << n.name;
+  }
+}
+
+// The verdict is its steps: figures, points, one function per check,
+// the ranking; a caller that runs them itself gets the same answer.
+TEST(StandardChecks, TheVerdictIsItsStepsInOrder) {
+  TStandardInput in = Plain();
+  in.M[2] = 2000;  // fails the stress and the limit moment
+  in.Arbor = 10;
+  in.ResursN = 3e5;
+  in.Kind = TWireKind::OilTempered;
+  const TStandardResult whole = StandardVerdict(in);
+  TStandardResult r;
+  StandardFigures(in, r);
+  EXPECT_TRUE(r.Points.empty());
+  StandardPoints(in, r);
+  ASSERT_EQ(r.Points.size(), 2u);
+  const TCheckBasis b(in, r);
+  EXPECT_EQ(b.Top, &r.Points[1]);
+  ASSERT_NE(b.Limit, nullptr);
+  EXPECT_EQ(b.Limit->Name, "Mn");  // no M3: the standard's limit moment
+  std::vector<TStandardCheck> checks;
+  StressChecks(b, checks);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_EQ(checks[1].Status, TCheckStatus::Fail);
+  LimitMomentChecks(b, checks);
+  WorkingAngleCheck(b, checks);
+  IndexCheck(b, checks);
+  ArborCheck(b, checks);
+  const std::size_t before = checks.size();
+  BodyLengthCheck(b, checks);  // no body space asked: no check
+  EXPECT_EQ(checks.size(), before);
+  const double permissible = FatigueCheck(b, checks);
+  EXPECT_TRUE(std::isfinite(permissible));
+  EXPECT_EQ(permissible, whole.FatiguePermissible);
+  RankChecks(checks);
+  ASSERT_EQ(checks.size(), whole.Checks.size());
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    EXPECT_EQ(checks[i].Name, whole.Checks[i].Name);
+    EXPECT_EQ(checks[i].Status, whole.Checks[i].Status);
+  }
+  EXPECT_EQ(checks.front().Status, TCheckStatus::Fail);
+  EXPECT_EQ(VerdictOf(checks), TVerdict::Fail);
+  EXPECT_EQ(r.Rate, whole.Rate);
+  EXPECT_EQ(r.Points[1].InnerDiameter, whole.Points[1].InnerDiameter);
+}
+
 TEST(StandardInputs, AForceAtAnArmIsItsMoment) {
   TStandardInput moments = Plain(), forces = Plain();
   forces.M[1].reset();
