@@ -505,6 +505,46 @@ TEST(ContextStandard, ARecordsPointsStrengthAndTextsReachTheHost) {
   EXPECT_EQ(torsvit_standard(ctx, nullptr, nullptr, &r), TORSVIT_E_ARGUMENT);
 }
 
+// The context library takes Rm by the command's one rule: a 5 mm wire of
+// "Проволока Б-2", whose table ends at 3.6 mm, has none; the designer's
+// own Rm keeps the material's wire kind for the fatigue check.
+TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
+  TContext ctx;
+  TSpringRec spring{};
+  spring.Klass_Spring = 2;
+  spring.Typ_Spring = 2;
+  // "Проволока Б-2" in Windows-1251.
+  const char name[] = "\xCF\xF0\xEE\xE2\xEE\xEB\xEE\xEA\xE0\x20\xC1\x2D\x32";
+  spring.Mat_Spring.Length = sizeof name - 1;
+  std::memcpy(spring.Mat_Spring.Chars, name, sizeof name - 1);
+  spring.Dpr1 = 5;
+  spring.D1 = 60;
+  spring.N_Spire = 8;
+  spring.E = 206000;
+  spring.Ro = 7850;
+  spring.M0 = 5000;
+  torsvit_standard_result r{};
+  ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_OK);
+  EXPECT_TRUE(std::isnan(r.Allowable));
+  EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_NOT_CHECKED);
+  const torsvit_standard_check* c = torsvit_standard_check_at(ctx, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->Sentence,
+               "stress at M0: not checked: 5 mm is thicker than the table's last row, 3.6 mm");
+
+  spring.Dpr1 = 3.6;  // the last row itself
+  spring.D1 = 40;
+  spring.ResursN = 3e5;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_OK);
+  EXPECT_DOUBLE_EQ(r.Allowable, 0.7 * 1520);
+  const double fromTable = r.FatiguePermissible;
+  EXPECT_TRUE(std::isfinite(fromTable));
+  torsvit_standard_task own{};
+  own.Rm = 1520;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &own, &r), TORSVIT_OK);
+  EXPECT_DOUBLE_EQ(r.FatiguePermissible, fromTable);
+}
+
 TEST(ContextStandard, TheDesignersLimitMomentIsAPointOnlyWhenSaidSo) {
   TContext ctx;
   const TInputRec in = OwnStrength(UserCoilsTask(), 1600);
