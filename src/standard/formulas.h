@@ -32,6 +32,9 @@ inline constexpr double kRateDivisor = 3667;
 // Mean diameter D from the outer diameter and the wire, mm.
 constexpr double MeanDiameter(double outer, double d) { return outer - d; }
 
+// Spring index w = D/d.
+constexpr double SpringIndex(double D, double d) { return D / d; }
+
 // Stress correction factor q of spring index w = D/d, for the bending
 // stress of the curved wire; meant for w above 0.75.
 constexpr double StressFactor(double w) { return (w + 0.07) / (w - 0.75); }
@@ -41,6 +44,12 @@ constexpr double StressPerMoment(double q, double d) { return q * 32 / (kPi * d 
 
 // The static allowable stress of a wire of tensile strength rm, N/mm².
 constexpr double StaticAllowable(double rm) { return kStaticShare * rm; }
+
+// The moment at the static allowable, the standard's limit moment M_n:
+// the stress formula solved for M.
+constexpr double LimitMoment(double allowable, double stressPerMoment) {
+  return allowable / stressPerMoment;
+}
 
 // The legs' share of the deflection, in coils: (l1 + l2)/(3π·D).
 constexpr double LegCoils(double legs, double D) { return legs / (3 * kPi * D); }
@@ -53,6 +62,9 @@ constexpr double WireStiffness(double E, double d) { return E * d * d * d * d; }
 constexpr double Rate(double stiffness, double D, double activeCoils) {
   return stiffness / (kRateDivisor * D * activeCoils);
 }
+
+// The twist a moment gives at a rate, degrees: α = M/R.
+constexpr double AngleAt(double moment, double rate) { return moment / rate; }
 
 // The twist per active coil a moment gives, degrees: M/R = M·n_k·3667·D/(E·d⁴).
 constexpr double TwistPerActiveCoil(double moment, double stiffness, double D) {

@@ -181,7 +181,7 @@ class TWireSearch {
       const double Ed4 = WireStiffness(mat.E, d);
       const double legs = LegCoils(legLength, D);
       const auto bodyAt = [&](double n, double R) {
-        return BodyLengthAt(BodyLengthFree(n, d, t_.Gap), pitch, M2 / R);
+        return BodyLengthAt(BodyLengthFree(n, d, t_.Gap), pitch, AngleAt(M2, R));
       };
       const auto refuseRow = [&](TSizingCheck c, int64_t from, int64_t to) {
         if (to < from) return;
@@ -197,7 +197,7 @@ class TWireSearch {
         refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
         continue;
       }
-      const double w = D / d;
+      const double w = SpringIndex(D, d);
       if (!(w >= t_.IndexMin && w <= t_.IndexMax)) {
         refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
         continue;
@@ -209,7 +209,7 @@ class TWireSearch {
       // The checks of the row, alike for every coil count.
       const double perMoment = StressPerMoment(StressFactor(w), d);
       const double allowable = StaticAllowable(*rm);
-      const double limitMoment = allowable / perMoment;
+      const double limitMoment = LimitMoment(allowable, perMoment);
       const double s2 = M2 * perMoment, s1 = M1 * perMoment;
       bool near = false;
       std::optional<TSizingCheck> failed;
@@ -254,7 +254,7 @@ class TWireSearch {
       for (int64_t k = from; k <= to; ++k) {
         const double n = coils_.At(k);
         const double R = Rate(Ed4, D, n + legs);
-        const double stroke = (M2 - M1) / R;
+        const double stroke = AngleAt(M2 - M1, R);
         const double body = bodyAt(n, R);
         figures(s, n, body);
         if (!(std::fabs(stroke - asked_) <= t_.Tolerance * asked_)) {
@@ -263,7 +263,7 @@ class TWireSearch {
         }
         bool nearHere = near;
         if (t_.Arbor && !nearHere) {
-          const double inner = InnerDiameterAt(D, d, n, M2 / R);
+          const double inner = InnerDiameterAt(D, d, n, AngleAt(M2, R));
           const TJudge j = AtMost(arborLimit, inner);
           if (j == TJudge::Fail) {
             tally.Refuse(s, TSizingCheck::Arbor);
@@ -442,7 +442,7 @@ std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSp
   if (!(s.OuterDiameter - s.Wire > 0) || !(w >= t.IndexMin && w <= t.IndexMax))
     return TSizingCheck::Index;
   const double asked = AskedAngle(t);
-  const double stroke = (t.M2 - t.M1.value_or(0)) / v.Rate;
+  const double stroke = AngleAt(t.M2 - t.M1.value_or(0), v.Rate);
   if (!(std::fabs(stroke - asked) <= t.Tolerance * asked)) return TSizingCheck::Stroke;
   return std::nullopt;
 }

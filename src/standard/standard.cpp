@@ -168,7 +168,7 @@ void StandardFigures(const TStandardInput& in, TStandardResult& r) {
   const double D = MeanDiameter(D1, d);
   const bool geometry = Positive(d) && Positive(D1) && D > 0;
   r.MeanDiameter = geometry ? D : kNaN;
-  r.Index = geometry ? D / d : kNaN;
+  r.Index = geometry ? SpringIndex(D, d) : kNaN;
   r.StressFactor = geometry && r.Index > 0.75 ? StressFactor(r.Index) : kNaN;
   r.StressPerMoment = StressPerMoment(r.StressFactor, d);
 
@@ -185,7 +185,7 @@ void StandardFigures(const TStandardInput& in, TStandardResult& r) {
   r.ActiveCoils = Positive(r.Coils) ? r.Coils + legs : kNaN;
   r.Rate = Positive(in.E) && Positive(r.ActiveCoils) ? Rate(stiffness, D, r.ActiveCoils) : kNaN;
   r.Allowable = in.Rm && Positive(*in.Rm) ? StaticAllowable(*in.Rm) : kNaN;
-  r.LimitMoment = r.Allowable / r.StressPerMoment;
+  r.LimitMoment = LimitMoment(r.Allowable, r.StressPerMoment);
 
   r.BodyFree = Positive(r.Coils) ? BodyLengthFree(r.Coils, d, in.Gap) : kNaN;
   r.BodyCloseWound = Positive(r.Coils) ? BodyLengthCloseWound(r.Coils, d) : kNaN;
@@ -211,7 +211,7 @@ void StandardPoints(const TStandardInput& in, TStandardResult& r) {
     TStandardPoint p;
     p.Name = names[i];
     p.Moment = *moment[i];
-    p.Angle = p.Moment / r.Rate;
+    p.Angle = AngleAt(p.Moment, r.Rate);
     if (i == 3 && in.T3 && Positive(*in.T3)) p.Angle = *in.T3;
     p.Stress = p.Moment * r.StressPerMoment;
     p.Ratio = p.Stress / r.Allowable;
@@ -238,7 +238,7 @@ TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : I
   if (Limit == nullptr && Finite(r.LimitMoment) && Finite(r.Rate)) {
     StandardLimit.Name = "Mn";
     StandardLimit.Moment = r.LimitMoment;
-    StandardLimit.Angle = r.LimitMoment / r.Rate;
+    StandardLimit.Angle = AngleAt(r.LimitMoment, r.Rate);
     Limit = &StandardLimit;
   }
   NoRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
