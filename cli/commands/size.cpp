@@ -421,9 +421,7 @@ using TJson = nlohmann::ordered_json;
 
 const TStandardPoint& TopPoint(const TStandardResult& v) { return v.Points.back(); }
 
-double Stroke(const TSizingTask& t, const TStandardResult& v) {
-  return (t.M2 - t.M1.value_or(0)) / v.Rate;
-}
+double Stroke(const TSizingTask& t, const TStandardResult& v) { return WorkingAngleOf(t, v.Rate); }
 
 const char* ObjectiveName(TSizingObjective o) {
   switch (o) {

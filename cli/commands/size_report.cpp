@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/explain.h"
-#include "render/report.h"
 #include "commands/size.h"
+#include "render/report.h"
+#include "run/explain.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -212,7 +212,7 @@ std::string SizeReportHtml(const TSizeReport& page) {
         << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << "</td><td>"
         << N(b.Wire) << "</td><td>" << N(b.OuterDiameter) << "</td><td>" << N(b.Coils)
         << "</td><td>" << N(v.Index, 4) << "</td><td>" << N(v.Rate, 4) << "</td><td>"
-        << N((t.M2 - t.M1.value_or(0)) / v.Rate, 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
+        << N(WorkingAngleOf(t, v.Rate), 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
         << N(top.Ratio, 3) << "</td><td>" << N(top.InnerDiameter, 4) << "</td><td>"
         << N(top.BodyLength, 4) << "</td><td>" << N(v.Mass * 1000, 4) << "</td><td class='"
         << (v.Verdict == TVerdict::Pass ? "pass" : "fail") << "'>" << VerdictName(v.Verdict)

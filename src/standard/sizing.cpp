@@ -352,6 +352,10 @@ bool RanksBefore(const TSizingSpring& a, const TSizingSpring& b) {
   return a.Material < b.Material;
 }
 
+double WorkingAngleOf(const TSizingTask& t, double rate) {
+  return AngleAt(t.M2 - t.M1.value_or(0), rate);
+}
+
 double AskedAngle(const TSizingTask& t) {
   if (t.Angle) return *t.Angle;
   return (t.M2 - t.M1.value_or(0)) / t.Rate.value_or(NAN);
@@ -442,7 +446,7 @@ std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSp
   if (!(s.OuterDiameter - s.Wire > 0) || !(w >= t.IndexMin && w <= t.IndexMax))
     return TSizingCheck::Index;
   const double asked = AskedAngle(t);
-  const double stroke = AngleAt(t.M2 - t.M1.value_or(0), v.Rate);
+  const double stroke = WorkingAngleOf(t, v.Rate);
   if (!(std::fabs(stroke - asked) <= t.Tolerance * asked)) return TSizingCheck::Stroke;
   return std::nullopt;
 }

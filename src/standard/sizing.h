@@ -137,6 +137,9 @@ TStandardInput SizingInput(const TSizingTask& task, const TSizingSpring& spring)
 // The working angle from M1 to M2 asked, in degrees.
 double AskedAngle(const TSizingTask& task);
 
+// The working angle from M1 to M2 a spring of this rate gives, degrees.
+double WorkingAngleOf(const TSizingTask& task, double rate);
+
 // The sizing's own checks of a spring (index range and working angle)
 // after the verdict's: the first refusing one, or nullopt when it passes
 // them. The verdict must have been made on SizingInput of the spring.
