@@ -33,15 +33,24 @@ const TStrengthRows* TRmTables::Rows(const std::string& path) {
 
 namespace {
 
-// The strength tables of the task's folder.
+// The strength tables of the task's folder. A design's candidates all
+// read the one table of the task's material: it is found once.
 class TTablesOfTask : public TStrengthTableSource {
  public:
   TTablesOfTask(TRmTables& tables, const std::string& dir) : tables_(tables), dir_(dir) {}
-  const TStrengthRows* Rows(const std::string& file) override { return tables_.Rows(dir_ + file); }
+  const TStrengthRows* Rows(const std::string& file) override {
+    if (file != file_) {
+      rows_ = tables_.Rows(dir_ + file);
+      file_ = file;
+    }
+    return rows_;
+  }
 
  private:
   TRmTables& tables_;
   const std::string& dir_;
+  std::string file_;  // the table last asked for, and its rows
+  const TStrengthRows* rows_ = nullptr;
 };
 
 // A field the task gave: named by the task, or (an outcome made without
