@@ -5,10 +5,15 @@
 #include "standard/standard.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "standard/record_input.h"
 
 namespace torsvit {
 namespace {
@@ -420,6 +425,85 @@ TEST(StandardInputs, NoCheckPassesOnAFigureThatIsNotANumber) {
           EXPECT_TRUE(std::isfinite(p.Stress)) << "field " << f << " = " << v;
       }
     }
+}
+
+// Tables a test hands out: the rows it was given, by file; none for the rest.
+class TFakeTables : public TStrengthTableSource {
+ public:
+  std::map<std::string, TStrengthRows> Files;
+  std::vector<std::string> Asked;
+  const TStrengthRows* Rows(const std::string& file) override {
+    Asked.push_back(file);
+    const auto f = Files.find(file);
+    return f == Files.end() ? nullptr : &f->second;
+  }
+};
+
+// One record, one way into the verdict for the command and the context
+// library: the figures the task gave, the strength and wire kind by the
+// material rule.
+TEST(StandardRecordInput, StrengthAndWireKindFollowTheMaterialRule) {
+  TSpringRec r{};
+  r.Klass_Spring = 2;
+  r.Typ_Spring = 2;
+  const char oil[] = "\x35\x31\xD5\xD4\xC0\x2D\xD8";  // "51ХФА-Ш"
+  r.Mat_Spring.Length = sizeof oil - 1;
+  std::memcpy(r.Mat_Spring.Chars, oil, sizeof oil - 1);
+  r.Dpr1 = 2;
+  r.D1 = 20;
+  r.N_Spire = 8;
+  r.M0 = 100;
+  r.M1 = 200;
+  r.M3 = 900;
+  r.T3 = 150;
+  TFakeTables tables;
+  tables.Files["spces004.DBF"] = {{1.0, 1900}, {2.5, 1800}};
+  TRecordGiven given;
+  given.M[1] = true;
+  TStandardExtras x;
+  TStandardInput in = StandardInputOfRecord(r, given, x, tables);
+  EXPECT_FALSE(in.M[0]);  // not given: left out whatever the record holds
+  EXPECT_EQ(in.M[1], 200);
+  EXPECT_FALSE(in.M[3]);
+  EXPECT_FALSE(in.T3);
+  EXPECT_EQ(in.Coils, 8);
+  EXPECT_EQ(in.Rm, 1800);
+  EXPECT_EQ(in.Kind, TWireKind::OilTempered);
+  EXPECT_EQ(tables.Asked, std::vector<std::string>{"spces004.DBF"});
+
+  const struct {
+    const char* what;
+    std::optional<double> rm;
+    bool own;
+    double wire;
+    std::optional<double> wantRm;
+    TWireKind kind;
+    const char* why;
+  } cases[] = {
+      {"own Rm", 1700, false, 2, 1700, TWireKind::OilTempered, ""},
+      {"past the table", std::nullopt, false, 3, std::nullopt, TWireKind::OilTempered,
+       "3 mm is thicker than the table's last row, 2.5 mm"},
+      {"InpTau", std::nullopt, true, 2, std::nullopt, TWireKind::Unknown,
+       "no tensile strength given (the task's own strength InpTau is no Rm; give Rm)"},
+      {"InpTau and Rm", 1700, true, 2, 1700, TWireKind::Unknown, ""},
+  };
+  for (const auto& c : cases) {
+    x.Rm = c.rm;
+    x.OwnStrength = c.own;
+    r.Dpr1 = c.wire;
+    in = StandardInputOfRecord(r, given, x, tables);
+    EXPECT_EQ(in.Rm, c.wantRm) << c.what;
+    EXPECT_EQ(in.Kind, c.kind) << c.what;
+    EXPECT_EQ(in.NoRmReason, c.why) << c.what;
+  }
+  x = {};
+  tables.Files.clear();
+  EXPECT_EQ(StandardInputOfRecord(r, given, x, tables).NoRmReason,
+            "no tensile strength: the strength table spces004.DBF cannot be read");
+  r.Klass_Spring = 3;  // a fixed figure: no table
+  EXPECT_EQ(StandardInputOfRecord(r, given, x, tables).NoRmReason,
+            "no tensile strength given (this class and spring type read no strength table; "
+            "give Rm)");
 }
 
 }  // namespace
