@@ -103,20 +103,32 @@ std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image) 
   return out;
 }
 
+namespace {
+
+// The row the rule takes for wire d, or rows.size() when none reaches it.
+std::size_t RowOfWire(std::span<const std::pair<double, double>> rows, double d) {
+  std::size_t i = 0;
+  // "Not below" rather than "at least", as the library's lookup walks:
+  // a diameter that cannot be compared stops at the first row.
+  while (i < rows.size() && rows[i].first < d) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::optional<double> RmOfWire(std::span<const std::pair<double, double>> rows, double d) {
+  const std::size_t i = RowOfWire(rows, d);
+  if (i == rows.size() || !(rows[i].second > 0)) return std::nullopt;
+  return rows[i].second;
+}
+
 TWireRm RmOfWire(std::span<const std::pair<double, double>> rows, double d, std::string_view file) {
   TWireRm r;
-  for (const auto& [dpr, rm] : rows) {
-    // "Not below" rather than "at least", as the library's lookup walks:
-    // a diameter that cannot be compared stops at the first row.
-    if (dpr < d) continue;
-    if (rm > 0)
-      r.Rm = rm;
-    else
-      r.Why =
-          "no tensile strength: " + std::string(file) + " gives no RM for " + Mm(d) + " mm wire";
-    return r;
-  }
-  if (rows.empty())
+  r.Rm = RmOfWire(rows, d);
+  if (r.Rm) return r;
+  if (RowOfWire(rows, d) < rows.size())
+    r.Why = "no tensile strength: " + std::string(file) + " gives no RM for " + Mm(d) + " mm wire";
+  else if (rows.empty())
     r.Why = "no tensile strength: " + std::string(file) + " holds no rows";
   else
     r.Why = Mm(d) + " mm is thicker than the table's last row, " + Mm(rows.back().first) + " mm";

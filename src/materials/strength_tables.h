@@ -82,4 +82,8 @@ struct TWireRm {
 // overstate it. A row whose RM is not above 0 gives none either.
 TWireRm RmOfWire(std::span<const std::pair<double, double>> rows, double d, std::string_view file);
 
+// The same figure without the reason, for a search that asks for it many
+// times.
+std::optional<double> RmOfWire(std::span<const std::pair<double, double>> rows, double d);
+
 }  // namespace torsvit

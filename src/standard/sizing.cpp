@@ -318,7 +318,10 @@ TWireRm TSizingMaterial::StrengthOf(double d) const {
   return {std::nullopt, Name + " gives no tensile strength for this wire"};
 }
 
-std::optional<double> TSizingMaterial::RmFor(double d) const { return StrengthOf(d).Rm; }
+std::optional<double> TSizingMaterial::RmFor(double d) const {
+  if (FixedRm) return Positive(*FixedRm) ? FixedRm : std::nullopt;
+  return RmOfWire(Strength, d);
+}
 
 const char* SizingCheckName(TSizingCheck c) {
   switch (c) {

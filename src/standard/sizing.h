@@ -39,6 +39,7 @@ struct TSizingMaterial {
   // Rm of wire d by the strength tables' rule (RmOfWire), or the fixed
   // figure when it is above 0; without one, why.
   TWireRm StrengthOf(double d) const;
+  // The same figure without the reason, as the search asks for it.
   std::optional<double> RmFor(double d) const;
 };
 

@@ -53,6 +53,7 @@ TEST(StrengthTables, RmByWireDiameter) {
     const TWireRm r = RmOfWire(rows, c.d, "t.DBF");
     EXPECT_EQ(r.Rm, c.rm) << c.d;
     EXPECT_EQ(r.Why, c.why) << c.d;
+    EXPECT_EQ(RmOfWire(rows, c.d), c.rm) << c.d;  // the search's form, without the reason
   }
   EXPECT_EQ(RmOfWire({}, 1, "t.DBF").Why, "no tensile strength: t.DBF holds no rows");
 }
