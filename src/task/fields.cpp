@@ -4,7 +4,10 @@
 #include <cctype>
 #include <cstring>
 
+#include <string>
+
 #include "materials/strength.h"
+#include "materials/strength_tables.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
 
@@ -18,9 +21,22 @@ constexpr uint32_t kNone = 0;
 
 // Size's words for inputs it has no option of the same name for.
 constexpr const char* kSizeCarries = "size does not carry the record's unread fields";
-constexpr const char* kSizeStrength =
-    "size takes its strength from the tables named with --materials (spces001 to spces004), "
-    "or an own tensile strength with --Rm";
+// The strength tables and the type-2 materials as the strength tables'
+// list names them ("spces001 to spces004").
+const char* SizeStrength() {
+  static const std::string words = [] {
+    const auto stem = [](std::string file) {
+      file = file.substr(0, file.find('.'));
+      for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return file;
+    };
+    return "size takes its strength from the tables named with --materials (" +
+           stem(StrengthTables().front().File) + " to " + stem(StrengthTables().back().File) +
+           "), or an own tensile strength with --Rm";
+  }();
+  return words.c_str();
+}
+const char* const kSizeStrength = SizeStrength();
 
 #define IN(name, kind, unit, meaning, required, size) \
   { #name, kind, offsetof(TInputRec, name), unit, meaning, 1, 0, required, TStrength::None, size }
@@ -29,9 +45,12 @@ constexpr const char* kSizeStrength =
 #define KEY(name, kind, unit, meaning) \
   { #name, kind, -1, unit, meaning, 1, 0, kNone, TStrength::None, nullptr }
 
-constexpr const char* kMaterialMeaning =
-    "material name; for spring type 2 one of \"Проволока Б-2\", \"Проволока Б-2А-П\", "
-    "\"51ХФА-Ш\"";
+const char* MaterialMeaning() {
+  static const std::string meaning =
+      "material name; for spring type 2 one of " + Type2MaterialNames();
+  return meaning.c_str();
+}
+const char* const kMaterialMeaning = MaterialMeaning();
 constexpr const char* kFractionMeaning =
     "fraction of a coil the design adds: 1 = 0, 2 = 1/4, 3 = 1/2, 4 = 3/4";
 
