@@ -309,7 +309,7 @@ struct THttpServer::TImpl {
           Notify();
         });
     if (!taken) {
-      THttpAnswer a = Refused(503, "every worker of this kind is busy; try again in a moment");
+      THttpAnswer a = Refused(503, Config.Pools[static_cast<std::size_t>(pool)].Busy);
       a.Headers.emplace_back("Retry-After", "2");
       StartWrite(id, c, a, headOnly, keepAlive);
       return Connections.count(id) != 0;

@@ -32,6 +32,7 @@ struct THttpAnswer {
 struct THttpPool {
   std::size_t Threads = 1;
   std::size_t Queue = 1;  // requests waiting beyond those being worked on
+  std::string Busy;       // the refusal's text when all are taken
 };
 
 struct THttpConfig {

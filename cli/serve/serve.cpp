@@ -29,6 +29,7 @@
 #include "render/report.h"
 #include "run/calls.h"
 #include "run/derived.h"
+#include "run/explain.h"
 #include "serve/guard.h"
 #include "serve/http_server.h"
 #include "serve/serve_files.h"
@@ -37,13 +38,12 @@ namespace torsvit::cli {
 
 namespace {
 
-// The budget of a sizing request: the springs it lists (each is about
-// 3 KB of JSON), the combinations it may try (the page's example tries
-// 4·10⁷ in a tenth of a second; a search a hundred times that size still
-// ends within seconds) and the time it may take, whatever its grids.
+// The springs a sizing request may list (each is about 3 KB of JSON);
+// beside it the combinations it may try (--search-combinations, 10¹⁰ by
+// default: the page's example tries 4·10⁷ in a tenth of a second, and the
+// searches of 10¹⁰ tried here end within two seconds) and the time it may
+// take (--search-seconds).
 constexpr int kMaxSizeTop = 200;
-constexpr uint64_t kMaxSizeCombinations = 10'000'000'000;
-constexpr auto kSizeBudget = std::chrono::seconds(15);
 
 // Nothing from elsewhere: the page's own script and style only, requests
 // to this server only, no frames, no form posts anywhere.
@@ -79,7 +79,7 @@ struct TBudgetError : std::runtime_error {
   std::string Field;  // the key of the request that goes past the limit, if one does
 };
 
-// A count as a reader takes it in: "38688000", "about 9.4·10¹⁴".
+// A count as a reader takes it in: "38688000", "9.4·10¹⁴", "10¹⁰".
 std::string ShortCount(uint64_t n) {
   if (n < 100'000'000) return std::to_string(n);
   int e = 0;
@@ -93,7 +93,9 @@ std::string ShortCount(uint64_t n) {
   for (const char c : std::to_string(e)) power += kSuper[c - '0'];
   char mantissa[16];
   std::snprintf(mantissa, sizeof mantissa, "%.1f", m);
-  return std::string("about ") + mantissa + "·10" + power;
+  const std::string head = mantissa;
+  if (head == "1.0") return "10" + power;
+  return (head.ends_with(".0") ? head.substr(0, head.size() - 2) : head) + "·10" + power;
 }
 
 TAnswer Plain(int status, std::string type, std::string body) {
@@ -214,7 +216,13 @@ bool SizeKeyTaken(std::string_view name) {
          std::end(kSizeRefused);
 }
 
-TAnswer Size(const std::string& body, const std::string& tables, const std::atomic<bool>& gone) {
+struct TSizeBudget {
+  double Seconds = 15;
+  double Combinations = 1e10;
+};
+
+TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudget& budget,
+             const std::atomic<bool>& gone) {
   const nlohmann::json j = ParseBody(body);
   if (!j.is_object()) throw TInputError("the request: a sizing task is a JSON object");
   for (const std::string_view key : kSizeRefused)
@@ -230,14 +238,18 @@ TAnswer Size(const std::string& body, const std::string& tables, const std::atom
                            " springs (asked " + std::to_string(rq.Top) +
                            "); the command lists more (torsvit size --top)",
                        "top");
-  if (const uint64_t n = SizingCombinations(rq.Task); n > kMaxSizeCombinations)
+  if (const uint64_t n = SizingCombinations(rq.Task); static_cast<double>(n) > budget.Combinations)
     throw TBudgetError("the search would try " + ShortCount(n) +
                        " combinations (materials × wires × outer diameters × coil counts), "
-                       "beyond the server's limit of 10¹⁰: take a larger D1-step or coil-step, "
+                       "beyond the server's limit of " +
+                       ShortCount(static_cast<uint64_t>(budget.Combinations)) +
+                       " (serve --search-combinations): take a larger D1-step or coil-step, "
                        "fewer outer diameters or coil counts, or fewer materials");
   // The search ends when its client goes (the page has sent a newer
   // task) or its time is spent.
-  const auto end = std::chrono::steady_clock::now() + kSizeBudget;
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(budget.Seconds));
   std::atomic<bool> late{false};
   rq.Stop = [&] {
     if (std::chrono::steady_clock::now() > end) late = true;
@@ -247,9 +259,9 @@ TAnswer Size(const std::string& body, const std::string& tables, const std::atom
   const int status = RunSize(rq, out, err, false, false);
   if (late && !gone)
     throw TBudgetError("the search took longer than the server's budget of " +
-                       std::to_string(kSizeBudget.count()) +
-                       " s: take larger steps, fewer outer diameters or coil counts, or fewer "
-                       "materials (the command has no such budget)");
+                       ShortNumber(budget.Seconds) +
+                       " s (serve --search-seconds): take larger steps, fewer outer diameters or "
+                       "coil counts, or fewer materials");
   if (gone) return ErrorAnswer(503, "the client has gone");
   if (status == kExitBadInput || out.str().empty()) {
     std::string why = err.str();
@@ -387,6 +399,7 @@ struct TServer {
   std::string Tables;
   std::vector<std::string> Hosts;
   std::string Fields, Presets;  // made once: the same for every request
+  TSizeBudget Budget;
 
   int Route(const THttpRequest& req) const {
     if (req.Method != "POST" || !PostApi(req.Path) || ScreenRequest(req, Hosts)) return -1;
@@ -401,7 +414,7 @@ struct TServer {
       if (path == "/api/report/" + name) return Report(c, body, Tables);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
-    return Size(body, Tables, gone);
+    return Size(body, Tables, Budget, gone);
   }
 
   TAnswer Get(const std::string& path) const {
@@ -472,7 +485,8 @@ THttpConfig ServerConfig() {
   THttpConfig c;
   const std::size_t calc = std::min<std::size_t>(cores, 8);
   const std::size_t size = std::clamp<std::size_t>(cores / 4, 1, 4);
-  c.Pools = {{calc, 4 * calc}, {size, size}};
+  c.Pools = {{calc, 4 * calc, "every calculation worker is busy; try again in a moment"},
+             {size, size, "every sizing worker is busy; try again in a moment"}};
   return c;
 }
 
@@ -481,7 +495,12 @@ THttpConfig ServerConfig() {
 int RunServe(const TServeOptions& options) {
   if (options.Port < 0 || options.Port > 65535)
     throw TInputError("--port: must be 0 (any free port) to 65535");
+  if (!(options.SearchSeconds > 0 && options.SearchSeconds <= 86400))
+    throw TInputError("--search-seconds: must lie above 0 and up to 86400 (a day)");
   TServer served;
+  if (!(options.SearchCombinations >= 1 && options.SearchCombinations <= 1e18))
+    throw TInputError("--search-combinations: must lie from 1 to 1e18");
+  served.Budget = {options.SearchSeconds, options.SearchCombinations};
   served.Tables = options.Tables.empty() ? DefaultTablesDir() : TablesDirFromOption(options.Tables);
   served.Fields = Dump(FieldsJson());
   served.Presets = Dump(PresetsJson());

@@ -48,6 +48,8 @@ def probe(port, cap=CAP):
 
 
 def probes(port, count=5):
+    """The median and the worst (mostly the first: a server that frees
+    itself in time answers the later probes sooner)."""
     times = [probe(port) for _ in range(count)]
     return statistics.median(times), max(times)
 
