@@ -42,9 +42,11 @@ THttpParse Refuse(int status, std::string why) {
   return p;
 }
 
-// A header line's name, kept short in a message: names are the client's.
+// A client's word in a message: short, and only its printable ASCII.
 std::string Quoted(std::string_view name) {
-  return std::string(name.substr(0, 40)) + (name.size() > 40 ? "…" : "");
+  std::string out;
+  for (const char c : name.substr(0, 40)) out += c > 0x20 && c < 0x7f ? c : '?';
+  return out + (name.size() > 40 ? "…" : "");
 }
 
 // The line from `from` to its LF, without CR LF; npos when not whole yet.
@@ -219,7 +221,8 @@ THttpParse ParseHttpRequest(std::string_view data, const THttpLimits& limits) {
   TLine line = LineAt(data, pos);
   if (line.Bad) return Refuse(400, "a line ends without CR LF, or holds a lone CR");
   if (line.End == std::string_view::npos) {
-    if (data.size() - pos > limits.LineBytes)
+    // The line's CR may have come, its LF not yet.
+    if (data.size() - pos > limits.LineBytes + 1)
       return Refuse(414, "the request line is longer than " +
                              std::to_string(limits.LineBytes >> 10) + " KiB");
     return p;
@@ -240,7 +243,8 @@ THttpParse ParseHttpRequest(std::string_view data, const THttpLimits& limits) {
     line = LineAt(data, pos);
     if (line.Bad) return Refuse(400, "a line ends without CR LF, or holds a lone CR");
     if (line.End == std::string_view::npos) {
-      if (data.size() - headerStart > limits.HeaderBytes) return tooLarge();
+      // ... and the empty line that ends the header may be on its way.
+      if (data.size() - headerStart > limits.HeaderBytes + 2) return tooLarge();
       return p;
     }
     pos = line.End;
