@@ -126,6 +126,7 @@ struct TConnection {
   TClock::time_point Since;  // when the phase (or, Begun, the request) began
   std::size_t Awaited = 0;   // Reading: the whole request's size, once its header is read
   bool SentContinue = false;
+  bool OldClient = false;  // the request was HTTP/1.0: keeping the connection is said
   std::string Out;
   std::size_t OutAt = 0;
   bool CloseAfter = false;
@@ -215,7 +216,9 @@ struct THttpServer::TImpl {
     std::string out = "HTTP/1.1 " + std::to_string(a.Status) + " " + HttpReason(a.Status) + "\r\n";
     for (const auto& [name, value] : a.Headers) out += name + ": " + value + "\r\n";
     out += "Content-Length: " + std::to_string(a.Body.size()) + "\r\n";
-    out += c.CloseAfter ? "Connection: close\r\n\r\n" : "\r\n";
+    out += c.CloseAfter  ? "Connection: close\r\n\r\n"
+           : c.OldClient ? "Connection: keep-alive\r\n\r\n"
+                         : "\r\n";
     if (!headOnly) out += a.Body;
     c.Out = std::move(out);
     c.OutAt = 0;
@@ -287,6 +290,7 @@ struct THttpServer::TImpl {
     auto request = std::make_shared<THttpRequest>(std::move(p.Request));
     const bool headOnly = request->Method == "HEAD";
     const bool keepAlive = request->KeepAlive;
+    c.OldClient = request->Minor == 0;
     int pool = -1;
     try {
       pool = Route(*request);

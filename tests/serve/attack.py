@@ -4,7 +4,8 @@ for its answer while hostile clients work on `torsvit serve`: slow
 headers, a slow body, idle connections, heavy sizing requests. Prints
 the median of a few probes per attack; every wait is capped, so a server
 that never answers shows the cap.
-    attack.py TORSVIT [ATTACK ...]     (attacks: slow body idle heavy stop)
+    attack.py TORSVIT [ATTACK ...] [-- SERVE_OPTION ...]
+              (attacks: slow body idle heavy gone stop)
 A measurement, not a test: its figures go into the notes."""
 
 import json
@@ -159,10 +160,15 @@ def heavy(port, served, count=14):
     med, worst = probes(port)
     print(f"{count} heavy /api/size bodies: probe median {med:.3f} s, worst {worst:.3f} s "
           f"(cap {CAP:.0f} s)", flush=True)
+    end = time.monotonic() + 60
     for t in threads:
-        t.join(timeout=5)
+        t.join(timeout=max(0.1, end - time.monotonic()))
     if results:
-        print("  heavy answers so far:", [(round(r[0], 2), r[1], r[2][-160:]) for r in results[:2]])
+        kinds = {}
+        for took, status, _ in results:
+            kinds.setdefault(status, []).append(took)
+        for status, times in kinds.items():
+            print(f"  {len(times)} answered {status!r}, median after {statistics.median(times):.3f} s")
     else:
         print("  no heavy answer within the probes")
 
@@ -211,9 +217,12 @@ def stop(port, served):
 
 def main():
     program = sys.argv[1]
-    attacks = sys.argv[2:] or ["slow", "body", "idle", "heavy", "gone", "stop"]
+    rest = sys.argv[2:]
+    options = rest[rest.index("--") + 1:] if "--" in rest else []
+    attacks = (rest[:rest.index("--")] if "--" in rest else rest) or [
+        "slow", "body", "idle", "heavy", "gone", "stop"]
     for attack in attacks:
-        served = Served(program)
+        served = Served(program, *options)
         try:
             print(f"quiet server: probe median {probes(served.port)[0]:.4f} s", flush=True)
             if attack == "heavy":
