@@ -80,10 +80,10 @@ struct TBudgetError : std::runtime_error {
 };
 
 // A count as a reader takes it in: "38688000", "9.4·10¹⁴", "10¹⁰".
-std::string ShortCount(uint64_t n) {
-  if (n < 100'000'000) return std::to_string(n);
+std::string ShortCount(double n) {
+  if (n < 1e8) return std::to_string(static_cast<uint64_t>(n));
   int e = 0;
-  double m = static_cast<double>(n);
+  double m = n;
   while (m >= 9.95) {  // 9.96 would show as 10.0
     m /= 10;
     ++e;
@@ -238,11 +238,11 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                            " springs (asked " + std::to_string(rq.Top) +
                            "); the command lists more (torsvit size --top)",
                        "top");
-  if (const uint64_t n = SizingCombinations(rq.Task); static_cast<double>(n) > budget.Combinations)
+  if (const double n = SizingCombinations(rq.Task); n > budget.Combinations)
     throw TBudgetError("the search would try " + ShortCount(n) +
                        " combinations (materials × wires × outer diameters × coil counts), "
                        "beyond the server's limit of " +
-                       ShortCount(static_cast<uint64_t>(budget.Combinations)) +
+                       ShortCount(budget.Combinations) +
                        " (serve --search-combinations): take a larger D1-step or coil-step, "
                        "fewer outer diameters or coil counts, or fewer materials");
   // The search ends when its client goes (the page has sent a newer

@@ -486,12 +486,10 @@ std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingRe
   return best;
 }
 
-uint64_t SizingCombinations(const TSizingTask& t) {
-  const double n = static_cast<double>(t.Materials.size()) * static_cast<double>(t.Wires.size()) *
-                   static_cast<double>(MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count()) *
-                   static_cast<double>(CoilGrid(t).Count());
-  // Saturates: the grids' own bounds keep this far below 2^64 anyway.
-  return n < 1.8e19 ? static_cast<uint64_t>(n) : UINT64_MAX;
+double SizingCombinations(const TSizingTask& t) {
+  return static_cast<double>(t.Materials.size()) * static_cast<double>(t.Wires.size()) *
+         static_cast<double>(MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count()) *
+         static_cast<double>(CoilGrid(t).Count());
 }
 
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {

@@ -135,10 +135,10 @@ struct TSizingResult {
 // input ("Tolerance: must lie between 0 and 0.5").
 std::string SizingTaskProblem(const TSizingTask& task);
 
-// The combinations a search of the task tries (materials × wires × outer
-// diameters × coil counts, as TSizingResult::Tried counts them), known
-// before it starts. The task must have no problem.
-uint64_t SizingCombinations(const TSizingTask& task);
+// The combinations a search of the task tries (its Tried, known before
+// it runs): materials × wires × outer diameters × coil counts. The task
+// must have no problem.
+double SizingCombinations(const TSizingTask& task);
 
 // The task must have no problem.
 TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options = {});
