@@ -13,12 +13,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// A client's text in a message: short, and only its printable ASCII.
-std::string Shown(std::string_view s) {
-  std::string out;
-  for (const char c : s.substr(0, 80)) out += c >= 0x20 && c < 0x7f ? c : '?';
-  return s.size() > 80 ? out + "…" : out;
-}
+std::string Shown(std::string_view s) { return HttpShown(s, 80); }
 
 bool Allowed(const std::vector<std::string>& hosts, const std::string& host) {
   return std::find(hosts.begin(), hosts.end(), Lower(host)) != hosts.end();

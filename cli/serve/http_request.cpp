@@ -42,12 +42,8 @@ THttpParse Refuse(int status, std::string why) {
   return p;
 }
 
-// A client's word in a message: short, and only its printable ASCII.
-std::string Quoted(std::string_view name) {
-  std::string out;
-  for (const char c : name.substr(0, 40)) out += c > 0x20 && c < 0x7f ? c : '?';
-  return out + (name.size() > 40 ? "…" : "");
-}
+// A client's word in a message: short.
+std::string Quoted(std::string_view name) { return HttpShown(name, 40); }
 
 // The line from `from` to its LF, without CR LF; npos when not whole yet.
 // A line must end in CR LF: readers that also take a bare LF (or a bare
@@ -205,6 +201,12 @@ std::vector<std::string_view> THttpRequest::Values(std::string_view name) const 
 std::string THttpRequest::Value(std::string_view name) const {
   const auto all = Values(name);
   return all.size() == 1 ? std::string(all.front()) : std::string();
+}
+
+std::string HttpShown(std::string_view text, std::size_t most) {
+  std::string out;
+  for (const char c : text.substr(0, most)) out += c >= 0x20 && c < 0x7f ? c : '?';
+  return text.size() > most ? out + "…" : out;
 }
 
 bool KnownHttpMethod(std::string_view method) {

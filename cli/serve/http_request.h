@@ -65,6 +65,10 @@ struct THttpParse {
 // none of the client's bytes beyond a header's name.
 THttpParse ParseHttpRequest(std::string_view data, const THttpLimits& limits = {});
 
+// A client's text as a message may quote it: its printable ASCII only
+// (any other byte as '?'), at most `most` bytes and "…".
+std::string HttpShown(std::string_view text, std::size_t most);
+
 // Whether a method is one HTTP defines (a server answers 405 to those it
 // does not take, 501 to any other).
 bool KnownHttpMethod(std::string_view method);
