@@ -210,6 +210,11 @@ def test_methods_and_forms(served):
     check([a[0] for a in got] == [200, 200, 200, 200, 404] * 2 + [200],
           f"pipelined: {[a[0] for a in got]}")
     check(took < 5, f"pipelined: {took:.1f} s for eleven answers (a hang before the close)")
+    # An HTTP/1.0 client keeps its connection only when it asks, and is told.
+    got = exchange(p, (f"GET / HTTP/1.0\r\nHost: {host(p)}\r\nConnection: keep-alive\r\n\r\n"
+                       f"GET /app.css HTTP/1.0\r\nHost: {host(p)}\r\n\r\n").encode())
+    check([(a[0], a[1].get("connection")) for a in got] == [(200, "keep-alive"), (200, "close")],
+          f"HTTP/1.0: {[(a[0], a[1].get('connection')) for a in got]}")
     # Mixed: calculations in a pipeline come back in order too.
     worked = example(EXAMPLES, "worked.json")
     verify = example(EXAMPLES, "verify.json")
