@@ -642,6 +642,15 @@ int Main(int argc, char** argv) {
                    "a further name the browser may reach the server by (a Host header with "
                    "any other name is refused); repeatable")
       ->type_name("NAME");
+  serveApp
+      ->add_option("--search-seconds", serve.SearchSeconds,
+                   "time a sizing request may search before it is refused (default 15)")
+      ->type_name("SECONDS");
+  serveApp
+      ->add_option("--search-combinations", serve.SearchCombinations,
+                   "combinations a sizing request may ask for (default 1e10; the request's "
+                   "materials × wires × outer diameters × coil counts)")
+      ->type_name("N");
   serveApp->footer(
       "The page and its API: see the README, \"torsvit serve\". Ctrl-C stops the server.\n"
       "Exit status: 0 after a clean stop, 2 when the address cannot be used.");

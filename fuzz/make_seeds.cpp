@@ -181,5 +181,25 @@ int main(int argc, char** argv) {
   Put(root / "command", "wide-numbers",
       R"({"command": "verify", )" + spring +
           R"(, "M0": 1e300, "UseInpTau": 1, "InpTau": 1e300, "ScrolBarNs": 9.2e18})");
+
+  // What a connection of the server sends: a page's request, a task,
+  // requests one after another in other forms (HTTP/1.0 kept alive, an
+  // absolute address, an Origin), and every framing the server refuses at
+  // once.
+  const std::string task = R"({"M2":1000})";
+  Put(root / "http", "get", "GET / HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n");
+  Put(root / "http", "post",
+      "POST /api/design HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+          std::to_string(task.size()) + "\r\n\r\n" + task);
+  Put(root / "http", "pipelined",
+      "GET /api/fields HTTP/1.1\r\nHost: localhost:8080\r\n\r\n"
+      "HEAD /app.js HTTP/1.0\r\nConnection: keep-alive\r\nHost: [::1]:8080\r\n\r\n"
+      "GET http://springs.test:8080/ HTTP/1.1\r\nHost: springs.test:8080\r\n"
+      "Origin: http://springs.test:8080\r\n\r\n");
+  Put(root / "http", "framing",
+      "POST /api/size HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nContent-Length: 4\r\n"
+      "Content-Length: 5\r\nTransfer-Encoding: chunked\r\nExpect: 100-continue\r\n"
+      "Content-Encoding: gzip\r\nX-A: a\r\n b\r\n\r\n{}");
   return 0;
 }

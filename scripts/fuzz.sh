@@ -8,7 +8,7 @@
 # input or one that takes too much memory.
 #   scripts/fuzz.sh SECONDS            every target
 #   scripts/fuzz.sh SECONDS dbf save   only these (dbf, input, save, load, command,
-#                                     context)
+#                                     context, http)
 # TORSVIT_FUZZ_BUILD names the build folder (build/fuzz); the inputs that
 # broke something are kept in <build>/findings/<target>/. Once the fault is
 # fixed, copy such an input to fuzz/regressions/<target>/: ctest then runs it
@@ -16,14 +16,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: scripts/fuzz.sh SECONDS [dbf|input|save|load|command|context]..." >&2; exit 2; }
+usage() { echo "usage: scripts/fuzz.sh SECONDS [dbf|input|save|load|command|context|http]..." >&2; exit 2; }
 [ $# -ge 1 ] || usage
 seconds=$1
 shift
 case "$seconds" in '' | *[!0-9]*) usage ;; esac
-targets=${*:-dbf input save load command context}
+targets=${*:-dbf input save load command context http}
 for t in $targets; do
-  case "$t" in dbf | input | save | load | command | context) ;; *) usage ;; esac
+  case "$t" in dbf | input | save | load | command | context | http) ;; *) usage ;; esac
 done
 
 for tool in clang clang++ cmake ninja; do

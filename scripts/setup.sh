@@ -9,7 +9,7 @@
 set -eu
 
 native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev
-        libcpp-httplib-dev pkg-config libsimdjson-dev"
+        pkg-config libsimdjson-dev"
 full="$native clang libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
       wine wine32:i386 locales python3 python3-dbf strace fp-compiler chromium pkg-config file zip
       python3-pytest python3-setuptools python3-venv python3-pip python3-wheel

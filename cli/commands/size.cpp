@@ -637,6 +637,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
   options.Top = rq.Top;
   options.Threads = rq.Jobs;
   options.BestRefused = 5;
+  options.Stop = rq.Stop;
   TParetoFronts fronts;
   const bool report = rq.Report.has_value();
   if (rq.All || report) {

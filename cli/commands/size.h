@@ -6,6 +6,7 @@
 // line, a task file and the tests build a request alike.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -16,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine.h"
-#include "render/output.h"
 #include "io/task.h"
+#include "render/output.h"
 
 namespace torsvit::cli {
 
@@ -50,6 +51,8 @@ struct TSizeRequest {
   std::string CommandLine;
   // How the outer diameters were chosen, for the headline.
   std::string OuterText;
+  // The server's: ends the search early (TSizingOptions::Stop).
+  std::function<bool()> Stop;
 };
 
 // The request of the option texts given (name without "--" → text; a flag

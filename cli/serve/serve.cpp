@@ -3,19 +3,23 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
-
-#include <httplib.h>
 
 #include "commands/size.h"
 #include "io/files.h"
@@ -25,15 +29,21 @@
 #include "render/report.h"
 #include "run/calls.h"
 #include "run/derived.h"
+#include "run/explain.h"
+#include "serve/guard.h"
+#include "serve/http_server.h"
 #include "serve/serve_files.h"
 
 namespace torsvit::cli {
 
 namespace {
 
-// A task is a few hundred bytes and a spring record about two thousand;
-// anything far larger is no request of the page.
-constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+// The springs a sizing request may list (each is about 3 KB of JSON);
+// beside it the combinations it may try (--search-combinations, 10¹⁰ by
+// default: the page's example tries 4·10⁷ in a tenth of a second, and the
+// searches of 10¹⁰ tried here end within two seconds) and the time it may
+// take (--search-seconds).
+constexpr int kMaxSizeTop = 200;
 
 // Nothing from elsewhere: the page's own script and style only, requests
 // to this server only, no frames, no form posts anywhere.
@@ -49,11 +59,6 @@ using TJsonOut = nlohmann::ordered_json;
 
 std::string Dump(const TJsonOut& j) { return DumpJson(j); }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The body as the command reads a task file, with its bound on nesting.
 nlohmann::json ParseBody(const std::string& body) { return ParseJson(body, "the request"); }
 
@@ -63,7 +68,35 @@ struct TAnswer {
   std::string Body;
   std::string Download;  // a file name: the body is sent as an attachment
   const char* Policy = kPagePolicy;
+  std::vector<std::pair<std::string, std::string>> Headers;  // further ones ("Allow")
 };
+
+// A request beyond what the server spends on one (answered 422, naming
+// the limit).
+struct TBudgetError : std::runtime_error {
+  TBudgetError(const std::string& why, std::string field = {})
+      : std::runtime_error(why), Field(std::move(field)) {}
+  std::string Field;  // the key of the request that goes past the limit, if one does
+};
+
+// A count as a reader takes it in: "38688000", "9.4·10¹⁴", "10¹⁰".
+std::string ShortCount(double n) {
+  if (n < 1e8) return std::to_string(static_cast<uint64_t>(n));
+  int e = 0;
+  double m = n;
+  while (m >= 9.95) {  // 9.96 would show as 10.0
+    m /= 10;
+    ++e;
+  }
+  constexpr const char* kSuper[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string power;
+  for (const char c : std::to_string(e)) power += kSuper[c - '0'];
+  char mantissa[16];
+  std::snprintf(mantissa, sizeof mantissa, "%.1f", m);
+  const std::string head = mantissa;
+  if (head == "1.0") return "10" + power;
+  return (head.ends_with(".0") ? head.substr(0, head.size() - 2) : head) + "·10" + power;
+}
 
 TAnswer Plain(int status, std::string type, std::string body) {
   TAnswer a;
@@ -183,7 +216,13 @@ bool SizeKeyTaken(std::string_view name) {
          std::end(kSizeRefused);
 }
 
-TAnswer Size(const std::string& body, const std::string& tables) {
+struct TSizeBudget {
+  double Seconds = 15;
+  double Combinations = 1e10;
+};
+
+TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudget& budget,
+             const std::atomic<bool>& gone) {
   const nlohmann::json j = ParseBody(body);
   if (!j.is_object()) throw TInputError("the request: a sizing task is a JSON object");
   for (const std::string_view key : kSizeRefused)
@@ -194,8 +233,36 @@ TAnswer Size(const std::string& body, const std::string& tables) {
                         "written)");
   TSizeRequest rq = BuildSizeRequest({{"format", "json"}}, &j, tables);
   rq.Jobs = 1;
+  if (rq.Top > kMaxSizeTop)
+    throw TBudgetError("top: the server lists at most " + std::to_string(kMaxSizeTop) +
+                           " springs (asked " + std::to_string(rq.Top) +
+                           "); the command lists more (torsvit size --top)",
+                       "top");
+  if (const double n = SizingCombinations(rq.Task); n > budget.Combinations)
+    throw TBudgetError("the search would try " + ShortCount(n) +
+                       " combinations (materials × wires × outer diameters × coil counts), "
+                       "beyond the server's limit of " +
+                       ShortCount(budget.Combinations) +
+                       " (serve --search-combinations): take a larger D1-step or coil-step, "
+                       "fewer outer diameters or coil counts, or fewer materials");
+  // The search ends when its client goes (the page has sent a newer
+  // task) or its time is spent.
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(budget.Seconds));
+  std::atomic<bool> late{false};
+  rq.Stop = [&] {
+    if (std::chrono::steady_clock::now() > end) late = true;
+    return gone || late;
+  };
   std::ostringstream out, err;
   const int status = RunSize(rq, out, err, false, false);
+  if (late && !gone)
+    throw TBudgetError("the search took longer than the server's budget of " +
+                       ShortNumber(budget.Seconds) +
+                       " s (serve --search-seconds): take larger steps, fewer outer diameters or "
+                       "coil counts, or fewer materials");
+  if (gone) return ErrorAnswer(503, "the client has gone");
   if (status == kExitBadInput || out.str().empty()) {
     std::string why = err.str();
     while (!why.empty() && why.back() == '\n') why.pop_back();
@@ -307,63 +374,52 @@ TJsonOut PresetsJson() {
   return a;
 }
 
-// The Host names a request may carry: the served address itself, and for
-// the loopback address the names that always mean it. Anything else is a
-// page of another site reaching this server through its own name (DNS
-// rebinding) and is refused.
-std::vector<std::string> AllowedHosts(const TServeOptions& o, int port) {
-  const std::string p = ":" + std::to_string(port);
-  std::vector<std::string> names;
-  const auto add = [&](const std::string& host) {
-    const std::string h =
-        host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
-    names.push_back(Lower(h + p));
-    if (port == 80) names.push_back(Lower(h));
-  };
-  add(o.Listen);
-  if (o.Listen == "127.0.0.1" || o.Listen == "localhost" || o.Listen == "::1") {
-    add("127.0.0.1");
-    add("localhost");
-    add("::1");
+// The addresses of the API, by the method that each takes.
+bool PostApi(const std::string& path) {
+  for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
+    const std::string name = CommandName(c);
+    if (path == "/api/" + name || path == "/api/report/" + name) return true;
   }
-  for (const std::string& h : o.Hosts) add(h);
-  return names;
+  return path == "/api/paramfile" || path == "/api/size";
 }
+
+bool GetApi(const std::string& path) { return path == "/api/fields" || path == "/api/presets"; }
+
+constexpr const char* kApiList =
+    "GET /api/fields, GET /api/presets; POST /api/design, /api/verify, /api/user, "
+    "/api/report/design (verify, user), /api/paramfile, /api/size";
+
+// Which workers answer a request (THttpRoute): the sizing's own few, so
+// that searches cannot hold up the quick calculations, and the
+// calculations'; what is answered from memory (the page, the fields) and
+// every refusal are answered at once.
+constexpr int kCalculations = 0, kSizing = 1;
 
 struct TServer {
   std::string Tables;
   std::vector<std::string> Hosts;
+  std::string Fields, Presets;  // made once: the same for every request
+  TSizeBudget Budget;
 
-  bool HostAllowed(const httplib::Request& req) const {
-    if (req.get_header_value_count("Host") != 1) return false;
-    const std::string host = Lower(req.get_header_value("Host"));
-    return std::find(Hosts.begin(), Hosts.end(), host) != Hosts.end();
+  int Route(const THttpRequest& req) const {
+    if (req.Method != "POST" || !PostApi(req.Path) || ScreenRequest(req, Hosts)) return -1;
+    return req.Path == "/api/size" ? kSizing : kCalculations;
   }
 
-  // A request from a page of another origin (a form or script of some
-  // other site) is refused even when it names this host.
-  bool OriginAllowed(const httplib::Request& req) const {
-    if (!req.has_header("Origin")) return true;
-    const std::string origin = Lower(req.get_header_value("Origin"));
-    for (const std::string& h : Hosts)
-      if (origin == "http://" + h) return true;
-    return false;
-  }
-
-  TAnswer Post(const std::string& path, const std::string& body) const {
+  TAnswer Post(const std::string& path, const std::string& body,
+               const std::atomic<bool>& gone) const {
     for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
       const std::string name = CommandName(c);
       if (path == "/api/" + name) return Calculate(c, body, Tables);
       if (path == "/api/report/" + name) return Report(c, body, Tables);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
-    if (path == "/api/size") return Size(body, Tables);
-    return ErrorAnswer(404, "no such API: " + path);
+    return Size(body, Tables, Budget, gone);
   }
 
   TAnswer Get(const std::string& path) const {
-    if (path == "/api/fields") return JsonAnswer(200, FieldsJson());
-    if (path == "/api/presets") return JsonAnswer(200, PresetsJson());
+    if (path == "/api/fields") return Plain(200, "application/json", Fields);
+    if (path == "/api/presets") return Plain(200, "application/json", Presets);
     const std::string name = path == "/" ? "index.html" : path.substr(1);
     if (name.rfind("preset/", 0) != 0)
       if (const TServedFile* f = FindServed(name))
@@ -371,57 +427,67 @@ struct TServer {
     return ErrorAnswer(404, "nothing here: " + path);
   }
 
-  TAnswer Answer(const httplib::Request& req) const {
-    if (!HostAllowed(req))
-      return ErrorAnswer(403, "Host \"" + req.get_header_value("Host") +
-                                  "\": this server answers only for " + Hosts.front());
-    if (!OriginAllowed(req))
-      return ErrorAnswer(403, "Origin \"" + req.get_header_value("Origin") +
-                                  "\": requests from other sites are refused");
-    const bool getPath =
-        req.path == "/api/fields" || req.path == "/api/presets" || req.path.rfind("/api/", 0) != 0;
-    if (req.method == "GET" && getPath) return Get(req.path);
-    if (req.method != "GET" && req.method != "POST")
-      return ErrorAnswer(405, req.method + " " + req.path + ": use GET or POST");
-    if (req.method == "GET" || getPath)
-      return ErrorAnswer(405, req.method + " " + req.path + ": use " +
-                                  (getPath ? "GET" : "POST with the task as its body"));
-    // Only a JSON body: a plain form of another site cannot send one
-    // without the browser asking this server first, which it never allows.
-    const std::string type = Lower(req.get_header_value("Content-Type"));
-    if (type != "application/json" && type.rfind("application/json;", 0) != 0)
-      return ErrorAnswer(415, "the request: send the task as Content-Type application/json");
+  TAnswer Answer(const THttpRequest& req, const std::atomic<bool>& gone) const {
+    if (const auto bad = ScreenRequest(req, Hosts)) {
+      TAnswer a = ErrorAnswer(bad->Status, bad->Why);
+      a.Headers = bad->Headers;
+      return a;
+    }
+    const std::string& path = req.Path;
+    const bool post = req.Method == "POST";
+    if (path.rfind("/api/", 0) == 0 && !GetApi(path) && !PostApi(path))
+      return ErrorAnswer(404, "no such API: " + path + " (the API: " + kApiList + ")");
+    if (!post && PostApi(path)) {
+      TAnswer a =
+          ErrorAnswer(405, req.Method + " " + path + ": use POST with the task as its body");
+      a.Headers = {{"Allow", "POST"}};
+      return a;
+    }
+    if (!post) return Get(path);
+    if (!PostApi(path)) {
+      TAnswer a = ErrorAnswer(405, "POST " + path + ": use GET");
+      a.Headers = {{"Allow", "GET, HEAD"}};
+      return a;
+    }
     try {
-      return Post(req.path, req.body);
+      return Post(path, req.Body, gone);
     } catch (const TInputError& e) {
       return ErrorAnswer(400, e.what(), e.Field);
+    } catch (const TBudgetError& e) {
+      return ErrorAnswer(422, e.what(), e.Field);
     } catch (const std::exception& e) {
       return ErrorAnswer(500, std::string("internal error: ") + e.what());
     }
   }
 };
 
-void Send(const TAnswer& a, httplib::Response& res) {
-  res.status = a.Status;
-  res.set_header("Content-Security-Policy", a.Policy);
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Referrer-Policy", "no-referrer");
-  res.set_header("Cache-Control", "no-store");
+THttpAnswer Send(const TAnswer& a) {
+  THttpAnswer h;
+  h.Status = a.Status;
+  h.Headers = {{"Content-Type", a.Type},
+               {"Content-Security-Policy", a.Policy},
+               {"X-Content-Type-Options", "nosniff"},
+               {"Referrer-Policy", "no-referrer"},
+               {"Cache-Control", "no-store"}};
   if (!a.Download.empty())
-    res.set_header("Content-Disposition", "attachment; filename=\"" + a.Download + "\"");
-  res.set_content(a.Body, a.Type.c_str());
+    h.Headers.emplace_back("Content-Disposition", "attachment; filename=\"" + a.Download + "\"");
+  h.Headers.insert(h.Headers.end(), a.Headers.begin(), a.Headers.end());
+  h.Body = a.Body;
+  return h;
 }
 
-// Why httplib answered an error itself, before any handler saw the request.
-std::string StatusText(int status) {
-  switch (status) {
-    case 400: return "the request: not a well-formed HTTP request";
-    case 413:
-      return "the request: body larger than " + std::to_string(kMaxBodyBytes >> 10) +
-             " KiB; a task is a few hundred bytes";
-    case 414: return "the request: address too long";
-    default: return "the request could not be answered (HTTP " + std::to_string(status) + ")";
-  }
+// The limits of a connection: a request whole within 10 s, 5 s of
+// idleness between requests; the workers: as many as the cores for the
+// calculations (a few milliseconds each), a quarter of them for the
+// sizing (seconds each), each with a short queue.
+THttpConfig ServerConfig() {
+  const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
+  THttpConfig c;
+  const std::size_t calc = std::min<std::size_t>(cores, 8);
+  const std::size_t size = std::clamp<std::size_t>(cores / 4, 1, 4);
+  c.Pools = {{calc, 4 * calc, "every calculation worker is busy; try again in a moment"},
+             {size, size, "every sizing worker is busy; try again in a moment"}};
+  return c;
 }
 
 }  // namespace
@@ -429,11 +495,18 @@ std::string StatusText(int status) {
 int RunServe(const TServeOptions& options) {
   if (options.Port < 0 || options.Port > 65535)
     throw TInputError("--port: must be 0 (any free port) to 65535");
+  if (!(options.SearchSeconds > 0 && options.SearchSeconds <= 86400))
+    throw TInputError("--search-seconds: must lie above 0 and up to 86400 (a day)");
   TServer served;
+  if (!(options.SearchCombinations >= 1 && options.SearchCombinations <= 1e18))
+    throw TInputError("--search-combinations: must lie from 1 to 1e18");
+  served.Budget = {options.SearchSeconds, options.SearchCombinations};
   served.Tables = options.Tables.empty() ? DefaultTablesDir() : TablesDirFromOption(options.Tables);
+  served.Fields = Dump(FieldsJson());
+  served.Presets = Dump(PresetsJson());
 
   // The signals go to one thread of ours, which stops the server; every
-  // other thread (httplib's workers among them) keeps them blocked.
+  // other thread (the server's workers among them) keeps them blocked.
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
@@ -441,38 +514,29 @@ int RunServe(const TServeOptions& options) {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  httplib::Server server;
-  server.set_payload_max_length(kMaxBodyBytes);
-  server.set_read_timeout(5, 0);
-  server.set_write_timeout(5, 0);
-  // Headers and body go out in two writes; without this the body waits
-  // for the client's delayed acknowledgement of the headers.
-  server.set_tcp_nodelay(true);
-  const auto handle = [&served](const httplib::Request& req, httplib::Response& res) {
-    Send(served.Answer(req), res);
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  server.Put(".*", handle);
-  server.Delete(".*", handle);
-  server.Patch(".*", handle);
-  server.Options(".*", handle);
-  server.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        Send(ErrorAnswer(res.status, StatusText(res.status)), res);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-
-  const int port = options.Port == 0
-                       ? server.bind_to_any_port(options.Listen)
-                       : (server.bind_to_port(options.Listen, options.Port) ? options.Port : -1);
+  THttpServer server(
+      ServerConfig(), [&served](const THttpRequest& r) { return served.Route(r); },
+      [&served](const THttpRequest& r, const std::atomic<bool>& gone) {
+        return Send(served.Answer(r, gone));
+      },
+      [](int status, const std::string& why) {
+        THttpAnswer a = Send(ErrorAnswer(status, why));
+        a.Close = true;
+        return a;
+      });
+  std::string problem;
+  int port = -1;
+  try {
+    port = server.Bind(options.Listen, options.Port, problem);
+  } catch (const std::system_error& e) {
+    problem = std::string("no worker thread could start: ") + e.what();
+  }
   if (port <= 0) {
     std::cerr << "torsvit: serve: cannot listen on " << options.Listen << " port " << options.Port
-              << "\n";
+              << (problem.empty() ? "" : ": " + problem) << "\n";
     return kExitBadInput;
   }
-  served.Hosts = AllowedHosts(options, port);
+  served.Hosts = AllowedHosts(options.Listen, options.Hosts, port);
   if (options.ListenGiven)
     std::cerr << "torsvit: warning: serve: listening on " << options.Listen
               << ": whoever reaches this address can use the designer (there is no login and "
@@ -480,18 +544,31 @@ int RunServe(const TServeOptions& options) {
               << served.Hosts.front() << " and the names of --allow-host only\n";
   std::cout << "torsvit serve: http://" << served.Hosts.front() << "/ (Ctrl-C stops)" << std::endl;
 
+  // The first signal stops the server: its clients are closed, running
+  // searches told so, and it ends within a second. A second signal ends
+  // the process at once.
   std::atomic<bool> done{false};
   std::thread stopper([&] {
     int sig = 0;
     sigwait(&stops, &sig);
-    if (!done) server.stop();
+    if (done) return;
+    server.Stop();
+    for (;;) {
+      sigwait(&stops, &sig);
+      if (done) return;
+      constexpr std::string_view kNow = "torsvit serve: stopped at once (a second signal)\n";
+      [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, kNow.data(), kNow.size());
+      std::_Exit(128 + sig);
+    }
   });
-  server.listen_after_bind();
+  const bool ended = server.Run(std::chrono::milliseconds(800));
   done = true;
-  server.stop();
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();
   std::cout << "torsvit serve: stopped" << std::endl;
+  // A computation that would not end in time still holds the server's
+  // state: the process ends without waiting for it.
+  if (!ended) std::_Exit(kExitOk);
   return kExitOk;
 }
 

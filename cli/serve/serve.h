@@ -16,6 +16,8 @@ struct TServeOptions {
   int Port = 8080;                   // 0: any free port (the line on standard output names it)
   std::string Tables;                // empty: the shipped tables
   std::vector<std::string> Hosts;    // further names the Host header may carry
+  double SearchSeconds = 15;         // the time budget of a sizing request
+  double SearchCombinations = 1e10;  // the combinations it may try
 };
 
 // Serves until SIGINT or SIGTERM; returns the exit status (0 after a

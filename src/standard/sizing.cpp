@@ -482,6 +482,12 @@ std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingRe
   return best;
 }
 
+double SizingCombinations(const TSizingTask& t) {
+  return static_cast<double>(t.Materials.size()) * static_cast<double>(t.Wires.size()) *
+         static_cast<double>(MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count()) *
+         static_cast<double>(CoilGrid(t).Count());
+}
+
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const TGrid outer = MakeGrid(t.D1Min, t.D1Max, t.D1Step);
   const TGrid coils = CoilGrid(t);
@@ -503,6 +509,11 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   std::map<std::size_t, std::vector<TSizingSpring>> ready;  // streamed units not yet passed on
   std::size_t emitted = 0, done = 0;
   std::exception_ptr fault;
+  std::atomic<bool> stopped{false};
+  const auto stop = [&] {
+    if (!stopped && o.Stop && o.Stop()) stopped = true;
+    return stopped.load();
+  };
   // Streaming keeps at most a few units ahead of the one passed on next.
   const std::size_t ahead = 2 * std::max<std::size_t>(threads, 1);
 
@@ -511,12 +522,17 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     TWireSearch search(t, o, outer, coils);
     try {
       for (;;) {
+        if (stop()) {
+          std::lock_guard<std::mutex> g(lock);
+          changed.notify_all();
+          break;
+        }
         const std::size_t u = next.fetch_add(1);
         if (u >= units) break;
         if (o.Stream) {
           std::unique_lock<std::mutex> g(lock);
-          changed.wait(g, [&] { return u < emitted + ahead || fault; });
-          if (fault) break;
+          changed.wait(g, [&] { return u < emitted + ahead || fault || stopped; });
+          if (fault || stopped) break;
         }
         std::vector<TSizingSpring> kept;
         const std::size_t run = u % runs, wire = u / runs % wires;
@@ -542,6 +558,10 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     std::unique_lock<std::mutex> g(lock);
     while (!fault && (o.Stream ? emitted < units : done < units)) {
       changed.wait_for(g, std::chrono::milliseconds(100));
+      g.unlock();
+      const bool halt = stop();
+      g.lock();
+      if (halt) break;
       while (o.Stream && !fault && ready.count(emitted) != 0) {
         std::vector<TSizingSpring> part = std::move(ready[emitted]);
         ready.erase(emitted);
@@ -571,6 +591,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   if (fault) std::rethrow_exception(fault);
 
   TSizingResult r;
+  r.Stopped = stopped;
   const auto merge = [](std::vector<TSizingSpring>& into, std::vector<TSizingSpring> part,
                         int cap) {
     into.insert(into.end(), part.begin(), part.end());

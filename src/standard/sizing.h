@@ -113,6 +113,10 @@ struct TSizingOptions {
   std::function<void(const std::vector<TSizingSpring>&)> Stream;
   // The share of the search done, 0 to 1, on the calling thread.
   std::function<void(double)> Progress;
+  // Asked between units of work on every search thread, several at once:
+  // true ends the search early (a client gone, a time budget spent) and
+  // the result, marked Stopped, holds what was searched until then.
+  std::function<bool()> Stop;
 };
 
 struct TSizingResult {
@@ -123,11 +127,17 @@ struct TSizingResult {
   // For each check, the best ranked springs it was the first to refuse
   // (at most BestRefused each), ranked.
   std::array<std::vector<TSizingSpring>, kSizingChecks> BestRefusedBy;
+  bool Stopped = false;  // Stop ended the search before every combination was tried
 };
 
 // Empty when the task can be searched, else what is wrong, naming the
 // input ("Tolerance: must lie between 0 and 0.5").
 std::string SizingTaskProblem(const TSizingTask& task);
+
+// The combinations a search of the task tries (its Tried, known before
+// it runs): materials × wires × outer diameters × coil counts. The task
+// must have no problem.
+double SizingCombinations(const TSizingTask& task);
 
 // The task must have no problem.
 TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options = {});

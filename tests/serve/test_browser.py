@@ -207,6 +207,24 @@ def test_sizing(p):
     assert p.all("#sideSvg line")
 
 
+def test_superseded_request_aborted(p):
+    """A new calculation aborts the request of the one before (its answer
+    would be thrown away), so that the server stops working on it; the
+    last one is answered."""
+    before = p.done()
+    signals = p.d.execute_script("""
+        const seen = [];
+        const fetchBefore = window.fetch;
+        window.fetch = (url, options) => { seen.push(options && options.signal); return fetchBefore(url, options); };
+        calculate();
+        calculate();
+        window.fetch = fetchBefore;
+        return seen.map((s) => s ? s.aborted : null);""")
+    assert signals == [True, False], signals
+    wait_for(lambda: p.done() > before, "the last calculation's answer")
+    assert "did not answer" not in p.find("#status").text, p.find("#status").text
+
+
 def test_drop_task(p):
     """A task file dropped on the page loads into its own form."""
     task = example(EXAMPLES, "user-coils.json")
@@ -284,6 +302,7 @@ def main():
             test_downloads(p, downloads)
             test_bad_values(p)
             test_sizing(p)
+            test_superseded_request_aborted(p)
             test_drop_task(p)
             test_keyboard(p)
             test_overloaded_verify(p)

@@ -119,6 +119,7 @@ const App = {
   picked: 0,         // design: the candidate shown in the drawings
   timer: 0,
   sequence: 0,
+  inflight: null,  // the AbortController of the request on its way
 };
 
 function formKey() {
@@ -279,9 +280,9 @@ function taskOf(key) {
 
 // ---- talking to the server ---------------------------------------------
 
-async function post(path, body) {
+async function post(path, body, signal) {
   const res = await fetch(path, {
-    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body),
+    method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify(body), signal,
   });
   return res;
 }
@@ -305,15 +306,22 @@ async function calculate() {
     return;
   }
   const seq = ++App.sequence;
+  // The answer to the task before is of no use now: the request is
+  // aborted, which closes its connection, and the server stops its search.
+  if (App.inflight) App.inflight.abort();
+  const inflight = new AbortController();
+  App.inflight = inflight;
   setStatus("Calculating…", false);
   let res, body;
   try {
     const task = key === "size" ? taskOf(key) : Object.assign(taskOf(key), { explain: true });
-    res = await post("/api/" + commandOf(key), task);
+    res = await post("/api/" + commandOf(key), task, inflight.signal);
     body = await res.json();
   } catch (e) {
-    if (seq === App.sequence) setStatus("The server did not answer: " + e.message, true);
+    if (seq === App.sequence && !inflight.signal.aborted) setStatus("The server did not answer: " + e.message, true);
     return;
+  } finally {
+    if (App.inflight === inflight) App.inflight = null;
   }
   if (seq !== App.sequence || key !== formKey()) return;  // a later change is on its way
   byId("status").dataset.done = String(seq);
