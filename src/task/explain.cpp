@@ -9,6 +9,7 @@
 
 #include "calc/spring_math.h"
 #include "materials/strength.h"
+#include "materials/strength_tables.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
 
@@ -28,7 +29,8 @@ std::string RuleText(int32_t klass, int32_t type) {
   switch (r.Kind) {
     case TStrengthRule::TKind::None: return "no strength (no spring can result)";
     case TStrengthRule::TKind::Fixed: return Figure(r.Figure) + " N/mm² fixed";
-    case TStrengthRule::TKind::Table: return Figure(r.Figure) + " × RM of spces001.DBF";
+    case TStrengthRule::TKind::Table:
+      return Figure(r.Figure) + " × RM of " + StrengthTables().front().File;
     case TStrengthRule::TKind::Material: {
       std::string shares;
       for (const TType2Material& m : Type2Materials())
@@ -60,8 +62,9 @@ std::string TypeText() {
   for (const TType2Material& m : Type2Materials())
     materials += (materials.empty() ? "" : ", ") + std::string("\"") + Cp1251ToUtf8(m.Name1251) +
                  "\" (" + m.File + ")";
-  return "Type 1 reads RM from spces001.DBF whatever the material; type 2 reads the material's "
-         "own table, chosen by Mat_Spring, which must be exactly one of " +
+  return "Type 1 reads RM from " + std::string(StrengthTables().front().File) +
+         " whatever the material; type 2 reads the material's own table, chosen by Mat_Spring, "
+         "which must be exactly one of " +
          materials +
          "; types 3 and 4 take fixed figures (see Klass_Spring). Types 1 and 3 also give the "
          "service figure SpringN from ResursN.";
