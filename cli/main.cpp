@@ -371,7 +371,8 @@ int RunSave(const TSaveCommand& cmd) {
   if (!missing.empty()) throw TInputError("save: missing required input: " + missing);
   const std::string where = cmd.Spring == "-" ? "standard input" : cmd.Spring;
   const TSpringRec spring = SpringFromJson(
-      ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes), where), cmd.Row, where);
+      ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes, "spring file"), where),
+      cmd.Row, where);
   TCliPlatform platform(ProgramDir());
   auto state = std::make_unique<TEngine>(platform);
   ResetState(*state, platform);

@@ -46,7 +46,8 @@ std::istream& OpenInput(const std::string& path, const std::string& option, std:
   return file;
 }
 
-std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit) {
+std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit,
+                          const std::string& what) {
   const std::string shown = InputName(path);
   std::ifstream file;
   std::istream& in = OpenInput(path, option, file);
@@ -56,7 +57,7 @@ std::string ReadInputText(const std::string& path, const std::string& option, st
     text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (text.size() > limit)
       throw TInputError(option + ": " + shown + " holds more than " + std::to_string(limit >> 20) +
-                        " MiB; that is no task");
+                        " MiB; that is no " + what);
   }
   if (in.bad()) {
     std::error_code ignored;

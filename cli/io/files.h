@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "io/task.h"
 #include "io/jsontext.h"
+#include "io/task.h"
 
 namespace torsvit::cli {
 
@@ -34,9 +34,10 @@ std::istream& OpenInput(const std::string& path, const std::string& option, std:
 std::string InputName(const std::string& path);
 
 // The text of a file, or of standard input for "-"; throws TInputError
-// naming `option` when it cannot be read or holds more than `limit` bytes.
+// naming `option` when it cannot be read or holds more than `limit` bytes
+// (the message says that is no `what`: "task", "parameter file").
 std::string ReadInputText(const std::string& path, const std::string& option,
-                          std::size_t limit = SIZE_MAX);
+                          std::size_t limit = SIZE_MAX, const std::string& what = "task");
 
 // A whole task from one JSON object that names its own "command" (a line
 // of a batch); `where` names it in messages.
