@@ -68,7 +68,7 @@ int RunLoad(const TLoadOptions& o) {
     if (!why.empty()) throw TInputError("--out: cannot write \"" + o.Out + "\": " + why);
   }
   if (format == "json")
-    std::cout << LoadJson(o.File, *spring).dump(2) << "\n";
+    std::cout << DumpJson(LoadJson(o.File, *spring), 2) << "\n";
   else if (o.Out.empty() || !o.Format.empty())
     std::cout << LoadText(*spring);
   if (!o.Out.empty() && format != "json") std::cout << "saved " << o.Out << "\n";

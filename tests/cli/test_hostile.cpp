@@ -7,16 +7,17 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "cli_runner.h"
+#include "commands/tablelist.h"
 #include "io/jsontext.h"
 #include "render/output.h"
 #include "support/dbf_builder.h"
-#include "commands/tablelist.h"
 
 namespace torsvit::test {
 namespace {
@@ -28,6 +29,11 @@ using nlohmann::json;
 constexpr std::size_t kTableLimit = 16u << 20;
 
 std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+void CopyShippedTablesTo(const fs::path& to) {
+  for (const auto& e : fs::directory_iterator(ProgramFolder()))
+    if (e.path().extension() == ".DBF") fs::copy_file(e.path(), to / e.path().filename());
+}
 
 std::string ReadExample(const std::string& name) { return ReadFileBytes(Example(name)); }
 
@@ -113,6 +119,100 @@ TEST(CliHostile, EscapingIsReversibleAndLeavesUtf8Alone) {
   EXPECT_EQ(cli::EscapeNonUtf8("C:\\x41\\\xFF"), "C:\\x5Cx41\\\\xFF");
   EXPECT_EQ(cli::EscapeNonUtf8("\xE2\x82"), "\\xE2\\x82");           // a sequence cut short
   EXPECT_EQ(cli::EscapeNonUtf8("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // a surrogate
+}
+
+// The bytes a JSON text of the command stands for: a text that is UTF-8
+// is itself; one that is not was written with \xNN for each byte that is
+// not (and \x5C for a backslash that would read as such).
+std::string Unescaped(const std::string& text, bool escaped) {
+  if (!escaped) return text;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0 &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 3])) != 0) {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A run bounded in time: the escaping of a text with a backslash-x pair
+// and a letter beyond ASCII once escaped its own output without end.
+TRun RunBounded(const std::vector<std::string>& args, const std::string& input = "") {
+  std::vector<std::string> all{"60", TORSVIT_CLI_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunCli(all, input, "/usr/bin/timeout");
+}
+
+// Every kind of text that goes into JSON (a tables folder, a file's path,
+// a message quoting the input, the names in a batch line's fields) holding
+// \xHH pairs, letters beyond ASCII and bytes that are not UTF-8 together:
+// each comes out once, as it is when it is UTF-8, escaped once when not.
+TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
+  TTempDir dir;
+  struct TFolder {
+    std::string Name;
+    bool Escaped;
+  };
+  for (const TFolder& folder :
+       {TFolder{"таблицы\\x41", false}, TFolder{"C:\\x64\\пружина\\x5C", false},
+        TFolder{"таблицы\\x41\xCF\\xCF", true}}) {
+    SCOPED_TRACE(folder.Name);
+    const fs::path tables = dir.Path() / folder.Name;
+    fs::create_directory(tables);
+    CopyShippedTablesTo(tables);
+    const std::string tablesText = tables.string() + "/";
+    const auto tablesOf = [&](const json& j) {
+      return Unescaped(j.at("tables").get<std::string>(), folder.Escaped);
+    };
+
+    const TRun design = RunBounded({"design", "--task", Example("worked.json"), "--tables",
+                                    tables.string(), "--format", "json"});
+    ASSERT_EQ(design.Status, 0) << design.Err;
+    EXPECT_EQ(tablesOf(design.Json()), tablesText);
+
+    const TRun listing = RunBounded({"tables", "--tables", tables.string(), "--format", "json"});
+    ASSERT_EQ(listing.Status, 0) << listing.Err;
+    EXPECT_EQ(tablesOf(listing.Json()), tablesText);
+
+    // A file saved and loaded back names its path; a save takes a path
+    // in UTF-8 alone (the library's own file names are Windows-1251), so
+    // the file goes into a folder that is not UTF-8 by a copy.
+    const std::string saved = (dir / "пружина\\x42.txt").string();
+    const TRun verify = RunBounded(
+        {"verify", "--task", Example("verify.json"), "--save", saved, "--format", "json"});
+    ASSERT_EQ(verify.Status, 0) << verify.Err;
+    EXPECT_EQ(verify.Json().at("saved"), saved);
+    const std::string copied = (tables / "пружина\\x42.txt").string();
+    fs::copy_file(saved, copied, fs::copy_options::overwrite_existing);
+    const TRun load = RunBounded({"load", copied, "--format", "json"});
+    ASSERT_EQ(load.Status, 0) << load.Err;
+    EXPECT_EQ(Unescaped(load.Json().at("file"), folder.Escaped), copied);
+
+    // A batch with the folder, a line whose value quotes such a text and
+    // a line that is not UTF-8.
+    const std::string bad = std::string("{\"command\":\"verify\",\"D1\":\"C:\\\\x64\\\\пружина\"}");
+    const std::string cut = "{\"command\":\"verify\",\"D1\":\"\\\\x41\xCF\xF0\"}";
+    const TRun batch = RunBounded({"batch", "-", "--tables", tables.string()},
+                                  BatchLine("verify", "verify.json") + "\n" + bad + "\n" + cut +
+                                      "\n" + BatchLine("verify", "verify.json") + "\n");
+    EXPECT_EQ(batch.Status, 2) << batch.Err;
+    std::vector<json> lines;
+    std::istringstream out(batch.Out);
+    for (std::string line; std::getline(out, line);) lines.push_back(json::parse(line));
+    ASSERT_EQ(lines.size(), 4u) << batch.Out << batch.Err;
+    EXPECT_EQ(tablesOf(lines[0]), tablesText);
+    EXPECT_EQ(lines[1].at("error"),
+              "line 2: D1: not a number but a text (\"C:\\\\x64\\\\пружина\")");
+    // The reader's own message quotes the bytes that are not UTF-8.
+    const std::string why = lines[2].at("error");
+    EXPECT_NE(why.find("\\x5Cx41\\xCF"), std::string::npos) << why;
+    EXPECT_EQ(tablesOf(lines[3]), tablesText);
+  }
 }
 
 // Numbers were formatted into 64 bytes, so T1 = 2.07e99 came out as a
