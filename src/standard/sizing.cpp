@@ -511,9 +511,18 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const std::size_t ahead = 2 * std::max<std::size_t>(threads, 1);
 
   std::vector<TTally> tallies(std::max<std::size_t>(threads, 1), TTally(o));
+  // One unit, by worker: its springs kept for the stream.
+  const auto runUnit = [&](TWireSearch& search, std::size_t worker, std::size_t u,
+                           std::vector<TSizingSpring>& kept) {
+    const std::size_t run = u % runs, wire = u / runs % wires;
+    const auto first = outer.First + static_cast<int64_t>(run * perUnit);
+    const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
+    search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
+               o.Stream ? &kept : nullptr);
+  };
   const auto work = [&](std::size_t worker) {
-    TWireSearch search(t, o, outer, coils);
     try {
+      TWireSearch search(t, o, outer, coils);
       for (;;) {
         const std::size_t u = next.fetch_add(1);
         if (u >= units) break;
@@ -523,11 +532,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
           if (fault) break;
         }
         std::vector<TSizingSpring> kept;
-        const std::size_t run = u % runs, wire = u / runs % wires;
-        const auto first = outer.First + static_cast<int64_t>(run * perUnit);
-        const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
-        search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
-                   o.Stream ? &kept : nullptr);
+        runUnit(search, worker, u, kept);
         std::lock_guard<std::mutex> g(lock);
         if (o.Stream) ready.emplace(u, std::move(kept));
         ++done;
@@ -540,8 +545,29 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     }
   };
 
+  // Room for every thread before the first starts: a vector that grew
+  // while a thread ran could fail, and a running thread without its
+  // std::thread to join ends the program. A thread the system will not
+  // start leaves the work to those that did.
   std::vector<std::thread> pool;
-  for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
+  try {
+    pool.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
+  } catch (const std::exception&) {
+  }
+  if (pool.empty()) {
+    // No thread at all: the calling thread searches unit by unit, and
+    // passes each on as it is done.
+    TWireSearch search(t, o, outer, coils);
+    std::vector<TSizingSpring> kept;
+    for (std::size_t u = 0; u < units; ++u) {
+      kept.clear();
+      runUnit(search, 0, u, kept);
+      if (o.Stream && !kept.empty()) o.Stream(kept);
+      if (o.Progress) o.Progress(static_cast<double>(u + 1) / static_cast<double>(units));
+    }
+    emitted = done = units;
+  }
   {
     std::unique_lock<std::mutex> g(lock);
     while (!fault && (o.Stream ? emitted < units : done < units)) {
