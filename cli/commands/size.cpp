@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "commands/size_report.h"
 #include "io/files.h"
@@ -649,7 +650,8 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
   const TSizingTask& t = rq.Task;
   TSizingOptions options;
   options.Top = rq.Top;
-  options.Threads = rq.Jobs;
+  options.Threads = static_cast<int>(ThreadsWithinMemory(
+      rq.Jobs > 0 ? static_cast<std::size_t>(rq.Jobs) : std::max(1u, std::thread::hardware_concurrency())));
   options.BestRefused = 5;
   TParetoFronts fronts;
   const bool report = rq.Report.has_value();

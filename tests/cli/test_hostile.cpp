@@ -215,6 +215,46 @@ TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
   }
 }
 
+// Runs the command under a limit of its address space (ulimit -v, KiB),
+// bounded in time.
+TRun RunWithin(long kib, const std::vector<std::string>& args) {
+  std::vector<std::string> all{
+      "-c", "ulimit -v " + std::to_string(kib) + " && exec timeout 120 \"$0\" \"$@\"",
+      TORSVIT_CLI_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  return RunCli(all, "", "/bin/sh");
+}
+
+// Under a limit of the address space, size and batch aborted ("terminate
+// called without an active exception", exit 134) or ended with no line
+// written: the vector of threads grew while threads ran, and each thread
+// took its own allocator arena. Both now run on what the limit leaves.
+TEST(CliHostile, AnAddressSpaceLimitEndsNoRunAndLosesNoLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
+#endif
+  TTempDir dir;
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += BatchLine("verify", "verify.json") + "\n";
+  WriteFileBytes(dir / "b.jsonl", lines);
+  for (const long kib : {400000L, 150000L}) {
+    SCOPED_TRACE(kib);
+    const TRun size = RunWithin(kib, {"size", "--M2", "1000", "--AngleN", "90", "--D1", "20",
+                                      "--jobs", "64", "--format", "json"});
+    ASSERT_EQ(size.Status, 0) << size.Err;
+    EXPECT_EQ(size.Json().at("springs").size(), 10u);
+    for (const char* jobs : {"8", "100"}) {
+      const TRun batch = RunWithin(kib, {"batch", "--jobs", jobs, (dir / "b.jsonl").string()});
+      EXPECT_EQ(batch.Status, 0) << batch.Err;
+      std::istringstream out(batch.Out);
+      std::size_t n = 0;
+      for (std::string line; std::getline(out, line); ++n)
+        ASSERT_EQ(json::parse(line).at("line"), n + 1);
+      EXPECT_EQ(n, 2000u) << batch.Err;
+    }
+  }
+}
+
 // Numbers were formatted into 64 bytes, so T1 = 2.07e99 came out as a
 // 63-digit number in the text table. Wide values go in scientific form.
 TEST(CliHostile, WideNumbersAreNeverCut) {
