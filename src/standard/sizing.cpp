@@ -30,6 +30,7 @@ constexpr double kNear = 1e-9;
 // for hours.
 constexpr double kMaxDiameters = 100000;
 constexpr double kMaxCoilCounts = 1e6;
+constexpr double kDistinctSteps = 4503599627370496.0;  // 2^52
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
@@ -61,9 +62,14 @@ TGrid MakeGrid(double lo, double hi, double step) {
     g.First = g.Last = 0;
     return g;
   }
-  // A bound that is a multiple of the step up to rounding belongs to the grid.
+  // A bound that is a multiple of the step up to rounding belongs to the
+  // grid; rounding is relative to the bound, so that a step far wider than
+  // the bounds takes no 0 for a multiple.
   g.First = static_cast<int64_t>(std::ceil(lo / step - 1e-9));
   g.Last = static_cast<int64_t>(std::floor(hi / step + 1e-9));
+  const double slack = 1e-9 * std::max(std::fabs(lo), std::fabs(hi));
+  if (g.At(g.First) < lo - slack) ++g.First;
+  if (g.At(g.Last) > hi + slack) --g.Last;
   return g;
 }
 
@@ -381,6 +387,13 @@ std::string SizingTaskProblem(const TSizingTask& t) {
   if (!Positive(t.D1Step)) return "--D1-step: must be above 0";
   if (t.D1Max != t.D1Min && (t.D1Max - t.D1Min) / t.D1Step > kMaxDiameters)
     return "--D1-step: more than 100000 outer diameters; take a larger step";
+  // Multiples of the step beyond 2^52 of it are no longer told apart.
+  if (t.D1Max != t.D1Min && t.D1Max / t.D1Step > kDistinctSteps) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%g", t.D1Max);
+    return std::string("--D1-step: at ") + at +
+           " mm the steps are too fine to tell the outer diameters apart; take a larger step";
+  }
   if (MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count() <= 0)
     return "--D1-min, --D1-max: no outer diameter in steps of --D1-step lies between them";
   if (!Positive(t.CoilStep)) return "--coil-step: must be above 0";
@@ -484,6 +497,16 @@ std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingRe
       if (f.size() == 1) best = TSizingRefusal{s, f.front()};
     }
   return best;
+}
+
+double SizingCombinations(const TSizingTask& t) {
+  return static_cast<double>(t.Materials.size()) * static_cast<double>(t.Wires.size()) *
+         static_cast<double>(MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count()) *
+         static_cast<double>(CoilGrid(t).Count());
+}
+
+std::array<int64_t, 2> SizingGrids(const TSizingTask& t) {
+  return {MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count(), CoilGrid(t).Count()};
 }
 
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {

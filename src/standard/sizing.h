@@ -130,6 +130,14 @@ struct TSizingResult {
 // input ("Tolerance: must lie between 0 and 0.5").
 std::string SizingTaskProblem(const TSizingTask& task);
 
+// The combinations a search of the task tries (its Tried, known before
+// it runs): materials × wires × outer diameters × coil counts. The task
+// must have no problem.
+double SizingCombinations(const TSizingTask& task);
+
+// The outer diameters and the coil counts of the task's grids.
+std::array<int64_t, 2> SizingGrids(const TSizingTask& task);
+
 // The task must have no problem.
 TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options = {});
 
