@@ -175,8 +175,10 @@ TAnswer ParamFile(const std::string& body, const std::string& tables) {
 
 // Keys of a sizing task the server decides itself: no file or folder of
 // a request's naming, a JSON answer of the ranked list, one thread per
-// request (many requests already share the cores).
-constexpr std::string_view kSizeRefused[] = {"tables", "report", "task", "all", "format", "jobs"};
+// request (many requests already share the cores), and the budget of a
+// search (a request does not raise it).
+constexpr std::string_view kSizeRefused[] = {"tables", "report",          "task", "all", "format",
+                                             "jobs",   "max-combinations"};
 
 bool SizeKeyTaken(std::string_view name) {
   return std::find(std::begin(kSizeRefused), std::end(kSizeRefused), name) ==

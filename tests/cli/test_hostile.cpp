@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -253,6 +254,69 @@ TEST(CliHostile, AnAddressSpaceLimitEndsNoRunAndLosesNoLine) {
       EXPECT_EQ(n, 2000u) << batch.Err;
     }
   }
+}
+
+// A search without a budget ran for an hour; one of a degenerate grid
+// (a step far wider than its range made a grid of outer diameter 0)
+// answered "no spring passes". Both are refused before the search, the
+// budget with its estimate and the option that raises it.
+TEST(CliHostile, SizeSearchesWithinABudget) {
+  const std::vector<std::string> huge = {
+      "size", "--M2",        "1000",  "--AngleN",    "90",   "--D1-min",    "1", "--D1-max",
+      "20",   "--D1-step",   "0.005", "--tolerance", "50",   "--index-min", "1", "--index-max",
+      "1e9",  "--materials", "all",   "--coil-step", "0.001"};
+  const TRun refused = RunBounded(huge);
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_EQ(refused.Out, "");
+  EXPECT_NE(refused.Err.find("the search would try 942648000000 combinations (4 materials × 62 "
+                             "wires × 3801 outer diameters × 1000000 coil counts), more than the "
+                             "10000000000 allowed"),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_NE(refused.Err.find("raise the limit with --max-combinations"), std::string::npos);
+
+  // Within the budget the search runs; a budget below it refuses it.
+  const std::vector<std::string> small = {"size", "--M2", "1000",     "--AngleN", "90",
+                                          "--D1", "20",   "--format", "json"};
+  const TRun run = RunBounded(small);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Json().at("tried"), 248000);
+  std::vector<std::string> tight = small;
+  tight.insert(tight.end(), {"--max-combinations", "247999"});
+  EXPECT_NE(RunBounded(tight).Err.find("248000 combinations"), std::string::npos);
+  tight.back() = "248000";
+  EXPECT_EQ(RunBounded(tight).Status, 0);
+  tight.back() = "0";
+  EXPECT_NE(RunBounded(tight).Err.find("--max-combinations: must be 1 or more"), std::string::npos);
+
+  for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--D1-min", "1", "--D1-max", "20", "--D1-step", "2e9"},
+            "no outer diameter in steps of --D1-step lies between them"},
+           {{"--D1-min", "1e12", "--D1-max", "1000000000010", "--D1-step", "1e-4"},
+            "too fine to tell the outer diameters apart"},
+           {{"--D1", "20", "--coil-step", "2e9"}, "no coil count in steps of --coil-step"}}) {
+    std::vector<std::string> all = {"size", "--M2", "1000", "--AngleN", "90"};
+    all.insert(all.end(), args.begin(), args.end());
+    const TRun degenerate = RunBounded(all);
+    SCOPED_TRACE(says);
+    EXPECT_EQ(degenerate.Status, 2);
+    EXPECT_NE(degenerate.Err.find(says), std::string::npos) << degenerate.Err;
+  }
+}
+
+// size --all to a full disk searched on long after its first failed
+// write; it now stops at once. The search below takes many seconds whole.
+TEST(CliHostile, SizeStopsAtTheFirstFailedWrite) {
+  const auto start = std::chrono::steady_clock::now();
+  const TRun full = RunCli({"-c", "exec timeout 120 \"$0\" \"$@\" > /dev/full", TORSVIT_CLI_PROGRAM,
+                            "size", "--M2", "1000", "--AngleN", "90", "--D1-min", "1", "--D1-max",
+                            "400", "--D1-step", "0.1", "--materials", "all", "--all"},
+                           "", "/bin/sh");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(full.Status, 2);
+  EXPECT_NE(full.Err.find("standard output: the results could not be written"), std::string::npos)
+      << full.Err;
+  EXPECT_LT(took, std::chrono::seconds(8));
 }
 
 // Numbers were formatted into 64 bytes, so T1 = 2.07e99 came out as a
