@@ -643,6 +643,9 @@ void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult&
     out << "      " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4) << " g\n";
     for (const std::string& why : RefusalReasons(rq.Task, s)) out << "        " << why << "\n";
   }
+  if (r.NoSpring > 0)
+    out << "Besides, " << r.NoSpring << " combinations are no spring: the wire does not fit the "
+        << "diameter (the outer diameter is not above twice the wire).\n";
   out << "Binding: " << BindingText(rq, r) << "\n";
 }
 
@@ -665,6 +668,8 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
     refused.push_back(e);
   }
   j["checks"] = refused;
+  j["no_spring"] = r.NoSpring;
+  j["no_spring_text"] = "no spring: the wire does not fit the diameter";
   const auto b = BindingCheck(rq.Task, r);
   j["binding"] = b ? TJson(SizingCheckName(b->Check)) : TJson(nullptr);
   j["binding_text"] = BindingText(rq, r);

@@ -140,7 +140,7 @@ struct TTally {
     for (int i = 0; i < kSizingChecks; ++i)
       Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
   }
-  uint64_t Tried = 0, Admissible = 0;
+  uint64_t Tried = 0, Admissible = 0, NoSpring = 0;
   std::array<uint64_t, kSizingChecks> Counts{};
   TBest<TSizingSpring, TSpringLess> Best;
   std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
@@ -201,8 +201,11 @@ class TWireSearch {
         tally.Refuse(s, c, static_cast<uint64_t>(to - from + 1));
       };
 
-      if (!(D > 0)) {
-        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+      // A wire as thick as half the outer diameter leaves no inner
+      // diameter: no spring to refuse, and none to show as the best
+      // refused.
+      if (!(D1 - 2 * d > 0)) {
+        tally.NoSpring += static_cast<uint64_t>(nCount);
         continue;
       }
       const double w = D / d;
@@ -634,6 +637,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   for (TTally& tally : tallies) {
     r.Tried += tally.Tried;
     r.Admissible += tally.Admissible;
+    r.NoSpring += tally.NoSpring;
     merge(r.Best, tally.Best.Sorted(), o.Top);
     for (std::size_t i = 0; i < kSizingChecks; ++i) {
       r.Refused[i] += tally.Counts[i];

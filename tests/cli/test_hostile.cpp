@@ -304,6 +304,45 @@ TEST(CliHostile, SizeSearchesWithinABudget) {
   }
 }
 
+// --explain showed a wire of 16 mm on an outer diameter of 4 mm as the
+// best refused, with a negative mass, "spring index nan" and "no wire and
+// outer diameter given" though both were. Such combinations are counted
+// apart and never shown.
+TEST(CliHostile, ExplainShowsNoSpringThatCannotExist) {
+  const TRun run = RunBounded({"size", "--M2", "1000", "--AngleN", "90", "--D1-min", "4",
+                               "--D1-max", "6", "--explain", "--format", "json"});
+  ASSERT_EQ(run.Status, 1) << run.Err;
+  const json explain = run.Json().at("explain");
+  uint64_t counted =
+      explain.at("admissible").get<uint64_t>() + explain.at("no_spring").get<uint64_t>();
+  // Wires from half of 4 mm up in 62 catalogue wires, at 5 diameters.
+  EXPECT_EQ(explain.at("no_spring"), 568000u);
+  EXPECT_EQ(explain.at("no_spring_text"), "no spring: the wire does not fit the diameter");
+  std::size_t shown = 0;
+  for (const json& check : explain.at("checks")) {
+    counted += check.at("refused_first").get<uint64_t>();
+    for (const json& s : check.at("best_refused")) {
+      ++shown;
+      SCOPED_TRACE(s.dump());
+      EXPECT_GT(s.at("outer_diameter").get<double>(), 2 * s.at("wire").get<double>());
+      EXPECT_GT(s.at("mass").get<double>(), 0);
+      EXPECT_TRUE(s.at("index").is_number());
+      for (const json& why : s.at("reasons")) {
+        EXPECT_EQ(why.get<std::string>().find("nan"), std::string::npos);
+        EXPECT_EQ(why.get<std::string>().find("no wire and outer diameter given"),
+                  std::string::npos);
+      }
+    }
+  }
+  EXPECT_GT(shown, 0u);
+  EXPECT_EQ(counted, explain.at("tried").get<uint64_t>());
+  const TRun text = RunBounded(
+      {"size", "--M2", "1000", "--AngleN", "90", "--D1-min", "4", "--D1-max", "6", "--explain"});
+  EXPECT_NE(text.Out.find("568000 combinations are no spring: the wire does not fit the diameter"),
+            std::string::npos)
+      << text.Out;
+}
+
 // size --all to a full disk searched on long after its first failed
 // write; it now stops at once. The search below takes many seconds whole.
 TEST(CliHostile, SizeStopsAtTheFirstFailedWrite) {
