@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "engine.h"
@@ -33,12 +34,22 @@ class TBoundedSax {
   }
   bool string(TDom::string_t& v) { return dom_.string(v); }
   bool binary(TDom::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool start_object(std::size_t n) {
+    keys_.emplace_back();
+    return Enter() && dom_.start_object(n);
+  }
   bool key(TDom::string_t& k) {
     key_ = k;
+    // The reader keeps the last of two equal keys; the command line
+    // refuses an option given twice, and so does a task.
+    if (!keys_.back().insert(k).second)
+      throw TInputError("\"" + Short(k) + "\" is given twice; give each key once");
     return dom_.key(k);
   }
-  bool end_object() { return Leave() && dom_.end_object(); }
+  bool end_object() {
+    keys_.pop_back();
+    return Leave() && dom_.end_object();
+  }
   bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
   bool end_array() { return Leave() && dom_.end_array(); }
   bool parse_error(std::size_t at, const std::string& last, const nlohmann::detail::exception& e) {
@@ -64,6 +75,7 @@ class TBoundedSax {
   nlohmann::detail::json_sax_dom_parser<TDom> dom_;
   int depth_ = 0;
   std::string key_;
+  std::vector<std::unordered_set<std::string>> keys_;  // of each object open
 };
 
 // Each string and key of j that is not UTF-8, escaped; the others as
