@@ -436,6 +436,9 @@ TEST(CliHostile, MessagesSayWhatIsWrong) {
                                      fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
   WriteFileBytes(dir / "batch.jsonl", BatchLine("verify", "verify.json") + "\n");
+  WriteFileBytes(dir / "big.txt", std::string((1u << 20) + 1, '1'));
+  std::string longPath = dir.Path().string();
+  for (int i = 0; i < 20; ++i) longPath += "/" + std::string(250, 'd');
 
   const struct {
     std::vector<std::string> Args;
@@ -478,6 +481,27 @@ TEST(CliHostile, MessagesSayWhatIsWrong) {
        "may not be entered",
        true},
       {{"verify", "--task", verify, "--save", "/proc/self/status"}, "", "is read-only"},
+      // A number far below a double's reach is small, however it is written.
+      {{"design", "--task", worked, "--M1", "0." + std::string(60000, '0') + "1"},
+       "",
+       "is too small for a double (it would read as 0)"},
+      {{"design", "--task", worked, "--M1", "0." + std::string(400, '0') + "1e-5"},
+       "",
+       "is too small for a double"},
+      {{"design", "--task", worked, "--D1", "0x10"},
+       "",
+       "--D1: \"0x10\" is not a number: a hexadecimal number is not read; give it in decimal"},
+      {{"load", (dir / "big.txt").string()},
+       "",
+       "holds more than 1 MiB; that is no parameter file"},
+      {{"verify", "--task", "-"}, "{\"D1\": 20, \"D1\": 30}", "\"D1\" is given twice"},
+      {{"batch", "-"},
+       "{\"command\":\"verify\",\"Dpr1\":2,\"Dpr1\":3}\n",
+       "line 1: \"Dpr1\" is given twice; give each key once"},
+      {{"size", "--task", "-"}, "{\"M2\": 20, \"M2\": 30}", "\"M2\" is given twice"},
+      {{"design", "--task", worked, "--tables", longPath},
+       "",
+       "is too long a path for the system (at most 4096 bytes"},
       {{"verify", "--task", verify, "--save", (dir / "fixed" / "keep.txt").string()},
        "",
        "the folder \"" + (dir / "fixed").string() + "\" takes no new files",
@@ -501,6 +525,49 @@ TEST(CliHostile, MessagesSayWhatIsWrong) {
     EXPECT_EQ(closed.Status, 2);
     EXPECT_NE(closed.Err.find("standard input is closed"), std::string::npos) << closed.Err;
   }
+}
+
+// A save on a file system mounted read-only said "the file is read-only";
+// one refused through another user's link in a shared folder said nothing
+// of the link.
+TEST(CliHostile, SaveMessagesSayWhatHappened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user's link and a mount need root";
+  TTempDir dir;
+  const std::string verify = Example("verify.json");
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  WriteFileBytes(dir / "victim.txt", "kept");
+  fs::create_symlink(dir / "victim.txt", shared / "spring.txt");
+  ASSERT_EQ(::lchown((shared / "spring.txt").c_str(), 65534, 65534), 0);
+  const TRun link =
+      RunCli({"verify", "--task", verify, "--save", (shared / "spring.txt").string()});
+  EXPECT_EQ(link.Status, 2);
+  EXPECT_NE(link.Err.find("is another user's symbolic link in a folder all may write; a save does "
+                          "not follow it"),
+            std::string::npos)
+      << link.Err;
+  EXPECT_EQ(ReadFileBytes(dir / "victim.txt"), "kept");
+
+  // A private mount that is read-only, where the system lets the test make one.
+  const fs::path mounted = dir / "mounted";
+  fs::create_directory(mounted);
+  const std::string script =
+      "mount -t tmpfs tmpfs \"$1\" 2>/dev/null || exit 77; echo x > \"$1/f\"; chmod 666 \"$1/f\"; "
+      "mount -o remount,ro \"$1\" || exit 77; \"$0\" verify --task \"$2\" --save \"$1/f\"; "
+      "\"$0\" verify --task \"$2\" --save \"$1/new\"";
+  const TRun ro =
+      RunCli({"-m", "/bin/sh", "-c", script, TORSVIT_CLI_PROGRAM, mounted.string(), verify}, "",
+             "/usr/bin/unshare");
+  if (ro.Status == 77 || ro.Status == 1) GTEST_SKIP() << "no private mount here: " << ro.Err;
+  EXPECT_EQ(ro.Status, 2);
+  EXPECT_NE(ro.Err.find("\"" + mounted.string() + "/f\" lies on a file system mounted read-only"),
+            std::string::npos)
+      << ro.Err;
+  EXPECT_NE(ro.Err.find("the folder \"" + mounted.string() +
+                        "\" lies on a file system mounted read-only"),
+            std::string::npos)
+      << ro.Err;
 }
 
 // Copies the shipped tables into dir, so that a test may replace one.
