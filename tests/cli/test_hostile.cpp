@@ -214,6 +214,19 @@ TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
     EXPECT_NE(why.find("\\x5Cx41\\xCF"), std::string::npos) << why;
     EXPECT_EQ(tablesOf(lines[3]), tablesText);
   }
+
+  // A name of the record (Windows-1251 in the record, always UTF-8 out)
+  // with a backslash pair, through a batch line and a single command.
+  json task = json::parse(ReadExample("verify.json"));
+  task["command"] = "verify";
+  task["Mat_Spring"] = "65Г\\x41";
+  const TRun named = RunBounded({"batch", "-", "--fields", "Mat_Spring"}, task.dump() + "\n");
+  ASSERT_EQ(named.Status, 0) << named.Err;
+  EXPECT_EQ(named.Json().at("spring").at("Mat_Spring"), "65Г\\x41");
+  const TRun single = RunBounded(
+      {"verify", "--task", Example("verify.json"), "--Mat_Spring", "65Г\\x41", "--format", "json"});
+  ASSERT_EQ(single.Status, 0) << single.Err;
+  EXPECT_EQ(single.Json().at("spring").at("Mat_Spring"), "65Г\\x41");
 }
 
 // Runs the command under a limit of its address space (ulimit -v, KiB),
