@@ -17,6 +17,10 @@
 
 #include <torsvit/version.h>
 #include <CLI/CLI.hpp>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
 
 #include "commands/batch.h"
 #include "commands/load.h"
@@ -371,7 +375,8 @@ int RunSave(const TSaveCommand& cmd) {
   if (!missing.empty()) throw TInputError("save: missing required input: " + missing);
   const std::string where = cmd.Spring == "-" ? "standard input" : cmd.Spring;
   const TSpringRec spring = SpringFromJson(
-      ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes), where), cmd.Row, where);
+      ParseJson(ReadInputText(cmd.Spring, "--spring", kMaxTaskBytes, "spring file"), where),
+      cmd.Row, where);
   TCliPlatform platform(ProgramDir());
   auto state = std::make_unique<TEngine>(platform);
   ResetState(*state, platform);
@@ -708,6 +713,9 @@ int Main(int argc, char** argv) {
   } catch (const TInputError& e) {
     Error(e.what());
     return kExitBadInput;
+  } catch (const std::bad_alloc&) {
+    Error("not enough memory to go on");
+    return kExitBadInput;
   } catch (const std::exception& e) {
     Error(std::string("internal error: ") + e.what());
     return kExitBadInput;
@@ -724,6 +732,13 @@ int main(int argc, char** argv) {
   // wherever it was made.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+#endif
+#if defined(__GLIBC__)
+  // Each thread's own malloc arena reserves 64 MiB of address space: under
+  // a limit on it (ulimit -v) a few workers would take it all before they
+  // did any work. There the threads share one arena for each 512 MiB.
+  if (struct rlimit as {}; ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+    ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, as.rlim_cur >> 29)));
 #endif
   const int status = torsvit::cli::Main(argc, argv);
   // Results that never reached their file (a full disk) are no success.

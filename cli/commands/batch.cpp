@@ -37,6 +37,8 @@ constexpr std::size_t kReadBytes = 256u << 10;
 // for work while the one before it writes, and what waits for its turn
 // stays bounded however long the input is.
 constexpr std::size_t kPiecesPerWorker = 4;
+// The longest text of why a batch stopped that is kept.
+constexpr std::size_t kFailureRoom = 200;
 
 // The input file is not handed down to programs started from the batch.
 #if defined(O_CLOEXEC)
@@ -230,6 +232,8 @@ class TEmitter {
     bad_ = bad_ || p.Bad;
     code_ = code_ || p.Code;
     tasks_ += p.Tasks;
+    // The lines of a piece that failed part-way hold their results first.
+    if (p.Tasks > 0) lastLine_ = c.Lines[std::min(p.Tasks, c.Lines.size()) - 1].Number;
     // On the terminal the bar also gives way to the results.
     if (terminal_ && !cleared && !p.Out.empty()) progress_.Clear();
     const bool ok = Write(p.Out);
@@ -241,15 +245,23 @@ class TEmitter {
   bool Failed() const { return failed_; }
   bool Bad() const { return bad_; }
   bool Code() const { return code_; }
+  std::size_t LastLine() const { return lastLine_; }
 
  private:
   int fd_;
   bool terminal_;
   TProgress progress_;
   std::set<std::string> warned_;
-  std::size_t tasks_ = 0;
+  std::size_t tasks_ = 0, lastLine_ = 0;
   bool bad_ = false, code_ = false, failed_ = false;
 };
+
+// Why the batch could not go on, in a reader's words; no memory is taken
+// to say it.
+const char* WhyStopped(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "not enough memory to go on";
+  return e.what();
+}
 
 void RunChunk(TBatchWorker& worker, TChunk& c) {
   for (const auto& line : c.Lines)
@@ -262,8 +274,12 @@ void RunChunk(TBatchWorker& worker, TChunk& c) {
 // already done, so no thread waits only to write.
 class TPipeline {
  public:
+  // The room for why it stopped is taken now: when memory runs out, no
+  // more may be had to say so.
   TPipeline(std::size_t capacity, TEmitter& emitter)
-      : capacity_(capacity), ring_(capacity), emitter_(emitter) {}
+      : capacity_(capacity), ring_(capacity), emitter_(emitter) {
+    failure_.reserve(kFailureRoom);
+  }
 
   // The reader's side: a piece to fill, nullptr once the batch is to stop.
   std::unique_ptr<TChunk> Room() {
@@ -300,23 +316,44 @@ class TPipeline {
     work_.notify_all();
   }
 
-  void Stop(const std::string& why) {
+  // The batch ends after the piece `seq`, whose lines done so far are
+  // written with every piece before it; nothing after it is read or run.
+  void Stop(std::string_view why, uint64_t seq) {
     {
       std::lock_guard lock(mutex_);
       stop_ = true;
-      if (failure_.empty()) failure_ = why;
+      if (seq < lastSeq_) {
+        lastSeq_ = seq;
+        failure_.assign(why.substr(0, kFailureRoom));
+      }
     }
     work_.notify_all();
     room_.notify_all();
   }
 
+  // A thread is about to start a worker (Started) or could not (Unstarted).
+  void Started() {
+    std::lock_guard lock(mutex_);
+    ++alive_;
+  }
+  void Unstarted() {
+    std::lock_guard lock(mutex_);
+    --alive_;
+  }
+
   // A worker's loop: pieces until the input has ended and none is left.
-  void Work(const TBatchSetup& setup) {
+  // A worker that cannot make its state (no memory) leaves the pieces to
+  // the others; the last to go stops the batch.
+  void Work(const TBatchSetup& setup) noexcept {
     std::unique_ptr<TBatchWorker> worker;
     try {
       worker = std::make_unique<TBatchWorker>(setup);
     } catch (const std::exception& e) {
-      Stop(std::string("a worker could not start: ") + e.what());
+      std::unique_lock lock(mutex_);
+      if (--alive_ > 0) return;
+      lock.unlock();
+      Stop(WhyStopped(e), nextWrite());
+      worker.reset();
     }
     for (;;) {
       std::unique_ptr<TChunk> c;
@@ -327,11 +364,11 @@ class TPipeline {
         c = std::move(queue_.front());
         queue_.pop_front();
       }
-      if (!stop_.load(std::memory_order_relaxed) && worker) {
+      if (worker && c->Seq < lastSeq() && !outputFailed_.load(std::memory_order_relaxed)) {
         try {
           RunChunk(*worker, *c);
         } catch (const std::exception& e) {
-          Stop(e.what());
+          Stop(WhyStopped(e), c->Seq);
         }
       }
       Done(std::move(c));
@@ -345,16 +382,31 @@ class TPipeline {
   }
 
  private:
-  void Done(std::unique_ptr<TChunk> c) {
+  uint64_t lastSeq() {
+    std::lock_guard lock(mutex_);
+    return lastSeq_;
+  }
+  uint64_t nextWrite() {
+    std::lock_guard lock(mutex_);
+    return nextWrite_;
+  }
+
+  void Done(std::unique_ptr<TChunk> c) noexcept {
     std::unique_lock lock(mutex_);
     const uint64_t seq = c->Seq;
     Slot(seq) = std::move(c);
     while (!writing_ && Slot(nextWrite_) && Slot(nextWrite_)->Seq == nextWrite_) {
       std::unique_ptr<TChunk> next = std::move(Slot(nextWrite_));
       writing_ = true;
-      const bool skip = stop_;
+      const bool skip = next->Seq > lastSeq_ || outputFailed_;
       lock.unlock();
-      const bool ok = skip || emitter_.Emit(*next);
+      bool ok = true;
+      const char* why = nullptr;
+      try {
+        ok = skip || emitter_.Emit(*next);
+      } catch (const std::exception& e) {
+        why = WhyStopped(e);
+      }
       lock.lock();
       writing_ = false;
       ++nextWrite_;
@@ -362,8 +414,12 @@ class TPipeline {
       next->Clear();
       free_.push_back(std::move(next));
       room_.notify_one();
-      if (!ok) {
+      if (!ok || why != nullptr) {
+        // Output that failed, or a piece that could not be written (no
+        // memory for its notes): nothing after it is written.
         stop_ = true;
+        outputFailed_ = true;
+        if (why != nullptr) failure_ = why;
         work_.notify_all();
         room_.notify_all();
       }
@@ -382,8 +438,12 @@ class TPipeline {
   std::vector<std::unique_ptr<TChunk>> free_;
   std::size_t out_ = 0;  // handed out, not yet written
   uint64_t nextSeq_ = 0, nextWrite_ = 0;
+  // The last piece whose lines are run and written; after a failure, the
+  // one it happened in.
+  uint64_t lastSeq_ = UINT64_MAX;
+  int alive_ = 0;  // workers started and able to work
   bool ended_ = false, writing_ = false;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, outputFailed_{false};
   std::string failure_;
   TEmitter& emitter_;
 };
@@ -424,8 +484,22 @@ TBatchWorker::TBatchWorker(const TBatchSetup& setup)
 
 void TBatchWorker::RunLine(std::string_view text, std::size_t number, TBatchPiece& piece) {
   where_.assign("line ").append(std::to_string(number));
-  const std::size_t before = piece.Out.size();
-  ++piece.Tasks;
+  const std::size_t before = piece.Out.size(), notes = piece.Notes.size();
+  // The line's result in place of what it had written, or, when not even
+  // that can be had, nothing of it: the piece holds whole lines alone.
+  const auto refuse = [&](const std::string& why) {
+    piece.Out.resize(before);
+    piece.Notes.resize(notes);
+    try {
+      writer_.Error(number, why, piece.Out);
+      piece.Notes.push_back({false, why});
+      piece.Bad = true;
+    } catch (...) {
+      piece.Out.resize(before);
+      piece.Notes.resize(notes);
+      throw std::bad_alloc();
+    }
+  };
   try {
     reader_.Read(text, where_, task_);
     // Every task starts as on a freshly loaded library, so that a line
@@ -443,18 +517,26 @@ void TBatchWorker::RunLine(std::string_view text, std::size_t number, TBatchPiec
     } else if (outcome_.Code != 0) {
       piece.Code = true;
     }
+    ++piece.Tasks;
+  } catch (const std::bad_alloc&) {
+    // What the task took is given back as it unwinds, which most often
+    // leaves enough for its refusal; the batch goes on.
+    refuse(where_ + ": not enough memory for this task");
+    ++piece.Tasks;
   } catch (const std::exception& e) {
-    piece.Out.resize(before);
-    writer_.Error(number, e.what(), piece.Out);
-    piece.Bad = true;
-    piece.Notes.push_back({false, e.what()});
+    refuse(e.what());
+    ++piece.Tasks;
   }
 }
 
 int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadStarter& start) {
   const TBatchSetup setup = BatchSetup(options);
-  const std::size_t jobs = options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs)
-                                            : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t asked = options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs)
+                                             : std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t jobs = ThreadsWithinMemory(asked);
+  if (jobs < asked && options.Jobs > 0)
+    std::cerr << "torsvit: batch: --jobs " << asked << ": the address-space limit leaves room for "
+              << jobs << " worker thread" << (jobs == 1 ? "" : "s") << "\n";
   TEmitter emitter(outFd, FileSize(inFd));
   TLineSource source(inFd);
   TLineSource::TStatus status = TLineSource::kEnd;
@@ -464,15 +546,26 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
     if (!emitter.Write(header.Header())) failure = "standard output";
   }
 
+  // Room for every thread before the first starts: a vector that grew
+  // while a thread ran could fail, and a running thread without its
+  // std::thread to join ends the program.
   std::unique_ptr<TPipeline> pipeline;
   std::vector<std::thread> threads;
+  std::string why;
   if (jobs > 1 && failure.empty()) {
-    pipeline = std::make_unique<TPipeline>(kPiecesPerWorker * jobs + 1, emitter);
-    std::string why;
-    for (std::size_t k = 0; k < jobs; ++k) {
+    try {
+      pipeline = std::make_unique<TPipeline>(kPiecesPerWorker * jobs + 1, emitter);
+      threads.reserve(jobs);
+    } catch (const std::exception& e) {
+      pipeline.reset();
+      why = e.what();
+    }
+    for (std::size_t k = 0; pipeline && k < jobs; ++k) {
+      pipeline->Started();
       try {
         threads.push_back(start([&setup, p = pipeline.get()] { p->Work(setup); }));
       } catch (const std::exception& e) {
+        pipeline->Unstarted();
         why = e.what();
         break;
       }
@@ -485,28 +578,53 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
                 << "\n";
   }
 
+  // Where the batch ended before its input did: its line, and why.
+  std::string stopped;
   if (!threads.empty()) {
-    for (;;) {
-      std::unique_ptr<TChunk> c = pipeline->Room();
-      if (!c) break;
-      status = source.Fill(*c);
-      if (status != TLineSource::kLines) {
-        pipeline->Unused(std::move(c));
-        break;
+    try {
+      for (;;) {
+        std::unique_ptr<TChunk> c = pipeline->Room();
+        if (!c) break;
+        status = source.Fill(*c);
+        if (status != TLineSource::kLines) {
+          pipeline->Unused(std::move(c));
+          break;
+        }
+        pipeline->Hand(std::move(c));
       }
-      pipeline->Hand(std::move(c));
+    } catch (const std::exception& e) {
+      // The lines handed out are still run and written.
+      stopped = "reading line " + std::to_string(source.LineNumber()) + ": " + WhyStopped(e);
     }
     pipeline->EndOfInput();
     for (auto& t : threads) t.join();
-    if (failure.empty() && !emitter.Failed()) failure = pipeline->Failure();
+    if (stopped.empty()) stopped = pipeline->Failure();
   } else if (failure.empty()) {
     // One worker, or no thread to be had: the calling thread reads,
     // calculates and writes in turn.
-    TBatchWorker worker(setup);
-    TChunk c;
-    while ((status = source.Fill(c)) == TLineSource::kLines) {
-      RunChunk(worker, c);
-      if (!emitter.Emit(c)) break;
+    try {
+      TBatchWorker worker(setup);
+      TChunk c;
+      for (;;) {
+        try {
+          status = source.Fill(c);
+        } catch (const std::exception& e) {
+          stopped = "reading line " + std::to_string(source.LineNumber()) + ": " + WhyStopped(e);
+          break;
+        }
+        if (status != TLineSource::kLines) break;
+        try {
+          RunChunk(worker, c);
+        } catch (const std::exception& e) {
+          // The lines of the piece before the one that failed are written.
+          stopped = WhyStopped(e);
+          emitter.Emit(c);
+          break;
+        }
+        if (!emitter.Emit(c)) break;
+      }
+    } catch (const std::exception& e) {
+      stopped = std::string("the library state could not be made: ") + WhyStopped(e);
     }
   }
   emitter.Done();
@@ -517,6 +635,14 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
   }
   if (!failure.empty()) {
     std::cerr << "torsvit: internal error: " << failure << "\n";
+    return kExitBadInput;
+  }
+  if (!stopped.empty()) {
+    const std::size_t last = emitter.LastLine();
+    std::cerr << "torsvit: batch: " << stopped << "; the batch ends there, "
+              << (last == 0 ? std::string("before any result was written")
+                            : "its results up to line " + std::to_string(last) + " written")
+              << "\n";
     return kExitBadInput;
   }
   const std::string name = InputName(options.File);

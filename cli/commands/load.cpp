@@ -53,7 +53,7 @@ int RunLoad(const TLoadOptions& o) {
   if (o.File.empty()) throw TInputError("load: no parameter file named");
   const std::string where = InputName(o.File);
   // A parameter file is 43 short lines; a mebibyte is no parameter file.
-  const std::string bytes = ReadInputText(o.File, "load", 1u << 20);
+  const std::string bytes = ReadInputText(o.File, "load", 1u << 20, "parameter file");
   int line = 0;
   std::string problem;
   const std::optional<TSpringRec> spring = ReadParamFileBytes(bytes, line, problem);
@@ -68,7 +68,7 @@ int RunLoad(const TLoadOptions& o) {
     if (!why.empty()) throw TInputError("--out: cannot write \"" + o.Out + "\": " + why);
   }
   if (format == "json")
-    std::cout << LoadJson(o.File, *spring).dump(2) << "\n";
+    std::cout << DumpJson(LoadJson(o.File, *spring), 2) << "\n";
   else if (o.Out.empty() || !o.Format.empty())
     std::cout << LoadText(*spring);
   if (!o.Out.empty() && format != "json") std::cout << "saved " << o.Out << "\n";

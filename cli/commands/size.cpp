@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "commands/size_report.h"
 #include "io/files.h"
@@ -84,6 +85,10 @@ const TSizeOption kOptions[] = {
     {"objective", "NAME", "rank by least mass (default), outer (diameter) or body (length)",
      kSearch},
     {"jobs", "N", "worker threads (default: one per core)", kSearch},
+    {"max-combinations", "N",
+     "the most combinations of material, wire, outer diameter and coil count a search may try "
+     "(default 1e10); a larger one is refused before it starts",
+     kSearch},
     {"tables", "DIR", "folder of the material tables (default: the shipped tables)", kSearch},
     {"top", "N", "how many springs to list (default 10)", kOut},
     {"all", nullptr, "stream every admissible spring as it is found (JSON lines or CSV)", kOut},
@@ -412,12 +417,36 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
 
   const std::string problem = SizingTaskProblem(t);
   if (!problem.empty()) throw TInputError(problem);
+
+  // The search's size is known before it runs.
+  double budget = kDefaultMaxCombinations;
+  if (has("max-combinations")) {
+    budget = Num(o, "max-combinations");
+    if (!(budget >= 1) || !std::isfinite(budget))
+      throw TInputError("--max-combinations: must be 1 or more, not \"" +
+                        o.at("max-combinations") + "\"");
+  }
+  if (const double n = SizingCombinations(t); n > budget) {
+    const auto grids = SizingGrids(t);
+    const auto count = [](double v) { return std::to_string(static_cast<uint64_t>(v)); };
+    throw TInputError(
+        "size: the search would try " + count(n) + " combinations (" +
+        std::to_string(t.Materials.size()) + " material" + (t.Materials.size() == 1 ? "" : "s") +
+        " × " + std::to_string(t.Wires.size()) + " wires × " + std::to_string(grids[0]) +
+        " outer diameters × " + std::to_string(grids[1]) + " coil counts), more than the " +
+        count(budget) +
+        " allowed; take larger steps (--D1-step, --coil-step), narrower ranges or fewer "
+        "--materials, or raise the limit with --max-combinations");
+  }
   return r;
 }
 
 namespace {
 
 using TJson = nlohmann::ordered_json;
+
+// The stream of every admissible spring could not be written.
+struct TOutputFailed {};
 
 const TStandardPoint& TopPoint(const TStandardResult& v) { return v.Points.back(); }
 
@@ -600,6 +629,9 @@ void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult&
     out << "      " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4) << " g\n";
     for (const std::string& why : RefusalReasons(rq.Task, s)) out << "        " << why << "\n";
   }
+  if (r.NoSpring > 0)
+    out << "Besides, " << r.NoSpring << " combinations are no spring: the wire does not fit the "
+        << "diameter (the outer diameter is not above twice the wire).\n";
   out << "Binding: " << BindingText(rq, r) << "\n";
 }
 
@@ -622,6 +654,8 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
     refused.push_back(e);
   }
   j["checks"] = refused;
+  j["no_spring"] = r.NoSpring;
+  j["no_spring_text"] = "no spring: the wire does not fit the diameter";
   const auto b = BindingCheck(rq.Task, r);
   j["binding"] = b ? TJson(SizingCheckName(b->Check)) : TJson(nullptr);
   j["binding_text"] = BindingText(rq, r);
@@ -635,7 +669,8 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
   const TSizingTask& t = rq.Task;
   TSizingOptions options;
   options.Top = rq.Top;
-  options.Threads = rq.Jobs;
+  options.Threads = static_cast<int>(ThreadsWithinMemory(
+      rq.Jobs > 0 ? static_cast<std::size_t>(rq.Jobs) : std::max(1u, std::thread::hardware_concurrency())));
   options.BestRefused = 5;
   options.Stop = rq.Stop;
   TParetoFronts fronts;
@@ -649,6 +684,8 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
         const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(t, s)));
         out << (rq.Format == TFormat::Csv ? CsvLine(line) : line.dump()) << "\n";
       }
+      // A stream that cannot be written (a full disk) ends the search at once.
+      if (rq.All && !out) throw TOutputFailed{};
     };
   }
   // A bar for a person at a terminal, once the search takes a second.
@@ -665,7 +702,14 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
           << std::string(static_cast<std::size_t>(30 - bar), '.') << "] " << percent << " %"
           << std::flush;
     };
-  const TSizingResult r = SizeSprings(t, options);
+  TSizingResult r;
+  try {
+    r = SizeSprings(t, options);
+  } catch (const TOutputFailed&) {
+    // The command says so as it ends, as for every output that failed.
+    if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
+    return kExitBadInput;
+  }
   if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
 
   std::vector<TStandardResult> verdicts;

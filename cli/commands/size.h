@@ -29,6 +29,14 @@ struct TSizeOption {
   const char* Group;
 };
 
+// The most combinations a search tries unless --max-combinations says
+// otherwise. Every search over the whole catalogue with the default coil
+// steps and all four materials fits, with outer diameters in steps of
+// 0.1 mm up to 1000 mm (4 × 62 × 10⁴ × 4000 ≈ 10¹⁰); at the screen's
+// few nanoseconds for a combination it must work through one by one, the
+// worst such search takes about a minute of one core, most far less.
+constexpr double kDefaultMaxCombinations = 1e10;
+
 // The options of `torsvit size`, in the order --help lists them.
 std::span<const TSizeOption> SizeOptions();
 

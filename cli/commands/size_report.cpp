@@ -262,6 +262,9 @@ std::string SizeReportHtml(const TSizeReport& page) {
   for (int i = 0; i < kSizingChecks; ++i)
     s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i)) << "</td><td>"
       << r.Refused[static_cast<std::size_t>(i)] << "</td></tr>";
+  if (r.NoSpring > 0)
+    s << "<tr><td class='text'>no spring: the wire does not fit the diameter</td><td>"
+      << r.NoSpring << "</td></tr>";
   s << "</tbody></table>";
   s << "<p>The best ranked spring each check refused:</p><table><thead><tr><th "
        "class='text'>check</th><th class='text'>spring</th><th>mass, g</th></tr></thead><tbody>";

@@ -5,9 +5,11 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,27 @@
 #include <system_error>
 
 namespace torsvit::cli {
+
+std::size_t ThreadsWithinMemory(std::size_t wanted) {
+#ifdef _WIN32
+  return wanted;
+#else
+  struct rlimit as {};
+  if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return wanted;
+  // A thread's stack is reserved whole; the library state, the tables it
+  // holds and a piece of lines in flight take a few MiB more, and the
+  // arenas of the allocator as much again. Half the limit is left to the
+  // program and its calling thread.
+  struct rlimit stack {};
+  const rlim_t stackBytes =
+      ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0
+          ? stack.rlim_cur
+          : rlim_t{8} << 20;
+  const rlim_t each = stackBytes + (rlim_t{24} << 20);
+  const rlim_t room = as.rlim_cur / 2 / each;
+  return std::max<std::size_t>(1, std::min<std::size_t>(wanted, static_cast<std::size_t>(room)));
+#endif
+}
 
 std::string InputName(const std::string& path) {
   return path == "-" ? std::string("standard input") : "\"" + path + "\"";
@@ -46,7 +69,8 @@ std::istream& OpenInput(const std::string& path, const std::string& option, std:
   return file;
 }
 
-std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit) {
+std::string ReadInputText(const std::string& path, const std::string& option, std::size_t limit,
+                          const std::string& what) {
   const std::string shown = InputName(path);
   std::ifstream file;
   std::istream& in = OpenInput(path, option, file);
@@ -56,7 +80,7 @@ std::string ReadInputText(const std::string& path, const std::string& option, st
     text.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (text.size() > limit)
       throw TInputError(option + ": " + shown + " holds more than " + std::to_string(limit >> 20) +
-                        " MiB; that is no task");
+                        " MiB; that is no " + what);
   }
   if (in.bad()) {
     std::error_code ignored;

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "io/task.h"
 #include "io/jsontext.h"
+#include "io/task.h"
 
 namespace torsvit::cli {
 
@@ -26,6 +26,11 @@ constexpr int kExitBadInput = 2;
 // and a device that never ends must not fill the memory.
 constexpr std::size_t kMaxTaskBytes = 16u << 20;
 
+// How many of `wanted` worker threads the process's address-space limit
+// (ulimit -v) leaves room for, each with its stack and room to work; all
+// of them without a limit, and at least one.
+std::size_t ThreadsWithinMemory(std::size_t wanted);
+
 // The stream of a file (opened into `file`), or standard input for "-";
 // throws TInputError naming `option` when the file cannot be opened.
 std::istream& OpenInput(const std::string& path, const std::string& option, std::ifstream& file);
@@ -34,9 +39,10 @@ std::istream& OpenInput(const std::string& path, const std::string& option, std:
 std::string InputName(const std::string& path);
 
 // The text of a file, or of standard input for "-"; throws TInputError
-// naming `option` when it cannot be read or holds more than `limit` bytes.
+// naming `option` when it cannot be read or holds more than `limit` bytes
+// (the message says that is no `what`: "task", "parameter file").
 std::string ReadInputText(const std::string& path, const std::string& option,
-                          std::size_t limit = SIZE_MAX);
+                          std::size_t limit = SIZE_MAX, const std::string& what = "task");
 
 // A whole task from one JSON object that names its own "command" (a line
 // of a batch); `where` names it in messages.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "engine.h"
@@ -33,12 +34,22 @@ class TBoundedSax {
   }
   bool string(TDom::string_t& v) { return dom_.string(v); }
   bool binary(TDom::binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
+  bool start_object(std::size_t n) {
+    keys_.emplace_back();
+    return Enter() && dom_.start_object(n);
+  }
   bool key(TDom::string_t& k) {
     key_ = k;
+    // The reader keeps the last of two equal keys; the command line
+    // refuses an option given twice, and so does a task.
+    if (!keys_.back().insert(k).second)
+      throw TInputError("\"" + Short(k) + "\" is given twice; give each key once");
     return dom_.key(k);
   }
-  bool end_object() { return Leave() && dom_.end_object(); }
+  bool end_object() {
+    keys_.pop_back();
+    return Leave() && dom_.end_object();
+  }
   bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
   bool end_array() { return Leave() && dom_.end_array(); }
   bool parse_error(std::size_t at, const std::string& last, const nlohmann::detail::exception& e) {
@@ -64,21 +75,23 @@ class TBoundedSax {
   nlohmann::detail::json_sax_dom_parser<TDom> dom_;
   int depth_ = 0;
   std::string key_;
+  std::vector<std::unordered_set<std::string>> keys_;  // of each object open
 };
 
-// The byte of each string and key of j, escaped where it is not UTF-8.
+// Each string and key of j that is not UTF-8, escaped; the others as
+// they are.
 template <class TJsonType>
 void EscapeStrings(TJsonType& j) {
   if (j.is_string()) {
     auto& s = j.template get_ref<typename TJsonType::string_t&>();
-    s = EscapeNonUtf8(s);
+    if (!IsUtf8(s)) s = EscapeNonUtf8(s);
   } else if (j.is_array()) {
     for (auto& e : j) EscapeStrings(e);
   } else if (j.is_object()) {
     TJsonType fixed = TJsonType::object();
     for (auto& [k, v] : j.items()) {
       EscapeStrings(v);
-      fixed[EscapeNonUtf8(k)] = std::move(v);
+      fixed[IsUtf8(k) ? k : EscapeNonUtf8(k)] = std::move(v);
     }
     j = std::move(fixed);
   }
@@ -109,7 +122,7 @@ nlohmann::json ParseJson(const std::string& text, const std::string& where) {
     // The reader quotes the token it stopped at, which may be as long as
     // the input.
     if (why.size() > 200) why = why.substr(0, 200) + "...";
-    throw TInputError(where + ": not valid JSON: " + EscapeNonUtf8(why));
+    throw TInputError(where + ": not valid JSON: " + (IsUtf8(why) ? why : EscapeNonUtf8(why)));
   }
   return j;
 }
@@ -125,6 +138,17 @@ std::string Quoted(const nlohmann::json& v) {
   std::size_t cut = kShown;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   return text.substr(0, cut) + "...";
+}
+
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (!NextCodePoint(text, i)) return false;
+  }
+  return true;
 }
 
 std::string EscapeNonUtf8(std::string_view text) {

@@ -30,13 +30,18 @@ nlohmann::json ParseJson(const std::string& text, const std::string& where);
 // grows with its input.
 std::string Quoted(const nlohmann::json& v);
 
+// Whether text is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // text with each byte that is not part of a well-formed UTF-8 sequence
 // written as \xNN (two hex digits), and a backslash that would read as
 // such an escape written as \x5C: valid UTF-8 that says the same bytes.
 std::string EscapeNonUtf8(std::string_view text);
 
-// The JSON text of j, every string and key through EscapeNonUtf8 first,
-// so that a path in another code page cannot make the output fail.
+// The JSON text of j, every string and key that is not UTF-8 through
+// EscapeNonUtf8 first, so that a path in another code page cannot make
+// the output fail; one that is UTF-8 is written as it is. Writers of
+// single texts (AppendJsonText) follow the same rule.
 template <class TJsonType>
 std::string DumpJson(const TJsonType& j, int indent = -1);
 

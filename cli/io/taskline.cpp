@@ -312,15 +312,24 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
   task.Command = *c;
   uint64_t given = 0;
   std::size_t order = 0;
+  // A key given twice is the task file's way to refuse; the keys that are
+  // no field are few, and looked at one by one.
+  std::array<std::string_view, 8> others{};
+  std::size_t otherCount = 0;
   for (const auto field : object) {
     const std::string_view key = field.key;
     const element& value = field.value;
     std::size_t at = 0;
     if (const TField* f = Find(key, order++, at)) {
+      if ((given & (uint64_t{1} << at)) != 0) return false;
       SetField(task.Input, *f, value, where, key);
       given |= uint64_t{1} << at;
       continue;
     }
+    for (std::size_t i = 0; i < otherCount; ++i)
+      if (others[i] == key) return false;
+    if (otherCount == others.size()) return false;
+    others[otherCount++] = key;
     if (key == "command") continue;  // read above
     if (key == "mode" && task.Command == TCommand::User) {
       if (value.type() != element_type::STRING)

@@ -122,16 +122,14 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
 
 void AppendJsonText(std::string& out, std::string_view text) {
   // A name in another code page (a folder from an archive) is escaped
-  // where it is not UTF-8, so that the line stays JSON.
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      const std::string escaped = EscapeNonUtf8(text);
-      if (escaped.size() != text.size() || escaped != text) {
-        AppendJsonText(out, escaped);
-        return;
-      }
-      break;
-    }
+  // where it is not UTF-8, so that the line stays JSON; a text that is
+  // UTF-8 goes as it is. The escaped form is UTF-8 itself, so this runs
+  // once.
+  std::string escaped;
+  if (!IsUtf8(text)) {
+    escaped = EscapeNonUtf8(text);
+    text = escaped;
+  }
   out += '"';
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {

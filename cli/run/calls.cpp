@@ -67,6 +67,9 @@ std::string FolderProblem(const std::string& dir) {
       case ENOENT: return "the folder \"" + dir + "\" does not exist";
       case ELOOP: return "\"" + dir + "\" is a loop of symbolic links";
       case ENOTDIR: return "a part of \"" + dir + "\" is not a folder";
+      case ENAMETOOLONG:
+        return "\"" + dir + "\" is too long a path for the system (at most " +
+               std::to_string(PATH_MAX) + " bytes, and 255 for one name in it)";
       case EACCES:
         return "\"" + dir + "\" cannot be reached: a folder on its way may not be entered";
       default: return "\"" + dir + "\": " + std::generic_category().message(error);
@@ -79,20 +82,35 @@ std::string FolderProblem(const std::string& dir) {
 
 std::string WhyNotWritten(const std::string& path, int error) {
   struct stat st {};
+#if !defined(_WIN32)
+  // A link the save would not follow: another user's, in a folder all may
+  // write that keeps each user's names apart (sticky, as /tmp).
+  if (struct stat link {}; error == EACCES && ::lstat(path.c_str(), &link) == 0 &&
+                           S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+    if (struct stat folder {}; ::stat(ParentOf(path).c_str(), &folder) == 0 &&
+                               (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+                               folder.st_uid != link.st_uid)
+      return "\"" + path + "\" is another user's symbolic link in a folder all may write; a " +
+             "save does not follow it, as the system would not";
+#endif
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return "\"" + path + "\" is a folder";
     if (!S_ISREG(st.st_mode))
       return "\"" + path + "\" is not a regular file (a device or a pipe); it is left alone";
     // A save leaves a file nobody may write as it is, also where the
     // process could replace it.
-    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
-      return "\"" + path + "\" is read-only; it is left as it was";
+    if ((st.st_mode & 0222) == 0) return "\"" + path + "\" is read-only; it is left as it was";
+    if (::access(path.c_str(), W_OK) != 0)
+      return errno == EROFS ? "\"" + path + "\" lies on a file system mounted read-only"
+                            : "\"" + path + "\" is read-only; it is left as it was";
   }
   const std::string parent = ParentOf(path);
   if (const std::string problem = FolderProblem(parent); !problem.empty()) return problem;
   // The file itself could be written: what refused is its folder, which
   // takes no new file (the new contents go into one beside the old).
-  if (error == EACCES || error == EPERM || error == EROFS)
+  if (error == EROFS)
+    return "the folder \"" + parent + "\" lies on a file system mounted read-only";
+  if (error == EACCES || error == EPERM)
     return "the folder \"" + parent + "\" takes no new files (" +
            std::generic_category().message(error) + "); a save writes a new file there and " +
            "renames it over the old one";

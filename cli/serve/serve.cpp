@@ -208,8 +208,10 @@ TAnswer ParamFile(const std::string& body, const std::string& tables) {
 
 // Keys of a sizing task the server decides itself: no file or folder of
 // a request's naming, a JSON answer of the ranked list, one thread per
-// request (many requests already share the cores).
-constexpr std::string_view kSizeRefused[] = {"tables", "report", "task", "all", "format", "jobs"};
+// request (many requests already share the cores), and the budget of a
+// search (a request does not raise it).
+constexpr std::string_view kSizeRefused[] = {"tables", "report",          "task", "all", "format",
+                                             "jobs",   "max-combinations"};
 
 bool SizeKeyTaken(std::string_view name) {
   return std::find(std::begin(kSizeRefused), std::end(kSizeRefused), name) ==
@@ -231,7 +233,10 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                         ": the server does not take it from a request (the tables are fixed "
                         "at start, the answer is the JSON of the ranked list, nothing is "
                         "written)");
-  TSizeRequest rq = BuildSizeRequest({{"format", "json"}}, &j, tables);
+  // The server's own budget below decides (422, naming its limit); the
+  // command's default would refuse first, in the command's words.
+  TSizeRequest rq =
+      BuildSizeRequest({{"format", "json"}, {"max-combinations", "1e18"}}, &j, tables);
   rq.Jobs = 1;
   if (rq.Top > kMaxSizeTop)
     throw TBudgetError("top: the server lists at most " + std::to_string(kMaxSizeTop) +

@@ -119,20 +119,48 @@ void RemoveLeftovers(int dirFd) {
   ::closedir(d);
 }
 
+// Whether the system would follow the link (its lstat in `link`) found in
+// folder `dir`: in a folder that is sticky and writable by all (/tmp) only
+// a link of the folder's owner or of the process itself, so that another
+// user's link cannot send a save elsewhere (the kernel's protected-links
+// rule, which a save that reads links itself must keep).
+bool MayFollow(const struct stat& link, const std::string& dir) {
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
+}
+
 // What a save writes to: the file a name finally stands for once its
 // symbolic links are followed (a link is kept and the file it names is
 // replaced, in that file's own folder). Empty when the links go round in
-// a loop or cannot be read.
+// a loop, cannot be read or may not be followed (errno EACCES, as the
+// system says). A link replaced while it is read is read again.
 std::string FollowLinks(std::string path) {
+  int retries = 0;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollow(st, DirectoryOf(path))) {
+      errno = EACCES;
+      return {};
+    }
     std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return {};
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) {
+      // No longer a link (EINVAL), or a longer one: it changed since the
+      // look at it. Looked at again, a few times.
+      const bool changed = (n < 0 && (errno == EINVAL || errno == ENOENT)) || n >= 0;
+      if (changed && ++retries < 100) {
+        --hop;
+        continue;
+      }
+      return {};
+    }
     const std::string to(target.data(), static_cast<std::size_t>(n));
     path = to[0] == '/' ? to : DirectoryOf(path) + to;
   }
+  errno = ELOOP;
   return {};
 }
 

@@ -30,6 +30,7 @@ constexpr double kNear = 1e-9;
 // for hours.
 constexpr double kMaxDiameters = 100000;
 constexpr double kMaxCoilCounts = 1e6;
+constexpr double kDistinctSteps = 4503599627370496.0;  // 2^52
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
@@ -61,9 +62,14 @@ TGrid MakeGrid(double lo, double hi, double step) {
     g.First = g.Last = 0;
     return g;
   }
-  // A bound that is a multiple of the step up to rounding belongs to the grid.
+  // A bound that is a multiple of the step up to rounding belongs to the
+  // grid; rounding is relative to the bound, so that a step far wider than
+  // the bounds takes no 0 for a multiple.
   g.First = static_cast<int64_t>(std::ceil(lo / step - 1e-9));
   g.Last = static_cast<int64_t>(std::floor(hi / step + 1e-9));
+  const double slack = 1e-9 * std::max(std::fabs(lo), std::fabs(hi));
+  if (g.At(g.First) < lo - slack) ++g.First;
+  if (g.At(g.Last) > hi + slack) --g.Last;
   return g;
 }
 
@@ -134,7 +140,7 @@ struct TTally {
     for (int i = 0; i < kSizingChecks; ++i)
       Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
   }
-  uint64_t Tried = 0, Admissible = 0;
+  uint64_t Tried = 0, Admissible = 0, NoSpring = 0;
   std::array<uint64_t, kSizingChecks> Counts{};
   TBest<TSizingSpring, TSpringLess> Best;
   std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
@@ -193,8 +199,11 @@ class TWireSearch {
         tally.Refuse(s, c, static_cast<uint64_t>(to - from + 1));
       };
 
-      if (!(D > 0)) {
-        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+      // A wire as thick as half the outer diameter leaves no inner
+      // diameter: no spring to refuse, and none to show as the best
+      // refused.
+      if (!(D1 - 2 * d > 0)) {
+        tally.NoSpring += static_cast<uint64_t>(nCount);
         continue;
       }
       const double w = SpringIndex(D, d);
@@ -382,6 +391,13 @@ std::string SizingTaskProblem(const TSizingTask& t) {
   if (!Positive(t.D1Step)) return "--D1-step: must be above 0";
   if (t.D1Max != t.D1Min && (t.D1Max - t.D1Min) / t.D1Step > kMaxDiameters)
     return "--D1-step: more than 100000 outer diameters; take a larger step";
+  // Multiples of the step beyond 2^52 of it are no longer told apart.
+  if (t.D1Max != t.D1Min && t.D1Max / t.D1Step > kDistinctSteps) {
+    char at[32];
+    std::snprintf(at, sizeof at, "%g", t.D1Max);
+    return std::string("--D1-step: at ") + at +
+           " mm the steps are too fine to tell the outer diameters apart; take a larger step";
+  }
   if (MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count() <= 0)
     return "--D1-min, --D1-max: no outer diameter in steps of --D1-step lies between them";
   if (!Positive(t.CoilStep)) return "--coil-step: must be above 0";
@@ -488,6 +504,10 @@ double SizingCombinations(const TSizingTask& t) {
          static_cast<double>(CoilGrid(t).Count());
 }
 
+std::array<int64_t, 2> SizingGrids(const TSizingTask& t) {
+  return {MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count(), CoilGrid(t).Count()};
+}
+
 TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const TGrid outer = MakeGrid(t.D1Min, t.D1Max, t.D1Step);
   const TGrid coils = CoilGrid(t);
@@ -518,9 +538,18 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const std::size_t ahead = 2 * std::max<std::size_t>(threads, 1);
 
   std::vector<TTally> tallies(std::max<std::size_t>(threads, 1), TTally(o));
+  // One unit, by worker: its springs kept for the stream.
+  const auto runUnit = [&](TWireSearch& search, std::size_t worker, std::size_t u,
+                           std::vector<TSizingSpring>& kept) {
+    const std::size_t run = u % runs, wire = u / runs % wires;
+    const auto first = outer.First + static_cast<int64_t>(run * perUnit);
+    const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
+    search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
+               o.Stream ? &kept : nullptr);
+  };
   const auto work = [&](std::size_t worker) {
-    TWireSearch search(t, o, outer, coils);
     try {
+      TWireSearch search(t, o, outer, coils);
       for (;;) {
         if (stop()) {
           std::lock_guard<std::mutex> g(lock);
@@ -535,11 +564,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
           if (fault || stopped) break;
         }
         std::vector<TSizingSpring> kept;
-        const std::size_t run = u % runs, wire = u / runs % wires;
-        const auto first = outer.First + static_cast<int64_t>(run * perUnit);
-        const auto last = std::min(outer.Last, first + static_cast<int64_t>(perUnit) - 1);
-        search.Run(static_cast<int>(u / runs / wires), t.Wires[wire], first, last, tallies[worker],
-                   o.Stream ? &kept : nullptr);
+        runUnit(search, worker, u, kept);
         std::lock_guard<std::mutex> g(lock);
         if (o.Stream) ready.emplace(u, std::move(kept));
         ++done;
@@ -552,8 +577,29 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     }
   };
 
+  // Room for every thread before the first starts: a vector that grew
+  // while a thread ran could fail, and a running thread without its
+  // std::thread to join ends the program. A thread the system will not
+  // start leaves the work to those that did.
   std::vector<std::thread> pool;
-  for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
+  try {
+    pool.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
+  } catch (const std::exception&) {
+  }
+  if (pool.empty()) {
+    // No thread at all: the calling thread searches unit by unit, and
+    // passes each on as it is done.
+    TWireSearch search(t, o, outer, coils);
+    std::vector<TSizingSpring> kept;
+    for (std::size_t u = 0; u < units && !stop(); ++u) {
+      kept.clear();
+      runUnit(search, 0, u, kept);
+      if (o.Stream && !kept.empty()) o.Stream(kept);
+      if (o.Progress) o.Progress(static_cast<double>(u + 1) / static_cast<double>(units));
+    }
+    emitted = done = units;
+  }
   {
     std::unique_lock<std::mutex> g(lock);
     while (!fault && (o.Stream ? emitted < units : done < units)) {
@@ -602,6 +648,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   for (TTally& tally : tallies) {
     r.Tried += tally.Tried;
     r.Admissible += tally.Admissible;
+    r.NoSpring += tally.NoSpring;
     merge(r.Best, tally.Best.Sorted(), o.Top);
     for (std::size_t i = 0; i < kSizingChecks; ++i) {
       r.Refused[i] += tally.Counts[i];

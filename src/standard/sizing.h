@@ -122,6 +122,9 @@ struct TSizingOptions {
 struct TSizingResult {
   uint64_t Tried = 0;       // combinations of material, wire, diameter and coils
   uint64_t Admissible = 0;  // those that passed every check
+  // Those that are no spring: the wire does not fit the outer diameter
+  // (D1 ≤ 2d leaves no inner diameter), counted apart from the refused.
+  uint64_t NoSpring = 0;
   std::array<uint64_t, kSizingChecks> Refused{};  // by the first check that refused them
   std::vector<TSizingSpring> Best;                // ranked, at most Top
   // For each check, the best ranked springs it was the first to refuse
@@ -138,6 +141,9 @@ std::string SizingTaskProblem(const TSizingTask& task);
 // it runs): materials × wires × outer diameters × coil counts. The task
 // must have no problem.
 double SizingCombinations(const TSizingTask& task);
+
+// The outer diameters and the coil counts of the task's grids.
+std::array<int64_t, 2> SizingGrids(const TSizingTask& task);
 
 // The task must have no problem.
 TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options = {});

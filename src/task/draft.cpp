@@ -48,6 +48,11 @@ std::string UnitHint(std::string_view name, std::string_view unit, std::string_v
   while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   if (rest.empty() || (rest.front() >= '0' && rest.front() <= '9')) return {};
   const std::string number(raw.substr(0, i));
+  // "0x10": a hexadecimal number, no unit.
+  if ((rest.front() == 'x' || rest.front() == 'X') && raw.substr(digits, i - digits) == "0" &&
+      rest.size() > 1 &&
+      rest.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string_view::npos)
+    return ": a hexadecimal number is not read; give it in decimal";
   if (unit.empty()) return ": the value takes no unit; give the number alone (" + number + ")";
   return ": units are fixed, " + std::string(name) + " is in " + std::string(unit) +
          "; give the number alone (" + number + ")";

@@ -59,11 +59,29 @@ std::optional<TRefusal> NumberRangeProblem(std::string_view t) {
   double v = 0;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (r.ec != std::errc::result_out_of_range || r.ptr != t.data() + t.size()) return std::nullopt;
-  // The text is a number, beyond what a double holds: the exponent says
-  // on which side.
-  const auto e = t.find_first_of("eE");
-  const bool small = e != std::string_view::npos && e + 1 < t.size() && t[e + 1] == '-';
-  if (small)
+  // The text is a number beyond what a double holds: its order of
+  // magnitude (where its first digit that is not 0 stands, and the
+  // exponent) says on which side.
+  if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+  const std::size_t e = std::min(t.find_first_of("eE"), t.size());
+  const std::string_view digits = t.substr(0, e);
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  const std::size_t first = digits.find_first_of("123456789");
+  long long order = first == std::string_view::npos ? 0
+                    : first < point                 ? static_cast<long long>(point - first) - 1
+                                                    : -static_cast<long long>(first - point);
+  if (e + 1 < t.size()) {
+    std::string_view exponent = t.substr(e + 1);
+    if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+    long long x = 0;
+    const auto ex = std::from_chars(exponent.data(), exponent.data() + exponent.size(), x);
+    // An exponent too wide for its own number decides alone.
+    constexpr long long kWide = 1'000'000'000'000'000;
+    if (ex.ec == std::errc::result_out_of_range || x > kWide || x < -kWide)
+      x = exponent.front() == '-' ? -kWide : kWide;
+    order += x;
+  }
+  if (order < 0)
     return TRefusal{TReason::TooSmall, "", "is too small for a double (it would read as 0)"};
   return TRefusal{TReason::TooLarge, "", "is too large for a double"};
 }

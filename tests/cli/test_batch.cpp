@@ -626,13 +626,16 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
   const std::string verify =
       R"("command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 8, "M0": 500, "rGhd": 1000, )"
       R"("E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
+  // A flag as true, in place of 1 (each key is given once).
+  std::string verifyFlag = verify;
+  verifyFlag.replace(verifyFlag.find(R"("UseInpTau": 1)"), 14, R"("UseInpTau": true)");
   const std::string user =
       R"("command": "user", "D1": 20, "Dpr1": 2, "M3": 600, "T3": 120, "M1": 200, "M2": 400, )"
       R"("rGhd": 1200, "E": 200000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600)";
   const std::vector<std::string> lines = {
       // good ones
       "{" + design + strength + R"(, "Mat_Spring": "65Г", "Clearance": 0.5, "explain": true})",
-      "{" + verify + R"(, "UseInpTau": true, "save": "a.txt", "N_SpireA": 1.0})",
+      "{" + verifyFlag + R"(, "save": "a.txt", "N_SpireA": 1.0})",
       "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
       "{" + verify + R"(, "F1": 10, "Arm": 50, "Leg1": 20, "Rm": 1600, "explain": true})",
       "{" + verify + R"(, "N_SpireA": 0.0, "N_SpireX": 0e5})",
@@ -658,6 +661,10 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       "{" + user + "}",
       "{" + user + R"(, "mode": "spiral"})",
       "{" + user + R"(, "mode": 1})",
+      // a key given twice: a field, a key of the line, a key of the check
+      "{" + verify + R"(, "D1": 30})",
+      "{" + verify + R"(, "command": "verify"})",
+      "{" + verify + R"(, "Leg1": 20, "Leg1": 20})",
       R"({"command": "save"})",
       R"({"command": 3})",
       R"({"M1": 1})",

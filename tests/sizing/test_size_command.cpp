@@ -117,7 +117,9 @@ TEST(SizeCommand, ExplainCountsEachCheckAndNamesTheBindingOne) {
   const auto& e = j["explain"];
   uint64_t refused = 0;
   for (const auto& c : e["checks"]) refused += c["refused_first"].get<uint64_t>();
-  EXPECT_EQ(refused + e["admissible"].get<uint64_t>(), e["tried"].get<uint64_t>());
+  // What is no spring (the wire does not fit the diameter) is counted apart.
+  EXPECT_EQ(refused + e["admissible"].get<uint64_t>() + e["no_spring"].get<uint64_t>(),
+            e["tried"].get<uint64_t>());
   EXPECT_EQ(e["binding"], "body space");
   EXPECT_NE(run.Err.find("binding: body space"), std::string::npos) << run.Err;
 

@@ -217,7 +217,7 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
       EXPECT_EQ(r.Tried, tried) << task;
       uint64_t refused = 0;
       for (uint64_t c : r.Refused) refused += c;
-      EXPECT_EQ(r.Admissible + refused, r.Tried) << task;
+      EXPECT_EQ(r.Admissible + refused + r.NoSpring, r.Tried) << task;
       ASSERT_EQ(r.Best.size(), expected.size()) << task << " skip " << skip;
       for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(Key(r.Best[i]), Key(expected[i])) << task << " rank " << i;

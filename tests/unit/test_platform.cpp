@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <random>
+#include <thread>
 #endif
 
 #include "platform/platform.h"
@@ -249,6 +252,73 @@ TEST(Platform, SavesKilledAtRandomMomentsLoseNothing) {
   EXPECT_LE(most, 2u);
   EXPECT_TRUE(SystemPlatform().WriteFileAtomic(target, a));
   EXPECT_TRUE(Leftovers(dir.Path()).empty());
+}
+
+// A save read links itself, so in a folder all may write (sticky, as /tmp)
+// another user's link sent it wherever that user chose, which the system
+// would have refused. It now follows a link there only when the link is
+// the folder owner's or the saver's; elsewhere any link, as before.
+TEST(Platform, SaveFollowsALinkOnlyWhereTheSystemWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user is made by root alone";
+  TTempDir dir;
+  const fs::path victim = dir / "victim.txt";
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  const struct {
+    fs::perms Mode;
+    uid_t LinkOwner;
+    bool Followed;
+  } cases[] = {
+      {fs::perms::all | fs::perms::sticky_bit, 65534, false},  // another user's, in /tmp's kind
+      {fs::perms::all | fs::perms::sticky_bit, 0, true},       // the folder owner's and the saver's
+      {fs::perms::all, 65534, true},                           // not sticky: followed
+      {fs::perms::owner_all | fs::perms::sticky_bit, 65534, true},  // not writable by all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Mode));
+    WriteFileBytes(victim, "kept");
+    fs::permissions(shared, c.Mode);
+    const fs::path link = shared / "spring.txt";
+    fs::remove(link);
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.LinkOwner, c.LinkOwner), 0);
+    errno = 0;
+    EXPECT_EQ(SystemPlatform().WriteFileAtomic(Utf8Path(link), "saved"), c.Followed);
+    const int error = errno;
+    EXPECT_EQ(ReadFileBytes(victim), c.Followed ? "saved" : "kept");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(c.Followed || error == EACCES) << error;
+  }
+}
+
+// A link replaced by a file (or by another link) between the look at it
+// and its reading failed the save with "Invalid argument": the save now
+// looks again.
+TEST(Platform, SaveThroughALinkThatIsSwappedMeanwhile) {
+  TTempDir dir;
+  WriteFileBytes(dir / "a.txt", "a");
+  const std::string target = Utf8Path(dir / "spring.txt");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (unsigned i = 0; !stop; ++i) {
+      const fs::path next = dir / "next";
+      std::error_code ec;
+      fs::remove(next, ec);
+      if (i % 3 == 0)
+        fs::create_symlink("a.txt", next, ec);
+      else if (i % 3 == 1)
+        fs::create_symlink(Utf8Path(dir / "." / "a.txt"), next, ec);
+      else
+        WriteFileBytes(next, "plain");
+      fs::rename(next, dir / "spring.txt", ec);
+    }
+  });
+  int failed = 0;
+  for (int save = 0; save < 3000; ++save)
+    failed += SystemPlatform().WriteFileAtomic(target, "saved") ? 0 : 1;
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(failed, 0);
 }
 #endif
 

@@ -257,6 +257,22 @@ def test_save_writes_the_caller_path_or_raises(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["Größe.txt"]
 
 
+def test_a_path_with_a_nul_is_refused_at_every_call_that_takes_one(tmp_path):
+    # ctypes ended the path at the NUL: save(spring, "/tmp/a\0b") wrote /tmp/a.
+    spring = torsvit.verify(**VERIFY).spring
+    with open(tmp_path / "kept.txt", "w") as f:
+        f.write("kept")
+    for path in (str(tmp_path / "kept.txt") + "\0b", tmp_path / "a\0b", os.fsencode(tmp_path) + b"/a\0"):
+        with pytest.raises(ValueError, match="null byte"):
+            torsvit.save(spring, path)
+        with pytest.raises(ValueError, match="null byte"):
+            torsvit.Library(tables=path)
+    with pytest.raises(ValueError, match="null byte"):
+        torsvit.Library().save(spring, str(tmp_path / "x") + "\0")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["kept.txt"]
+    assert (tmp_path / "kept.txt").read_text() == "kept"
+
+
 def test_help_lists_the_task_fields_with_units():
     doc = torsvit.design.__doc__
     for line in ("M1: first working moment [N·mm]", "D1: outer diameter of the spring [mm]",

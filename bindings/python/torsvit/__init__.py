@@ -499,6 +499,16 @@ def _mode_number(mode: Union[int, str]) -> int:
     return int(mode)
 
 
+def _path_bytes(path: Union[str, os.PathLike]) -> bytes:
+    """A path as the library takes it. ctypes ends a path at a NUL byte,
+    so a path that holds one would name another file: refused, as open()
+    refuses it."""
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name
+
+
 class Library:
     """One context of the native library, reading its material tables from
     ``tables`` (a folder; None: the tables shipped beside the native
@@ -507,10 +517,10 @@ class Library:
     folder does not exist. ``close()`` (or ``with``) frees it early."""
 
     def __init__(self, tables: Optional[Union[str, os.PathLike]] = None) -> None:
+        folder = None if tables is None else _path_bytes(tables)
         self._n = _load()
         self._lock = threading.Lock()
         handle = ctypes.c_void_p()
-        folder = None if tables is None else os.fsencode(tables)
         code = self._n.context_new(folder, ctypes.byref(handle))
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
@@ -614,7 +624,7 @@ class Library:
         (Windows-1251, CR LF) to ``path``: the whole file or, on failure, the
         earlier file left as it was. Raises TorsvitError when it cannot be
         written, ValueError for an empty path."""
-        name = os.fsencode(path)
+        name = _path_bytes(path)
         if not name:
             raise ValueError("path: no file name")
         record = spring.to_record()
