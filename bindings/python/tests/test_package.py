@@ -252,6 +252,22 @@ def test_an_input_the_calculation_does_not_read_is_named_on_the_result():
     assert torsvit.verify(**VERIFY).task_warnings == []
 
 
+def test_the_librarys_tests_come_with_the_result_the_deciding_one_last():
+    if not torsvit.default_library()._n.has_tests:
+        pytest.skip("this native library does not report its tests")
+    thin = torsvit.verify(**dict(VERIFY, Dpr1=1))
+    assert thin.code == -6  # the spring index above 10
+    last = thin.tests[-1]
+    assert (last.id, last.name, last.passed, last.value, last.limit) == (6, "index", False, 19, 10)
+    assert "above the library's 10" in last.text
+    assert all(t.passed for t in thin.tests[:-1])
+    ok = torsvit.user("wire", **WIRE)
+    assert ok.code == 0 and len(ok.tests) > 1 and all(t.passed for t in ok.tests)
+    assert ok.to_dict()["tests"] == [t.to_dict() for t in ok.tests]
+    # Each calculation's own tests: the next call does not change them.
+    assert thin.tests[-1] == last
+
+
 def test_the_field_list_is_the_librarys():
     fields = {f.name: f for f in torsvit.fields()}
     record = [f.name for f in torsvit.fields() if f.record]

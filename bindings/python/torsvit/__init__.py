@@ -46,7 +46,7 @@ __all__ = [
     "TorsvitError", "design", "verify", "user", "save", "standard", "StandardResult",
     "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
-    "TaskValueError", "TaskTypeError",
+    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests",
 ]
 
 DESIGN_ROWS = _r.DESIGN_ROWS
@@ -79,6 +79,55 @@ class TableWarning:
         text, which round-trips)."""
         return {"text": self.text, "english": self.english,
                 "original": self.original.decode(_r.ENCODING, errors="replace")}
+
+
+@dataclasses.dataclass(frozen=True)
+class LibraryTest:
+    """One test a verification or user calculation of the library made, in
+    the order it made them; the last of a refused spring is the one that
+    refused it (``passed`` False). ``id`` is the library's TORSVIT_TEST_*
+    number (a test two calculations make alike has one), ``name`` short
+    ("index", "T3"), ``text`` the test in one sentence with its ``value``
+    and ``limit``."""
+    id: int
+    name: str
+    text: str
+    passed: bool
+    value: float
+    limit: float
+
+    def to_dict(self) -> Dict[str, Any]:
+        """The fields by name."""
+        return dataclasses.asdict(self)
+
+
+class LibraryTests(Sequence[LibraryTest]):
+    """The tests of one calculation, in the order the library made them: a
+    read-only sequence (len, index, iterate, compare with a list). It holds
+    what the library reported and makes each LibraryTest when it is first
+    asked for, so that a verification costs little more for its tests."""
+
+    __slots__ = ("_raw",)
+
+    def __init__(self, raw: Sequence[tuple] = ()) -> None:
+        self._raw = raw
+
+    def __len__(self) -> int:
+        return len(self._raw)
+
+    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self._raw)))]
+        i, passed, value, limit, name, text = self._raw[index]
+        return LibraryTest(i, name.decode(), text.decode(), passed != 0, value, limit)
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, (LibraryTests, list, tuple)):
+            return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+        return NotImplemented
+
+    def __repr__(self) -> str:
+        return repr(list(self))
 
 
 @dataclasses.dataclass
@@ -273,12 +322,15 @@ class Result:
     completed spring when it is admissible (``code`` 0), else None and
     ``code``/``message`` say why; ``warnings`` those of this call: the
     tables the library could not open; ``task_warnings`` the inputs given
-    that the calculation does not read, each with why."""
+    that the calculation does not read, each with why; ``tests`` the tests
+    the library made, the deciding one last (empty from a native library
+    that does not report them)."""
     code: int
     message: str
     spring: Optional[Spring]
     warnings: List["TableWarning"]
     task_warnings: List[str] = dataclasses.field(default_factory=list)
+    tests: LibraryTests = dataclasses.field(default_factory=LibraryTests)
 
     @property
     def ok(self) -> bool:
@@ -287,11 +339,12 @@ class Result:
 
     def to_dict(self) -> Dict[str, Any]:
         """Plain data for ``json.dumps``: code, message, spring, warnings,
-        task_warnings."""
+        task_warnings, tests."""
         return {"code": self.code, "message": self.message,
                 "spring": None if self.spring is None else self.spring.to_dict(),
                 "warnings": [w.to_dict() for w in self.warnings],
-                "task_warnings": list(self.task_warnings)}
+                "task_warnings": list(self.task_warnings),
+                "tests": [t.to_dict() for t in self.tests]}
 
 
 # ---- the native library ------------------------------------------------------
@@ -355,6 +408,13 @@ class _StandardCheck(ctypes.Structure):
         ("Asked", ctypes.c_int32)]
 
 
+class _Test(ctypes.Structure):
+    _fields_ = [("Size", ctypes.c_int32), ("Id", ctypes.c_int32), ("Passed", ctypes.c_int32),
+                ("Reserved", ctypes.c_int32), ("Value", ctypes.c_double),
+                ("Limit", ctypes.c_double), ("Name", ctypes.c_char_p), ("Text", ctypes.c_char_p)]
+
+
+_TEST_SIZE = ctypes.sizeof(_Test)
 _VERDICTS = ("pass", "fail", "not checked")
 _STATUSES = ("pass", "fail", "warning", "not checked")
 _WINDINGS = {None: 0, "left": 1, "right": 2}
@@ -470,6 +530,15 @@ class _Native:
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
         _task.bind(lib, self)
+        # The tests of a verification or user calculation, where the
+        # library reports them.
+        self.has_tests = hasattr(lib, "torsvit_test_count")
+        if self.has_tests:
+            for name, res, args in (("torsvit_test_count", i, [p]),
+                                    ("torsvit_test_at", i, [p, i, ctypes.POINTER(_Test)])):
+                fn = getattr(lib, name)
+                fn.restype, fn.argtypes = res, args
+                setattr(self, name[len("torsvit_"):], fn)
         self._texts: Dict[int, str] = {}
         self._book: Optional[_task.Book] = None
 
@@ -546,6 +615,9 @@ class Library:
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
         self._row = ctypes.create_string_buffer(_r.SPRING_REC_SIZE)
+        # The record a calculation's tests are read into, one at a time.
+        self._test = _Test()
+        self._test_ref = ctypes.byref(self._test)
 
     @property
     def tables(self) -> str:
@@ -648,7 +720,21 @@ class Library:
 
     def _one(self, code: int, unread: List[str]) -> Result:
         spring = _spring(self._row, 0) if code == 0 else None
-        return Result(code, self._n.text_of(code), spring, self._warnings(), unread)
+        return Result(code, self._n.text_of(code), spring, self._warnings(), unread,
+                      self._tests())
+
+    def _tests(self) -> LibraryTests:
+        n = self._n
+        if not n.has_tests:
+            return LibraryTests()
+        raw = []
+        t = self._test
+        at, ctx, ref = n.test_at, self._ctx, self._test_ref
+        for i in range(n.test_count(ctx)):
+            t.Size = _TEST_SIZE
+            at(ctx, i, ref)
+            raw.append((t.Id, t.Passed, t.Value, t.Limit, t.Name, t.Text))
+        return LibraryTests(raw)
 
     def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
         """Writes ``spring`` as the library's 43-line parameter file
