@@ -874,9 +874,12 @@ allowable stress, no correction factor, twist test failed)."""
 
 Library.user.__doc__ = f"""User calculation: completes a spring from what the designer fixed.
 
-mode: "wire" (0; {_required("user wire")}), "pitch" (1; {_required("user pitch")};
-the wire is T - Clearance) or "coils" (2; {_required("user coils")}); each also
-needs the strength (Klass_Spring and Typ_Spring, or UseInpTau=1 with InpTau).
+mode and what it requires:
+    "wire" (0): {_required("user wire")}
+    "pitch" (1; the wire is T - Clearance): {_required("user pitch")}
+    "coils" (2): {_required("user coils")}
+each also the strength (Klass_Spring and Typ_Spring, or UseInpTau=1 with
+InpTau).
 Fields:
 {_field_lines(("user wire", "user pitch", "user coils"))}
 {_RULES_DOC}
