@@ -49,6 +49,9 @@ __all__ = [
     "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests",
 ]
 
+# Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
+for _public in (Field, TaskError, TaskTypeError, TaskValueError):
+    _public.__module__ = __name__
 DESIGN_ROWS = _r.DESIGN_ROWS
 USER_MODES = dict(_task.MODES)
 
