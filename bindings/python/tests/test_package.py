@@ -12,6 +12,7 @@ import dataclasses
 import json
 import math
 import os
+import pickle
 import re
 import subprocess
 import threading
@@ -239,6 +240,9 @@ def test_a_refusal_names_its_field_and_the_librarys_reason():
     with pytest.raises(torsvit.TaskTypeError) as e:
         torsvit.verify(**dict(VERIFY, Klass_Spring=2.5))
     assert isinstance(e.value, TypeError) and e.value.field == "Klass_Spring"
+    again = pickle.loads(pickle.dumps(e.value))
+    assert (type(again), str(again), again.field, again.reason) == (
+        torsvit.TaskTypeError, str(e.value), "Klass_Spring", e.value.reason)
     # Numbers of other types are numbers: a whole one is whole.
     fractions = pytest.importorskip("fractions")
     assert torsvit.verify(**dict(VERIFY, Klass_Spring=fractions.Fraction(4, 2))).code == 0

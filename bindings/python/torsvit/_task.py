@@ -127,10 +127,14 @@ class TaskError(Exception):
     value of the wrong kind or an unknown field, TaskTypeError (a
     TypeError)."""
 
-    def __init__(self, message: str, field: str, reason: int) -> None:
+    def __init__(self, message: str, field: str = "", reason: int = 0) -> None:
         super().__init__(message)
         self.field = field
         self.reason = reason
+
+    def __reduce__(self) -> Tuple[Any, Tuple[str, str, int]]:
+        # Through pickle (multiprocessing) with its field and reason.
+        return type(self), (str(self), self.field, self.reason)
 
 
 class TaskValueError(TaskError, ValueError):
