@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 """One table of bad and borderline tasks (cases.json) through every door
-torsvit has: the command (--task FILE), the batch (one line a task), the
-web server's API, the context library's task calls and record check, and
+torsvit has: the command (--task FILE, and its options for the numbers and
+typed texts), the batch (one line a task), the web server's API, the context library's task calls and record check, and
 the Python package. Each door must give the case's one outcome: the same
 refusal, for the same field, in the same words, or the same answer.
 
@@ -25,8 +25,8 @@ import sys
 import tempfile
 from typing import Any, Callable, Dict, List, Optional, Tuple
 
-DOORS = ("command", "batch", "serve", "context", "record", "python")
-JSON_DOORS = ("command", "batch", "serve")
+DOORS = ("command", "options", "batch", "serve", "context", "record", "python")
+JSON_DOORS = ("command", "options", "batch", "serve")
 
 
 # ---- the table ---------------------------------------------------------------
@@ -164,6 +164,27 @@ def command_door(program: str, work: str) -> Callable[[Dict[str, Any], Dict[str,
         answer = json.loads(p.stdout)
         warnings = [line[len(WARNING):] for line in lines if line.startswith(WARNING)]
         return Outcome(code=answer["code"], warnings=warnings)
+
+    return run
+
+
+def options_door(program: str) -> Callable[[Dict[str, Any], Dict[str, Any]], Outcome]:
+    """The task as options, each value as a designer types it (a typed
+    case's texts as they stand)."""
+
+    def run(case: Dict[str, Any], task: Dict[str, Any]) -> Outcome:
+        args = [program, case["command"], "--format", "json"]
+        for k, v in task.items():
+            args += [f"--{k}", v if isinstance(v, str) else repr(v)]
+        p = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        lines = [line for line in p.stderr.splitlines() if line]
+        if p.returncode == 2:
+            last = strip_location(lines[-1] if lines else "", "torsvit")
+            return Outcome(refused=last[2:] if last.startswith("--") else last)
+        if p.returncode not in (0, 1) or not p.stdout:
+            return Outcome(refused=f"exit {p.returncode}: {p.stderr.strip()}")
+        warnings = [line[len(WARNING):] for line in lines if line.startswith(WARNING)]
+        return Outcome(code=json.loads(p.stdout)["code"], warnings=warnings)
 
     return run
 
@@ -340,12 +361,12 @@ class Context:
 TEXT_FIELDS = ("Mat_Spring", "InpMat_Spring", "mode")
 
 
-def c_host_can_give(task: Dict[str, Any]) -> bool:
+def c_host_can_give(task: Dict[str, Any], typed: bool = False) -> bool:
     """A C host sets numbers and texts; true, false and null are JSON's,
     and a text for a number field is, for a C host, a text a designer
     typed (torsvit_task_set_text): the command line's door, not this one."""
     return all(not isinstance(v, (bool, Raw, dict, list)) and v is not None and
-               (not isinstance(v, str) or k in TEXT_FIELDS) for k, v in task.items())
+               (not isinstance(v, str) or k in TEXT_FIELDS or typed) for k, v in task.items())
 
 
 # ---- the Python package ----------------------------------------------------------
@@ -402,6 +423,8 @@ def main() -> int:
     work = tempfile.mkdtemp(prefix="torsvit-rules-")
     if args.torsvit and "command" in wanted:
         doors["command"] = command_door(args.torsvit, work)
+    if args.torsvit and "options" in wanted:
+        doors["options"] = options_door(args.torsvit)
     if args.torsvit and args.serve_support and "serve" in wanted:
         sys.path.insert(0, args.serve_support)
         from serve_run import Served  # noqa: E402 (the serve tests' own helper)
@@ -424,8 +447,9 @@ def main() -> int:
         if "doors" in case:
             return door in case["doors"]
         if door == "context":
-            return c_host_can_give(case_task(case))
-        return door != "record"
+            return c_host_can_give(case_task(case), case.get("typed", False))
+        # Typed text is for the command line and a C host's set_text.
+        return door not in ("record", "options")
 
     def case_task(case: Dict[str, Any]) -> Dict[str, Any]:
         return task_of(case, bases)
