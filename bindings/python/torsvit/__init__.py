@@ -28,7 +28,6 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import json
-import math
 import os
 import struct
 import sys
@@ -774,7 +773,9 @@ class Library:
             limit_given: the spring's M3 and T3 are the designer's limit
                 moment and its angle (the user calculation in mode "coils");
                 the body coils then follow from them, not from N_Spire
-        A negative, NaN or infinite figure raises ValueError."""
+        A negative, NaN or infinite figure raises TaskValueError (a
+        ValueError), a value that is no number TaskTypeError (a TypeError),
+        by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
                          limit_given)
 
@@ -782,14 +783,9 @@ class Library:
 def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: float,
               BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool) -> StandardResult:
-    extras = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
-    for name, value in extras.items():
-        if isinstance(value, (str, bytes, bool)) or not isinstance(value, (int, float)):
-            raise TypeError(f"{name}: {value!r} is not a number")
-        if not math.isfinite(value):
-            raise ValueError(f"{name}: not a finite number")
-        if value < 0:
-            raise ValueError(f"{name}: must not be negative")
+    # The engineering keys by the library's rules for them, in its words.
+    lib._n.book().check_keys({"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor,
+                              "BodySpace": BodySpace, "Rm": Rm})
     if Winding not in _WINDINGS:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),

@@ -320,6 +320,32 @@ class Book:
         self._unread[(command, mode, frozenset(task))] = warnings
         return warnings
 
+    def check_keys(self, values: Mapping[str, Any]) -> None:
+        """Engineering keys of the EN 13906-3 check (Leg1, Rm, ...), each
+        by the library's rule for it, or its refusal raised."""
+        n = self.n
+        draft = ctypes.c_void_p()
+        if n.task_new(b"verify", 0, ctypes.byref(draft)) != 0:
+            raise MemoryError("the library could not make a task draft")
+        try:
+            for name, value in values.items():
+                if self._set_key(draft.value, name, value) != 0:
+                    raise refusal_of(n.task_refusal, draft.value)
+        finally:
+            n.task_free(draft.value)
+
+    def _set_key(self, draft: int, name: str, value: Any) -> int:
+        n, key = self.n, name.encode()
+        t = type(value)
+        if t is float or (t is not bool and isinstance(value, float)):
+            return n.task_set_number(draft, key, float(value))
+        if t is int or (t is not bool and isinstance(value, int)):
+            if _INT64[0] <= value <= _INT64[1]:
+                return n.task_set_whole(draft, key, value)
+            return n.task_set_number(draft, key, float(value))
+        raise _refused(_WRONG_KIND[NUMBER].format(name=name, shown=_shown(value)), name,
+                       _WRONG_REASON[NUMBER])
+
     def check_text(self, name: str, value: Any) -> str:
         """A text of the record as the library takes it (the Windows-1251
         form it holds), or its refusal raised."""
