@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
-"""One table of bad and borderline tasks (cases.json) through every door
-torsvit has: the command (--task FILE, and its options for the numbers and
-typed texts), the batch (one line a task), the web server's API, the context library's task calls and record check, and
-the Python package. Each door must give the case's one outcome: the same
-refusal, for the same field, in the same words, or the same answer.
+"""One table of bad and borderline tasks (cases.json) through the doors
+torsvit has from outside: the command (--task FILE, and its options for the
+numbers and typed texts), the batch (one line a task), the web server's API
+and the Python package; context_rules.cpp takes the same table through the
+context library's task draft and record check. Each door must give the
+case's one outcome: the same refusal, for the same field, in the same
+words, or the same answer.
 
     run_rules.py --cases cases.json --torsvit PROGRAM --context LIBRARY
                  --python BINDINGS_DIR [--serve-support DIR] [--door NAME ...]
@@ -14,11 +16,9 @@ Every mismatch is printed; the exit status is 1 when there is one."""
 from __future__ import annotations
 
 import argparse
-import ctypes
 import http.client
 import importlib
 import json
-import math
 import os
 import subprocess
 import sys
@@ -26,6 +26,8 @@ import tempfile
 from typing import Any, Callable, Dict, List, Optional, Tuple
 
 DOORS = ("command", "options", "batch", "serve", "context", "record", "python")
+# The doors this script drives; context_rules.cpp drives the other two.
+OUTSIDE = ("command", "options", "batch", "serve", "python")
 JSON_DOORS = ("command", "options", "batch", "serve")
 
 
@@ -229,146 +231,6 @@ def serve_door(served: Any) -> Callable[[Dict[str, Any], Dict[str, Any]], Outcom
     return run
 
 
-# ---- the context library --------------------------------------------------------
-
-class Message(ctypes.Structure):
-    _fields_ = [("Size", ctypes.c_int32), ("Reason", ctypes.c_int32),
-                ("Field", ctypes.c_char_p), ("Text", ctypes.c_char_p)]
-
-
-MODES = {"wire": 0, "pitch": 1, "coils": 2}
-TASK_REFUSED = -14  # TORSVIT_E_TASK
-
-
-class Context:
-    """The context library through its C calls, as a C host calls them."""
-
-    def __init__(self, library: str) -> None:
-        lib = self.lib = ctypes.CDLL(library)
-        p, i, s, d, m = (ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_double,
-                         ctypes.POINTER(Message))
-        for name, res, args in (
-                ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
-                ("torsvit_context_free", None, [p]),
-                ("torsvit_design", i, [p, p, p]), ("torsvit_verify", i, [p, p, p]),
-                ("torsvit_user", i, [p, p, i, p]),
-                ("torsvit_task_new", i, [s, i, ctypes.POINTER(p)]),
-                ("torsvit_task_free", None, [p]), ("torsvit_task_set_number", i, [p, s, d]),
-                ("torsvit_task_set_whole", i, [p, s, ctypes.c_int64]),
-                ("torsvit_task_set_text", i, [p, s, s]), ("torsvit_task_finish", i, [p, p]),
-                ("torsvit_task_refusal", i, [p, m]), ("torsvit_task_warning_count", i, [p]),
-                ("torsvit_task_warning_at", i, [p, i, m]),
-                ("torsvit_check_input", i, [p, p, s, i]),
-                ("torsvit_context_refusal", i, [p, m])):
-            fn = getattr(lib, name)
-            fn.restype, fn.argtypes = res, args
-        self.ctx = ctypes.c_void_p()
-        folder = os.path.dirname(library).encode()
-        assert lib.torsvit_context_new(folder, ctypes.byref(self.ctx)) == 0
-        self.record = ctypes.create_string_buffer(1480)
-        self.rows = ctypes.create_string_buffer(1104 * 20)
-
-    def message(self, call: Any, handle: Any, *index: int) -> Message:
-        m = Message()
-        m.Size = ctypes.sizeof(Message)
-        call(handle, *index, ctypes.byref(m))
-        return m
-
-    def refusal(self, call: Any, handle: Any) -> Outcome:
-        m = self.message(call, handle)
-        return Outcome(refused=m.Text.decode(), field=m.Field.decode())
-
-    def calculate(self, command: str, mode: int) -> int:
-        lib, ctx = self.lib, self.ctx
-        if command == "design":
-            code = lib.torsvit_design(ctx, self.record, self.rows)
-            return min(code, 0)
-        if command == "verify":
-            return lib.torsvit_verify(ctx, self.record, self.rows)
-        return lib.torsvit_user(ctx, self.record, mode, self.rows)
-
-    def draft(self, case: Dict[str, Any], task: Dict[str, Any]) -> Outcome:
-        """The task set field by field on a draft: a whole number of the
-        table as a whole number, any other as a double, a text as a
-        designer types it; the record finished and calculated."""
-        lib = self.lib
-        task = dict(task)
-        mode = MODES.get(task.pop("mode", None), -1)
-        draft = ctypes.c_void_p()
-        assert lib.torsvit_task_new(case["command"].encode(), mode, ctypes.byref(draft)) == 0
-        try:
-            for name, v in task.items():
-                key = name.encode()
-                if isinstance(v, bool) or v is None:
-                    raise AssertionError(f"{name}: a C host has no {v!r}")
-                if isinstance(v, int):
-                    code = lib.torsvit_task_set_whole(draft, key, v)
-                elif isinstance(v, float):
-                    code = lib.torsvit_task_set_number(draft, key, v)
-                else:
-                    code = lib.torsvit_task_set_text(draft, key, v.encode())
-                if code != 0:
-                    assert code == TASK_REFUSED, code
-                    return self.refusal(lib.torsvit_task_refusal, draft)
-            code = lib.torsvit_task_finish(draft, self.record)
-            if code != 0:
-                assert code == TASK_REFUSED, code
-                return self.refusal(lib.torsvit_task_refusal, draft)
-            warnings = [self.message(lib.torsvit_task_warning_at, draft, i).Text.decode()
-                        for i in range(lib.torsvit_task_warning_count(draft))]
-        finally:
-            lib.torsvit_task_free(draft)
-        code = self.calculate(case["command"], mode)
-        if code == TASK_REFUSED:
-            # The record the draft made, refused by the calculation's own
-            # check of it.
-            return self.refusal(lib.torsvit_context_refusal, self.ctx)
-        return Outcome(code=code, warnings=warnings)
-
-    def checked_record(self, case: Dict[str, Any], task: Dict[str, Any]) -> Outcome:
-        """The task as a record a host filled itself (a field not given is
-        0), checked with torsvit_check_input; the calculation must then
-        refuse the same record with the same words."""
-        from torsvit import _records  # the record's layout, checked against the header
-        task = dict(task)
-        mode = MODES.get(task.pop("mode", None), -1)
-        values = []
-        for name, kind, _ in _records.INPUT_FIELDS:
-            v = task.pop(name, None)
-            if kind == "s":
-                values.append(_records.record_string(v or ""))
-            elif kind == "d":
-                values.append(float(v or 0))
-            else:
-                values.append(int(v or 0))
-        assert not task, f"no record field for {sorted(task)}"
-        _records.INPUT_STRUCT.pack_into(self.record, 0, *values)
-        lib, ctx, command = self.lib, self.ctx, case["command"]
-        code = lib.torsvit_check_input(ctx, self.record, command.encode(), max(mode, 0))
-        if code == 0:
-            return Outcome(code=self.calculate(command, max(mode, 0)), warnings=[])
-        assert code == TASK_REFUSED, code
-        checked = self.refusal(lib.torsvit_context_refusal, ctx)
-        code = self.calculate(command, max(mode, 0))
-        calculated = (self.refusal(lib.torsvit_context_refusal, ctx) if code == TASK_REFUSED
-                      else Outcome(code=code))
-        if repr(calculated) != repr(checked):
-            return Outcome(refused=f"torsvit_check_input {checked!r}, but the calculation "
-                                   f"{calculated!r}")
-        return checked
-
-
-TEXT_FIELDS = ("Mat_Spring", "InpMat_Spring", "mode")
-
-
-def c_host_can_give(task: Dict[str, Any], typed: bool = False) -> bool:
-    """A C host sets numbers and texts; true, false and null are JSON's,
-    and a text for a number field is, for a C host, a text a designer
-    typed (torsvit_task_set_text): the command line's door, not this one."""
-    return all(not isinstance(v, (bool, Raw, dict, list)) and v is not None and
-               (not isinstance(v, str) or k in TEXT_FIELDS or typed) for k, v in task.items())
-
-
 # ---- the Python package ----------------------------------------------------------
 
 def python_door(bindings: str, library: str) -> Callable[[Dict[str, Any], Dict[str, Any]],
@@ -410,13 +272,13 @@ def main() -> int:
     ap.add_argument("--context")
     ap.add_argument("--python")
     ap.add_argument("--serve-support")
-    ap.add_argument("--door", action="append", choices=DOORS)
+    ap.add_argument("--door", action="append", choices=OUTSIDE)
     args = ap.parse_args()
     with open(args.cases, encoding="utf-8") as f:
         table = json.load(f)
     cases = table["cases"]
     bases = table["bases"]
-    wanted = args.door or list(DOORS)
+    wanted = args.door or list(OUTSIDE)
 
     doors: Dict[str, Callable[[Dict[str, Any], Dict[str, Any]], Outcome]] = {}
     closers = []
@@ -431,35 +293,29 @@ def main() -> int:
         served = Served(args.torsvit)
         closers.append(served.stop)
         doors["serve"] = serve_door(served)
-    context = None
-    if args.context and ("context" in wanted or "record" in wanted):
-        if args.python:
-            sys.path.insert(0, args.python)
-        context = Context(args.context)
-        if "context" in wanted:
-            doors["context"] = context.draft
-        if "record" in wanted:
-            doors["record"] = context.checked_record
     if args.context and args.python and "python" in wanted:
         doors["python"] = python_door(args.python, args.context)
 
     def applies(case: Dict[str, Any], door: str) -> bool:
         if "doors" in case:
             return door in case["doors"]
-        if door == "context":
-            return c_host_can_give(case_task(case), case.get("typed", False))
         # Typed text is for the command line and a C host's set_text.
-        return door not in ("record", "options")
+        return door not in ("context", "record", "options")
 
-    def case_task(case: Dict[str, Any]) -> Dict[str, Any]:
-        return task_of(case, bases)
 
     tasks = [(case, task_of(case, bases)) for case in cases]
+    # A misspelt door would leave its cases unrun and the table passing.
+    failures_in_table: List[str] = []
     got: Dict[Tuple[int, str], Outcome] = {}
     if args.torsvit and "batch" in wanted:
         picked = [i for i, (case, _) in enumerate(tasks) if applies(case, "batch")]
         for i, outcome in zip(picked, batch_outcomes(args.torsvit, [tasks[i] for i in picked])):
             got[(i, "batch")] = outcome
+    for case in cases:
+        for door in (case.get("doors", []) + list(case.get("faults", {})) +
+                     list(case.get("at", {}))):
+            if door not in DOORS:
+                failures_in_table.append(f"{case['name']}: no door {door!r}")
     for i, (case, task) in enumerate(tasks):
         for door, run in doors.items():
             if applies(case, door):
@@ -467,7 +323,9 @@ def main() -> int:
     for close in closers:
         close()
 
-    failures = 0
+    failures = len(failures_in_table)
+    for problem in failures_in_table:
+        print("FAIL table:", problem)
     runs = 0
     for (i, door), outcome in sorted(got.items()):
         case = cases[i]
