@@ -309,7 +309,7 @@ class Book:
             self._struct.pack_into(record, 0, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
-        return warnings
+        return list(warnings)  # the caller's own: the kept list stays as it is
 
     def fill_by_draft(self, command: str, mode: int, task: Mapping[str, Any],
                       record: Any) -> List[str]:
