@@ -5,7 +5,9 @@ one run: design and verification through torsvit.design / torsvit.verify
 (the task checked and packed, the rows turned into Spring objects, the
 warnings read; "design" the worked example with its 4 candidates,
 "design20" a search that fills all 20 rows, whose candidates are made when
-first read, "design20+" the same with every candidate read) against the bare ctypes call of torsvit_design /
+first read, "design20+" the same with every candidate read; "verify1st" a verification
+whose fields the package has not seen, which goes by the library's task
+draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
 call over the repeats; the ratio is of the two medians.
 
@@ -74,6 +76,10 @@ def main():
          lambda: list(torsvit.design(**FULL).candidates)),
         ("verify", lambda: native.verify(ctx, verify_input, row),
          lambda: torsvit.verify(**VERIFY)),
+        # The same, each time by the library's task draft, field by field,
+        # as a task of fields the package has not seen goes.
+        ("verify1st", lambda: native.verify(ctx, verify_input, row),
+         lambda: (native.book()._unread.clear(), torsvit.verify(**VERIFY))),
     ]
     print(f"median µs per call over {args.repeats} repeats of {args.calls} calls")
     print(f"{'call':9} {'raw':>10} {'package':>10} {'ratio':>7}")

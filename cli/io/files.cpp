@@ -94,17 +94,19 @@ TTask TaskFromJson(const nlohmann::json& j, const std::string& where) {
   if (!j.is_object()) throw TInputError(where + ": a task is a JSON object");
   const auto c = j.find("command");
   if (c == j.end())
-    throw TInputError(where + ": command: missing; give \"design\", \"verify\" or \"user\"");
+    throw TInputError(where + ": command: missing; give \"design\", \"verify\" or \"user\"",
+                      "command");
   const auto command = c->is_string() ? CommandByName(c->get<std::string>()) : std::nullopt;
   if (!command)
-    throw TInputError(where + ": command: must be \"design\", \"verify\" or \"user\", not " +
-                      Quoted(*c));
+    throw TInputError(
+        where + ": command: must be \"design\", \"verify\" or \"user\", not " + Quoted(*c),
+        "command");
   TTaskBuilder b(*command);
   b.AddJson(j, where);
   try {
     return b.Finish();
   } catch (const TInputError& e) {
-    throw TInputError(where + ": " + e.what());
+    throw TInputError(where + ": " + e.what(), e.Field);
   }
 }
 

@@ -112,7 +112,7 @@ nlohmann::json ParseJson(const std::string& text, const std::string& where) {
   try {
     nlohmann::json::sax_parse(text, &sax);
   } catch (const TInputError& e) {
-    throw TInputError(where + ": " + e.what());
+    throw TInputError(where + ": " + e.what(), e.Field);
   } catch (const nlohmann::json::exception& e) {
     // The library's text begins with its own tag in brackets; the reader
     // needs only what follows it.

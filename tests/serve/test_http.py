@@ -180,7 +180,15 @@ def test_refusals(served):
             ("class 3 type 1", "/api/design", dict(worked, Klass_Spring=3, Typ_Spring=1,
                                                    UseInpTau=0), "Klass_Spring"),
             ("Winding", "/api/size", {"M2": 1000, "AngleN": 90, "D1": 20, "Winding": "up"},
-             "Winding")]:
+             "Winding"),
+            ("a number read as 0", "/api/verify", None, "N_SpireA")]:
+        if task is None:
+            # A number below a double's range, as the JSON reader meets it.
+            body = json.dumps(dict(json.loads(example(EXAMPLES, "verify.json")),
+                                   N_SpireA=1)).replace('"N_SpireA": 1', '"N_SpireA": 1e-400')
+            _, data = request(served, "POST", path, body)
+            check(json.loads(data).get("key") == key, f"{what}: key {json.loads(data).get('key')!r}")
+            continue
         _, data = request(served, "POST", path, task)
         check(json.loads(data).get("key") == key, f"{what}: key {json.loads(data).get('key')!r}")
     # Brackets inside a text, after an escaped quote, are no nesting.

@@ -63,6 +63,7 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
       {"D1", TValue::OfNumber(nan), "", TReason::NotFinite, "D1: not a finite number"},
       {"D1", TValue::OfNumber(-20), "", TReason::Negative, "D1: must not be negative"},
       {"Leg1", TValue::OfTyped("-3"), "--Leg1", TReason::Negative, "--Leg1: must not be negative"},
+      {"M1", TValue::OfNumber(-0.5), "", TReason::Negative, "M1: must not be negative"},
       {"D1", FileText("20mm"), "t.json: D1", TReason::NotANumber,
        "t.json: D1: not a number but a text (\"20mm\"): units are fixed, D1 is in mm; give the "
        "number alone (20)"},
@@ -87,6 +88,9 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
       {"Mat_Spring", TValue::OfNumber(3), "", TReason::NotAText, "Mat_Spring: not a text but 3"},
       {"Mat_Spring", TValue::OfTyped("\xE6\x97\xA5"), "--Mat_Spring", TReason::TextForm,
        "--Mat_Spring: the character \"\xE6\x97\xA5\" (U+65E5) has no Windows-1251 form"},
+      {"InpMat_Spring", TValue::OfTyped(std::string(255, 'a') + "\xD0\xB6"), "--InpMat_Spring",
+       TReason::TextTooLong,
+       "--InpMat_Spring: 256 bytes in Windows-1251; the record holds at most 255"},
       {"Mat_Spring", TValue::OfTyped(std::string(256, 'a')), "--Mat_Spring", TReason::TextTooLong,
        "--Mat_Spring: 256 bytes in Windows-1251; the record holds at most 255"},
       {"Winding", TValue::OfTyped("up"), "--Winding", TReason::NotAChoice,
@@ -122,6 +126,9 @@ TEST(TaskValues, WhatTheRulesTakeIsStored) {
   EXPECT_FALSE(d.Set("Mat_Spring", TValue::OfTyped("Проволока Б-2")));
   EXPECT_FALSE(d.Set("Winding", TValue::OfTyped("left")));
   EXPECT_FALSE(d.Set("Rm", TValue::OfNumber(1760)));
+  // 255 letters fill the record string, one byte each in Windows-1251.
+  EXPECT_FALSE(d.Set("InpMat_Spring", TValue::OfTyped(std::string(255, 'x'))));
+  EXPECT_EQ(d.Record().InpMat_Spring.Length, 255);
   EXPECT_EQ(d.Record().D1, 20);
   EXPECT_EQ(d.Record().Klass_Spring, 2);
   EXPECT_EQ(d.Record().UseInpTau, 1);
@@ -175,6 +182,10 @@ TEST(TaskFinish, TheRulesBetweenFieldsRefuseByName) {
        With(With(Design(), "Typ_Spring", TValue::OfWhole(2)), "Mat_Spring",
             TValue::OfTyped("Stahl")),
        TReason::NoMaterial, "Mat_Spring", "Mat_Spring \"Stahl\": spring type 2 takes"},
+      {"type 2 with a name that only begins like one with a table",
+       With(With(Design(), "Typ_Spring", TValue::OfWhole(2)), "Mat_Spring",
+            TValue::OfTyped("Проволока")),
+       TReason::NoMaterial, "Mat_Spring", "Mat_Spring \"Проволока\": spring type 2 takes"},
       {"type 2 with no material", With(Design(), "Typ_Spring", TValue::OfWhole(2)),
        TReason::NoMaterial, "Mat_Spring", "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\""},
       {"a force and its moment",
@@ -285,6 +296,8 @@ TEST(TaskRecord, ARecordAHostFilledKeepsTheSameRules) {
       {"Klass_Spring = 0", [](TInputRec& r) { r.Klass_Spring = 0; }, TReason::Missing,
        "Klass_Spring"},
       {"UseInpTau = 2", [](TInputRec& r) { r.UseInpTau = 2; }, TReason::NotZeroOrOne, "UseInpTau"},
+      {"Typ_Spring = -1", [](TInputRec& r) { r.Typ_Spring = -1; }, TReason::NotAChoice,
+       "Typ_Spring"},
       {"class 3 type 4", [](TInputRec& r) { r.Klass_Spring = 3, r.Typ_Spring = 4; },
        TReason::NoStrengthRule, "Klass_Spring"},
       {"type 2 without a table", [](TInputRec& r) { r.Typ_Spring = 2; }, TReason::NoMaterial,
@@ -326,6 +339,10 @@ TEST(TaskTable, ACommandWithoutTheOptionSaysWhoTakesIt) {
       NotAnOptionOf(*FindField("N_SpireA"), "size").rfind("an input of verify, not of size", 0),
       0u);
   EXPECT_NE(NotAnOptionOf(*FindField("D1"), "load").find("torsvit load --help"), std::string::npos);
+  // What size takes instead is said to size alone.
+  EXPECT_EQ(NotAnOptionOf(*FindField("Typ_Spring"), "load"),
+            "an input of design, verify and user, not of load (torsvit load --help lists its "
+            "options)");
 }
 
 }  // namespace

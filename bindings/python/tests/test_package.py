@@ -12,6 +12,7 @@ import dataclasses
 import json
 import math
 import os
+import pickle
 import re
 import subprocess
 import threading
@@ -217,12 +218,73 @@ def test_a_missing_required_input_raises_value_error(command, mode, task, field,
 
 
 def test_unknown_fields_and_wrong_types_raise_type_error():
-    with pytest.raises(TypeError, match='m1: unknown field of the task; did you mean "M1"'):
+    # The words are the library's; tests/rules holds them beside the command's.
+    with pytest.raises(TypeError, match='^m1: unknown .*; did you mean "M1"') as e:
         torsvit.design(**dict(DESIGN, m1=500))
-    with pytest.raises(TypeError, match="M1: '500' is not a number"):
+    assert e.value.field == "m1"
+    with pytest.raises(TypeError, match=re.escape('M1: not a number but a text ("500")')):
         torsvit.design(**dict(DESIGN, M1="500"))
     with pytest.raises(TypeError, match="ScrolBarNs"):
         torsvit.design(**dict(DESIGN, ScrolBarNs=2.5))
+    with pytest.raises(TypeError, match="Leg1: an engineering key"):
+        torsvit.verify(**dict(VERIFY, Leg1=30))
+
+
+def test_a_refusal_names_its_field_and_the_librarys_reason():
+    # ValueError and TypeError as ever, and the field beside the sentence,
+    # so that a program need not take the field from the text.
+    with pytest.raises(torsvit.TaskValueError) as e:
+        torsvit.verify(**dict(VERIFY, D1=-20))
+    assert isinstance(e.value, ValueError) and not isinstance(e.value, TypeError)
+    assert (e.value.field, str(e.value)) == ("D1", "D1: must not be negative")
+    with pytest.raises(torsvit.TaskTypeError) as e:
+        torsvit.verify(**dict(VERIFY, Klass_Spring=2.5))
+    assert isinstance(e.value, TypeError) and e.value.field == "Klass_Spring"
+    again = pickle.loads(pickle.dumps(e.value))
+    assert (type(again), str(again), again.field, again.reason) == (
+        torsvit.TaskTypeError, str(e.value), "Klass_Spring", e.value.reason)
+    # Numbers of other types are numbers: a whole one is whole.
+    fractions = pytest.importorskip("fractions")
+    assert torsvit.verify(**dict(VERIFY, Klass_Spring=fractions.Fraction(4, 2))).code == 0
+
+
+def test_an_input_the_calculation_does_not_read_is_named_on_the_result():
+    r = torsvit.verify(**dict(VERIFY, T=2.5))
+    assert r.code == 0
+    assert r.task_warnings == ["T is ignored by verify: the pitch is Dpr1 + Clearance"]
+    assert r.to_dict()["task_warnings"] == r.task_warnings
+    assert torsvit.verify(**VERIFY).task_warnings == []
+
+
+def test_the_librarys_tests_come_with_the_result_the_deciding_one_last():
+    if not torsvit.default_library()._n.has_tests:
+        pytest.skip("this native library does not report its tests")
+    thin = torsvit.verify(**dict(VERIFY, Dpr1=1))
+    assert thin.code == -6  # the spring index above 10
+    last = thin.tests[-1]
+    assert (last.id, last.name, last.passed, last.value, last.limit) == (6, "index", False, 19, 10)
+    assert "above the library's 10" in last.text
+    assert all(t.passed for t in thin.tests[:-1])
+    ok = torsvit.user("wire", **WIRE)
+    assert ok.code == 0 and len(ok.tests) > 1 and all(t.passed for t in ok.tests)
+    assert ok.to_dict()["tests"] == [t.to_dict() for t in ok.tests]
+    # Each calculation's own tests: the next call does not change them.
+    assert thin.tests[-1] == last
+
+
+def test_the_field_list_is_the_librarys():
+    fields = {f.name: f for f in torsvit.fields()}
+    record = [f.name for f in torsvit.fields() if f.record]
+    assert record == [n for n, _, _ in _records.INPUT_FIELDS]
+    d1 = fields["D1"]
+    assert (d1.kind, d1.unit, d1.meaning) == ("number", "mm", "outer diameter of the spring")
+    assert "verify" in d1.required_by and "design" in d1.read_by
+    klass = fields["Klass_Spring"]
+    assert (klass.kind, klass.low, klass.high, klass.strength) == ("whole", 1, 3, "rules")
+    assert fields["InpTau"].strength == "own"
+    assert "Dpr1" not in [n for n, f in fields.items() if "design" in f.read_by]
+    assert "Проволока Б-2" in fields["Mat_Spring"].choices
+    assert not fields["Leg1"].record
 
 
 def test_results_go_through_json_and_back(tmp_path):

@@ -27,15 +27,16 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
-import math
+import json
 import os
 import struct
 import sys
 import threading
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Union
+from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
 
 from . import _records as _r
-from . import _rules
+from . import _task
+from ._task import Field, TaskError, TaskTypeError, TaskValueError
 
 __version__ = "1.0.0"
 
@@ -43,11 +44,15 @@ __all__ = [
     "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",
     "TorsvitError", "design", "verify", "user", "save", "standard", "StandardResult",
     "StandardPoint", "StandardCheck", "default_library",
-    "library_version", "DESIGN_ROWS", "USER_MODES",
+    "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
+    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests",
 ]
 
+# Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
+for _public in (Field, TaskError, TaskTypeError, TaskValueError):
+    _public.__module__ = __name__
 DESIGN_ROWS = _r.DESIGN_ROWS
-USER_MODES = dict(_rules.MODES)
+USER_MODES = dict(_task.MODES)
 
 
 class TorsvitError(OSError):
@@ -76,6 +81,55 @@ class TableWarning:
         text, which round-trips)."""
         return {"text": self.text, "english": self.english,
                 "original": self.original.decode(_r.ENCODING, errors="replace")}
+
+
+@dataclasses.dataclass(frozen=True)
+class LibraryTest:
+    """One test a verification or user calculation of the library made, in
+    the order it made them; the last of a refused spring is the one that
+    refused it (``passed`` False). ``id`` is the library's TORSVIT_TEST_*
+    number (a test two calculations make alike has one), ``name`` short
+    ("index", "T3"), ``text`` the test in one sentence with its ``value``
+    and ``limit``."""
+    id: int
+    name: str
+    text: str
+    passed: bool
+    value: float
+    limit: float
+
+    def to_dict(self) -> Dict[str, Any]:
+        """The fields by name."""
+        return dataclasses.asdict(self)
+
+
+class LibraryTests(Sequence[LibraryTest]):
+    """The tests of one calculation, in the order the library made them: a
+    read-only sequence (len, index, iterate, compare with a list). It holds
+    what the library reported and makes each LibraryTest when it is first
+    asked for, so that a verification costs little more for its tests."""
+
+    __slots__ = ("_raw",)
+
+    def __init__(self, raw: Sequence[tuple] = ()) -> None:
+        self._raw = raw
+
+    def __len__(self) -> int:
+        return len(self._raw)
+
+    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(len(self._raw)))]
+        i, passed, value, limit, name, text = self._raw[index]
+        return LibraryTest(i, name.decode(), text.decode(), passed != 0, value, limit)
+
+    def __eq__(self, other: object) -> bool:
+        if isinstance(other, (LibraryTests, list, tuple)):
+            return len(self) == len(other) and all(a == b for a, b in zip(self, other))
+        return NotImplemented
+
+    def __repr__(self) -> str:
+        return repr(list(self))
 
 
 @dataclasses.dataclass
@@ -163,16 +217,12 @@ class Spring:
                 # character would not encode back to itself.
                 if value == _r.text_of(self.raw[offset:offset + 256]):
                     continue
-                value = _r.record_string(_rules.check_value("Mat_Spring", value))
+                value = _r.record_string(_load().book().check_text(name, value))
             packer.pack_into(out, offset, value)
         return bytes(out)
 
 
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
-_INPUT_INDEX = {n: i for i, (n, _, _) in enumerate(_r.INPUT_FIELDS)}
-_INPUT_TEXT_AT = tuple(i for i, (_, k, _) in enumerate(_r.INPUT_FIELDS) if k == "s")
-_INPUT_ZERO = tuple(_r.record_string("") if k == "s" else (0.0 if k == "d" else 0)
-                    for _, k, _ in _r.INPUT_FIELDS)
 
 
 # The record with each text field read as its length byte alone: the
@@ -245,11 +295,14 @@ class DesignResult:
     search kept, thinnest wire first (empty when it kept none); ``code`` and
     ``message`` the library's result (0 when the search ran: "success", or
     "the design search kept no candidate"; negative when it could not run,
-    such as for no allowable stress); ``warnings`` those of this call."""
+    such as for no allowable stress); ``warnings`` those of this call: the
+    tables the library could not open; ``task_warnings`` the inputs given
+    that the search does not read, each with why."""
     code: int
     message: str
     candidates: Candidates
     warnings: List["TableWarning"]
+    task_warnings: List[str] = dataclasses.field(default_factory=list)
 
     @property
     def ok(self) -> bool:
@@ -257,21 +310,29 @@ class DesignResult:
         return bool(self.candidates)
 
     def to_dict(self) -> Dict[str, Any]:
-        """Plain data for ``json.dumps``: code, message, candidates, warnings."""
+        """Plain data for ``json.dumps``: code, message, candidates, warnings,
+        task_warnings."""
         return {"code": self.code, "message": self.message,
                 "candidates": [s.to_dict() for s in self.candidates],
-                "warnings": [w.to_dict() for w in self.warnings]}
+                "warnings": [w.to_dict() for w in self.warnings],
+                "task_warnings": list(self.task_warnings)}
 
 
 @dataclasses.dataclass
 class Result:
     """Outcome of a verification or a user calculation: ``spring`` is the
     completed spring when it is admissible (``code`` 0), else None and
-    ``code``/``message`` say why; ``warnings`` those of this call."""
+    ``code``/``message`` say why; ``warnings`` those of this call: the
+    tables the library could not open; ``task_warnings`` the inputs given
+    that the calculation does not read, each with why; ``tests`` the tests
+    the library made, the deciding one last (empty from a native library
+    that does not report them)."""
     code: int
     message: str
     spring: Optional[Spring]
     warnings: List["TableWarning"]
+    task_warnings: List[str] = dataclasses.field(default_factory=list)
+    tests: LibraryTests = dataclasses.field(default_factory=LibraryTests)
 
     @property
     def ok(self) -> bool:
@@ -279,10 +340,13 @@ class Result:
         return self.code == 0
 
     def to_dict(self) -> Dict[str, Any]:
-        """Plain data for ``json.dumps``: code, message, spring, warnings."""
+        """Plain data for ``json.dumps``: code, message, spring, warnings,
+        task_warnings, tests."""
         return {"code": self.code, "message": self.message,
                 "spring": None if self.spring is None else self.spring.to_dict(),
-                "warnings": [w.to_dict() for w in self.warnings]}
+                "warnings": [w.to_dict() for w in self.warnings],
+                "task_warnings": list(self.task_warnings),
+                "tests": [t.to_dict() for t in self.tests]}
 
 
 # ---- the native library ------------------------------------------------------
@@ -346,6 +410,13 @@ class _StandardCheck(ctypes.Structure):
         ("Asked", ctypes.c_int32)]
 
 
+class _Test(ctypes.Structure):
+    _fields_ = [("Size", ctypes.c_int32), ("Id", ctypes.c_int32), ("Passed", ctypes.c_int32),
+                ("Reserved", ctypes.c_int32), ("Value", ctypes.c_double),
+                ("Limit", ctypes.c_double), ("Name", ctypes.c_char_p), ("Text", ctypes.c_char_p)]
+
+
+_TEST_SIZE = ctypes.sizeof(_Test)
 _VERDICTS = ("pass", "fail", "not checked")
 _STATUSES = ("pass", "fail", "warning", "not checked")
 _WINDINGS = {None: 0, "left": 1, "right": 2}
@@ -460,7 +531,24 @@ class _Native:
             fn = getattr(lib, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
+        _task.bind(lib, self)
+        # The tests of a verification or user calculation, where the
+        # library reports them.
+        self.has_tests = hasattr(lib, "torsvit_test_count")
+        if self.has_tests:
+            for name, res, args in (("torsvit_test_count", i, [p]),
+                                    ("torsvit_test_at", i, [p, i, ctypes.POINTER(_Test)])):
+                fn = getattr(lib, name)
+                fn.restype, fn.argtypes = res, args
+                setattr(self, name[len("torsvit_"):], fn)
         self._texts: Dict[int, str] = {}
+        self._book: Optional[_task.Book] = None
+
+    def book(self) -> _task.Book:
+        """The library's fields and rules, read once."""
+        if self._book is None:
+            self._book = _task.Book(self)
+        return self._book
 
     def text_of(self, code: int) -> str:
         """The library's text of a result code (all counts share one)."""
@@ -471,6 +559,7 @@ class _Native:
         return text
 
 
+_TASK_REFUSED = -14  # TORSVIT_E_TASK
 _native: Optional[_Native] = None
 _native_lock = threading.Lock()
 
@@ -489,13 +578,22 @@ def library_version() -> str:
     return _load().version().decode()
 
 
+def fields() -> List[Field]:
+    """Every field a task may have, as the native library describes it: the
+    input record's in record order, then the engineering keys of the
+    EN 13906-3 check (``record`` False; give those to :func:`standard`)."""
+    return list(_load().book().fields)
+
+
 def _mode_number(mode: Union[int, str]) -> int:
     if isinstance(mode, str):
-        if mode not in _rules.MODES:
-            raise ValueError(f"mode: {mode!r} is not wire, pitch or coils")
-        return _rules.MODES[mode]
+        if mode not in _task.MODES:
+            raise TaskValueError(f'mode: must be "wire", "pitch" or "coils", not '
+                                 f'{json.dumps(mode, ensure_ascii=False)}', "mode", 18)
+        return _task.MODES[mode]
     if mode not in (0, 1, 2) or isinstance(mode, bool):
-        raise ValueError(f"mode: {mode!r} is not 0 (wire), 1 (pitch) or 2 (coils)")
+        raise TaskValueError(f"mode: {mode!r} is not 0 (wire), 1 (pitch) or 2 (coils)", "mode",
+                             18)
     return int(mode)
 
 
@@ -529,6 +627,9 @@ class Library:
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
         self._row = ctypes.create_string_buffer(_r.SPRING_REC_SIZE)
+        # The record a calculation's tests are read into, one at a time.
+        self._test = _Test()
+        self._test_ref = ctypes.byref(self._test)
 
     @property
     def tables(self) -> str:
@@ -566,15 +667,23 @@ class Library:
             raise ValueError("the Library is closed")
         return self._ctx
 
-    def _fill(self, command: str, mode: int, task: Dict[str, Any]) -> None:
-        # The whole record in one pack from a list of its field values, the
-        # fields not given 0: no clearing and no pack call a field.
-        values = list(_INPUT_ZERO)
-        _rules.check_task(command, mode, task, _INPUT_INDEX, values)
-        for i in _INPUT_TEXT_AT:
-            if isinstance(values[i], str):
-                values[i] = _r.record_string(values[i])
-        _r.INPUT_STRUCT.pack_into(self._input, 0, *values)
+    def _fill(self, command: str, mode: int, task: Dict[str, Any]) -> Tuple[List[str], bool]:
+        # The library's draft checks the task and writes the record straight
+        # into the buffer the calculation reads; a task of plain values whose
+        # fields the draft has seen goes the quick way (see
+        # _task.Book.fill_quickly). Also says which way it went.
+        book = self._n.book()
+        warnings = book.fill_quickly(command, mode, task, self._input)
+        if warnings is not None:
+            return warnings, True
+        return book.fill_by_draft(command, mode, task, self._input), False
+
+    def _refused(self, command: str, mode: int, task: Dict[str, Any], quick: bool) -> None:
+        """After the calculation refused the record: the draft's refusal of
+        the task when it went the quick way, else the calculation's own."""
+        if quick:
+            self._n.book().fill(command, mode, task, self._input)
+        raise _task.refusal_of(self._n.context_refusal, self._ctx)
 
     def _warnings(self) -> List[TableWarning]:
         n = self._n
@@ -590,20 +699,24 @@ class Library:
 
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
-            self._fill("design", 0, task)
+            unread, quick = self._fill("design", 0, task)
             code = self._n.design(self._handle(), self._input, self._rows)
+            if code == _TASK_REFUSED:
+                self._refused("design", 0, task, quick)
             rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
             message = self._n.text_of(code) if code else "the design search kept no candidate"
-            return DesignResult(min(code, 0), message, rows, self._warnings())
+            return DesignResult(min(code, 0), message, rows, self._warnings(), unread)
 
     def verify(self, **task: Any) -> Result:
         return self._verify(task)
 
     def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
-            self._fill("verify", 0, task)
+            unread, quick = self._fill("verify", 0, task)
             code = self._n.verify(self._handle(), self._input, self._row)
-            return self._one(code)
+            if code == _TASK_REFUSED:
+                self._refused("verify", 0, task, quick)
+            return self._one(code, unread)
 
     def user(self, mode: Union[int, str], **task: Any) -> Result:
         return self._user(mode, task)
@@ -611,13 +724,29 @@ class Library:
     def _user(self, mode: Union[int, str], task: Dict[str, Any]) -> Result:
         number = _mode_number(mode)
         with self._lock:
-            self._fill("user", number, task)
+            unread, quick = self._fill("user", number, task)
             code = self._n.user(self._handle(), self._input, number, self._row)
-            return self._one(code)
+            if code == _TASK_REFUSED:
+                self._refused("user", number, task, quick)
+            return self._one(code, unread)
 
-    def _one(self, code: int) -> Result:
+    def _one(self, code: int, unread: List[str]) -> Result:
         spring = _spring(self._row, 0) if code == 0 else None
-        return Result(code, self._n.text_of(code), spring, self._warnings())
+        return Result(code, self._n.text_of(code), spring, self._warnings(), unread,
+                      self._tests())
+
+    def _tests(self) -> LibraryTests:
+        n = self._n
+        if not n.has_tests:
+            return LibraryTests()
+        raw = []
+        t = self._test
+        at, ctx, ref = n.test_at, self._ctx, self._test_ref
+        for i in range(n.test_count(ctx)):
+            t.Size = _TEST_SIZE
+            at(ctx, i, ref)
+            raw.append((t.Id, t.Passed, t.Value, t.Limit, t.Name, t.Text))
+        return LibraryTests(raw)
 
     def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
         """Writes ``spring`` as the library's 43-line parameter file
@@ -654,7 +783,9 @@ class Library:
             limit_given: the spring's M3 and T3 are the designer's limit
                 moment and its angle (the user calculation in mode "coils");
                 the body coils then follow from them, not from N_Spire
-        A negative, NaN or infinite figure raises ValueError."""
+        A negative, NaN or infinite figure raises TaskValueError (a
+        ValueError), a value that is no number TaskTypeError (a TypeError),
+        by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
                          limit_given)
 
@@ -662,14 +793,9 @@ class Library:
 def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: float,
               BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool) -> StandardResult:
-    extras = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
-    for name, value in extras.items():
-        if isinstance(value, (str, bytes, bool)) or not isinstance(value, (int, float)):
-            raise TypeError(f"{name}: {value!r} is not a number")
-        if not math.isfinite(value):
-            raise ValueError(f"{name}: not a finite number")
-        if value < 0:
-            raise ValueError(f"{name}: must not be negative")
+    # The engineering keys by the library's rules for them, in its words.
+    lib._n.book().check_keys({"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor,
+                              "BodySpace": BodySpace, "Rm": Rm})
     if Winding not in _WINDINGS:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),
@@ -699,40 +825,56 @@ def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: f
     return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures)
 
 
-_DESIGN_FIELDS = ("M1", "M2", "AngleN", "D1", "rGhd", "E", "Ro", "Clearance", "ScrolBarNs",
-                  "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring", "Mat_Spring",
-                  "N_SpireX", "ResursN")
-_VERIFY_FIELDS = ("D1", "Dpr1", "N_Spire", "N_SpireX", "N_SpireA", "M0", "Clearance", "rGhd",
-                  "E", "Ro", "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring",
-                  "Mat_Spring", "ResursN")
-_USER_FIELDS = ("D1", "Dpr1", "T", "Clearance", "N_Spire", "M1", "M2", "M3", "T3", "rGhd", "E",
-                "Ro", "UseInpTau", "InpTau", "Klass_Spring", "Typ_Spring", "Mat_Spring",
-                "ResursN")
 _RULES_DOC = """
-Any other field of the input record may be given too (all are listed in
-torsvit._rules.FIELD_HELP). Numbers must be finite and not negative;
-Klass_Spring is 1 to 3, Typ_Spring and ScrolBarNs 1 to 4; texts must have a
-Windows-1251 form of at most 255 bytes. With UseInpTau=1 InpTau is required,
-else Klass_Spring and Typ_Spring. A task that breaks a rule raises
-ValueError naming the field and the reason (TypeError for an unknown field
-or a value of the wrong type); nothing is computed."""
+Any other field of the input record may be given too (torsvit.fields()
+lists them all, with their rules); a field the calculation does not read
+is named in the result's task_warnings. The native library checks the
+task by the rules the torsvit command checks it by: a task that breaks one
+raises TaskValueError (a ValueError) naming the field and the reason in the
+command's words, TaskTypeError (a TypeError) for an unknown field or a
+value of the wrong kind; nothing is computed."""
+
+
+def _field_lines(calcs: Sequence[str]) -> str:
+    """The record's fields the calculations read, from the library, in the
+    order of the record: the required ones (by the library's list) first."""
+    try:
+        book = _load().book()
+    except (TorsvitError, RuntimeError, AttributeError) as e:
+        return f"    (the native library describes the fields; it could not be loaded: {e})"
+    need = [n for c in calcs for own in (False, True) for n in book.required(c, own)]
+    need = list(dict.fromkeys(need))
+    read = [f.name for f in book.fields if f.record and set(calcs) & set(f.read_by)]
+    names = need + [n for n in read if n not in need]
+    return "\n".join("    " + book.by_name[n].line() for n in names)
+
+
+def _required(calc: str) -> str:
+    try:
+        names = _load().book().required(calc, False)
+    except (TorsvitError, RuntimeError, AttributeError):
+        return "(the native library's list)"
+    return ", ".join(n for n in names if n not in ("Klass_Spring", "Typ_Spring"))
+
 
 Library.design.__doc__ = f"""Design search: up to 20 candidate springs for two working moments,
 the working angle between them and the outer diameter, walking up the wire
 catalogue of this Library's tables.
 
-Required: M1, M2, AngleN, D1, rGhd, E, Ro, ScrolBarNs and the strength.
+Required: {_required("design")} and the strength (Klass_Spring and
+Typ_Spring, or UseInpTau=1 with InpTau).
 Fields:
-{_rules.field_doc(_DESIGN_FIELDS)}
+{_field_lines(("design",))}
 {_RULES_DOC}
 
 Returns a DesignResult whose candidates are exactly this search's."""
 
 Library.verify.__doc__ = f"""Verification of a spring of given geometry.
 
-Required: D1, Dpr1, N_Spire, M0, rGhd, E, Ro and the strength.
+Required: {_required("verify")} and the strength (Klass_Spring and
+Typ_Spring, or UseInpTau=1 with InpTau).
 Fields:
-{_rules.field_doc(_VERIFY_FIELDS)}
+{_field_lines(("verify",))}
 {_RULES_DOC}
 
 Returns a Result: code 0 and the completed spring when it is admissible,
@@ -741,11 +883,14 @@ allowable stress, no correction factor, twist test failed)."""
 
 Library.user.__doc__ = f"""User calculation: completes a spring from what the designer fixed.
 
-mode: "wire" (0; D1, Dpr1, N_Spire given), "pitch" (1; D1, T, Clearance,
-N_Spire given, the wire is T - Clearance) or "coils" (2; D1, Dpr1, M3, T3
-given); each also needs M1, M2, rGhd, E, Ro and the strength.
+mode and what it requires:
+    "wire" (0): {_required("user wire")}
+    "pitch" (1; the wire is T - Clearance): {_required("user pitch")}
+    "coils" (2): {_required("user coils")}
+each also the strength (Klass_Spring and Typ_Spring, or UseInpTau=1 with
+InpTau).
 Fields:
-{_rules.field_doc(_USER_FIELDS)}
+{_field_lines(("user wire", "user pitch", "user coils"))}
 {_RULES_DOC}
 
 Returns a Result: code 0 and the spring when admissible, else a negative
