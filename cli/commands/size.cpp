@@ -140,10 +140,11 @@ int Whole(const std::map<std::string, std::string>& o, const std::string& name, 
 // The rows of a table as the calculations read them: every record held.
 TTableView& OpenTable(TTableView& view, const std::string& dir, const std::string& file) {
   auto bytes = SystemPlatform().ReadWholeFile(dir + file);
-  if (!bytes) throw TInputError("--tables: " + dir + file + " cannot be read");
+  if (!bytes) throw TInputError("--tables: " + dir + file + " cannot be read", "tables");
   if (!view.Open(std::move(*bytes)))
-    throw TInputError("--tables: " + dir + file + " is no dBase table the library can open");
-  if (!view.HasField("DPR")) throw TInputError("--tables: " + file + " has no field DPR");
+    throw TInputError("--tables: " + dir + file + " is no dBase table the library can open",
+                      "tables");
+  if (!view.HasField("DPR")) throw TInputError("--tables: " + file + " has no field DPR", "tables");
   return view;
 }
 
@@ -159,7 +160,7 @@ std::vector<double> ReadCatalogue(const std::string& dir) {
   }
   std::sort(wires.begin(), wires.end());
   wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
-  if (wires.empty()) throw TInputError("--tables: spces000.DBF holds no wire diameter");
+  if (wires.empty()) throw TInputError("--tables: spces000.DBF holds no wire diameter", "tables");
   return wires;
 }
 
@@ -168,7 +169,8 @@ std::vector<double> ReadCatalogue(const std::string& dir) {
 TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
   TTableView view;
   OpenTable(view, dir, t.File);
-  if (!view.HasField("RM")) throw TInputError(std::string("--tables: ") + t.File + " has no RM");
+  if (!view.HasField("RM"))
+    throw TInputError(std::string("--tables: ") + t.File + " has no RM", "tables");
   TSizingMaterial m;
   m.Name = t.File;
   m.E = t.E;
@@ -178,12 +180,14 @@ TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
   for (int32_t n = 1; n <= view.HeldCount(); ++n) {
     const double d = view.Number(n, "DPR"), rm = view.Number(n, "RM");
     if (d < last)
-      throw TInputError(std::string("--tables: ") + t.File +
-                        " is not ascending in DPR (torsvit tables shows it)");
+      throw TInputError(
+          std::string("--tables: ") + t.File + " is not ascending in DPR (torsvit tables shows it)",
+          "tables");
     last = d;
     m.Strength.emplace_back(d, rm);
   }
-  if (m.Strength.empty()) throw TInputError(std::string("--tables: ") + t.File + " is empty");
+  if (m.Strength.empty())
+    throw TInputError(std::string("--tables: ") + t.File + " is empty", "tables");
   return m;
 }
 
@@ -244,34 +248,37 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     const auto& p = pairs[i];
     if (has(p.Moment) && has(p.Force))
       throw TInputError(std::string("--") + p.Force + ": both the moment " + p.Moment +
-                        " and its force " + p.Force + " are given; give one of them");
+                            " and its force " + p.Force + " are given; give one of them",
+                        p.Force);
     if (has(p.Force)) {
       if (!has("Arm"))
-        throw TInputError(std::string("--") + p.Force +
-                          ": a force needs its lever arm; give --Arm (mm)");
+        throw TInputError(
+            std::string("--") + p.Force + ": a force needs its lever arm; give --Arm (mm)", "Arm");
       moments[i] = Num(o, p.Force) * Num(o, "Arm");
     } else if (has(p.Moment)) {
       moments[i] = Num(o, p.Moment);
     }
   }
   if (has("Arm") && !has("F1") && !has("F2"))
-    throw TInputError("--Arm: a lever arm without a force; give --F1 or --F2 with it");
-  if (!moments[1]) throw TInputError("M2: missing required input; give --M2 (N·mm) or --F2 (N)");
+    throw TInputError("--Arm: a lever arm without a force; give --F1 or --F2 with it", "Arm");
+  if (!moments[1])
+    throw TInputError("M2: missing required input; give --M2 (N·mm) or --F2 (N)", "M2");
   t.M1 = moments[0];
   t.M2 = *moments[1];
   t.Angle = Opt(o, "AngleN");
   t.Rate = Opt(o, "Rate");
   if (!t.Angle && !t.Rate)
-    throw TInputError("AngleN: missing required input; give --AngleN (°) or --Rate (N·mm/°)");
+    throw TInputError("AngleN: missing required input; give --AngleN (°) or --Rate (N·mm/°)",
+                      "AngleN");
   if (has("tolerance")) t.Tolerance = Num(o, "tolerance") / 100;
 
   // Materials: an own strength, or strength tables.
   if (has("Rm") && has("materials"))
-    throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials");
+    throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials", "Rm");
   const std::optional<double> E = Opt(o, "E"), Ro = Opt(o, "Ro");
   if (has("Rm")) {
     if (!E || !Ro)
-      throw TInputError("--Rm: with an own strength give the material's --E and --Ro too");
+      throw TInputError("--Rm: with an own strength give the material's --E and --Ro too", "Rm");
     TSizingMaterial m;
     m.Name = "own Rm " + ShortNumber(Num(o, "Rm"));
     m.FixedRm = Num(o, "Rm");
@@ -293,10 +300,11 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
       const TStrengthTable* found = StrengthTableByFile(item + ".dbf");
       if (found == nullptr)
         throw TInputError("--materials: \"" + item + "\" is no strength table (" +
-                          MaterialNames(", ") + " or all)");
+                              MaterialNames(", ") + " or all)",
+                          "materials");
       files.push_back(found->File);
     }
-    if (files.empty()) throw TInputError("--materials: no material named");
+    if (files.empty()) throw TInputError("--materials: no material named", "materials");
     for (const std::string& f : files) {
       if (std::find(r.TableFiles.begin(), r.TableFiles.end(), f) != r.TableFiles.end()) continue;
       t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
@@ -312,7 +320,7 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
   // Outer diameters: one, or a grid.
   t.Arbor = Opt(o, "Arbor");
   if (has("D1") && (has("D1-min") || has("D1-max")))
-    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both");
+    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both", "D1");
   if (has("D1-step")) t.D1Step = Num(o, "D1-step");
   if (has("D1")) {
     t.D1Min = t.D1Max = Num(o, "D1");
@@ -321,14 +329,15 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     if (!has("D1-max"))
       throw TInputError(
           "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
-          "or --Arbor to start from)");
+          "or --Arbor to start from)",
+          "D1");
     t.D1Max = Num(o, "D1-max");
     if (has("D1-min"))
       t.D1Min = Num(o, "D1-min");
     else if (t.Arbor)
       t.D1Min = 1.1 * *t.Arbor;
     else
-      throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from");
+      throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from", "D1-min");
     r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +
                   " mm in steps of " + ShortNumber(t.D1Step);
   }
@@ -362,7 +371,7 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     else if (v == "body")
       t.Objective = TSizingObjective::BodyLength;
     else
-      throw TInputError("--objective: must be mass, outer or body, not \"" + v + "\"");
+      throw TInputError("--objective: must be mass, outer or body, not \"" + v + "\"", "objective");
   }
 
   if (has("top")) r.Top = Whole(o, "top", 1, 100000);
@@ -379,40 +388,44 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     else if (f == "csv")
       r.Format = TFormat::Csv;
     else
-      throw TInputError("--format: must be table, json or csv, not \"" + f + "\"");
+      throw TInputError("--format: must be table, json or csv, not \"" + f + "\"", "format");
     if (r.All && r.Format == TFormat::Table)
-      throw TInputError("--all: streams JSON lines or CSV; give --format json or csv");
+      throw TInputError("--all: streams JSON lines or CSV; give --format json or csv", "all");
   } else if (r.All) {
     r.Format = TFormat::Json;
   }
   if (r.Explain && r.Format == TFormat::Csv && !r.All)
-    throw TInputError("--explain: the explanation is shown with --format table or json");
+    throw TInputError("--explain: the explanation is shown with --format table or json", "explain");
   if (has("report")) {
-    if (o.at("report").empty()) throw TInputError("--report: no file name");
+    if (o.at("report").empty()) throw TInputError("--report: no file name", "report");
     r.Report = o.at("report");
   }
   if (r.VerifyWithLibrary) {
     if (r.All)
-      throw TInputError("--verify-with-library: verifies the listed springs; not with --all");
+      throw TInputError("--verify-with-library: verifies the listed springs; not with --all",
+                        "verify-with-library");
     r.Library.rGhd = Opt(o, "rGhd");
     if (!r.Library.rGhd)
       throw TInputError(
           "--verify-with-library: the library needs its allowable stress; give "
-          "--rGhd (N/mm²)");
+          "--rGhd (N/mm²)",
+          "verify-with-library");
     if (!has("Klass_Spring"))
       throw TInputError(
           "--verify-with-library: the library needs the spring class; give "
-          "--Klass_Spring (1, 2 or 3)");
+          "--Klass_Spring (1, 2 or 3)",
+          "verify-with-library");
     r.Library.Klass = Whole(o, "Klass_Spring", 1, 3);
     r.Library.InpTau = Opt(o, "InpTau");
     if (has("Rm") && !r.Library.InpTau)
       throw TInputError(
           "--verify-with-library: the library reads no Rm; with --Rm give its "
-          "own strength --InpTau (N/mm²)");
+          "own strength --InpTau (N/mm²)",
+          "verify-with-library");
   } else {
     for (const char* n : {"rGhd", "Klass_Spring", "InpTau"})
       if (has(n))
-        throw TInputError(std::string("--") + n + ": only read with --verify-with-library");
+        throw TInputError(std::string("--") + n + ": only read with --verify-with-library", n);
   }
 
   const std::string problem = SizingTaskProblem(t);

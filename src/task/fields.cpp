@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The field table: every input of a task once, with what it means, what
 // it takes, which calculations need it and which leave it unread.
+#include <array>
 #include <cctype>
 #include <cstring>
 
@@ -36,7 +37,6 @@ const char* SizeStrength() {
   }();
   return words.c_str();
 }
-const char* const kSizeStrength = SizeStrength();
 
 #define IN(name, kind, unit, meaning, required, size) \
   { #name, kind, offsetof(TInputRec, name), unit, meaning, 1, 0, required, TStrength::None, size }
@@ -50,7 +50,6 @@ const char* MaterialMeaning() {
       "material name; for spring type 2 one of " + Type2MaterialNames();
   return meaning.c_str();
 }
-const char* const kMaterialMeaning = MaterialMeaning();
 constexpr const char* kFractionMeaning =
     "fraction of a coil the design adds: 1 = 0, 2 = 1/4, 3 = 1/2, 4 = 3/4";
 
@@ -59,83 +58,89 @@ constexpr const char* kFractionMeaning =
 constexpr uint32_t kMoments = kDesign | kUser;
 constexpr uint32_t kMaterial = kEveryCalc;
 
-const TField kFields[] = {
-    IN(Tau, K::Number, "N/mm²", "stress value of the task, carried into the record", kNone,
-       kSizeCarries),
-    IN(RTau, K::Number, "N/mm²", "stress value of the task, carried into the record", kNone,
-       kSizeCarries),
-    {"InpTau", K::Number, offsetof(TInputRec, InpTau), "N/mm²",
-     "own material strength, used instead of the tables when UseInpTau is 1", 1, 0, kNone,
-     TStrength::Own, nullptr},
-    IN(G, K::Number, "N/mm²", "shear modulus, carried into the record", kNone, kSizeCarries),
-    IN(Ro, K::Number, "kg/m³", "density of the wire, for the mass figure", kMaterial, nullptr),
-    IN(E, K::Number, "N/mm²", "elastic modulus of the wire", kMaterial, nullptr),
-    IN(Mu, K::Number, "", "material constant, carried into the record", kNone, kSizeCarries),
-    IN(rGhd, K::Number, "N/mm²", "allowable stress", kEveryCalc, nullptr),
-    IN(Ghd, K::Number, "N/mm²", "stress carried in; the calculations report their own", kNone,
-       kSizeCarries),
-    IN(Mat_Spring, K::Text, "", kMaterialMeaning, kNone, kSizeStrength),
-    IN(typCalc, K::Whole, "", "host's kind of calculation, carried into the record", kNone,
-       kSizeCarries),
-    CHOICE(Klass_Spring, 1, 3, "spring class 1..3; with the type it picks the strength rule", kNone,
-           TStrength::Rules, nullptr),
-    CHOICE(Typ_Spring, 1, 4, "spring type 1..4", kNone, TStrength::Rules, kSizeStrength),
-    IN(UseInpTau, K::Flag, "", "1: the strength is InpTau and no strength table is read", kNone,
-       "size takes the designer's own strength with --InpTau (for --verify-with-library) or "
-       "--Rm"),
-    IN(Clearance, K::Number, "mm", "gap between neighbouring coils", kUserPitch, nullptr),
-    IN(Dpr1, K::Number, "mm", "wire diameter", kVerify | kUserWire | kUserCoils,
-       "size tries every wire of the catalogue"),
-    IN(D1, K::Number, "mm", "outer diameter of the spring", kEveryCalc, nullptr),
-    IN(AngleN, K::Number, "°", "working angle through which the spring turns from M1 to M2",
-       kDesign, nullptr),
-    IN(N_Spire, K::Number, "coils", "number of coils", kVerify | kUserWire | kUserPitch,
-       "size tries the coil counts itself (--coils-min, --coils-max, --coil-step)"),
-    IN(T, K::Number, "mm", "pitch, wire diameter plus clearance", kUserPitch,
-       "size takes --Clearance, the pitch follows from the wire"),
-    IN(ResursN, K::Number, "cycles",
-       "required number of load cycles (service figure of types 1 and 3)", kNone, nullptr),
-    IN(M0, K::Number, "N·mm", "working moment the verification starts from", kVerify,
-       "size takes the working moments --M1 and --M2"),
-    IN(M1, K::Number, "N·mm", "first working moment", kMoments, nullptr),
-    IN(M2, K::Number, "N·mm", "second working moment", kMoments, nullptr),
-    IN(M3, K::Number, "N·mm", "limit moment", kUserCoils,
-       "size works out the limit moment of each spring"),
-    IN(T0, K::Number, "°", "twist angle at M0, carried into the record", kNone, kSizeCarries),
-    IN(T1, K::Number, "°", "twist angle at M1, carried into the record", kNone, kSizeCarries),
-    IN(T3, K::Number, "°", "twist angle at the limit moment M3", kUserCoils,
-       "size works out the angles of each spring"),
-    IN(InpMat_Spring, K::Text, "",
-       "material name as the designer typed it, carried into the record", kNone, kSizeCarries),
-    IN(N_SpireX, K::Number, "coils", "additional coils (design, verification)", kNone,
-       "size counts every coil in --coils-min and --coils-max"),
-    IN(N_SpireA, K::Number, "coils", "additional coils (verification)", kNone,
-       "size counts every coil in --coils-min and --coils-max"),
-    CHOICE(ScrolBarNs, 1, 4, kFractionMeaning, kDesign, TStrength::None,
-           "size steps the coil counts with --coil-step"),
-    // The engineering keys: the EN 13906-3 check reads them besides the
-    // record; the library never sees them.
-    KEY(Leg1, K::Number, "mm", "first leg, from the body to its load point (EN 13906-3 check)"),
-    KEY(Leg2, K::Number, "mm", "second leg, from the body to its load point (EN 13906-3 check)"),
-    KEY(F1, K::Number, "N", "force at the arm instead of M1 (M1 = F1·Arm)"),
-    KEY(F2, K::Number, "N", "force at the arm instead of M2 (M2 = F2·Arm)"),
-    KEY(Arm, K::Number, "mm", "lever arm of F1 and F2"),
-    KEY(Arbor, K::Number, "mm",
-        "arbor (mandrel) diameter; the wound-up spring must leave 1.1 × of it"),
-    KEY(BodySpace, K::Number, "mm", "body length available at the largest working angle"),
-    KEY(Rm, K::Number, "N/mm²",
-        "tensile strength of the wire (default: \"RM\" of the strength table the library "
-        "reads)"),
-    KEY(ShotPeened, K::Flag, "", "1: the spring is shot peened (fatigue check)"),
-    KEY(Winding, K::Text, "", "winding sense, left or right (shown; no figure depends on it)"),
-};
+constexpr std::size_t kInputCount = 32;
+constexpr std::size_t kFieldCount = kInputCount + 10;
+
+// The table is made on first use, not at the library's start: two of its
+// texts are worked from the strength tables' list, and a caller in
+// another file's start-up must not find it still empty.
+const std::array<TField, kFieldCount>& Table() {
+  static const std::array<TField, kFieldCount> all = {{
+      IN(Tau, K::Number, "N/mm²", "stress value of the task, carried into the record", kNone,
+         kSizeCarries),
+      IN(RTau, K::Number, "N/mm²", "stress value of the task, carried into the record", kNone,
+         kSizeCarries),
+      {"InpTau", K::Number, offsetof(TInputRec, InpTau), "N/mm²",
+       "own material strength, used instead of the tables when UseInpTau is 1", 1, 0, kNone,
+       TStrength::Own, nullptr},
+      IN(G, K::Number, "N/mm²", "shear modulus, carried into the record", kNone, kSizeCarries),
+      IN(Ro, K::Number, "kg/m³", "density of the wire, for the mass figure", kMaterial, nullptr),
+      IN(E, K::Number, "N/mm²", "elastic modulus of the wire", kMaterial, nullptr),
+      IN(Mu, K::Number, "", "material constant, carried into the record", kNone, kSizeCarries),
+      IN(rGhd, K::Number, "N/mm²", "allowable stress", kEveryCalc, nullptr),
+      IN(Ghd, K::Number, "N/mm²", "stress carried in; the calculations report their own", kNone,
+         kSizeCarries),
+      IN(Mat_Spring, K::Text, "", MaterialMeaning(), kNone, SizeStrength()),
+      IN(typCalc, K::Whole, "", "host's kind of calculation, carried into the record", kNone,
+         kSizeCarries),
+      CHOICE(Klass_Spring, 1, 3, "spring class 1..3; with the type it picks the strength rule",
+             kNone, TStrength::Rules, nullptr),
+      CHOICE(Typ_Spring, 1, 4, "spring type 1..4", kNone, TStrength::Rules, SizeStrength()),
+      IN(UseInpTau, K::Flag, "", "1: the strength is InpTau and no strength table is read", kNone,
+         "size takes the designer's own strength with --InpTau (for --verify-with-library) or "
+         "--Rm"),
+      IN(Clearance, K::Number, "mm", "gap between neighbouring coils", kUserPitch, nullptr),
+      IN(Dpr1, K::Number, "mm", "wire diameter", kVerify | kUserWire | kUserCoils,
+         "size tries every wire of the catalogue"),
+      IN(D1, K::Number, "mm", "outer diameter of the spring", kEveryCalc, nullptr),
+      IN(AngleN, K::Number, "°", "working angle through which the spring turns from M1 to M2",
+         kDesign, nullptr),
+      IN(N_Spire, K::Number, "coils", "number of coils", kVerify | kUserWire | kUserPitch,
+         "size tries the coil counts itself (--coils-min, --coils-max, --coil-step)"),
+      IN(T, K::Number, "mm", "pitch, wire diameter plus clearance", kUserPitch,
+         "size takes --Clearance, the pitch follows from the wire"),
+      IN(ResursN, K::Number, "cycles",
+         "required number of load cycles (service figure of types 1 and 3)", kNone, nullptr),
+      IN(M0, K::Number, "N·mm", "working moment the verification starts from", kVerify,
+         "size takes the working moments --M1 and --M2"),
+      IN(M1, K::Number, "N·mm", "first working moment", kMoments, nullptr),
+      IN(M2, K::Number, "N·mm", "second working moment", kMoments, nullptr),
+      IN(M3, K::Number, "N·mm", "limit moment", kUserCoils,
+         "size works out the limit moment of each spring"),
+      IN(T0, K::Number, "°", "twist angle at M0, carried into the record", kNone, kSizeCarries),
+      IN(T1, K::Number, "°", "twist angle at M1, carried into the record", kNone, kSizeCarries),
+      IN(T3, K::Number, "°", "twist angle at the limit moment M3", kUserCoils,
+         "size works out the angles of each spring"),
+      IN(InpMat_Spring, K::Text, "",
+         "material name as the designer typed it, carried into the record", kNone, kSizeCarries),
+      IN(N_SpireX, K::Number, "coils", "additional coils (design, verification)", kNone,
+         "size counts every coil in --coils-min and --coils-max"),
+      IN(N_SpireA, K::Number, "coils", "additional coils (verification)", kNone,
+         "size counts every coil in --coils-min and --coils-max"),
+      CHOICE(ScrolBarNs, 1, 4, kFractionMeaning, kDesign, TStrength::None,
+             "size steps the coil counts with --coil-step"),
+      // The engineering keys: the EN 13906-3 check reads them besides the
+      // record; the library never sees them.
+      KEY(Leg1, K::Number, "mm", "first leg, from the body to its load point (EN 13906-3 check)"),
+      KEY(Leg2, K::Number, "mm", "second leg, from the body to its load point (EN 13906-3 check)"),
+      KEY(F1, K::Number, "N", "force at the arm instead of M1 (M1 = F1·Arm)"),
+      KEY(F2, K::Number, "N", "force at the arm instead of M2 (M2 = F2·Arm)"),
+      KEY(Arm, K::Number, "mm", "lever arm of F1 and F2"),
+      KEY(Arbor, K::Number, "mm",
+          "arbor (mandrel) diameter; the wound-up spring must leave 1.1 × of it"),
+      KEY(BodySpace, K::Number, "mm", "body length available at the largest working angle"),
+      KEY(Rm, K::Number, "N/mm²",
+          "tensile strength of the wire (default: \"RM\" of the strength table the library "
+          "reads)"),
+      KEY(ShotPeened, K::Flag, "", "1: the spring is shot peened (fatigue check)"),
+      KEY(Winding, K::Text, "", "winding sense, left or right (shown; no figure depends on it)"),
+  }};
+  return all;
+}
 
 #undef IN
 #undef CHOICE
 #undef KEY
-
-constexpr std::size_t kInputCount = 32;
-static_assert(std::size(kFields) == kInputCount + 10);
 
 // The inputs each calculation leaves unread, with why. The library's
 // calculation and the EN 13906-3 check of its result both count as
@@ -252,25 +257,25 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::span<const TField> Fields() { return kFields; }
-std::span<const TField> InputFields() { return std::span(kFields).first(kInputCount); }
-std::span<const TField> KeyFields() { return std::span(kFields).subspan(kInputCount); }
+std::span<const TField> Fields() { return Table(); }
+std::span<const TField> InputFields() { return Fields().first(kInputCount); }
+std::span<const TField> KeyFields() { return Fields().subspan(kInputCount); }
 
 const TField* FindField(std::string_view name) {
   // The first letter first: the readers look names up often.
   if (name.empty()) return nullptr;
-  for (const TField& f : kFields)
+  for (const TField& f : Table())
     if (f.Name[0] == name.front() && name == f.Name) return &f;
   return nullptr;
 }
 
 const TField* FindFieldIgnoringCase(std::string_view name) {
-  for (const TField& f : kFields)
+  for (const TField& f : Table())
     if (SameIgnoringCase(f.Name, name)) return &f;
   return nullptr;
 }
 
-int IndexOf(const TField& f) { return static_cast<int>(&f - kFields); }
+int IndexOf(const TField& f) { return static_cast<int>(&f - Table().data()); }
 
 const char* UnreadReason(const TField& f, uint32_t calc) {
   for (const TUnread& u : kUnread)

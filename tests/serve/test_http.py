@@ -181,6 +181,10 @@ def test_refusals(served):
                                                    UseInpTau=0), "Klass_Spring"),
             ("Winding", "/api/size", {"M2": 1000, "AngleN": 90, "D1": 20, "Winding": "up"},
              "Winding"),
+            ("a sizing option", "/api/size",
+             {"M2": 1000, "AngleN": 90, "D1": 20, "objective": "cheap"}, "objective"),
+            ("a sizing force without its arm", "/api/size", {"F2": 40, "AngleN": 90, "D1": 20},
+             "Arm"),
             ("a number read as 0", "/api/verify", None, "N_SpireA")]:
         if task is None:
             # A number below a double's range, as the JSON reader meets it.

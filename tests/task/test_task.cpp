@@ -273,6 +273,17 @@ TEST(TaskTable, EveryRequiredInputIsReadAndNamedOnce) {
             static_cast<int32_t>(offsetof(TSpringRec, Mass_Spring)));
   EXPECT_EQ(InputFields().size() + KeyFields().size(), Fields().size());
   for (const TField& k : KeyFields()) EXPECT_TRUE(k.IsKey()) << k.Name;
+  // Every place of the table filled: names, meanings, and the record's
+  // fields in record order.
+  int32_t last = -1;
+  for (const TField& f : InputFields()) {
+    ASSERT_NE(f.Name, nullptr);
+    ASSERT_NE(f.Meaning, nullptr) << f.Name;
+    EXPECT_GT(f.Offset, last) << f.Name;
+    last = f.Offset;
+  }
+  for (const TField& k : KeyFields()) ASSERT_NE(k.Meaning, nullptr);
+  EXPECT_NE(std::string(FindField("Mat_Spring")->Meaning).find("\"51ХФА-Ш\""), std::string::npos);
   EXPECT_EQ(TextChoices(*FindField("Mat_Spring")).size(), 3u);
 }
 
