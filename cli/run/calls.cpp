@@ -158,6 +158,11 @@ struct TTrialCollector final : TDesignTrace {
   void OnEnd(int32_t, int32_t repeats) override { Repeats = repeats; }
 };
 
+struct TTestCollector final : TCalcTrace {
+  std::vector<TCalcTestResult>* Tests = nullptr;
+  void OnTest(const TCalcTestResult& test) override { Tests->push_back(test); }
+};
+
 }  // namespace
 
 TCliPlatform::TCliPlatform(std::string tablesDir) : dir_(std::move(tablesDir)) {}
@@ -319,12 +324,17 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
   o.Rows.clear();
   o.Work = TSpringRec{};
   o.Trials.clear();
+  o.Tests.clear();
   o.Repeats = 0;
   o.Saved.reset();
   o.SaveError.clear();
   s.SetPlatform(p);
   p.TakeWarnings();
   double zeroWire = 0;  // a wire whose strength to look into when the task fails
+  // The tests of verify and user are kept whenever they are made: a
+  // refusal names its deciding test from them.
+  TTestCollector tests;
+  tests.Tests = &o.Tests;
 
   switch (task.Command) {
     case TCommand::Design: {
@@ -343,7 +353,7 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
     }
     case TCommand::Verify: {
       o.Rows.resize(1);
-      o.Code = s.Verify(task.Input, o.Rows.data());
+      o.Code = s.Verify(task.Input, o.Rows.data(), &tests);
       o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_VERIFY_TWIST) zeroWire = o.Work.Dpr1;
       if (o.Code != TORSVIT_VERIFY_OK) o.Rows.clear();
@@ -351,7 +361,7 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
     }
     case TCommand::User: {
       o.Rows.resize(1);
-      o.Code = s.User(task.Input, task.Mode, o.Rows.data());
+      o.Code = s.User(task.Input, task.Mode, o.Rows.data(), &tests);
       o.Work = s.WorkRecord();
       if (o.Code == TORSVIT_USER_FAILED) zeroWire = o.Work.Dpr1;
       if (o.Code != TORSVIT_USER_OK) o.Rows.clear();

@@ -21,8 +21,9 @@ struct TLibraryTest {
   bool Passed = false;
 };
 
-// The tests of a verification or user calculation in the order the
-// library makes them, up to the one that decided (none for design).
+// The tests of a verification or user calculation as the calculation
+// reported them (TOutcome::Tests), in its words, up to the one that
+// decided (none for design).
 std::vector<TLibraryTest> LibraryTests(const TOutcome& o);
 
 // The deciding test of a refusal in one line ("" when the code is 0).

@@ -213,7 +213,8 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
    TORSVIT_E_INDEX_HIGH; TORSVIT_E_INDEX_LOW;
    TORSVIT_E_NO_STRESS; TORSVIT_E_NO_FACTOR; TORSVIT_E_TWIST;
    TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings, ownership and
-   threads as for torsvit_design. */
+   threads as for torsvit_design. Tests: each test made, the deciding one
+   last (torsvit_test_count). */
 TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input, TSpringRec* row);
 
 /* User calculation: completes a spring from what the designer fixed, by
@@ -228,7 +229,8 @@ TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input,
    (the record checked next, as torsvit_check_input checks it for "user"
    in that mode; as for torsvit_design); TORSVIT_E_INADMISSIBLE;
    TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings, ownership and
-   threads as for torsvit_design. */
+   threads as for torsvit_design. Tests as for torsvit_verify: on
+   TORSVIT_E_INADMISSIBLE the last says why. */
 TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, int mode,
                                  TSpringRec* row);
 
@@ -363,6 +365,60 @@ TORSVIT_CTX_API const torsvit_standard_point* torsvit_standard_point_at(const to
                                                                         int index);
 TORSVIT_CTX_API const torsvit_standard_check* torsvit_standard_check_at(const torsvit_context* ctx,
                                                                         int index);
+
+/* ---- The tests of the last verification or user calculation ------------ */
+
+/* Why torsvit_verify or torsvit_user answered as it did: each test the
+   calculation made, in the order it made them, up to the one that refused
+   the spring (the last, then, with Passed 0). A test two calculations make
+   alike has one identifier; the numbers never change. */
+#define TORSVIT_TEST_ALLOWABLE_GIVEN 1 /* verify: rGhd not below 0.0001 */
+#define TORSVIT_TEST_LIMIT_MOMENT 2    /* user coils: the given M3 above 0.0001 */
+#define TORSVIT_TEST_LIMIT_TWIST 3     /* user coils: the given T3 above 0.0001 */
+#define TORSVIT_TEST_WIRE 4            /* user wire, coils: a wire Dpr1 */
+#define TORSVIT_TEST_PITCH_WIRE 5      /* user pitch: a wire T - Clearance */
+#define TORSVIT_TEST_INDEX_CLOSED 6    /* verify: 3 <= D1/Dpr1 - 1 <= 10 */
+#define TORSVIT_TEST_INDEX_OPEN 7      /* user: 3 < D1/Dpr1 - 1 <= 10 */
+#define TORSVIT_TEST_FACTOR 8          /* a correction factor K for the index */
+#define TORSVIT_TEST_TWIST 9           /* verify: T3 within 123.1·n^(1/4) degrees */
+#define TORSVIT_TEST_CARRIES_M2 10     /* user wire, pitch: M3 above M2 */
+#define TORSVIT_TEST_COIL_STIFFNESS 11 /* user pitch, coils: one coil's stiffness */
+#define TORSVIT_TEST_COILS 12          /* user: the coils above 0.0001 */
+#define TORSVIT_TEST_STIFFNESS 13      /* user: the spring's stiffness above 0.0001 */
+#define TORSVIT_TEST_FULL_TURN 14      /* user wire, pitch: T3 within 360 degrees */
+#define TORSVIT_TEST_OWN_STRENGTH 15   /* user coils: rGhd not below the material's limit */
+#define TORSVIT_TEST_STRESS_AT_M3 16   /* user coils: the stress at M3 below that limit */
+
+/* One test. The host sets Size to sizeof(torsvit_test) before the call;
+   the library writes the record it knows and sets Size to its size, never
+   more than the host's, so hosts and libraries of different versions
+   keep working together as the record grows at its end. */
+typedef struct torsvit_test {
+  int32_t Size;     /* sizeof(torsvit_test), set by the host */
+  int32_t Id;       /* TORSVIT_TEST_* */
+  int32_t Passed;   /* 1 passed; 0 refused the spring */
+  int32_t Reserved; /* 0 */
+  double Value;     /* what the test looked at (the index, T3 in degrees, ...) */
+  double Limit;     /* what it held that against; for the index the bound on
+                       its side of the window: 10 above it, else 3 */
+  const char* Name; /* short, UTF-8: "index", "K", "T3", "M3 > M2", ... */
+  const char* Text; /* the test in one sentence with its value and limit,
+                       UTF-8, e.g. "index D1/Dpr1 - 1 = 19 is above the
+                       library's 10 (a thicker wire or a smaller D1 helps)" */
+} torsvit_test;
+
+/* The number of tests the context's last call made: those of its
+   torsvit_verify or torsvit_user (0 when it refused the input before
+   computing, as TORSVIT_E_MODE), 0 after any other call and for a new
+   context; -1 when ctx is NULL. */
+TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx);
+
+/* Test `index` (0 to count - 1) of the last call into *out. Codes:
+   TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, an index out of range,
+   or out->Size below sizeof(torsvit_test) of this header). Name and Text
+   are owned by the context, valid until its next call or its free. Read
+   from the thread that uses ctx, before its next call. */
+TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out);
 
 /* ---- Warnings of the last call ------------------------------------------ */
 

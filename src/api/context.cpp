@@ -99,7 +99,9 @@ TORSVIT_CTX_API int torsvit_verify(torsvit_context* ctx, const TInputRec* input,
   if (ctx == nullptr || input == nullptr || row == nullptr) return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
     if (const int refused = torsvit::CheckTask(ctx, *input, torsvit::task::kVerify)) return refused;
-    switch (torsvit::EntryVerify(ctx->State, kInputSize, *input, &ctx->Rows[0])) {
+    const uint8_t code = torsvit::WithTests(
+        ctx, [&] { return torsvit::EntryVerify(ctx->State, kInputSize, *input, &ctx->Rows[0]); });
+    switch (code) {
       case TORSVIT_VERIFY_OK: *row = ctx->Rows[0]; return TORSVIT_OK;
       case TORSVIT_VERIFY_INDEX_HIGH: return TORSVIT_E_INDEX_HIGH;
       case TORSVIT_VERIFY_INDEX_LOW: return TORSVIT_E_INDEX_LOW;
@@ -122,7 +124,10 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
       return TORSVIT_E_MODE;
     const uint32_t calc = torsvit::task::CalcOf(torsvit::task::TCommand::User, mode);
     if (const int refused = torsvit::CheckTask(ctx, *input, calc)) return refused;
-    switch (torsvit::EntryUser(ctx->State, kInputSize, *input, mode, &ctx->Rows[0])) {
+    const uint8_t code = torsvit::WithTests(ctx, [&] {
+      return torsvit::EntryUser(ctx->State, kInputSize, *input, mode, &ctx->Rows[0]);
+    });
+    switch (code) {
       case TORSVIT_USER_OK: *row = ctx->Rows[0]; return TORSVIT_OK;
       case TORSVIT_USER_FAILED: return TORSVIT_E_INADMISSIBLE;
       default: return TORSVIT_E_INTERNAL;

@@ -10,6 +10,7 @@
 
 #include "api/context_platform.h"
 #include "core/state.h"
+#include "core/trace.h"
 #include "platform/fpu.h"
 #include "standard/standard.h"
 #include "task/rulebook.h"
@@ -31,9 +32,20 @@ struct torsvit_context {
   std::vector<torsvit_standard_check> Checks;
   // Why the last call refused its task (TORSVIT_E_TASK); Reason None else.
   torsvit::task::TRefusal Refusal;
+  // The tests of the last verify or user call as the calculation reported
+  // them, and each one's sentence (api/tests.cpp).
+  struct TTestLog final : torsvit::TCalcTrace {
+    std::vector<torsvit::TCalcTestResult> Results;
+    std::vector<std::string> Texts;
+    void OnTest(const torsvit::TCalcTestResult& test) override { Results.push_back(test); }
+  } Tests;
 };
 
 namespace torsvit {
+
+// The sentences of the tests in ctx.Tests, made from the working record
+// the call left (api/tests.cpp).
+void WordTests(torsvit_context& ctx);
 
 // One frame for every call: the host's floating-point environment kept
 // apart, what the call before left to read forgotten, and no exception
@@ -46,6 +58,8 @@ int Guarded(torsvit_context* ctx, Call&& call) {
     ctx->Points.clear();
     ctx->Checks.clear();
     ctx->Refusal = {};
+    ctx->Tests.Results.clear();
+    ctx->Tests.Texts.clear();
     return call();
   } catch (const std::bad_alloc&) {
     return TORSVIT_E_NO_MEMORY;
@@ -62,6 +76,21 @@ inline int CheckTask(torsvit_context* ctx, const TInputRec& input, uint32_t calc
   if (!refused) return TORSVIT_OK;
   ctx->Refusal = std::move(*refused);
   return TORSVIT_E_TASK;
+}
+
+// Runs a verify or user frame with the context's observer on it, and
+// words its tests for the host.
+template <class Frame>
+uint8_t WithTests(torsvit_context* ctx, Frame&& frame) {
+  // Taken off again also when the frame throws (no memory for a test).
+  struct TWatch {
+    TLibState& State;
+    ~TWatch() { State.Tests = nullptr; }
+  } watch{ctx->State};
+  ctx->State.Tests = &ctx->Tests;
+  const uint8_t code = frame();
+  WordTests(*ctx);
+  return code;
 }
 
 }  // namespace torsvit

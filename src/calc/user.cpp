@@ -4,6 +4,7 @@
 // twist (mode 2).
 #include "calc/user.h"
 
+#include "calc/calc_tests.h"
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
 #include "materials/strength.h"
@@ -14,6 +15,14 @@ namespace {
 
 constexpr uint8_t kOk = TORSVIT_USER_OK;
 constexpr uint8_t kFail = TORSVIT_USER_FAILED;
+using T = TCalcTest;
+
+// The window of the user calculations, 3 < c <= 10, as one test.
+bool TestedIndex(TLibState& s, double c) {
+  const bool in = IndexInWindow(c);
+  if (s.Tests != nullptr) Tested(s, T::IndexOpen, in, c, IndexAboveWindow(c) ? 10 : 3);
+  return in;
+}
 
 // Modes 0 and 1 after the wire diameter is known: the limit moment the
 // wire carries, then the spring's stiffness and angles with the given
@@ -21,19 +30,20 @@ constexpr uint8_t kFail = TORSVIT_USER_FAILED;
 uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   TSpringRec& w = s.WorkSpring;
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (!IndexInWindow(c)) return kFail;
+  if (!TestedIndex(s, c)) return kFail;
 
   const double allowed = AllowableStress(MaterialStrength(s, w.Dpr1), w.rGhd);
   const double k = FactorByIndex(c);
-  if (!(k > kAbsent)) return kFail;
+  if (!Tested(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
 
   w.M3 = LimitMoment(w.Dpr1, allowed, k);
-  if (!(w.M2 < w.M3)) return kFail;
+  if (!Tested(s, T::CarriesM2, w.M2 < w.M3, w.M3, w.M2)) return kFail;
   w.C_Spring = SingleCoilStiffness(w, c);
-  if (checkCoilStiffness && !(w.C_Spring > kAbsent)) return kFail;
-  if (!(w.N_Spire > kAbsent)) return kFail;
+  if (checkCoilStiffness && !Tested(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent))
+    return kFail;
+  if (!Tested(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
   w.Coef_Z = w.C_Spring / w.N_Spire;
-  if (!(w.Coef_Z > kAbsent)) return kFail;
+  if (!Tested(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
 
   w.T1 = w.M1 / w.Coef_Z;
   w.T2 = w.M2 / w.Coef_Z;
@@ -42,14 +52,15 @@ uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   SetLengthsAndMass(w);
   w.SpringN = ServiceFigure(w);
   w.Ghd = RoundToThousandths(allowed);
-  if (w.T3 > kMaxTwist) return kFail;
+  if (!Tested(s, T::FullTurn, !(w.T3 > kMaxTwist), w.T3, kMaxTwist)) return kFail;
   return kOk;
 }
 
 }  // namespace
 
 uint8_t UserCalcWire(TLibState& s) {
-  if (!(s.WorkSpring.Dpr1 > kAbsent)) return kFail;
+  const double wire = s.WorkSpring.Dpr1;
+  if (!Tested(s, T::Wire, wire > kAbsent, wire, kAbsent)) return kFail;
   return CompleteFromWire(s, false);
 }
 
@@ -58,24 +69,24 @@ uint8_t UserCalcPitch(TLibState& s) {
   // The wire is what the pitch leaves after the clearance, taken as it is:
   // not raised to a catalogue diameter.
   w.Dpr1 = w.T - w.Clearance;
-  if (w.Dpr1 < kAbsent) return kFail;
+  if (!Tested(s, T::PitchWire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
   return CompleteFromWire(s, true);
 }
 
 uint8_t UserCalcCoils(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
-  if (!(w.M3 > kAbsent)) return kFail;
-  if (!(w.T3 > kAbsent)) return kFail;
-  if (w.Dpr1 < kAbsent) return kFail;
+  if (!Tested(s, T::LimitMomentGiven, w.M3 > kAbsent, w.M3, kAbsent)) return kFail;
+  if (!Tested(s, T::LimitTwistGiven, w.T3 > kAbsent, w.T3, kAbsent)) return kFail;
+  if (!Tested(s, T::Wire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (!IndexInWindow(c)) return kFail;
+  if (!TestedIndex(s, c)) return kFail;
   const double k = FactorByIndex(c);
-  if (!(k > kAbsent)) return kFail;
+  if (!Tested(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
 
   w.T = w.Dpr1 + w.Clearance;
   // The stiffness the spring must have to turn through T3 at M3.
   w.Coef_Z = w.M3 / w.T3;
-  if (!(w.Coef_Z > kAbsent)) return kFail;
+  if (!Tested(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
   w.T1 = w.M1 / w.Coef_Z;
   w.T2 = w.M2 / w.Coef_Z;
   // The corrected bending stress at the limit moment.
@@ -87,13 +98,13 @@ uint8_t UserCalcCoils(TLibState& s) {
   // that is a number: the designer's own strength arrives unfiltered, and
   // a NaN there would otherwise slip through both of them.
   const double limit = StressLimit(MaterialStrength(s, w.Dpr1));
-  if (!(w.rGhd >= limit)) return kFail;
-  if (!(w.Ghd < limit)) return kFail;
+  if (!Tested(s, T::OwnStrength, w.rGhd >= limit, w.rGhd, limit)) return kFail;
+  if (!Tested(s, T::StressAtM3, w.Ghd < limit, w.Ghd, limit)) return kFail;
 
   w.C_Spring = SingleCoilStiffness(w, c);
-  if (!(w.C_Spring > kAbsent)) return kFail;
+  if (!Tested(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent)) return kFail;
   w.N_Spire = w.C_Spring / w.Coef_Z;
-  if (!(w.N_Spire > kAbsent)) return kFail;
+  if (!Tested(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
   // Coils are wound to half turns: the count goes up to the next half
   // (one within 0.0001 above a half stays on it), at most 300. Coef_Z and
   // the angles stay those that M3 and T3 ask for.

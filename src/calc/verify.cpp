@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "calc/calc_tests.h"
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
 #include "materials/strength.h"
@@ -26,14 +27,23 @@ bool TwistAdmissible(double coils, double t3) {
 
 }  // namespace
 
+double TwistLimit(double coils) {
+  return coils > 0 ? kTwistPerRootCoil * std::sqrt(std::sqrt(coils)) : 0;
+}
+
 uint8_t VerifySpring(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
   // No wire diameter gives an infinite index (or none at all with no outer
   // diameter either); the index tests below turn both into their codes.
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (w.rGhd < kAbsent) return TORSVIT_VERIFY_NO_STRESS;
-  if (IndexAboveWindow(c)) return TORSVIT_VERIFY_INDEX_HIGH;
-  if (IndexBelowWindow(c, true)) return TORSVIT_VERIFY_INDEX_LOW;
+  if (!Tested(s, TCalcTest::AllowableGiven, !(w.rGhd < kAbsent), w.rGhd, kAbsent))
+    return TORSVIT_VERIFY_NO_STRESS;
+  // One window, two codes: the side the index leaves it by.
+  const bool high = IndexAboveWindow(c);
+  const bool low = !high && IndexBelowWindow(c, true);
+  Tested(s, TCalcTest::IndexClosed, !high && !low, c, high ? 10 : 3);
+  if (high) return TORSVIT_VERIFY_INDEX_HIGH;
+  if (low) return TORSVIT_VERIFY_INDEX_LOW;
 
   const double allowed = AllowableStress(MaterialStrength(s, w.Dpr1), w.rGhd);
 
@@ -46,7 +56,7 @@ uint8_t VerifySpring(TLibState& s) {
   SetLengths(w);
 
   const double k = FactorByIndex(c);
-  if (k <= kAbsent) return TORSVIT_VERIFY_NO_FACTOR;
+  if (!Tested(s, TCalcTest::Factor, !(k <= kAbsent), k, kAbsent)) return TORSVIT_VERIFY_NO_FACTOR;
   w.T0 = w.M0 / w.Coef_Z;
   w.M3 = LimitMoment(w.Dpr1, allowed, k);
   w.T3 = w.M3 / w.Coef_Z;
@@ -59,7 +69,11 @@ uint8_t VerifySpring(TLibState& s) {
   w.T1 = w.M1 / w.Coef_Z;
   SetMass(w);
 
-  if (!TwistAdmissible(w.N_Spire, w.T3)) return TORSVIT_VERIFY_TWIST;
+  const bool twistAdmitted = TwistAdmissible(w.N_Spire, w.T3);
+  // The limit is worked out for an observer only: the test itself takes
+  // no root.
+  if (s.Tests != nullptr) Tested(s, TCalcTest::Twist, twistAdmitted, w.T3, TwistLimit(w.N_Spire));
+  if (!twistAdmitted) return TORSVIT_VERIFY_TWIST;
   w.SpringN = ServiceFigure(w);
   return TORSVIT_VERIFY_OK;
 }

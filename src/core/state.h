@@ -14,6 +14,7 @@
 namespace torsvit {
 
 struct TDesignTrace;  // optional observer of the design search (core/trace.h)
+struct TCalcTrace;    // optional observer of verify and user (core/trace.h)
 
 // Room that one module keeps for itself from call to call: what a call
 // has read or shown, which the next call must not see. The state holds
@@ -74,6 +75,7 @@ struct TLibState {
 
   TPlatform* Platform = &SystemPlatform();
   TDesignTrace* Trace = nullptr;  // nobody asks: costs one pointer test per trial
+  TCalcTrace* Tests = nullptr;    // the same, per test of verify and user
   // The design search stops at its first rejected trial, since every later
   // one would repeat it; true makes it walk all 50 (to test that shortcut).
   bool DesignFullWalk = false;

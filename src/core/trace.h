@@ -63,3 +63,49 @@ struct TDesignTrace {
 };
 
 }  // namespace torsvit
+
+namespace torsvit {
+
+// The tests of the verification and of the user calculations, each as the
+// calculation makes it. A test that two calculations make alike has one
+// identifier; the numbers are the context library's TORSVIT_TEST_* and
+// never change.
+enum class TCalcTest : uint8_t {
+  AllowableGiven = 1,  // verify: rGhd not below 0.0001
+  LimitMomentGiven,    // user coils: the given M3 above 0.0001
+  LimitTwistGiven,     // user coils: the given T3 above 0.0001
+  Wire,                // user wire and coils: a wire Dpr1 of 0.0001 or more
+  PitchWire,           // user pitch: the wire T - Clearance not below 0.0001
+  IndexClosed,         // verify: the index in 3 <= c <= 10
+  IndexOpen,           // user: the index in 3 < c <= 10
+  Factor,              // a correction factor for the index (above 0.0001)
+  Twist,               // verify: T3 within 123.1·n^(1/4) for n coils
+  CarriesM2,           // user wire and pitch: the limit moment M3 above M2
+  CoilStiffness,       // user pitch and coils: one coil's stiffness above 0.0001
+  Coils,               // user: the coils above 0.0001
+  Stiffness,           // user: the spring's stiffness above 0.0001
+  FullTurn,            // user wire and pitch: T3 within one full turn, 360°
+  OwnStrength,         // user coils: rGhd not below the material's limit
+  StressAtM3,          // user coils: the stress at M3 below the material's limit
+};
+constexpr int kCalcTestCount = static_cast<int>(TCalcTest::StressAtM3);
+
+// One test as it came out: what it looked at, the limit it held that
+// against and whether it passed. Index: the limit is the bound of the
+// window on the index's side (10 above it, else 3).
+struct TCalcTestResult {
+  TCalcTest Id = TCalcTest::AllowableGiven;
+  bool Passed = false;
+  double Value = 0;
+  double Limit = 0;
+};
+
+// An observer of the verification and the user calculations: sees each
+// test in the order it is made, up to the one that refused the spring.
+// The calculations test one pointer per test when nobody is listening.
+struct TCalcTrace {
+  virtual ~TCalcTrace() = default;
+  virtual void OnTest(const TCalcTestResult& test) = 0;
+};
+
+}  // namespace torsvit

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "boundary/entry.h"
+#include "calc/calc_tests.h"
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
 #include "calc/verify.h"
@@ -15,6 +16,7 @@
 #include "materials/dbase.h"
 #include "materials/strength.h"
 #include "paramfile/paramfile.h"
+#include "text/short_number.h"
 
 namespace torsvit {
 
@@ -57,12 +59,18 @@ uint8_t TEngine::Design(const TInputRec& task, TSpringRec* rows, TDesignTrace* t
   return code;
 }
 
-uint8_t TEngine::Verify(const TInputRec& task, TSpringRec* row) {
-  return EntryVerify(*state_, TORSVIT_INPUT_REC_SIZE, task, row);
+uint8_t TEngine::Verify(const TInputRec& task, TSpringRec* row, TCalcTrace* tests) {
+  state_->Tests = tests;
+  const uint8_t code = EntryVerify(*state_, TORSVIT_INPUT_REC_SIZE, task, row);
+  state_->Tests = nullptr;
+  return code;
 }
 
-uint8_t TEngine::User(const TInputRec& task, int32_t mode, TSpringRec* row) {
-  return EntryUser(*state_, TORSVIT_INPUT_REC_SIZE, task, mode, row);
+uint8_t TEngine::User(const TInputRec& task, int32_t mode, TSpringRec* row, TCalcTrace* tests) {
+  state_->Tests = tests;
+  const uint8_t code = EntryUser(*state_, TORSVIT_INPUT_REC_SIZE, task, mode, row);
+  state_->Tests = nullptr;
+  return code;
 }
 
 uint8_t TEngine::Save(const TSpringRec& spring, const TRecString& name) {
@@ -73,9 +81,21 @@ int32_t TEngine::VariantCount() const { return state_->VariantCount; }
 int32_t TEngine::TrialCount() const { return state_->TrialCount; }
 const TSpringRec& TEngine::WorkRecord() const { return state_->WorkSpring; }
 
-double LibraryTwistLimit(double coils) {
-  return coils > 0 ? kTwistPerRootCoil * std::sqrt(std::sqrt(coils)) : 0;
+double LibraryTwistLimit(double coils) { return TwistLimit(coils); }
+
+const char* LibraryTestName(TCalcTest id) { return CalcTestName(id); }
+
+std::string LibraryTestText(const TCalcTestResult& test, const TSpringRec& work,
+                            std::string_view noStrength) {
+  return CalcTestText(test, work, noStrength);
 }
+
+std::string LibraryNoStrengthReason(const TInputRec& task, bool tableWarned) {
+  return NoStrengthReason(task, tableWarned);
+}
+
+std::string LibraryShortNumber(double v, int digits) { return ShortNumber(v, digits); }
+std::string LibraryNonFiniteText(double v) { return NonFiniteText(v); }
 
 double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wire) {
   TLibState s;

@@ -1,10 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 // What the torsvit command may ask of the core, and all it may see of it:
 // the calculations on a library state of its own (with an observer of the
-// design search), the library's spring index rules, the strength table a
-// task reads, and the material tables as the calculations read them. The
-// core's modules may change behind this header without the command
-// noticing.
+// design search and one of the tests of verify and user), the library's spring index rules, the
+// strength table a task reads, and the material tables as the calculations read them. The core's
+// modules may change behind this header without the command noticing.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +50,9 @@ class TEngine {
 
   // rows: TORSVIT_DESIGN_ROWS records; trace, when given, sees every trial.
   uint8_t Design(const TInputRec& task, TSpringRec* rows, TDesignTrace* trace = nullptr);
-  uint8_t Verify(const TInputRec& task, TSpringRec* row);
-  uint8_t User(const TInputRec& task, int32_t mode, TSpringRec* row);
+  // tests, when given, sees each test the calculation makes, in order.
+  uint8_t Verify(const TInputRec& task, TSpringRec* row, TCalcTrace* tests = nullptr);
+  uint8_t User(const TInputRec& task, int32_t mode, TSpringRec* row, TCalcTrace* tests = nullptr);
   // The parameter file of spring under name (Windows-1251); 1 when written.
   uint8_t Save(const TSpringRec& spring, const TRecString& name);
 
@@ -95,6 +95,22 @@ double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wir
 
 // The library's largest twist at M3 for n coils in a verification.
 double LibraryTwistLimit(double coils);
+
+// A test of verify or user by name ("index") and in one sentence with its
+// value and limit, from the working record the call left (WorkRecord);
+// noStrength as LibraryNoStrengthReason gives it.
+const char* LibraryTestName(TCalcTest id);
+std::string LibraryTestText(const TCalcTestResult& test, const TSpringRec& work,
+                            std::string_view noStrength);
+
+// Why the task's strength came out 0; tableWarned: the call warned that a
+// table could not be opened.
+std::string LibraryNoStrengthReason(const TInputRec& task, bool tableWarned);
+
+// v in `digits` significant digits as the library's sentences print it,
+// and "nan", "inf", "-inf".
+std::string LibraryShortNumber(double v, int digits);
+std::string LibraryNonFiniteText(double v);
 
 // Where the strength of a spring class and type comes from, as the
 // calculations take it: no rule (no calculation can give a spring), a

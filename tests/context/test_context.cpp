@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "boundary/entry.h"
+#include "core/trace.h"
+#include "materials/strength.h"
 #include "support/calc_fixture.h"
 #include "support/dbf_builder.h"
 #include "torsvit/context.h"
@@ -640,6 +642,133 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
   }
   for (std::thread& t : threads) t.join();
   for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+}
+
+// ---- The tests of verify and user ------------------------------------------
+
+namespace testsof {
+
+torsvit_test TestAt(const TContext& ctx, int index) {
+  torsvit_test t{};
+  t.Size = sizeof t;
+  EXPECT_EQ(torsvit_test_at(ctx, index, &t), TORSVIT_OK) << index;
+  return t;
+}
+
+// What the calculation reported on a state of the test's own, watched.
+std::vector<TCalcTestResult> Reported(TCalcLib& lib, const TInputRec& in, int mode) {
+  struct TLog final : TCalcTrace {
+    std::vector<TCalcTestResult> All;
+    void OnTest(const TCalcTestResult& t) override { All.push_back(t); }
+  } log;
+  lib.State().Tests = &log;
+  TSpringRec row{};
+  if (mode < 0)
+    EntryVerify(lib.State(), TORSVIT_INPUT_REC_SIZE, in, &row);
+  else
+    EntryUser(lib.State(), TORSVIT_INPUT_REC_SIZE, in, mode, &row);
+  lib.State().Tests = nullptr;
+  return log.All;
+}
+
+}  // namespace testsof
+
+// Each test the calculation made reaches the host with its identifier,
+// value, limit and verdict, the deciding one last, in words.
+TEST(ContextTests, VerifyAndUserGiveEachTestTheCalculationMade) {
+  TCalcLib lib;
+  TContext ctx(lib.Dir);
+  for (const TOneRowCase& c : OneRowCases()) {
+    SCOPED_TRACE(c.Name);
+    TRows rows;
+    const int code = c.Mode < 0 ? torsvit_verify(ctx, &c.Input, rows.Row)
+                                : torsvit_user(ctx, &c.Input, c.Mode, rows.Row);
+    const std::vector<TCalcTestResult> reported = testsof::Reported(lib, c.Input, c.Mode);
+    ASSERT_EQ(torsvit_test_count(ctx), static_cast<int>(reported.size()));
+    ASSERT_FALSE(reported.empty());
+    for (int i = 0; i < torsvit_test_count(ctx); ++i) {
+      const torsvit_test t = testsof::TestAt(ctx, i);
+      const TCalcTestResult& r = reported[static_cast<std::size_t>(i)];
+      EXPECT_EQ(t.Size, static_cast<int32_t>(sizeof t));
+      EXPECT_EQ(t.Id, static_cast<int32_t>(r.Id));
+      EXPECT_EQ(t.Passed, r.Passed ? 1 : 0);
+      EXPECT_EQ(Bytes(t.Value), Bytes(r.Value));
+      EXPECT_EQ(Bytes(t.Limit), Bytes(r.Limit));
+      ASSERT_NE(t.Name, nullptr);
+      ASSERT_NE(t.Text, nullptr);
+      EXPECT_NE(std::string(t.Text), "");
+    }
+    EXPECT_EQ(testsof::TestAt(ctx, torsvit_test_count(ctx) - 1).Passed, code == TORSVIT_OK ? 1 : 0);
+  }
+}
+
+TEST(ContextTests, ARefusalSaysWhichTestAndWhy) {
+  TCalcLib lib;
+  TContext ctx(lib.Dir);
+  TRows rows;
+  TInputRec thin = VerifyTask();
+  thin.Dpr1 = 1;
+  ASSERT_EQ(torsvit_verify(ctx, &thin, rows.Row), TORSVIT_E_INDEX_HIGH);
+  ASSERT_EQ(torsvit_test_count(ctx), 2);
+  const torsvit_test index = testsof::TestAt(ctx, 1);
+  EXPECT_EQ(index.Id, TORSVIT_TEST_INDEX_CLOSED);
+  EXPECT_EQ(index.Passed, 0);
+  EXPECT_EQ(index.Value, 19);
+  EXPECT_EQ(index.Limit, 10);
+  EXPECT_STREQ(index.Name, "index");
+  EXPECT_STREQ(index.Text,
+               "index D1/Dpr1 - 1 = 19 is above the library's 10 (a thicker wire or a smaller D1 "
+               "helps)");
+
+  // A strength table the folder lacks: the reason names it.
+  TInputRec missing = VerifyTask();
+  missing.Typ_Spring = 2;
+  SetName(missing.Mat_Spring, std::string(Type2Materials()[0].Name1251));
+  ASSERT_EQ(torsvit_verify(ctx, &missing, rows.Row), TORSVIT_E_TWIST);
+  const torsvit_test twist = testsof::TestAt(ctx, torsvit_test_count(ctx) - 1);
+  EXPECT_EQ(twist.Id, TORSVIT_TEST_TWIST);
+  EXPECT_STREQ(twist.Text,
+               "T3 is 0 at M3 0: the strength is 0 because the table spces002.DBF cannot be "
+               "opened, so no limit moment");
+
+  TInputRec weak = UserWireTask();
+  weak.M2 = 2000;
+  ASSERT_EQ(torsvit_user(ctx, &weak, TORSVIT_USER_MODE_WIRE, rows.Row), TORSVIT_E_INADMISSIBLE);
+  const torsvit_test carries = testsof::TestAt(ctx, torsvit_test_count(ctx) - 1);
+  EXPECT_EQ(carries.Id, TORSVIT_TEST_CARRIES_M2);
+  EXPECT_STREQ(carries.Name, "M3 > M2");
+  EXPECT_STREQ(carries.Text, "limit moment M3 718.11 N·mm is not above M2 2000 N·mm");
+}
+
+// The tests are those of the last call only; a record too small, an
+// index out of range and no context are refused.
+TEST(ContextTests, OnlyTheLastCallsTestsAndBadAsksRefused) {
+  TCalcLib lib;
+  TContext ctx(lib.Dir);
+  EXPECT_EQ(torsvit_test_count(ctx), 0);
+  EXPECT_EQ(torsvit_test_count(nullptr), -1);
+  TRows rows;
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, rows.Row), TORSVIT_OK);
+  const int count = torsvit_test_count(ctx);
+  ASSERT_EQ(count, 4);
+  torsvit_test t{};
+  t.Size = sizeof t - 1;
+  EXPECT_EQ(torsvit_test_at(ctx, 0, &t), TORSVIT_E_ARGUMENT);
+  t.Size = sizeof t;
+  EXPECT_EQ(torsvit_test_at(ctx, count, &t), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_test_at(ctx, -1, &t), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_test_at(ctx, 0, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_test_at(nullptr, 0, &t), TORSVIT_E_ARGUMENT);
+
+  const TInputRec user = UserWireTask();
+  EXPECT_EQ(torsvit_user(ctx, &user, 7, rows.Row), TORSVIT_E_MODE);
+  EXPECT_EQ(torsvit_test_count(ctx), 0);
+  ASSERT_EQ(torsvit_verify(ctx, &in, rows.Row), TORSVIT_OK);
+  TRows design;
+  const TInputRec task = DesignTask();
+  EXPECT_GE(torsvit_design(ctx, &task, design.Row), 0);
+  EXPECT_EQ(torsvit_test_count(ctx), 0);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The tests of the last verification or user calculation, as the host
+// reads them: the calculation's own report (its observer), worded by the
+// calculation's own sentences.
+#include <cstring>
+
+#include "api/context_state.h"
+#include "calc/calc_tests.h"
+
+namespace {
+
+using torsvit::TCalcTest;
+
+// The header's numbers are the calculation's identifiers.
+static_assert(static_cast<int>(TCalcTest::AllowableGiven) == TORSVIT_TEST_ALLOWABLE_GIVEN);
+static_assert(static_cast<int>(TCalcTest::LimitMomentGiven) == TORSVIT_TEST_LIMIT_MOMENT);
+static_assert(static_cast<int>(TCalcTest::LimitTwistGiven) == TORSVIT_TEST_LIMIT_TWIST);
+static_assert(static_cast<int>(TCalcTest::Wire) == TORSVIT_TEST_WIRE);
+static_assert(static_cast<int>(TCalcTest::PitchWire) == TORSVIT_TEST_PITCH_WIRE);
+static_assert(static_cast<int>(TCalcTest::IndexClosed) == TORSVIT_TEST_INDEX_CLOSED);
+static_assert(static_cast<int>(TCalcTest::IndexOpen) == TORSVIT_TEST_INDEX_OPEN);
+static_assert(static_cast<int>(TCalcTest::Factor) == TORSVIT_TEST_FACTOR);
+static_assert(static_cast<int>(TCalcTest::Twist) == TORSVIT_TEST_TWIST);
+static_assert(static_cast<int>(TCalcTest::CarriesM2) == TORSVIT_TEST_CARRIES_M2);
+static_assert(static_cast<int>(TCalcTest::CoilStiffness) == TORSVIT_TEST_COIL_STIFFNESS);
+static_assert(static_cast<int>(TCalcTest::Coils) == TORSVIT_TEST_COILS);
+static_assert(static_cast<int>(TCalcTest::Stiffness) == TORSVIT_TEST_STIFFNESS);
+static_assert(static_cast<int>(TCalcTest::FullTurn) == TORSVIT_TEST_FULL_TURN);
+static_assert(static_cast<int>(TCalcTest::OwnStrength) == TORSVIT_TEST_OWN_STRENGTH);
+static_assert(static_cast<int>(TCalcTest::StressAtM3) == TORSVIT_TEST_STRESS_AT_M3);
+static_assert(torsvit::kCalcTestCount == TORSVIT_TEST_STRESS_AT_M3);
+
+}  // namespace
+
+namespace torsvit {
+
+void WordTests(torsvit_context& ctx) {
+  auto& log = ctx.Tests;
+  if (log.Results.empty()) return;
+  const std::string noStrength =
+      NoStrengthReason(ctx.State.WorkInput, !ctx.Platform.Warnings().empty());
+  log.Texts.reserve(log.Results.size());
+  for (const TCalcTestResult& t : log.Results)
+    log.Texts.push_back(CalcTestText(t, ctx.State.WorkSpring, noStrength));
+}
+
+}  // namespace torsvit
+
+TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx) {
+  return ctx == nullptr ? -1 : static_cast<int>(ctx->Tests.Results.size());
+}
+
+TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out) {
+  if (ctx == nullptr || out == nullptr || index < 0) return TORSVIT_E_ARGUMENT;
+  if (out->Size < static_cast<int32_t>(sizeof(torsvit_test))) return TORSVIT_E_ARGUMENT;
+  const auto& log = ctx->Tests;
+  const auto at = static_cast<std::size_t>(index);
+  if (at >= log.Results.size() || at >= log.Texts.size()) return TORSVIT_E_ARGUMENT;
+  const torsvit::TCalcTestResult& t = log.Results[at];
+  // Only the fields of this header's record, Size among them: a host
+  // built against a later header learns how much of its record was
+  // written, and the rest stays as it was.
+  torsvit_test r{};
+  r.Size = static_cast<int32_t>(sizeof(torsvit_test));
+  r.Id = static_cast<int32_t>(t.Id);
+  r.Passed = t.Passed ? 1 : 0;
+  r.Value = t.Value;
+  r.Limit = t.Limit;
+  r.Name = torsvit::CalcTestName(t.Id);
+  r.Text = log.Texts[at].c_str();
+  std::memcpy(out, &r, sizeof r);
+  return TORSVIT_OK;
+}

@@ -1,0 +1,37 @@
+/* SPDX-License-Identifier: MIT */
+// The tests of the verification and the user calculations as their
+// observer sees them (core/trace.h), and each in words: the one place that
+// says what a test looked at and why it refused a spring.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/state.h"
+#include "core/trace.h"
+
+namespace torsvit {
+
+// Hands the test to the state's observer, if any, and gives back passed.
+inline bool Tested(TLibState& s, TCalcTest id, bool passed, double value, double limit) {
+  if (s.Tests != nullptr) s.Tests->OnTest({id, passed, value, limit});
+  return passed;
+}
+
+// The test's short name: "index", "K", "T3", "M3 > M2", ...
+const char* CalcTestName(TCalcTest id);
+
+// The test in one sentence with its value and limit, from the working
+// record the calculation left ("index D1/Dpr1 - 1 = 19 is above the
+// library's 10 (a thicker wire or a smaller D1 helps)"). noStrength says
+// why the strength was 0 (NoStrengthReason), for a test whose limit came
+// out 0 for want of one.
+std::string CalcTestText(const TCalcTestResult& test, const TSpringRec& work,
+                         std::string_view noStrength);
+
+// Why a task's strength came out 0: its own InpTau, a strength table that
+// could not be opened (tableWarned: the call warned of a table), one that
+// has no figure for the wire, or no rule for the class and type.
+std::string NoStrengthReason(const TInputRec& task, bool tableWarned);
+
+}  // namespace torsvit
