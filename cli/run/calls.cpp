@@ -258,50 +258,25 @@ std::string TablesDirFromOption(const std::string& dir) {
 }
 
 namespace {
-// Every result code of the three calculations in a few words. The command
-// always passes a record of the right size that transfers, so it can meet
-// only the codes marked as answered; the others stand for completeness.
-struct TCodeText {
-  TCommand Command;
-  uint8_t Code;
-  bool Answered;
-  const char* Meaning;
-};
-
-constexpr TCodeText kCodes[] = {
-    {TCommand::Design, TORSVIT_PROJEKT_OK, true, "at least one candidate kept"},
-    {TCommand::Design, TORSVIT_PROJEKT_NONE, true, "the design search kept no candidate"},
-    {TCommand::Design, TORSVIT_PROJEKT_TRANSFER, false, "the input could not be transferred"},
-    {TCommand::Design, TORSVIT_PROJEKT_SIZE, false, "the input record has the wrong size"},
-    {TCommand::Design, TORSVIT_PROJEKT_NO_STRESS, true,
-     "no allowable stress (rGhd 0.0001 or less); no trial made"},
-    {TCommand::Verify, TORSVIT_VERIFY_OK, true, "the spring is admissible"},
-    {TCommand::Verify, TORSVIT_VERIFY_TRANSFER, false, "the input could not be transferred"},
-    {TCommand::Verify, TORSVIT_VERIFY_SIZE, false, "the input record has the wrong size"},
-    {TCommand::Verify, TORSVIT_VERIFY_INDEX_HIGH, true, "spring index above 10"},
-    {TCommand::Verify, TORSVIT_VERIFY_INDEX_LOW, true, "spring index below 3"},
-    {TCommand::Verify, TORSVIT_VERIFY_NO_STRESS, true, "no allowable stress (rGhd below 0.0001)"},
-    {TCommand::Verify, TORSVIT_VERIFY_NO_FACTOR, true, "no stress correction factor for the index"},
-    {TCommand::Verify, TORSVIT_VERIFY_TWIST, true,
-     "the twist angle at M3 is too large for the number of coils"},
-    {TCommand::User, TORSVIT_USER_OK, true, "the spring is admissible"},
-    {TCommand::User, TORSVIT_USER_FAILED, true,
-     "the spring is not admissible (one of the tests of the mode failed)"},
-    {TCommand::User, TORSVIT_USER_SIZE, false, "the input record has the wrong size"},
-};
+TLibraryCall CallOf(TCommand c) {
+  switch (c) {
+    case TCommand::Design: return TLibraryCall::Design;
+    case TCommand::Verify: return TLibraryCall::Verify;
+    case TCommand::User: break;
+  }
+  return TLibraryCall::User;
+}
 }  // namespace
 
 std::string CodeMeaning(TCommand c, uint8_t code) {
-  for (const TCodeText& t : kCodes)
-    if (t.Command == c && t.Code == code) return t.Meaning;
-  return "unknown result code";
+  const char* text = LibraryCodeText(CallOf(c), code);
+  return text != nullptr ? text : "unknown result code";
 }
 
 std::vector<uint8_t> AnsweredCodes(TCommand c) {
   std::vector<uint8_t> codes;
-  for (const TCodeText& t : kCodes)
-    if (t.Command == c && t.Answered) codes.push_back(t.Code);
-  std::sort(codes.begin(), codes.end());
+  for (const int32_t code : LibraryAnsweredCodes(CallOf(c)))
+    codes.push_back(static_cast<uint8_t>(code));
   return codes;
 }
 

@@ -15,6 +15,7 @@
 
 #include "api/context_state.h"
 #include "boundary/entry.h"
+#include "messages/codes.h"
 #include "paramfile/paramfile.h"
 #include "platform/fpu.h"
 
@@ -178,29 +179,7 @@ TORSVIT_CTX_API const char* torsvit_warning_cp1251(const torsvit_context* ctx, i
 }
 
 TORSVIT_CTX_API const char* torsvit_message(int code) {
-  if (code >= 0) return "success";
-  switch (code) {
-    case TORSVIT_E_ARGUMENT: return "a required pointer is NULL";
-    case TORSVIT_E_NO_MEMORY: return "out of memory; nothing was computed or written";
-    case TORSVIT_E_INTERNAL: return "internal fault; the input was not processed";
-    case TORSVIT_E_TABLES_DIR: return "the tables folder does not exist or is not a folder";
-    case TORSVIT_E_NO_STRESS: return "no allowable stress: rGhd is 0.0001 N/mm² or less";
-    case TORSVIT_E_INDEX_HIGH:
-      return "spring index above 10 (the wire is too thin for the outer diameter)";
-    case TORSVIT_E_INDEX_LOW:
-      return "spring index below 3 (the wire is too thick for the outer diameter)";
-    case TORSVIT_E_NO_FACTOR: return "no stress correction factor for the spring index";
-    case TORSVIT_E_TWIST:
-      return "the twist-angle test failed: the twist at the limit moment is too large for the "
-             "coils";
-    case TORSVIT_E_INADMISSIBLE:
-      return "the spring is inadmissible (or the input could not be processed)";
-    case TORSVIT_E_MODE:
-      return "the user calculation's mode is not 0 (wire), 1 (pitch) or 2 (coils)";
-    case TORSVIT_E_PATH: return "the file path is empty";
-    case TORSVIT_E_WRITE: return "the file could not be written; an earlier file is left as it was";
-    case TORSVIT_E_TASK:
-      return "the task breaks a rule of its fields; the refusal names the field and why";
-    default: return "unknown result code";
-  }
+  // A count is a success too.
+  const char* text = torsvit::CodeText(torsvit::TCodeFunction::Context, code >= 0 ? 0 : code);
+  return text != nullptr ? text : "unknown result code";
 }

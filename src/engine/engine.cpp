@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "core/state.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
+#include "messages/codes.h"
 #include "paramfile/paramfile.h"
 #include "text/short_number.h"
 
@@ -82,6 +84,30 @@ int32_t TEngine::TrialCount() const { return state_->TrialCount; }
 const TSpringRec& TEngine::WorkRecord() const { return state_->WorkSpring; }
 
 double LibraryTwistLimit(double coils) { return TwistLimit(coils); }
+
+namespace {
+TCodeFunction FunctionOf(TLibraryCall call) {
+  switch (call) {
+    case TLibraryCall::Design: return TCodeFunction::Projekt;
+    case TLibraryCall::Verify: return TCodeFunction::Verify;
+    case TLibraryCall::User: return TCodeFunction::User;
+    case TLibraryCall::Save: break;
+  }
+  return TCodeFunction::Save;
+}
+}  // namespace
+
+const char* LibraryCodeText(TLibraryCall call, int32_t code) {
+  return CodeText(FunctionOf(call), code);
+}
+
+std::vector<int32_t> LibraryAnsweredCodes(TLibraryCall call) {
+  std::vector<int32_t> codes;
+  for (const TCodeText& t : CodeTexts())
+    if (t.Function == FunctionOf(call) && t.Answered) codes.push_back(t.Code);
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
 
 const char* LibraryTestName(TCalcTest id) { return CalcTestName(id); }
 

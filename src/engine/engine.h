@@ -96,6 +96,17 @@ double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wir
 // The library's largest twist at M3 for n coils in a verification.
 double LibraryTwistLimit(double coils);
 
+// The library's calls as its result codes are told apart.
+enum class TLibraryCall : uint8_t { Design, Verify, User, Save };
+
+// The one text of a classic result code of the call; null for a code the
+// call never answers.
+const char* LibraryCodeText(TLibraryCall call, int32_t code);
+
+// The codes of the call that a record of the right size, which its frame
+// can take in, may answer, in rising order.
+std::vector<int32_t> LibraryAnsweredCodes(TLibraryCall call);
+
 // A test of verify or user by name ("index") and in one sentence with its
 // value and limit, from the working record the call left (WorkRecord);
 // noStrength as LibraryNoStrengthReason gives it.

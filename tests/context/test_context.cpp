@@ -20,6 +20,7 @@
 #include "boundary/entry.h"
 #include "core/trace.h"
 #include "materials/strength.h"
+#include "messages/codes.h"
 #include "support/calc_fixture.h"
 #include "support/dbf_builder.h"
 #include "torsvit/context.h"
@@ -575,13 +576,21 @@ TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
 
 TEST(ContextMessages, EveryCodeHasItsOwnText) {
   std::vector<std::string> texts;
+  int lowest = 0;
   for (int code = TORSVIT_E_TASK; code <= TORSVIT_E_ARGUMENT; ++code) {
     const std::string text = torsvit_message(code);
     EXPECT_NE(text, "unknown result code") << code;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
     texts.push_back(text);
   }
-  EXPECT_STREQ(torsvit_message(TORSVIT_E_TASK - 1), "unknown result code");
+  // Each is the one text the code table gives it.
+  for (const TCodeText& t : CodeTexts())
+    if (t.Function == TCodeFunction::Context) {
+      EXPECT_STREQ(torsvit_message(t.Code), t.Text) << t.Code;
+      lowest = std::min(lowest, t.Code);
+    }
+  EXPECT_LE(lowest, TORSVIT_E_TASK);
+  EXPECT_STREQ(torsvit_message(lowest - 1), "unknown result code");
   EXPECT_STREQ(torsvit_message(TORSVIT_OK), "success");
   EXPECT_STREQ(torsvit_message(7), "success");
 }
