@@ -83,8 +83,6 @@ int32_t TEngine::VariantCount() const { return state_->VariantCount; }
 int32_t TEngine::TrialCount() const { return state_->TrialCount; }
 const TSpringRec& TEngine::WorkRecord() const { return state_->WorkSpring; }
 
-double LibraryTwistLimit(double coils) { return TwistLimit(coils); }
-
 namespace {
 TCodeFunction FunctionOf(TLibraryCall call) {
   switch (call) {
@@ -122,14 +120,6 @@ std::string LibraryNoStrengthReason(const TInputRec& task, bool tableWarned) {
 
 std::string LibraryShortNumber(double v, int digits) { return ShortNumber(v, digits); }
 std::string LibraryNonFiniteText(double v) { return NonFiniteText(v); }
-
-double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wire) {
-  TLibState s;
-  s.Platform = &platform;
-  s.LibDir = platform.LibraryDir();
-  s.WorkInput = task;
-  return StressLimit(MaterialStrength(s, wire));
-}
 
 std::optional<TSpringRec> ReadParamFileBytes(std::string_view bytes, int& line,
                                              std::string& problem) {

@@ -88,14 +88,6 @@ double LibraryStressFactor(double c);
 // Bending stress per moment without correction, 32/(π d³) for wire d.
 double BendingStressPerMoment(double wire);
 
-// The stress the library's rule lets the wire carry for the task's
-// material at wire diameter d (from its strength lookup, before the
-// designer's rGhd caps it), read through platform; 0 when there is none.
-double LibraryStressLimit(TPlatform& platform, const TInputRec& task, double wire);
-
-// The library's largest twist at M3 for n coils in a verification.
-double LibraryTwistLimit(double coils);
-
 // The library's calls as its result codes are told apart.
 enum class TLibraryCall : uint8_t { Design, Verify, User, Save };
 
