@@ -39,15 +39,20 @@ void WordTests(torsvit_context& ctx) {
   if (log.Results.empty()) return;
   const std::string noStrength =
       NoStrengthReason(ctx.State.WorkInput, !ctx.Platform.Warnings().empty());
-  log.Texts.reserve(log.Results.size());
+  // All or none: the host never sees a part of them.
+  std::vector<std::string> texts;
+  texts.reserve(log.Results.size());
   for (const TCalcTestResult& t : log.Results)
-    log.Texts.push_back(CalcTestText(t, ctx.State.WorkSpring, noStrength));
+    texts.push_back(CalcTestText(t, ctx.State.WorkSpring, noStrength));
+  log.Texts.swap(texts);
 }
 
 }  // namespace torsvit
 
 TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx) {
-  return ctx == nullptr ? -1 : static_cast<int>(ctx->Tests.Results.size());
+  // The worded ones: a call that ran out of memory before it had worded
+  // its tests gives none.
+  return ctx == nullptr ? -1 : static_cast<int>(ctx->Tests.Texts.size());
 }
 
 TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out) {
@@ -55,7 +60,7 @@ TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsv
   if (out->Size < static_cast<int32_t>(sizeof(torsvit_test))) return TORSVIT_E_ARGUMENT;
   const auto& log = ctx->Tests;
   const auto at = static_cast<std::size_t>(index);
-  if (at >= log.Results.size() || at >= log.Texts.size()) return TORSVIT_E_ARGUMENT;
+  if (at >= log.Texts.size()) return TORSVIT_E_ARGUMENT;
   const torsvit::TCalcTestResult& t = log.Results[at];
   // Only the fields of this header's record, Size among them: a host
   // built against a later header learns how much of its record was
