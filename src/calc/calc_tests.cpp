@@ -52,6 +52,11 @@ std::string MaterialLimitText(const TCalcTestResult& t, std::string_view noStren
 
 }  // namespace
 
+[[gnu::cold]] void ReportTest(TCalcTrace& tests, TCalcTest id, bool passed, double value,
+                              double limit) {
+  tests.OnTest({id, passed, value, limit});
+}
+
 const char* CalcTestName(TCalcTest id) {
   switch (id) {
     case T::AllowableGiven:

@@ -12,9 +12,18 @@
 
 namespace torsvit {
 
-// Hands the test to the state's observer, if any, and gives back passed.
+// Hands a test to an observer; out of line, so that the calculations'
+// own code stays as compact as it was without one.
+void ReportTest(TCalcTrace& tests, TCalcTest id, bool passed, double value, double limit);
+
+// A test of a calculation built twice: for nobody watching, where a test
+// is its comparison alone and the code is what it was before tests were
+// watched, and for an observer (Watched), who is handed each test. The
+// calculation picks one of the two once, at its start. Gives back passed.
+template <bool Watched>
 inline bool Tested(TLibState& s, TCalcTest id, bool passed, double value, double limit) {
-  if (s.Tests != nullptr) s.Tests->OnTest({id, passed, value, limit});
+  if constexpr (Watched) ReportTest(*s.Tests, id, passed, value, limit);
+  (void)s, (void)id, (void)value, (void)limit;
   return passed;
 }
 

@@ -18,32 +18,35 @@ constexpr uint8_t kFail = TORSVIT_USER_FAILED;
 using T = TCalcTest;
 
 // The window of the user calculations, 3 < c <= 10, as one test.
+template <bool W>
 bool TestedIndex(TLibState& s, double c) {
   const bool in = IndexInWindow(c);
-  if (s.Tests != nullptr) Tested(s, T::IndexOpen, in, c, IndexAboveWindow(c) ? 10 : 3);
+  if constexpr (W) Tested<W>(s, T::IndexOpen, in, c, IndexAboveWindow(c) ? 10 : 3);
   return in;
 }
 
 // Modes 0 and 1 after the wire diameter is known: the limit moment the
 // wire carries, then the spring's stiffness and angles with the given
 // coils. checkCoilStiffness: mode 1 also refuses a coil without stiffness.
+template <bool W>
 uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   TSpringRec& w = s.WorkSpring;
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (!TestedIndex(s, c)) return kFail;
+  if (!TestedIndex<W>(s, c)) return kFail;
 
   const double allowed = AllowableStress(MaterialStrength(s, w.Dpr1), w.rGhd);
   const double k = FactorByIndex(c);
-  if (!Tested(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
 
   w.M3 = LimitMoment(w.Dpr1, allowed, k);
-  if (!Tested(s, T::CarriesM2, w.M2 < w.M3, w.M3, w.M2)) return kFail;
+  if (!Tested<W>(s, T::CarriesM2, w.M2 < w.M3, w.M3, w.M2)) return kFail;
   w.C_Spring = SingleCoilStiffness(w, c);
-  if (checkCoilStiffness && !Tested(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent))
+  if (checkCoilStiffness &&
+      !Tested<W>(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent))
     return kFail;
-  if (!Tested(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
   w.Coef_Z = w.C_Spring / w.N_Spire;
-  if (!Tested(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
 
   w.T1 = w.M1 / w.Coef_Z;
   w.T2 = w.M2 / w.Coef_Z;
@@ -52,41 +55,42 @@ uint8_t CompleteFromWire(TLibState& s, bool checkCoilStiffness) {
   SetLengthsAndMass(w);
   w.SpringN = ServiceFigure(w);
   w.Ghd = RoundToThousandths(allowed);
-  if (!Tested(s, T::FullTurn, !(w.T3 > kMaxTwist), w.T3, kMaxTwist)) return kFail;
+  if (!Tested<W>(s, T::FullTurn, !(w.T3 > kMaxTwist), w.T3, kMaxTwist)) return kFail;
   return kOk;
 }
 
-}  // namespace
-
-uint8_t UserCalcWire(TLibState& s) {
+template <bool W>
+uint8_t Wire(TLibState& s) {
   const double wire = s.WorkSpring.Dpr1;
-  if (!Tested(s, T::Wire, wire > kAbsent, wire, kAbsent)) return kFail;
-  return CompleteFromWire(s, false);
+  if (!Tested<W>(s, T::Wire, wire > kAbsent, wire, kAbsent)) return kFail;
+  return CompleteFromWire<W>(s, false);
 }
 
-uint8_t UserCalcPitch(TLibState& s) {
+template <bool W>
+uint8_t Pitch(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
   // The wire is what the pitch leaves after the clearance, taken as it is:
   // not raised to a catalogue diameter.
   w.Dpr1 = w.T - w.Clearance;
-  if (!Tested(s, T::PitchWire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
-  return CompleteFromWire(s, true);
+  if (!Tested<W>(s, T::PitchWire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
+  return CompleteFromWire<W>(s, true);
 }
 
-uint8_t UserCalcCoils(TLibState& s) {
+template <bool W>
+uint8_t Coils(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
-  if (!Tested(s, T::LimitMomentGiven, w.M3 > kAbsent, w.M3, kAbsent)) return kFail;
-  if (!Tested(s, T::LimitTwistGiven, w.T3 > kAbsent, w.T3, kAbsent)) return kFail;
-  if (!Tested(s, T::Wire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::LimitMomentGiven, w.M3 > kAbsent, w.M3, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::LimitTwistGiven, w.T3 > kAbsent, w.T3, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Wire, !(w.Dpr1 < kAbsent), w.Dpr1, kAbsent)) return kFail;
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (!TestedIndex(s, c)) return kFail;
+  if (!TestedIndex<W>(s, c)) return kFail;
   const double k = FactorByIndex(c);
-  if (!Tested(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Factor, k > kAbsent, k, kAbsent)) return kFail;
 
   w.T = w.Dpr1 + w.Clearance;
   // The stiffness the spring must have to turn through T3 at M3.
   w.Coef_Z = w.M3 / w.T3;
-  if (!Tested(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Stiffness, w.Coef_Z > kAbsent, w.Coef_Z, kAbsent)) return kFail;
   w.T1 = w.M1 / w.Coef_Z;
   w.T2 = w.M2 / w.Coef_Z;
   // The corrected bending stress at the limit moment.
@@ -98,13 +102,13 @@ uint8_t UserCalcCoils(TLibState& s) {
   // that is a number: the designer's own strength arrives unfiltered, and
   // a NaN there would otherwise slip through both of them.
   const double limit = StressLimit(MaterialStrength(s, w.Dpr1));
-  if (!Tested(s, T::OwnStrength, w.rGhd >= limit, w.rGhd, limit)) return kFail;
-  if (!Tested(s, T::StressAtM3, w.Ghd < limit, w.Ghd, limit)) return kFail;
+  if (!Tested<W>(s, T::OwnStrength, w.rGhd >= limit, w.rGhd, limit)) return kFail;
+  if (!Tested<W>(s, T::StressAtM3, w.Ghd < limit, w.Ghd, limit)) return kFail;
 
   w.C_Spring = SingleCoilStiffness(w, c);
-  if (!Tested(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::CoilStiffness, w.C_Spring > kAbsent, w.C_Spring, kAbsent)) return kFail;
   w.N_Spire = w.C_Spring / w.Coef_Z;
-  if (!Tested(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
+  if (!Tested<W>(s, T::Coils, w.N_Spire > kAbsent, w.N_Spire, kAbsent)) return kFail;
   // Coils are wound to half turns: the count goes up to the next half
   // (one within 0.0001 above a half stays on it), at most 300. Coef_Z and
   // the angles stay those that M3 and T3 ask for.
@@ -113,6 +117,18 @@ uint8_t UserCalcCoils(TLibState& s) {
   w.SpringN = ServiceFigure(w);
   w.Ghd = RoundToThousandths(w.Ghd);
   return kOk;
+}
+
+}  // namespace
+
+uint8_t UserCalcWire(TLibState& s) { return s.Tests != nullptr ? Wire<true>(s) : Wire<false>(s); }
+
+uint8_t UserCalcPitch(TLibState& s) {
+  return s.Tests != nullptr ? Pitch<true>(s) : Pitch<false>(s);
+}
+
+uint8_t UserCalcCoils(TLibState& s) {
+  return s.Tests != nullptr ? Coils<true>(s) : Coils<false>(s);
 }
 
 }  // namespace torsvit

@@ -31,17 +31,20 @@ double TwistLimit(double coils) {
   return coils > 0 ? kTwistPerRootCoil * std::sqrt(std::sqrt(coils)) : 0;
 }
 
-uint8_t VerifySpring(TLibState& s) {
+namespace {
+
+template <bool W>
+uint8_t Verify(TLibState& s) {
   TSpringRec& w = s.WorkSpring;
   // No wire diameter gives an infinite index (or none at all with no outer
   // diameter either); the index tests below turn both into their codes.
   const double c = SpringIndex(w.D1, w.Dpr1);
-  if (!Tested(s, TCalcTest::AllowableGiven, !(w.rGhd < kAbsent), w.rGhd, kAbsent))
+  if (!Tested<W>(s, TCalcTest::AllowableGiven, !(w.rGhd < kAbsent), w.rGhd, kAbsent))
     return TORSVIT_VERIFY_NO_STRESS;
   // One window, two codes: the side the index leaves it by.
   const bool high = IndexAboveWindow(c);
   const bool low = !high && IndexBelowWindow(c, true);
-  Tested(s, TCalcTest::IndexClosed, !high && !low, c, high ? 10 : 3);
+  Tested<W>(s, TCalcTest::IndexClosed, !high && !low, c, high ? 10 : 3);
   if (high) return TORSVIT_VERIFY_INDEX_HIGH;
   if (low) return TORSVIT_VERIFY_INDEX_LOW;
 
@@ -56,7 +59,8 @@ uint8_t VerifySpring(TLibState& s) {
   SetLengths(w);
 
   const double k = FactorByIndex(c);
-  if (!Tested(s, TCalcTest::Factor, !(k <= kAbsent), k, kAbsent)) return TORSVIT_VERIFY_NO_FACTOR;
+  if (!Tested<W>(s, TCalcTest::Factor, !(k <= kAbsent), k, kAbsent))
+    return TORSVIT_VERIFY_NO_FACTOR;
   w.T0 = w.M0 / w.Coef_Z;
   w.M3 = LimitMoment(w.Dpr1, allowed, k);
   w.T3 = w.M3 / w.Coef_Z;
@@ -72,10 +76,16 @@ uint8_t VerifySpring(TLibState& s) {
   const bool twistAdmitted = TwistAdmissible(w.N_Spire, w.T3);
   // The limit is worked out for an observer only: the test itself takes
   // no root.
-  if (s.Tests != nullptr) Tested(s, TCalcTest::Twist, twistAdmitted, w.T3, TwistLimit(w.N_Spire));
+  if constexpr (W) Tested<W>(s, TCalcTest::Twist, twistAdmitted, w.T3, TwistLimit(w.N_Spire));
   if (!twistAdmitted) return TORSVIT_VERIFY_TWIST;
   w.SpringN = ServiceFigure(w);
   return TORSVIT_VERIFY_OK;
+}
+
+}  // namespace
+
+uint8_t VerifySpring(TLibState& s) {
+  return s.Tests != nullptr ? Verify<true>(s) : Verify<false>(s);
 }
 
 }  // namespace torsvit
