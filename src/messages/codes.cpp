@@ -65,8 +65,7 @@ constexpr TCodeText kCodes[] = {
     // The task rule book's refusal; its number is fixed here so that the
     // text stands before the calls that answer it.
     {F::Context, -14, true,
-     "the task breaks a rule of its fields (the refusal names the field and why); nothing was "
-     "computed or written"},
+     "the task breaks a rule of its fields; the refusal names the field and why"},
 };
 
 #ifdef TORSVIT_E_TASK
