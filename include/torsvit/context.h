@@ -415,9 +415,11 @@ TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx);
 
 /* Test `index` (0 to count - 1) of the last call into *out. Codes:
    TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, an index out of range,
-   or out->Size below sizeof(torsvit_test) of this header). Name and Text
-   are owned by the context, valid until its next call or its free. Read
-   from the thread that uses ctx, before its next call. */
+   or out->Size below sizeof(torsvit_test) of this header);
+   TORSVIT_E_NO_MEMORY (no room for the sentences, which are made at the
+   first ask after a call). Name and Text are owned by the context, valid
+   until its next call or its free. Read from the thread that uses ctx,
+   before its next call. */
 TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out);
 
 /* ---- Warnings of the last call ------------------------------------------ */

@@ -33,19 +33,18 @@ struct torsvit_context {
   // Why the last call refused its task (TORSVIT_E_TASK); Reason None else.
   torsvit::task::TRefusal Refusal;
   // The tests of the last verify or user call as the calculation reported
-  // them, and each one's sentence (api/tests.cpp).
+  // them (api/tests.cpp). Their sentences are made when the host first
+  // asks for one, from what the call left: a host that never asks pays
+  // nothing for them. Worded is false until then, and after a call.
   struct TTestLog final : torsvit::TCalcTrace {
     std::vector<torsvit::TCalcTestResult> Results;
-    std::vector<std::string> Texts;
+    mutable std::vector<std::string> Texts;
+    mutable bool Worded = false;
     void OnTest(const torsvit::TCalcTestResult& test) override { Results.push_back(test); }
   } Tests;
 };
 
 namespace torsvit {
-
-// The sentences of the tests in ctx.Tests, made from the working record
-// the call left (api/tests.cpp).
-void WordTests(torsvit_context& ctx);
 
 // One frame for every call: the host's floating-point environment kept
 // apart, what the call before left to read forgotten, and no exception
@@ -60,6 +59,7 @@ int Guarded(torsvit_context* ctx, Call&& call) {
     ctx->Refusal = {};
     ctx->Tests.Results.clear();
     ctx->Tests.Texts.clear();
+    ctx->Tests.Worded = false;
     return call();
   } catch (const std::bad_alloc&) {
     return TORSVIT_E_NO_MEMORY;
@@ -78,8 +78,7 @@ inline int CheckTask(torsvit_context* ctx, const TInputRec& input, uint32_t calc
   return TORSVIT_E_TASK;
 }
 
-// Runs a verify or user frame with the context's observer on it, and
-// words its tests for the host.
+// Runs a verify or user frame with the context's observer on it.
 template <class Frame>
 uint8_t WithTests(torsvit_context* ctx, Frame&& frame) {
   // Taken off again also when the frame throws (no memory for a test).
@@ -88,9 +87,7 @@ uint8_t WithTests(torsvit_context* ctx, Frame&& frame) {
     ~TWatch() { State.Tests = nullptr; }
   } watch{ctx->State};
   ctx->State.Tests = &ctx->Tests;
-  const uint8_t code = frame();
-  WordTests(*ctx);
-  return code;
+  return frame();
 }
 
 }  // namespace torsvit

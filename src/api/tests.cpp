@@ -3,9 +3,12 @@
 // reads them: the calculation's own report (its observer), worded by the
 // calculation's own sentences.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "api/context_state.h"
 #include "calc/calc_tests.h"
+#include "platform/fpu.h"
 
 namespace {
 
@@ -30,29 +33,31 @@ static_assert(static_cast<int>(TCalcTest::OwnStrength) == TORSVIT_TEST_OWN_STREN
 static_assert(static_cast<int>(TCalcTest::StressAtM3) == TORSVIT_TEST_STRESS_AT_M3);
 static_assert(torsvit::kCalcTestCount == TORSVIT_TEST_STRESS_AT_M3);
 
-}  // namespace
-
-namespace torsvit {
-
-void WordTests(torsvit_context& ctx) {
+// The sentences of the last call's tests, made once, from the working
+// record and the warnings the call left; all or none, so the host never
+// sees a part of them. False when there is no memory for them.
+bool Worded(const torsvit_context& ctx) {
   auto& log = ctx.Tests;
-  if (log.Results.empty()) return;
-  const std::string noStrength =
-      NoStrengthReason(ctx.State.WorkInput, !ctx.Platform.Warnings().empty());
-  // All or none: the host never sees a part of them.
-  std::vector<std::string> texts;
-  texts.reserve(log.Results.size());
-  for (const TCalcTestResult& t : log.Results)
-    texts.push_back(CalcTestText(t, ctx.State.WorkSpring, noStrength));
-  log.Texts.swap(texts);
+  if (log.Worded) return true;
+  try {
+    const std::string noStrength =
+        torsvit::NoStrengthReason(ctx.State.WorkInput, !ctx.Platform.Warnings().empty());
+    std::vector<std::string> texts;
+    texts.reserve(log.Results.size());
+    for (const torsvit::TCalcTestResult& t : log.Results)
+      texts.push_back(torsvit::CalcTestText(t, ctx.State.WorkSpring, noStrength));
+    log.Texts.swap(texts);
+    log.Worded = true;
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
-}  // namespace torsvit
+}  // namespace
 
 TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx) {
-  // The worded ones: a call that ran out of memory before it had worded
-  // its tests gives none.
-  return ctx == nullptr ? -1 : static_cast<int>(ctx->Tests.Texts.size());
+  return ctx == nullptr ? -1 : static_cast<int>(ctx->Tests.Results.size());
 }
 
 TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out) {
@@ -60,7 +65,11 @@ TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsv
   if (out->Size < static_cast<int32_t>(sizeof(torsvit_test))) return TORSVIT_E_ARGUMENT;
   const auto& log = ctx->Tests;
   const auto at = static_cast<std::size_t>(index);
-  if (at >= log.Texts.size()) return TORSVIT_E_ARGUMENT;
+  if (at >= log.Results.size()) return TORSVIT_E_ARGUMENT;
+  // The sentences divide and take logarithms: under the library's own
+  // floating-point settings, not the host's.
+  torsvit::TFpuGuard fpu;
+  if (!Worded(*ctx)) return TORSVIT_E_NO_MEMORY;
   const torsvit::TCalcTestResult& t = log.Results[at];
   // Only the fields of this header's record, Size among them: a host
   // built against a later header learns how much of its record was
