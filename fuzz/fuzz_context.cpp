@@ -116,6 +116,17 @@ void OneRow(torsvit_context* ctx, TLibState& classic, const TInputRec& in, int m
   } else {
     FUZZ_CHECK(got < 0 && SameBytes(row, before));
   }
+  // Every test the calculation made is worded, whatever the figures; all
+  // pass but a refusal's last.
+  const int tests = torsvit_test_count(ctx);
+  FUZZ_CHECK(tests >= 0 && (tests > 0 || got == TORSVIT_E_MODE || got == TORSVIT_E_INTERNAL));
+  for (int i = 0; i < tests; ++i) {
+    torsvit_test t{};
+    t.Size = sizeof t;
+    FUZZ_CHECK(torsvit_test_at(ctx, i, &t) == TORSVIT_OK);
+    FUZZ_CHECK(t.Name != nullptr && t.Name[0] != '\0' && t.Text != nullptr && t.Text[0] != '\0');
+    FUZZ_CHECK(t.Passed == (i + 1 < tests || ok ? 1 : 0));
+  }
 }
 
 }  // namespace
