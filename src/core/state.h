@@ -75,7 +75,7 @@ struct TLibState {
 
   TPlatform* Platform = &SystemPlatform();
   TDesignTrace* Trace = nullptr;  // nobody asks: costs one pointer test per trial
-  TCalcTrace* Tests = nullptr;    // the same, per test of verify and user
+  TCalcTrace* Tests = nullptr;    // verify and user: one pointer test per call
   // The design search stops at its first rejected trial, since every later
   // one would repeat it; true makes it walk all 50 (to test that shortcut).
   bool DesignFullWalk = false;

@@ -1,7 +1,9 @@
 /* SPDX-License-Identifier: MIT */
-// An observer of the design search, for whoever wants to see why the walk
-// up the catalogue ended where it did (the command line's --explain). The
-// search tests one pointer per trial when nobody is listening.
+// Observers of the calculations, for whoever wants to see why they ended
+// where they did (the command line's --explain and refusal lines, the
+// context library's tests): one of the design search's walk up the
+// catalogue, which tests one pointer per trial when nobody is listening,
+// and one of the tests of the verification and the user calculations.
 #pragma once
 
 #include <cstdint>
@@ -62,10 +64,6 @@ struct TDesignTrace {
   }
 };
 
-}  // namespace torsvit
-
-namespace torsvit {
-
 // The tests of the verification and of the user calculations, each as the
 // calculation makes it. A test that two calculations make alike has one
 // identifier; the numbers are the context library's TORSVIT_TEST_* and
@@ -74,7 +72,8 @@ enum class TCalcTest : uint8_t {
   AllowableGiven = 1,  // verify: rGhd not below 0.0001
   LimitMomentGiven,    // user coils: the given M3 above 0.0001
   LimitTwistGiven,     // user coils: the given T3 above 0.0001
-  Wire,                // user wire and coils: a wire Dpr1 of 0.0001 or more
+  Wire,                // user wire and coils: a wire Dpr1 (wire: above 0.0001,
+                       // coils: 0.0001 or more, as each mode compares)
   PitchWire,           // user pitch: the wire T - Clearance not below 0.0001
   IndexClosed,         // verify: the index in 3 <= c <= 10
   IndexOpen,           // user: the index in 3 < c <= 10
@@ -102,7 +101,8 @@ struct TCalcTestResult {
 
 // An observer of the verification and the user calculations: sees each
 // test in the order it is made, up to the one that refused the spring.
-// The calculations test one pointer per test when nobody is listening.
+// The calculations test the pointer once per call: when nobody listens
+// they run as built without any report.
 struct TCalcTrace {
   virtual ~TCalcTrace() = default;
   virtual void OnTest(const TCalcTestResult& test) = 0;
