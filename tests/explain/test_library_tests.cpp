@@ -88,6 +88,14 @@ const std::vector<TCase>& Cases() {
        },
        TORSVIT_VERIFY_TWIST, T::Twist,
        "T3 is 0 at M3 0: the own strength InpTau is 0, so no limit moment"},
+      // Any flag but 0 takes the designer's own strength.
+      {"verify InpTau 0, flag 2", V, -1,
+       [](TInputRec& i) {
+         i.UseInpTau = 2;
+         i.InpTau = 0;
+       },
+       TORSVIT_VERIFY_TWIST, T::Twist,
+       "T3 is 0 at M3 0: the own strength InpTau is 0, so no limit moment"},
       {"verify table missing", V, -1, MissingTable, TORSVIT_VERIFY_TWIST, T::Twist,
        "T3 is 0 at M3 0: the strength is 0 because the table spces002.DBF cannot be opened, so "
        "no limit moment"},
