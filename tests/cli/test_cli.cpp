@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "cli_runner.h"
+#include "io/task.h"
 #include "render/output.h"
 #include "support/dbf_builder.h"
-#include "io/task.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::test {
@@ -450,6 +450,39 @@ TEST(CliHelp, NamesEveryInputWithUnitAndMeaning) {
   }
   for (const char* command : {"verify", "user", "save", "tables", "batch"})
     EXPECT_EQ(RunCli({command, "--help"}).Status, 0) << command;
+}
+
+// The help lists the result codes a command can meet, in the words of the
+// library's one table of code texts, and none of those for a record of the
+// wrong size, which the command never passes.
+TEST(CliHelp, ListsTheCodesTheCommandCanMeet) {
+  const struct {
+    const char* Command;
+    const char* Codes;
+  } cases[] = {
+      {"design",
+       "Result codes of the library:\n"
+       "  0  at least one candidate kept\n"
+       "  1  the design search kept no candidate\n"
+       "  4  no allowable stress (rGhd 0.0001 or less); no trial made\n\n"},
+      {"verify",
+       "Result codes of the library:\n"
+       "  0  the spring is admissible\n"
+       "  4  spring index above 10\n"
+       "  5  spring index below 3\n"
+       "  6  no allowable stress (rGhd below 0.0001)\n"
+       "  7  no stress correction factor for the index\n"
+       "  8  the twist angle at M3 is too large for the number of coils\n\n"},
+      {"user",
+       "Result codes of the library:\n"
+       "  0  the spring is admissible\n"
+       "  1  the spring is not admissible (one of the tests of the mode failed)\n\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunCli({c.Command, "--help"});
+    ASSERT_EQ(run.Status, 0) << c.Command;
+    EXPECT_NE(run.Out.find(c.Codes), std::string::npos) << run.Out;
+  }
 }
 
 // The one version of the build, as the header gives it, in everything the

@@ -229,6 +229,15 @@ TEST(LibraryTests, ValueAndLimitAreThoseTheTestCompared) {
   const TCalcTestResult coils = last("coils");
   EXPECT_GT(coils.Value, 9.5);
   EXPECT_LT(coils.Value, 10);  // the record holds 10
+  // A limit of 0 for want of a strength says why, on the test it passed.
+  for (const TCase& c : Cases())
+    if (std::string(c.Name) == "coils no rule") {
+      const std::vector<cli::TLibraryTest> shown = cli::LibraryTests(Calculated(lib, c));
+      ASSERT_GE(shown.size(), 2u);
+      EXPECT_EQ(shown[shown.size() - 2].Text,
+                "rGhd 1200 N/mm² reaches the material's limit 0 N/mm² (this class, type and "
+                "material have no strength rule)");
+    }
   const TCalcTestResult thick = last("verify thick wire");
   EXPECT_EQ(thick.Limit, 3);
   EXPECT_EQ(last("wire thin").Limit, 10);
