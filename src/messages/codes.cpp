@@ -62,15 +62,9 @@ constexpr TCodeText kCodes[] = {
     {F::Context, TORSVIT_E_PATH, true, "the file path is empty"},
     {F::Context, TORSVIT_E_WRITE, true,
      "the file could not be written; an earlier file is left as it was"},
-    // The task rule book's refusal; its number is fixed here so that the
-    // text stands before the calls that answer it.
-    {F::Context, -14, true,
+    {F::Context, TORSVIT_E_TASK, true,
      "the task breaks a rule of its fields; the refusal names the field and why"},
 };
-
-#ifdef TORSVIT_E_TASK
-static_assert(TORSVIT_E_TASK == -14);
-#endif
 
 }  // namespace
 
