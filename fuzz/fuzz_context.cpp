@@ -75,7 +75,7 @@ void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
   // A record the rule book refuses is refused before anything is
   // computed, and only such a record; the classic state is left alone so
   // that both keep in step.
-  const bool refused = task::CheckRecord(in, task::kDesign, true).has_value();
+  const bool refused = task::CheckRecord(in, task::kDesign).has_value();
   FUZZ_CHECK((n == TORSVIT_E_TASK) == refused);
   const uint8_t code =
       refused ? TORSVIT_PROJEKT_NONE : EntryProjekt(classic, sizeof in, in, expected);
@@ -102,7 +102,7 @@ void OneRow(torsvit_context* ctx, TLibState& classic, const TInputRec& in, int m
   const TSpringRec before = row;
   const int got = mode < 0 ? torsvit_verify(ctx, &in, &row) : torsvit_user(ctx, &in, mode, &row);
   const uint32_t calc = mode < 0 ? task::kVerify : task::CalcOf(task::TCommand::User, mode);
-  if (calc != 0 && task::CheckRecord(in, calc, true)) {
+  if (calc != 0 && task::CheckRecord(in, calc)) {
     FUZZ_CHECK(got == TORSVIT_E_TASK && SameBytes(row, before));
     return;
   }
