@@ -510,11 +510,21 @@ _SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
 class _Native:
     def __init__(self, path: str) -> None:
         try:
+            # The calculations and the tables' loading through CDLL, which
+            # lets other threads run Python meanwhile; the accessors that
+            # take a microsecond through PyDLL (the same loaded library),
+            # which keeps the interpreter's lock: handing that lock to
+            # another thread and waiting to get it back costs far more
+            # than such a call, and with several threads at work each of
+            # those hand-overs made every thread wait on the others.
             lib = ctypes.CDLL(path)
+            quick = ctypes.PyDLL(path)
         except OSError as e:
             raise TorsvitError(f"cannot load {path}: {e}") from None
         self.path = path
         p, i, s = ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p
+        slow = {"torsvit_context_new", "torsvit_context_free", "torsvit_design",
+                "torsvit_verify", "torsvit_user", "torsvit_save", "torsvit_standard"}
         for name, res, args in (
                 ("torsvit_version", s, []), ("torsvit_message", s, [i]),
                 ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
@@ -528,17 +538,18 @@ class _Native:
                                          ctypes.POINTER(_StandardResult)]),
                 ("torsvit_standard_point_at", ctypes.POINTER(_StandardPoint), [p, i]),
                 ("torsvit_standard_check_at", ctypes.POINTER(_StandardCheck), [p, i])):
-            fn = getattr(lib, name)
+            fn = getattr(lib if name in slow else quick, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
-        _task.bind(lib, self)
+        # The task draft's calls check a value or copy a record: quick.
+        _task.bind(quick, self)
         # The tests of a verification or user calculation, where the
         # library reports them.
         self.has_tests = hasattr(lib, "torsvit_test_count")
         if self.has_tests:
             for name, res, args in (("torsvit_test_count", i, [p]),
                                     ("torsvit_test_at", i, [p, i, ctypes.POINTER(_Test)])):
-                fn = getattr(lib, name)
+                fn = getattr(quick, name)
                 fn.restype, fn.argtypes = res, args
                 setattr(self, name[len("torsvit_"):], fn)
         self._texts: Dict[int, str] = {}

@@ -11,6 +11,7 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import json
+import numbers
 import operator
 from struct import error as struct_error
 from typing import Any, Dict, List, Mapping, Optional, Tuple
@@ -28,6 +29,18 @@ _STRENGTH = {0: None, 1: "rules", 2: "own"}
 _TYPE_REASONS = frozenset((1, 2, 7, 11))
 _NOT_READ = 19
 _INT64 = (-2**63, 2**63 - 1)
+
+# The library's unit texts as pint spells them; a field with no unit, or
+# counted in coils or cycles, takes a pure number.
+_PINT_UNITS = {"mm": "mm", "N": "N", "N·mm": "N * mm", "°": "degree",
+               "N/mm²": "N / mm ** 2", "kg/m³": "kg / m ** 3"}
+
+
+def _whole_float(value: float) -> Optional[int]:
+    """A float that is a whole number (3.0) as that int, else None."""
+    if value.is_integer() and _INT64[0] <= value <= _INT64[1]:
+        return int(value)
+    return None
 
 
 class _Message(ctypes.Structure):
@@ -222,7 +235,14 @@ class Book:
             return n.task_set_number(draft, name.encode("utf-8", "surrogatepass"), 0.0)
         key, kind = known
         t = type(value)
+        if t is not float and t is not int and t is not str and t is not bool:
+            value = self.plain(name, value)
+            t = type(value)
         if t is float:
+            if kind == WHOLE or kind == FLAG:
+                whole = _whole_float(value)
+                if whole is not None:
+                    return n.task_set_whole(draft, key, whole)
             return n.task_set_number(draft, key, value)
         if t is int:
             if _INT64[0] <= value <= _INT64[1]:
@@ -232,19 +252,41 @@ class Book:
             return n.task_set_text(draft, key, value.encode("utf-8", "surrogatepass"))
         if t is bool and kind == FLAG:
             return n.task_set_whole(draft, key, int(value))
-        if not isinstance(value, (str, bool, bytes)) and value is not None:
-            # Numbers of other types (numpy, Decimal, Fraction) as a whole
-            # number when they are one, else as a double.
-            try:
-                return n.task_set_whole(draft, key, operator.index(value))
-            except (TypeError, OverflowError):
-                pass
-            try:
-                return n.task_set_number(draft, key, float(value))
-            except (TypeError, ValueError, OverflowError):
-                pass
         raise _refused(_WRONG_KIND[kind].format(name=name, shown=_shown(value)), name,
                        _WRONG_REASON[kind])
+
+    def plain(self, name: str, value: Any) -> Any:
+        """A value of another type as Python's own: a pint quantity as its
+        magnitude in the field's unit (the library's field table names
+        it), a numpy or other integral number as an int, a numpy truth
+        value as a bool, any other real number (numpy's, Decimal,
+        Fraction) as a float, a subclass of str as a str. Anything else
+        is returned as it is, for the refusal of its kind."""
+        if hasattr(value, "m_as") and hasattr(value, "units"):
+            field = self.by_name.get(name)
+            unit = field.unit if field is not None else ""
+            try:
+                magnitude = value.m_as(_PINT_UNITS.get(unit, "dimensionless"))
+            except Exception as e:  # pint's DimensionalityError, an unknown unit
+                raise TaskTypeError(f"{name}: a quantity in {value.units} is not in "
+                                    f"{unit or 'a pure number'} ({e})", name,
+                                    _WRONG_REASON[NUMBER]) from None
+            return self.plain(name, magnitude) if type(magnitude) not in (int, float) \
+                else magnitude
+        if isinstance(value, (bool, bytes)) or value is None:
+            return value
+        if isinstance(value, str):
+            return str(value)
+        dtype = getattr(value, "dtype", None)
+        if dtype is not None and getattr(dtype, "kind", "") == "b":
+            return bool(value)
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+        if isinstance(value, numbers.Real):
+            return float(value)
+        return value
 
     def fill(self, command: str, mode: int, task: Mapping[str, Any],
              record: Any) -> Tuple[List[str], List[str]]:
@@ -295,6 +337,13 @@ class Book:
                 return None
             t = type(value)
             kind = at[1]
+            if t is float and kind != "d" and kind != "s":
+                # 1.0 for a whole number or a 0/1 field, as a frame's row
+                # holds it; the draft takes it so too.
+                whole = _whole_float(value)
+                if whole is None:
+                    return None
+                value, t = whole, int
             if kind == "d":
                 if t is not float and t is not int:
                     return None
@@ -337,6 +386,9 @@ class Book:
     def _set_key(self, draft: int, name: str, value: Any) -> int:
         n, key = self.n, name.encode()
         t = type(value)
+        if t is not float and t is not int:
+            value = self.plain(name, value)
+            t = type(value)
         if t is float or (t is not bool and isinstance(value, float)):
             return n.task_set_number(draft, key, float(value))
         if t is int or (t is not bool and isinstance(value, int)):
