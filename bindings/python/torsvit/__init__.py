@@ -45,7 +45,7 @@ __all__ = [
     "TorsvitError", "design", "verify", "user", "save", "standard", "StandardResult",
     "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
-    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests",
+    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests", "run_many", "Run", "Runs",
 ]
 
 # Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
@@ -805,8 +805,11 @@ def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: f
               BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
-    lib._n.book().check_keys({"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor,
-                              "BodySpace": BodySpace, "Rm": Rm})
+    book = lib._n.book()
+    keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
+    book.check_keys(keys)
+    # numpy's numbers, pint's quantities (in the key's unit) as floats.
+    Leg1, Leg2, Arbor, BodySpace, Rm = (book.plain(k, v) for k, v in keys.items())
     if Winding not in _WINDINGS:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),
@@ -951,3 +954,5 @@ verify.__doc__ = Library.verify.__doc__
 user.__doc__ = Library.user.__doc__
 save.__doc__ = Library.save.__doc__
 standard.__doc__ = Library.standard.__doc__
+
+from ._many import Run, Runs, run_many  # noqa: E402  (it needs the names above)
