@@ -27,12 +27,14 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import inspect
 import json
 import os
 import struct
 import sys
 import threading
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import (TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence, SupportsFloat,
+                    SupportsIndex, Tuple, Union, cast, overload)
 
 from . import _records as _r
 from . import _task
@@ -52,6 +54,18 @@ __all__ = [
 for _public in (Field, TaskError, TaskTypeError, TaskValueError):
     _public.__module__ = __name__
 DESIGN_ROWS = _r.DESIGN_ROWS
+
+#: A figure of a task: a float or int, a numpy number, a Decimal or
+#: Fraction, a pint quantity (taken in the field's unit).
+Number = SupportsFloat
+#: A whole-number field: an int, a numpy integer, or a float such as 3.0.
+Whole = Union[SupportsIndex, SupportsFloat]
+#: A 0/1 field: a bool, or a whole number 0 or 1.
+Flag = Union[bool, SupportsIndex, SupportsFloat]
+#: A file name.
+PathType = Union[str, "os.PathLike[str]"]
+#: What the library reports of one test: id, passed, value, limit, name, text.
+_RawTest = Tuple[int, int, float, float, bytes, bytes]
 USER_MODES = dict(_task.MODES)
 
 
@@ -111,13 +125,19 @@ class LibraryTests(Sequence[LibraryTest]):
 
     __slots__ = ("_raw",)
 
-    def __init__(self, raw: Sequence[tuple] = ()) -> None:
+    def __init__(self, raw: Sequence[_RawTest] = ()) -> None:
         self._raw = raw
 
     def __len__(self) -> int:
         return len(self._raw)
 
-    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+    @overload
+    def __getitem__(self, index: int) -> LibraryTest: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> List[LibraryTest]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[LibraryTest, List[LibraryTest]]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self._raw)))]
         i, passed, value, limit, name, text = self._raw[index]
@@ -264,7 +284,13 @@ class Candidates(Sequence[Spring]):
     def __len__(self) -> int:
         return len(self._made)
 
-    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+    @overload
+    def __getitem__(self, index: int) -> Spring: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> List[Spring]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[Spring, List[Spring]]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self._made)))]
         spring = self._made[index]
@@ -508,6 +534,27 @@ _SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
 
 
 class _Native:
+    # The native calls, bound in __init__ (ctypes functions).
+    version: Any
+    message: Any
+    context_new: Any
+    context_free: Any
+    context_tables: Any
+    design: Any
+    verify: Any
+    user: Any
+    save: Any
+    warning_count: Any
+    warning_text: Any
+    warning_english: Any
+    warning_cp1251: Any
+    standard: Any
+    standard_point_at: Any
+    standard_check_at: Any
+    test_count: Any
+    test_at: Any
+    context_refusal: Any
+
     def __init__(self, path: str) -> None:
         try:
             # The calculations and the tables' loading through CDLL, which
@@ -586,7 +633,7 @@ def _load() -> _Native:
 def library_version() -> str:
     """The version of the loaded native library ("1.0.0"); it is the
     package's ``__version__`` for a package built with it."""
-    return _load().version().decode()
+    return str(_load().version().decode())
 
 
 def fields() -> List[Field]:
@@ -608,7 +655,7 @@ def _mode_number(mode: Union[int, str]) -> int:
     return int(mode)
 
 
-def _path_bytes(path: Union[str, os.PathLike]) -> bytes:
+def _path_bytes(path: PathType) -> bytes:
     """A path as the library takes it. ctypes ends a path at a NUL byte,
     so a path that holds one would name another file: refused, as open()
     refuses it."""
@@ -625,7 +672,7 @@ class Library:
     Library from several threads take turns. Raises TorsvitError when the
     folder does not exist. ``close()`` (or ``with``) frees it early."""
 
-    def __init__(self, tables: Optional[Union[str, os.PathLike]] = None) -> None:
+    def __init__(self, tables: Optional[PathType] = None) -> None:
         folder = None if tables is None else _path_bytes(tables)
         self._n = _load()
         self._lock = threading.Lock()
@@ -633,7 +680,7 @@ class Library:
         code = self._n.context_new(folder, ctypes.byref(handle))
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
-                               f"{self._n.message(code).decode()}", code)
+                               f"{self._n.message(code).decode()}", int(code))
         self._ctx: Optional[int] = handle.value
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
@@ -705,8 +752,51 @@ class Library:
                         n.warning_english(self._ctx, i).decode("utf-8"),
                         n.warning_cp1251(self._ctx, i)) for i in range(count)]
 
-    def design(self, **task: Any) -> DesignResult:
-        return self._design(task)
+    if TYPE_CHECKING:
+        # The calls' keywords for a type checker and an editor: every field
+        # of the input record, typed by its kind (a test holds them to the
+        # library's field table); at run time the task is taken whole.
+        def design(self, *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> DesignResult: ...
+
+        def verify(self, *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> Result: ...
+
+        def user(self, mode: Union[int, str], *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> Result: ...
+    else:
+        def design(self, **task):
+            return self._design(task)
+
+        def verify(self, **task):
+            return self._verify(task)
+
+        def user(self, mode, **task):
+            return self._user(mode, task)
 
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
@@ -714,12 +804,10 @@ class Library:
             code = self._n.design(self._handle(), self._input, self._rows)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
-            rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
+            rows = Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE]) if code > 0
+                              else b"")
             message = self._n.text_of(code) if code else "the design search kept no candidate"
             return DesignResult(min(code, 0), message, rows, self._warnings(), unread)
-
-    def verify(self, **task: Any) -> Result:
-        return self._verify(task)
 
     def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
@@ -728,9 +816,6 @@ class Library:
             if code == _TASK_REFUSED:
                 self._refused("verify", 0, task, quick)
             return self._one(code, unread)
-
-    def user(self, mode: Union[int, str], **task: Any) -> Result:
-        return self._user(mode, task)
 
     def _user(self, mode: Union[int, str], task: Dict[str, Any]) -> Result:
         number = _mode_number(mode)
@@ -750,7 +835,7 @@ class Library:
         n = self._n
         if not n.has_tests:
             return LibraryTests()
-        raw = []
+        raw: List[_RawTest] = []
         t = self._test
         at, ctx, ref = n.test_at, self._ctx, self._test_ref
         for i in range(n.test_count(ctx)):
@@ -759,7 +844,7 @@ class Library:
             raw.append((t.Id, t.Passed, t.Value, t.Limit, t.Name, t.Text))
         return LibraryTests(raw)
 
-    def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
+    def save(self, spring: Spring, path: PathType) -> None:
         """Writes ``spring`` as the library's 43-line parameter file
         (Windows-1251, CR LF) to ``path``: the whole file or, on failure, the
         earlier file left as it was. Raises TorsvitError when it cannot be
@@ -773,8 +858,8 @@ class Library:
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}", code)
 
-    def standard(self, spring: Spring, *, Leg1: float = 0.0, Leg2: float = 0.0,
-                 Arbor: float = 0.0, BodySpace: float = 0.0, Rm: float = 0.0,
+    def standard(self, spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0,
+                 Arbor: Number = 0.0, BodySpace: Number = 0.0, Rm: Number = 0.0,
                  ShotPeened: bool = False, Winding: Optional[str] = None,
                  limit_given: bool = False) -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
@@ -801,8 +886,8 @@ class Library:
                          limit_given)
 
 
-def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: float,
-              BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
+def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
+              BodySpace: Number, Rm: Number, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
     book = lib._n.book()
@@ -929,24 +1014,93 @@ def default_library() -> Library:
         return _default
 
 
-def design(**task: Any) -> DesignResult:
-    return default_library()._design(task)
+if TYPE_CHECKING:
+    def design(*,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> DesignResult: ...
+
+    def verify(*,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> Result: ...
+
+    def user(mode: Union[int, str], *,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> Result: ...
+else:
+    def design(**task):
+        return default_library()._design(task)
+
+    def verify(**task):
+        return default_library()._verify(task)
+
+    def user(mode, **task):
+        return default_library()._user(mode, task)
 
 
-def verify(**task: Any) -> Result:
-    return default_library()._verify(task)
-
-
-def user(mode: Union[int, str], **task: Any) -> Result:
-    return default_library()._user(mode, task)
-
-
-def save(spring: Spring, path: Union[str, os.PathLike]) -> None:
+def save(spring: Spring, path: PathType) -> None:
     default_library().save(spring, path)
 
 
-def standard(spring: Spring, **extras: Any) -> StandardResult:
-    return default_library().standard(spring, **extras)
+def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: Number = 0.0,
+             BodySpace: Number = 0.0, Rm: Number = 0.0, ShotPeened: bool = False,
+             Winding: Optional[str] = None, limit_given: bool = False) -> StandardResult:
+    return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
+                                      BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
+                                      Winding=Winding, limit_given=limit_given)
+
+
+class _NotGivenType:
+    # The default of a task's field in a signature: not given (0).
+    def __repr__(self) -> str:
+        return "..."
+
+
+_NOT_GIVEN = _NotGivenType()
+
+
+def _signatures() -> None:
+    """The calls' keywords at run time (help(), an interactive shell's
+    hints): the fields of the input record, typed by their kind, as the
+    library lists them; the same the type checker sees above."""
+    try:
+        fields_ = [f for f in _load().book().fields if f.record]
+    except (TorsvitError, RuntimeError, AttributeError):
+        return
+    kinds = {"number": "Number", "whole": "Whole", "flag": "Flag", "text": "str"}
+    keywords = [inspect.Parameter(f.name, inspect.Parameter.KEYWORD_ONLY, default=_NOT_GIVEN,
+                                  annotation=kinds[f.kind]) for f in fields_]
+    me = inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)
+    mode = inspect.Parameter("mode", inspect.Parameter.POSITIONAL_OR_KEYWORD,
+                             annotation="Union[int, str]")
+    calls: List[Tuple[Any, List[inspect.Parameter], str]] = [
+        (Library.design, [me], "DesignResult"),
+        (Library.verify, [me], "Result"),
+        (Library.user, [me, mode], "Result"),
+        (design, [], "DesignResult"), (verify, [], "Result"),
+        (user, [mode], "Result")]
+    for fn, first, returns in calls:
+        fn.__signature__ = inspect.Signature(first + keywords, return_annotation=returns)
 
 
 design.__doc__ = Library.design.__doc__
@@ -954,5 +1108,6 @@ verify.__doc__ = Library.verify.__doc__
 user.__doc__ = Library.user.__doc__
 save.__doc__ = Library.save.__doc__
 standard.__doc__ = Library.standard.__doc__
+_signatures()
 
 from ._many import Run, Runs, run_many  # noqa: E402  (it needs the names above)

@@ -5,6 +5,7 @@ answers in the tasks' order."""
 
 from __future__ import annotations
 
+import importlib
 import itertools
 import math
 import os
@@ -108,7 +109,7 @@ class Runs(Sequence[Run]):
     def to_pandas(self) -> Any:
         """:meth:`records` as a pandas DataFrame (pandas must be installed)."""
         try:
-            import pandas
+            pandas = importlib.import_module("pandas")
         except ImportError:
             raise ImportError("to_pandas() needs pandas (Debian: python3-pandas)") from None
         return pandas.DataFrame.from_records(self.records())

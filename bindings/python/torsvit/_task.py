@@ -14,7 +14,7 @@ import json
 import numbers
 import operator
 from struct import error as struct_error
-from typing import Any, Dict, List, Mapping, Optional, Tuple
+from typing import Any, Dict, FrozenSet, List, Mapping, Optional, Tuple, cast
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -220,7 +220,7 @@ class Book:
         self._zero = tuple(_records.record_string("") if k == "s" else (0.0 if k == "d" else 0)
                            for _, k, _ in _records.INPUT_FIELDS)
         self._slot = {name: (i, kind) for i, (name, kind, _) in enumerate(_records.INPUT_FIELDS)}
-        self._unread: Dict[Tuple[str, int, frozenset], List[str]] = {}
+        self._unread: Dict[Tuple[str, int, FrozenSet[str]], List[str]] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -232,7 +232,7 @@ class Book:
                                     f"field of the input record; give it to standard()", name, 1)
             # The library's own refusal of a name it has no field of, with
             # its "did you mean".
-            return n.task_set_number(draft, name.encode("utf-8", "surrogatepass"), 0.0)
+            return int(n.task_set_number(draft, name.encode("utf-8", "surrogatepass"), 0.0))
         key, kind = known
         t = type(value)
         if t is not float and t is not int and t is not str and t is not bool:
@@ -242,16 +242,16 @@ class Book:
             if kind == WHOLE or kind == FLAG:
                 whole = _whole_float(value)
                 if whole is not None:
-                    return n.task_set_whole(draft, key, whole)
-            return n.task_set_number(draft, key, value)
+                    return int(n.task_set_whole(draft, key, whole))
+            return int(n.task_set_number(draft, key, value))
         if t is int:
             if _INT64[0] <= value <= _INT64[1]:
-                return n.task_set_whole(draft, key, value)
-            return n.task_set_number(draft, key, float(value))
+                return int(n.task_set_whole(draft, key, value))
+            return int(n.task_set_number(draft, key, float(value)))
         if t is str and kind == TEXT:
-            return n.task_set_text(draft, key, value.encode("utf-8", "surrogatepass"))
+            return int(n.task_set_text(draft, key, value.encode("utf-8", "surrogatepass")))
         if t is bool and kind == FLAG:
-            return n.task_set_whole(draft, key, int(value))
+            return int(n.task_set_whole(draft, key, int(value)))
         raise _refused(_WRONG_KIND[kind].format(name=name, shown=_shown(value)), name,
                        _WRONG_REASON[kind])
 
@@ -301,7 +301,7 @@ class Book:
         d = draft.value
         try:
             for name, value in task.items():
-                if self._set(d, name, value) != 0:
+                if self._set(cast(int, d), name, value) != 0:
                     raise refusal_of(n.task_refusal, d)
             if n.task_finish(d, record) != 0:
                 raise refusal_of(n.task_refusal, d)
@@ -378,7 +378,7 @@ class Book:
             raise MemoryError("the library could not make a task draft")
         try:
             for name, value in values.items():
-                if self._set_key(draft.value, name, value) != 0:
+                if self._set_key(cast(int, draft.value), name, value) != 0:
                     raise refusal_of(n.task_refusal, draft.value)
         finally:
             n.task_free(draft.value)
@@ -390,11 +390,11 @@ class Book:
             value = self.plain(name, value)
             t = type(value)
         if t is float or (t is not bool and isinstance(value, float)):
-            return n.task_set_number(draft, key, float(value))
+            return int(n.task_set_number(draft, key, float(value)))
         if t is int or (t is not bool and isinstance(value, int)):
             if _INT64[0] <= value <= _INT64[1]:
-                return n.task_set_whole(draft, key, value)
-            return n.task_set_number(draft, key, float(value))
+                return int(n.task_set_whole(draft, key, value))
+            return int(n.task_set_number(draft, key, float(value)))
         raise _refused(_WRONG_KIND[NUMBER].format(name=name, shown=_shown(value)), name,
                        _WRONG_REASON[NUMBER])
 
@@ -406,16 +406,16 @@ class Book:
         if n.task_new(b"verify", 0, ctypes.byref(draft)) != 0:
             raise MemoryError("the library could not make a task draft")
         try:
-            if self._set(draft.value, name, value) != 0:
+            if self._set(cast(int, draft.value), name, value) != 0:
                 raise refusal_of(n.task_refusal, draft.value)
         finally:
             n.task_free(draft.value)
-        return value
+        return str(value)
 
     def required(self, calc: str, own_strength: bool) -> Tuple[str, ...]:
         """The inputs calculation calc needs, in the order they are checked,
         the strength inputs last."""
-        out = []
+        out: List[str] = []
         while True:
             i = self.n.required_input(CALCS[calc], 1 if own_strength else 0, len(out))
             if i < 0:
