@@ -67,17 +67,32 @@ def test_pint_quantities_are_taken_in_the_fields_unit():
 
 
 def test_many_tasks_come_back_in_order_with_refusals_in_place():
-    tasks = [dict(OWN, D1=15 + i % 10) for i in range(300)]
+    tasks = [dict(OWN, D1=15 + i % 10) for i in range(1300)]
+    tasks[3] = dict(OWN, AngleN=2000)                  # no candidate kept
+    tasks[4] = dict(OWN, rGhd=0)                       # no allowable stress
+    tasks[5] = dict(OWN, D1=-1)                        # refused by the rules
+    tasks[6] = dict(OWN, ScrolBarNs=3.0, Mat_Spring="51ХФА")  # by the draft
     tasks[7] = dict(OWN, ScrolBarNs=2.5)
     tasks[8] = dict(VERIFY, command="verify")
     tasks[9] = dict(D1=20, Dpr1=2, N_Spire=10, Clearance=0.5, E=200000, M1=200, M2=500,
                     rGhd=1000, Ro=7850, UseInpTau=1, InpTau=1600, command="user", mode="wire")
     one = torsvit.run_many(tasks, jobs=1)
     four = torsvit.run_many(iter(tasks), jobs=4)
-    assert len(one) == len(four) == 300
+    assert len(one) == len(four) == 1300
     for i, (a, b) in enumerate(zip(one, four)):
         assert a.task == b.task == i
         assert a.to_dict() == b.to_dict()
+    # Each answer is the one its own call gives.
+    for run, task in zip(one, tasks):
+        fields = {k: v for k, v in task.items() if k not in ("command", "mode")}
+        command = task.get("command", "design")
+        try:
+            alone = (torsvit.user(task["mode"], **fields) if command == "user"
+                     else getattr(torsvit, command)(**fields))
+        except torsvit.TaskError as e:
+            assert (run.result, str(run.error)) == (None, str(e))
+        else:
+            assert run.error is None and run.result.to_dict() == alone.to_dict()
     assert [r.command for r in one[7:10]] == ["design", "verify", "user"]
     assert one[7].result is None and one[7].error.field == "ScrolBarNs" and not one[7].ok
     assert one[8].result == torsvit.verify(**VERIFY) and one[8].ok

@@ -443,6 +443,14 @@ class _Test(ctypes.Structure):
 
 
 _TEST_SIZE = ctypes.sizeof(_Test)
+
+
+class _Many(ctypes.Structure):
+    _fields_ = [("Size", ctypes.c_int32), ("Command", ctypes.c_int32), ("Mode", ctypes.c_int32),
+                ("Jobs", ctypes.c_int32), ("Count", ctypes.c_int32),
+                ("RowCapacity", ctypes.c_int32), ("Inputs", ctypes.c_void_p),
+                ("Rows", ctypes.c_void_p), ("Codes", ctypes.POINTER(ctypes.c_int32)),
+                ("Warnings", ctypes.POINTER(ctypes.c_int32))]
 _VERDICTS = ("pass", "fail", "not checked")
 _STATUSES = ("pass", "fail", "warning", "not checked")
 _WINDINGS = {None: 0, "left": 1, "right": 2}
@@ -554,6 +562,7 @@ class _Native:
     test_count: Any
     test_at: Any
     context_refusal: Any
+    run_many: Any
 
     def __init__(self, path: str) -> None:
         try:
@@ -599,6 +608,13 @@ class _Native:
                 fn = getattr(quick, name)
                 fn.restype, fn.argtypes = res, args
                 setattr(self, name[len("torsvit_"):], fn)
+        # Many records in one call on the library's threads, where the
+        # library has it.
+        self.has_many = hasattr(lib, "torsvit_run_many")
+        if self.has_many:
+            self.run_many = lib.torsvit_run_many
+            self.run_many.restype = i
+            self.run_many.argtypes = [p, ctypes.POINTER(_Many)]
         self._texts: Dict[int, str] = {}
         self._book: Optional[_task.Book] = None
 

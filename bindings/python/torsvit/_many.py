@@ -5,6 +5,7 @@ answers in the tasks' order."""
 
 from __future__ import annotations
 
+import ctypes
 import importlib
 import itertools
 import math
@@ -169,6 +170,143 @@ def _one(lib: "Library", command: str, mode: Union[int, str, None],
         return str(command), None, e
 
 
+_MANY_COMMANDS = {"design": 0, "verify": 1, "user": 2}
+# The records handed to the library in one call: enough that handing them
+# over costs little beside their calculations; the next piece is packed
+# while the library calculates this one.
+_PIECE = 512
+
+
+def _command_of(task: Mapping[str, Any], command: str,
+                mode: Union[int, str, None]) -> Tuple[str, Union[int, str, None]]:
+    return task.get("command", command), task.get("mode", mode)
+
+
+def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
+                listed: Sequence[Mapping[str, Any]], labels: Sequence[Hashable],
+                todo: List[int], jobs: int, out: List[Optional[Run]]) -> None:
+    """The tasks todo (of one command and mode) in pieces, each piece by one
+    call of the library on its threads; a piece is packed while the
+    library calculates the one before. A task whose record the library
+    refused, or whose calculation gave table warnings, is calculated
+    again alone, so that its refusal and warnings come in the library's
+    words as a single call gives them: the answers are a single call's."""
+    from . import (Candidates, DesignResult, Result, _Many, _mode_number, _records as _r,
+                   _spring, _TASK_REFUSED)
+    n = lib._n
+    book = n.book()
+    number = _mode_number(mode) if command == "user" and mode is not None else 0
+    capacity = _r.DESIGN_ROWS if command == "design" else 1
+    width = capacity * _r.SPRING_REC_SIZE
+    again: List[int] = []
+
+    size = _r.SPRING_REC_SIZE
+    piece_size = min(_PIECE, len(todo))
+    # Two sets of buffers, made once: the library calculates in one while
+    # the next piece is packed into the other and the one before is read.
+    sets = [(ctypes.create_string_buffer(_r.INPUT_REC_SIZE * piece_size),
+             ctypes.create_string_buffer(width * piece_size), (ctypes.c_int32 * piece_size)(),
+             (ctypes.c_int32 * piece_size)()) for _ in range(2)]
+
+    def pack(piece: List[int], inputs: Any) -> Tuple[List[int], List[List[str]]]:
+        kept: List[int] = []
+        unread: List[List[str]] = []
+        for i in piece:
+            fields = listed[i]
+            if "command" in fields or "mode" in fields:
+                fields = {k: v for k, v in fields.items() if k != "command" and k != "mode"}
+            at = len(kept) * _r.INPUT_REC_SIZE
+            try:
+                warned = book.fill_quickly(command, number, fields, inputs, at)
+                if warned is None:
+                    warned = book.fill_by_draft(command, number, fields, lib._input)
+                    ctypes.memmove(ctypes.addressof(inputs) + at, lib._input, _r.INPUT_REC_SIZE)
+            except TaskError as e:
+                out[i] = Run(labels[i], command, None, e)
+                continue
+            kept.append(i)
+            unread.append(warned)
+        return kept, unread
+
+    def calculate(count: int, buffers: Tuple[Any, Any, Any, Any], codes_out: List[int]) -> None:
+        inputs, rows, codes, warnings = buffers
+        many = _Many(ctypes.sizeof(_Many), _MANY_COMMANDS[command], number, jobs, count,
+                     capacity, ctypes.addressof(inputs), ctypes.addressof(rows), codes,
+                     warnings)
+        codes_out.append(n.run_many(lib._ctx, ctypes.byref(many)))
+
+    success = n.text_of(1)
+    none_kept = "the design search kept no candidate"
+    design = command == "design"
+    new = object.__new__
+
+    def unpack(kept: List[int], unread: List[List[str]], buffers: Tuple[Any, Any, Any, Any]) -> None:
+        _, rows, codes, warnings = buffers
+        # The codes and counts as lists and the rows through a view: one
+        # conversion a piece, not a ctypes read a record.
+        all_codes = memoryview(codes).cast("B").cast("i").tolist()
+        all_warnings = memoryview(warnings).cast("B").cast("i").tolist()
+        view = memoryview(rows).cast("B")
+        for j, i in enumerate(kept):
+            code = all_codes[j]
+            if code == _TASK_REFUSED or all_warnings[j] > 0:
+                again.append(i)
+                continue
+            result: Union[DesignResult, Result]
+            if design:
+                # Made as _spring makes a Spring: the fields set straight,
+                # which costs less than the generated __init__.
+                result = new(DesignResult)
+                if code > 0:
+                    at = j * width
+                    found = Candidates(bytes(view[at:at + code * size]))
+                    result.__dict__ = {"code": 0, "message": success, "candidates": found,
+                                       "warnings": [], "task_warnings": unread[j]}
+                else:
+                    result.__dict__ = {"code": code,
+                                       "message": n.text_of(code) if code else none_kept,
+                                       "candidates": Candidates(b""), "warnings": [],
+                                       "task_warnings": unread[j]}
+            else:
+                result = Result(code, n.text_of(code),
+                                _spring(rows, j) if code == 0 else None, [], unread[j])
+            out[i] = Run(labels[i], command, result, None)
+
+    pieces = [todo[k:k + piece_size] for k in range(0, len(todo), piece_size)]
+    with lib._lock:
+        lib._handle()
+        ready = pack(pieces[0], sets[0][0])
+        behind: Optional[Tuple[List[int], List[List[str]], Tuple[Any, Any, Any, Any]]] = None
+        for k in range(len(pieces)):
+            kept, unread = ready
+            buffers = sets[k % 2]
+            answer: List[int] = []
+            # The library calculates this piece on a thread that waits for
+            # it without the interpreter's lock, while this one packs the
+            # next piece and reads the one before.
+            worker = threading.Thread(target=calculate, args=(len(kept), buffers, answer))
+            worker.start()
+            try:
+                if k + 1 < len(pieces):
+                    ready = pack(pieces[k + 1], sets[(k + 1) % 2][0])
+                if behind is not None:
+                    unpack(*behind)
+                    behind = None
+            finally:
+                worker.join()
+            if behind is not None:
+                unpack(*behind)
+            if answer[0] != 0:
+                from . import TorsvitError
+                raise TorsvitError(n.text_of(answer[0]), answer[0])
+            behind = (kept, unread, buffers)
+        if behind is not None:
+            unpack(*behind)
+    for i in again:
+        done_one = _one(lib, command, mode, listed[i])
+        out[i] = Run(labels[i], done_one[0], done_one[1], done_one[2])
+
+
 # Libraries of finished runs, by tables folder, for the next: making one
 # reads the tables.
 _spare: Dict[Optional[str], List["Library"]] = {}
@@ -188,14 +326,56 @@ def _give_back(tables: Optional[str], libs: Iterable["Library"]) -> None:
         _spare.setdefault(tables, []).extend(libs)
 
 
+def _by_the_library(listed: Sequence[Mapping[str, Any]], labels: Sequence[Hashable],
+                    command: str, mode: Union[int, str, None], jobs: int,
+                    folder: Optional[str], out: List[Optional[Run]]) -> bool:
+    """run_many by the library's own threads, where it has them: the tasks
+    grouped by command and mode, each group in pieces of one call. False
+    when it must go by threads of Python's (a library without the call,
+    or one that reports each verification's tests, which the call does
+    not keep)."""
+    lib = _take(folder, 1)[0]
+    try:
+        n = lib._n
+        if not n.has_many:
+            return False
+        groups: Dict[Tuple[str, Union[int, str, None]], List[int]] = {}
+        for i, task in enumerate(listed):
+            key = _command_of(task, command, mode)
+            if key[0] != "design" and n.has_tests:
+                return False
+            groups.setdefault(key, []).append(i)
+        for (which, how), todo in groups.items():
+            if which not in _MANY_COMMANDS or (which == "user" and how is None):
+                for i in todo:  # refused by _one in the words of a single call
+                    done = _one(lib, command, mode, listed[i])
+                    out[i] = Run(labels[i], done[0], done[1], done[2])
+                continue
+            try:
+                _by_library(lib, which, how, listed, labels, todo, jobs, out)
+            except TaskError as e:  # a mode no user calculation has
+                for i in todo:
+                    out[i] = Run(labels[i], which, None, e)
+        return True
+    finally:
+        _give_back(folder, [lib])
+
+
 def run_many(tasks: Any, command: str = "design", mode: Union[int, str, None] = None, *,
              jobs: Optional[int] = None,
              tables: Union[str, "os.PathLike[str]", None] = None) -> Runs:
     """Runs many tasks on ``jobs`` threads (None: one a processor, at most 8
-    and no more than there are tasks), each thread with its own Library on
-    ``tables`` (None: the shipped tables), and returns a :class:`Runs`,
-    one :class:`Run` a task in the tasks' order; ``to_pandas()`` makes
-    it a frame.
+    and no more than there are tasks) on ``tables`` (None: the shipped
+    tables), and returns a :class:`Runs`, one :class:`Run` a task in the
+    tasks' order; ``to_pandas()`` makes it a frame. Each answer is the one
+    its own call (design, verify, user) gives.
+
+    The tasks go to the native library's own threads in pieces of one
+    call each (torsvit_run_many), a piece packed while the library
+    calculates the one before: Python's threads, which hand the
+    interpreter's lock over at every call, would not run side by side.
+    A native library without that call, or one that reports each
+    verification's tests, runs them on Python threads with a Library each.
 
     ``tasks`` is a list (any iterable) of mappings of fields, or a pandas
     DataFrame whose columns are fields (an empty cell: that field not
@@ -216,6 +396,8 @@ def run_many(tasks: Any, command: str = "design", mode: Union[int, str, None] = 
     out: List[Optional[Run]] = [None] * len(listed)
     if not listed:
         return Runs([])
+    if _by_the_library(listed, labels, command, mode, jobs, folder, out):
+        return Runs([r for r in out if r is not None])
     libs = _take(folder, jobs)
     # Tasks are handed out a few at a time from one counter (next() on it
     # is atomic under the interpreter's lock): a slow task holds up no

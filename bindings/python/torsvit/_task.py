@@ -314,7 +314,7 @@ class Book:
             n.task_free(d)
 
     def fill_quickly(self, command: str, mode: int, task: Mapping[str, Any],
-                     record: Any) -> Optional[List[str]]:
+                     record: Any, offset: int = 0) -> Optional[List[str]]:
         """The quick way to the record, for a task of plain values whose
         fields the library's draft has seen before: packed in one struct
         call, its warnings those the draft gave for the same fields (they
@@ -355,7 +355,7 @@ class Book:
                 return None
             values[at[0]] = value
         try:
-            self._struct.pack_into(record, 0, *values)
+            self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
         return list(warnings)  # the caller's own: the kept list stays as it is
