@@ -14,8 +14,9 @@ call over the repeats; the ratio is of the two medians.
 Then threads: 4000 designs of the worked example on one thread with one
 Library against four threads with a Library each (1000 designs each, all
 started together), through the package and through the bare call on the
-same records; and the same 4000 tasks through torsvit.run_many on one and
-four threads. Each figure is the median wall time in ms over the repeats;
+same records; the same 4000 tasks through torsvit.run_many on one and
+four threads; and the library's torsvit_run_many on the records made once
+(the scaling the machine gives at that moment). Each figure is the median wall time in ms over the repeats;
 "speed-up" is the one-thread median over the four-thread one.
 
     bench/python_speed.py [--repeats N] [--calls N] [--designs N]
@@ -88,6 +89,19 @@ def raw_design():
     return lambda lib=lib: native.design(ctx, record, rows)
 
 
+def library_many(lib, record, count):
+    inputs = ctypes.create_string_buffer(record.raw * count, len(record) * count)
+    rows = ctypes.create_string_buffer(len(lib._rows) * count)
+    codes = (ctypes.c_int32 * count)()
+
+    def run(threads):
+        many = torsvit._Many(ctypes.sizeof(torsvit._Many), 0, 0, threads, count,
+                             torsvit.DESIGN_ROWS, ctypes.addressof(inputs),
+                             ctypes.addressof(rows), codes, None)
+        return timed(lambda: lib._n.run_many(lib._ctx, ctypes.byref(many)))
+    return run
+
+
 def timed(fn):
     start = time.perf_counter_ns()
     fn()
@@ -148,6 +162,10 @@ def main():
     }
     if hasattr(torsvit, "run_many"):
         runs["run_many"] = lambda threads: timed(lambda: torsvit.run_many(tasks, jobs=threads))
+    if getattr(native, "has_many", False):
+        # The library's own threads on records made once: what the machine
+        # gives at this moment, beside which the package's figures stand.
+        runs["library"] = library_many(lib, design_input, n)
     print(f"\nmedian ms for {n} designs over {args.repeats} repeats")
     print(f"{'way':9} {'1 thread':>10} {'4 threads':>10} {'speed-up':>9}")
     for name, run in runs.items():
