@@ -228,12 +228,15 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
             unread.append(warned)
         return kept, unread
 
-    def calculate(count: int, buffers: Tuple[Any, Any, Any, Any], codes_out: List[int]) -> None:
+    def calculate(count: int, buffers: Tuple[Any, Any, Any, Any], codes_out: List[Any]) -> None:
         inputs, rows, codes, warnings = buffers
-        many = _Many(ctypes.sizeof(_Many), _MANY_COMMANDS[command], number, jobs, count,
-                     capacity, ctypes.addressof(inputs), ctypes.addressof(rows), codes,
-                     warnings)
-        codes_out.append(n.run_many(lib._ctx, ctypes.byref(many)))
+        try:
+            many = _Many(ctypes.sizeof(_Many), _MANY_COMMANDS[command], number, jobs, count,
+                         capacity, ctypes.addressof(inputs), ctypes.addressof(rows), codes,
+                         warnings)
+            codes_out.append(n.run_many(lib._ctx, ctypes.byref(many)))
+        except BaseException as e:  # raised in the caller's thread
+            codes_out.append(e)
 
     success = n.text_of(1)
     none_kept = "the design search kept no candidate"
@@ -280,7 +283,7 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
         for k in range(len(pieces)):
             kept, unread = ready
             buffers = sets[k % 2]
-            answer: List[int] = []
+            answer: List[Any] = []
             # The library calculates this piece on a thread that waits for
             # it without the interpreter's lock, while this one packs the
             # next piece and reads the one before.
@@ -296,6 +299,8 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
                 worker.join()
             if behind is not None:
                 unpack(*behind)
+            if isinstance(answer[0], BaseException):
+                raise answer[0]
             if answer[0] != 0:
                 from . import TorsvitError
                 raise TorsvitError(n.text_of(answer[0]), answer[0])
