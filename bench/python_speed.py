@@ -11,7 +11,15 @@ draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
 call over the repeats; the ratio is of the two medians.
 
-    bench/python_speed.py [--repeats N] [--calls N]
+Then threads: 4000 designs of the worked example on one thread with one
+Library against four threads with a Library each (1000 designs each, all
+started together), through the package and through the bare call on the
+same records; the same 4000 tasks through torsvit.run_many on one and
+four threads; and the library's torsvit_run_many on the records made once
+(the scaling the machine gives at that moment). Each figure is the median wall time in ms over the repeats;
+"speed-up" is the one-thread median over the four-thread one.
+
+    bench/python_speed.py [--repeats N] [--calls N] [--designs N]
 
 Run it with the interpreter that has the package installed (for example
 the virtual environment bindings/python/check_package.sh makes).
@@ -20,6 +28,7 @@ the virtual environment bindings/python/check_package.sh makes).
 import argparse
 import ctypes
 import statistics
+import threading
 import time
 
 import torsvit
@@ -44,10 +53,66 @@ def per_call(fn, calls, repeats):
     return statistics.median(times)
 
 
+def threaded(count, threads, make):
+    """Wall time in ms for count calls spread over threads, each thread
+    running make()'s function (made before the clock starts) count/threads
+    times."""
+    fns = [make() for _ in range(threads)]
+    start_line = threading.Barrier(threads + 1)
+
+    def work(fn):
+        start_line.wait()
+        for _ in range(count // threads):
+            fn()
+
+    pool = [threading.Thread(target=work, args=(fn,)) for fn in fns]
+    for t in pool:
+        t.start()
+    start_line.wait()
+    start = time.perf_counter_ns()
+    for t in pool:
+        t.join()
+    return (time.perf_counter_ns() - start) / 1e6
+
+
+def package_design():
+    lib = torsvit.Library()
+    lib.design(**DESIGN)
+    return lambda: lib.design(**DESIGN)
+
+
+def raw_design():
+    lib = torsvit.Library()
+    lib._fill("design", 0, DESIGN)
+    native, ctx, record, rows = lib._n, lib._ctx, lib._input, lib._rows
+    # lib kept by the function: its context lives as long as the function.
+    return lambda lib=lib: native.design(ctx, record, rows)
+
+
+def library_many(lib, record, count):
+    inputs = ctypes.create_string_buffer(record.raw * count, len(record) * count)
+    rows = ctypes.create_string_buffer(len(lib._rows) * count)
+    codes = (ctypes.c_int32 * count)()
+
+    def run(threads):
+        many = torsvit._Many(ctypes.sizeof(torsvit._Many), 0, 0, threads, count,
+                             torsvit.DESIGN_ROWS, ctypes.addressof(inputs),
+                             ctypes.addressof(rows), codes, None)
+        return timed(lambda: lib._n.run_many(lib._ctx, ctypes.byref(many)))
+    return run
+
+
+def timed(fn):
+    start = time.perf_counter_ns()
+    fn()
+    return (time.perf_counter_ns() - start) / 1e6
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--repeats", type=int, default=15)
     ap.add_argument("--calls", type=int, default=2000)
+    ap.add_argument("--designs", type=int, default=4000)
     args = ap.parse_args()
 
     lib = torsvit.default_library()
@@ -88,6 +153,28 @@ def main():
         r = per_call(raw, args.calls, args.repeats)
         w = per_call(wrapped, args.calls, args.repeats)
         print(f"{name:9} {r:10.2f} {w:10.2f} {w / r:7.2f}")
+
+    n = args.designs
+    tasks = [DESIGN] * n
+    runs = {
+        "package": lambda threads: threaded(n, threads, package_design),
+        "raw": lambda threads: threaded(n, threads, raw_design),
+    }
+    if hasattr(torsvit, "run_many"):
+        runs["run_many"] = lambda threads: timed(lambda: torsvit.run_many(tasks, jobs=threads))
+    if getattr(native, "has_many", False):
+        # The library's own threads on records made once: what the machine
+        # gives at this moment, beside which the package's figures stand.
+        runs["library"] = library_many(lib, design_input, n)
+    print(f"\nmedian ms for {n} designs over {args.repeats} repeats")
+    print(f"{'way':9} {'1 thread':>10} {'4 threads':>10} {'speed-up':>9}")
+    for name, run in runs.items():
+        one, four = [], []
+        for _ in range(args.repeats):
+            one.append(run(1))
+            four.append(run(4))
+        a, b = statistics.median(one), statistics.median(four)
+        print(f"{name:9} {a:10.1f} {b:10.1f} {a / b:9.2f}")
 
 
 if __name__ == "__main__":

@@ -652,4 +652,42 @@ TORSVIT_CTX_API const char* torsvit_field_unread(int index, int calc);
    field's index, or -1 past the last. */
 TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at);
 
+/* ---- Many calculations in one call ----------------------------------------
+   A list of records, each calculated as torsvit_design, torsvit_verify or
+   torsvit_user would, on threads of the library: a host whose threads
+   cannot run side by side around every call (an interpreter with one lock
+   handed over at each call) hands the list over once. */
+
+#define TORSVIT_MANY_DESIGN 0
+#define TORSVIT_MANY_VERIFY 1
+#define TORSVIT_MANY_USER 2
+
+typedef struct torsvit_many {
+  int32_t Size;        /* set by the caller: sizeof(torsvit_many) */
+  int32_t Command;     /* TORSVIT_MANY_DESIGN, _VERIFY or _USER */
+  int32_t Mode;        /* of TORSVIT_MANY_USER: a TORSVIT_USER_MODE_* */
+  int32_t Jobs;        /* threads to run on; 0: one a processor */
+  int32_t Count;       /* records in Inputs */
+  int32_t RowCapacity; /* rows for each record in Rows: at least
+                          TORSVIT_DESIGN_ROWS for a design, 1 otherwise */
+  const TInputRec* Inputs; /* Count records */
+  TSpringRec* Rows;    /* Count * RowCapacity records: record i's rows from
+                          i * RowCapacity, as its own call writes them */
+  int32_t* Codes;      /* Count codes: record i's, as its own call answers */
+  int32_t* Warnings;   /* NULL, or Count counts: the table warnings record
+                          i's calculation gave (torsvit_warning_count) */
+} torsvit_many;
+
+/* Calculates every record of many on up to many->Jobs threads, each thread
+   beyond the caller's with a context of its own on ctx's tables folder,
+   and returns when all are done. Each record's code and rows are those its
+   own call on a fresh context gives; its texts (a refusal, a warning) are
+   not kept: call it alone for them. The contexts' last results are left
+   undefined. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, Size
+   too small, a negative Count or Jobs, an unknown Command, RowCapacity too
+   small); TORSVIT_E_MODE (a user calculation's unknown mode);
+   TORSVIT_E_NO_MEMORY, or what torsvit_context_new answers for a thread's
+   context. */
+TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* many);
+
 #endif /* TORSVIT_CONTEXT_H */

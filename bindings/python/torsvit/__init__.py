@@ -27,12 +27,14 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import inspect
 import json
 import os
 import struct
 import sys
 import threading
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union
+from typing import (TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence, SupportsFloat,
+                    SupportsIndex, Tuple, Union, cast, overload)
 
 from . import _records as _r
 from . import _task
@@ -45,13 +47,25 @@ __all__ = [
     "TorsvitError", "design", "verify", "user", "save", "standard", "StandardResult",
     "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
-    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests",
+    "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests", "run_many", "Run", "Runs",
 ]
 
 # Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
 for _public in (Field, TaskError, TaskTypeError, TaskValueError):
     _public.__module__ = __name__
 DESIGN_ROWS = _r.DESIGN_ROWS
+
+#: A figure of a task: a float or int, a numpy number, a Decimal or
+#: Fraction, a pint quantity (taken in the field's unit).
+Number = SupportsFloat
+#: A whole-number field: an int, a numpy integer, or a float such as 3.0.
+Whole = Union[SupportsIndex, SupportsFloat]
+#: A 0/1 field: a bool, or a whole number 0 or 1.
+Flag = Union[bool, SupportsIndex, SupportsFloat]
+#: A file name.
+PathType = Union[str, "os.PathLike[str]"]
+#: What the library reports of one test: id, passed, value, limit, name, text.
+_RawTest = Tuple[int, int, float, float, bytes, bytes]
 USER_MODES = dict(_task.MODES)
 
 
@@ -111,13 +125,19 @@ class LibraryTests(Sequence[LibraryTest]):
 
     __slots__ = ("_raw",)
 
-    def __init__(self, raw: Sequence[tuple] = ()) -> None:
+    def __init__(self, raw: Sequence[_RawTest] = ()) -> None:
         self._raw = raw
 
     def __len__(self) -> int:
         return len(self._raw)
 
-    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+    @overload
+    def __getitem__(self, index: int) -> LibraryTest: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> List[LibraryTest]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[LibraryTest, List[LibraryTest]]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self._raw)))]
         i, passed, value, limit, name, text = self._raw[index]
@@ -264,7 +284,13 @@ class Candidates(Sequence[Spring]):
     def __len__(self) -> int:
         return len(self._made)
 
-    def __getitem__(self, index: Union[int, slice]) -> Any:  # type: ignore[override]
+    @overload
+    def __getitem__(self, index: int) -> Spring: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> List[Spring]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[Spring, List[Spring]]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(len(self._made)))]
         spring = self._made[index]
@@ -417,6 +443,14 @@ class _Test(ctypes.Structure):
 
 
 _TEST_SIZE = ctypes.sizeof(_Test)
+
+
+class _Many(ctypes.Structure):
+    _fields_ = [("Size", ctypes.c_int32), ("Command", ctypes.c_int32), ("Mode", ctypes.c_int32),
+                ("Jobs", ctypes.c_int32), ("Count", ctypes.c_int32),
+                ("RowCapacity", ctypes.c_int32), ("Inputs", ctypes.c_void_p),
+                ("Rows", ctypes.c_void_p), ("Codes", ctypes.POINTER(ctypes.c_int32)),
+                ("Warnings", ctypes.POINTER(ctypes.c_int32))]
 _VERDICTS = ("pass", "fail", "not checked")
 _STATUSES = ("pass", "fail", "warning", "not checked")
 _WINDINGS = {None: 0, "left": 1, "right": 2}
@@ -508,13 +542,45 @@ _SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
 
 
 class _Native:
+    # The native calls, bound in __init__ (ctypes functions).
+    version: Any
+    message: Any
+    context_new: Any
+    context_free: Any
+    context_tables: Any
+    design: Any
+    verify: Any
+    user: Any
+    save: Any
+    warning_count: Any
+    warning_text: Any
+    warning_english: Any
+    warning_cp1251: Any
+    standard: Any
+    standard_point_at: Any
+    standard_check_at: Any
+    test_count: Any
+    test_at: Any
+    context_refusal: Any
+    run_many: Any
+
     def __init__(self, path: str) -> None:
         try:
+            # The calculations and the tables' loading through CDLL, which
+            # lets other threads run Python meanwhile; the accessors that
+            # take a microsecond through PyDLL (the same loaded library),
+            # which keeps the interpreter's lock: handing that lock to
+            # another thread and waiting to get it back costs far more
+            # than such a call, and with several threads at work each of
+            # those hand-overs made every thread wait on the others.
             lib = ctypes.CDLL(path)
+            quick = ctypes.PyDLL(path)
         except OSError as e:
             raise TorsvitError(f"cannot load {path}: {e}") from None
         self.path = path
         p, i, s = ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p
+        slow = {"torsvit_context_new", "torsvit_context_free", "torsvit_design",
+                "torsvit_verify", "torsvit_user", "torsvit_save", "torsvit_standard"}
         for name, res, args in (
                 ("torsvit_version", s, []), ("torsvit_message", s, [i]),
                 ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
@@ -528,19 +594,27 @@ class _Native:
                                          ctypes.POINTER(_StandardResult)]),
                 ("torsvit_standard_point_at", ctypes.POINTER(_StandardPoint), [p, i]),
                 ("torsvit_standard_check_at", ctypes.POINTER(_StandardCheck), [p, i])):
-            fn = getattr(lib, name)
+            fn = getattr(lib if name in slow else quick, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
-        _task.bind(lib, self)
+        # The task draft's calls check a value or copy a record: quick.
+        _task.bind(quick, self)
         # The tests of a verification or user calculation, where the
         # library reports them.
         self.has_tests = hasattr(lib, "torsvit_test_count")
         if self.has_tests:
             for name, res, args in (("torsvit_test_count", i, [p]),
                                     ("torsvit_test_at", i, [p, i, ctypes.POINTER(_Test)])):
-                fn = getattr(lib, name)
+                fn = getattr(quick, name)
                 fn.restype, fn.argtypes = res, args
                 setattr(self, name[len("torsvit_"):], fn)
+        # Many records in one call on the library's threads, where the
+        # library has it.
+        self.has_many = hasattr(lib, "torsvit_run_many")
+        if self.has_many:
+            self.run_many = lib.torsvit_run_many
+            self.run_many.restype = i
+            self.run_many.argtypes = [p, ctypes.POINTER(_Many)]
         self._texts: Dict[int, str] = {}
         self._book: Optional[_task.Book] = None
 
@@ -575,7 +649,7 @@ def _load() -> _Native:
 def library_version() -> str:
     """The version of the loaded native library ("1.0.0"); it is the
     package's ``__version__`` for a package built with it."""
-    return _load().version().decode()
+    return str(_load().version().decode())
 
 
 def fields() -> List[Field]:
@@ -597,7 +671,7 @@ def _mode_number(mode: Union[int, str]) -> int:
     return int(mode)
 
 
-def _path_bytes(path: Union[str, os.PathLike]) -> bytes:
+def _path_bytes(path: PathType) -> bytes:
     """A path as the library takes it. ctypes ends a path at a NUL byte,
     so a path that holds one would name another file: refused, as open()
     refuses it."""
@@ -614,7 +688,7 @@ class Library:
     Library from several threads take turns. Raises TorsvitError when the
     folder does not exist. ``close()`` (or ``with``) frees it early."""
 
-    def __init__(self, tables: Optional[Union[str, os.PathLike]] = None) -> None:
+    def __init__(self, tables: Optional[PathType] = None) -> None:
         folder = None if tables is None else _path_bytes(tables)
         self._n = _load()
         self._lock = threading.Lock()
@@ -622,7 +696,7 @@ class Library:
         code = self._n.context_new(folder, ctypes.byref(handle))
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
-                               f"{self._n.message(code).decode()}", code)
+                               f"{self._n.message(code).decode()}", int(code))
         self._ctx: Optional[int] = handle.value
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
@@ -694,8 +768,51 @@ class Library:
                         n.warning_english(self._ctx, i).decode("utf-8"),
                         n.warning_cp1251(self._ctx, i)) for i in range(count)]
 
-    def design(self, **task: Any) -> DesignResult:
-        return self._design(task)
+    if TYPE_CHECKING:
+        # The calls' keywords for a type checker and an editor: every field
+        # of the input record, typed by its kind (a test holds them to the
+        # library's field table); at run time the task is taken whole.
+        def design(self, *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> DesignResult: ...
+
+        def verify(self, *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> Result: ...
+
+        def user(self, mode: Union[int, str], *,
+        Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+        Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+        Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+        Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+        Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+        T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+        M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+        InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+        ScrolBarNs: Whole = ...,) -> Result: ...
+    else:
+        def design(self, **task):
+            return self._design(task)
+
+        def verify(self, **task):
+            return self._verify(task)
+
+        def user(self, mode, **task):
+            return self._user(mode, task)
 
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
@@ -703,12 +820,10 @@ class Library:
             code = self._n.design(self._handle(), self._input, self._rows)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
-            rows = Candidates(self._rows[:code * _r.SPRING_REC_SIZE] if code > 0 else b"")
+            rows = Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE]) if code > 0
+                              else b"")
             message = self._n.text_of(code) if code else "the design search kept no candidate"
             return DesignResult(min(code, 0), message, rows, self._warnings(), unread)
-
-    def verify(self, **task: Any) -> Result:
-        return self._verify(task)
 
     def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
@@ -717,9 +832,6 @@ class Library:
             if code == _TASK_REFUSED:
                 self._refused("verify", 0, task, quick)
             return self._one(code, unread)
-
-    def user(self, mode: Union[int, str], **task: Any) -> Result:
-        return self._user(mode, task)
 
     def _user(self, mode: Union[int, str], task: Dict[str, Any]) -> Result:
         number = _mode_number(mode)
@@ -739,7 +851,7 @@ class Library:
         n = self._n
         if not n.has_tests:
             return LibraryTests()
-        raw = []
+        raw: List[_RawTest] = []
         t = self._test
         at, ctx, ref = n.test_at, self._ctx, self._test_ref
         for i in range(n.test_count(ctx)):
@@ -748,7 +860,7 @@ class Library:
             raw.append((t.Id, t.Passed, t.Value, t.Limit, t.Name, t.Text))
         return LibraryTests(raw)
 
-    def save(self, spring: Spring, path: Union[str, os.PathLike]) -> None:
+    def save(self, spring: Spring, path: PathType) -> None:
         """Writes ``spring`` as the library's 43-line parameter file
         (Windows-1251, CR LF) to ``path``: the whole file or, on failure, the
         earlier file left as it was. Raises TorsvitError when it cannot be
@@ -762,8 +874,8 @@ class Library:
         if code != 0:
             raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}", code)
 
-    def standard(self, spring: Spring, *, Leg1: float = 0.0, Leg2: float = 0.0,
-                 Arbor: float = 0.0, BodySpace: float = 0.0, Rm: float = 0.0,
+    def standard(self, spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0,
+                 Arbor: Number = 0.0, BodySpace: Number = 0.0, Rm: Number = 0.0,
                  ShotPeened: bool = False, Winding: Optional[str] = None,
                  limit_given: bool = False) -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
@@ -790,12 +902,15 @@ class Library:
                          limit_given)
 
 
-def _standard(lib: "Library", spring: Spring, Leg1: float, Leg2: float, Arbor: float,
-              BodySpace: float, Rm: float, ShotPeened: bool, Winding: Optional[str],
+def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
+              BodySpace: Number, Rm: Number, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
-    lib._n.book().check_keys({"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor,
-                              "BodySpace": BodySpace, "Rm": Rm})
+    book = lib._n.book()
+    keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
+    book.check_keys(keys)
+    # numpy's numbers, pint's quantities (in the key's unit) as floats.
+    Leg1, Leg2, Arbor, BodySpace, Rm = (book.plain(k, v) for k, v in keys.items())
     if Winding not in _WINDINGS:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),
@@ -915,24 +1030,93 @@ def default_library() -> Library:
         return _default
 
 
-def design(**task: Any) -> DesignResult:
-    return default_library()._design(task)
+if TYPE_CHECKING:
+    def design(*,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> DesignResult: ...
+
+    def verify(*,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> Result: ...
+
+    def user(mode: Union[int, str], *,
+    Tau: Number = ..., RTau: Number = ..., InpTau: Number = ..., G: Number = ...,
+    Ro: Number = ..., E: Number = ..., Mu: Number = ..., rGhd: Number = ..., Ghd: Number = ...,
+    Mat_Spring: str = ..., typCalc: Whole = ..., Klass_Spring: Whole = ...,
+    Typ_Spring: Whole = ..., UseInpTau: Flag = ..., Clearance: Number = ...,
+    Dpr1: Number = ..., D1: Number = ..., AngleN: Number = ..., N_Spire: Number = ...,
+    T: Number = ..., ResursN: Number = ..., M0: Number = ..., M1: Number = ...,
+    M2: Number = ..., M3: Number = ..., T0: Number = ..., T1: Number = ..., T3: Number = ...,
+    InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
+    ScrolBarNs: Whole = ...,) -> Result: ...
+else:
+    def design(**task):
+        return default_library()._design(task)
+
+    def verify(**task):
+        return default_library()._verify(task)
+
+    def user(mode, **task):
+        return default_library()._user(mode, task)
 
 
-def verify(**task: Any) -> Result:
-    return default_library()._verify(task)
-
-
-def user(mode: Union[int, str], **task: Any) -> Result:
-    return default_library()._user(mode, task)
-
-
-def save(spring: Spring, path: Union[str, os.PathLike]) -> None:
+def save(spring: Spring, path: PathType) -> None:
     default_library().save(spring, path)
 
 
-def standard(spring: Spring, **extras: Any) -> StandardResult:
-    return default_library().standard(spring, **extras)
+def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: Number = 0.0,
+             BodySpace: Number = 0.0, Rm: Number = 0.0, ShotPeened: bool = False,
+             Winding: Optional[str] = None, limit_given: bool = False) -> StandardResult:
+    return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
+                                      BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
+                                      Winding=Winding, limit_given=limit_given)
+
+
+class _NotGivenType:
+    # The default of a task's field in a signature: not given (0).
+    def __repr__(self) -> str:
+        return "..."
+
+
+_NOT_GIVEN = _NotGivenType()
+
+
+def _signatures() -> None:
+    """The calls' keywords at run time (help(), an interactive shell's
+    hints): the fields of the input record, typed by their kind, as the
+    library lists them; the same the type checker sees above."""
+    try:
+        fields_ = [f for f in _load().book().fields if f.record]
+    except (TorsvitError, RuntimeError, AttributeError):
+        return
+    kinds = {"number": "Number", "whole": "Whole", "flag": "Flag", "text": "str"}
+    keywords = [inspect.Parameter(f.name, inspect.Parameter.KEYWORD_ONLY, default=_NOT_GIVEN,
+                                  annotation=kinds[f.kind]) for f in fields_]
+    me = inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)
+    mode = inspect.Parameter("mode", inspect.Parameter.POSITIONAL_OR_KEYWORD,
+                             annotation="Union[int, str]")
+    calls: List[Tuple[Any, List[inspect.Parameter], str]] = [
+        (Library.design, [me], "DesignResult"),
+        (Library.verify, [me], "Result"),
+        (Library.user, [me, mode], "Result"),
+        (design, [], "DesignResult"), (verify, [], "Result"),
+        (user, [mode], "Result")]
+    for fn, first, returns in calls:
+        fn.__signature__ = inspect.Signature(first + keywords, return_annotation=returns)
 
 
 design.__doc__ = Library.design.__doc__
@@ -940,3 +1124,6 @@ verify.__doc__ = Library.verify.__doc__
 user.__doc__ = Library.user.__doc__
 save.__doc__ = Library.save.__doc__
 standard.__doc__ = Library.standard.__doc__
+_signatures()
+
+from ._many import Run, Runs, run_many  # noqa: E402  (it needs the names above)

@@ -62,11 +62,11 @@ def _size(kind: str) -> int:
     return int(kind[1:]) if kind.startswith("x") else _SIZES[kind]
 
 
-def _fields(layout):
+def _fields(layout: List[Tuple[str, str, int]]) -> List[Tuple[str, str, int]]:
     return [(n, k, o) for n, k, o in layout if not k.startswith("x")]
 
 
-def _struct(layout, size) -> struct.Struct:
+def _struct(layout: List[Tuple[str, str, int]], size: int) -> struct.Struct:
     # Each field must start where the one before ends, and the last must end
     # at the record's size: a slip in the table shows at import.
     at = 0

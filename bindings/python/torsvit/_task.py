@@ -11,9 +11,10 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import json
+import numbers
 import operator
 from struct import error as struct_error
-from typing import Any, Dict, List, Mapping, Optional, Tuple
+from typing import Any, Dict, FrozenSet, List, Mapping, Optional, Tuple, cast
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -28,6 +29,18 @@ _STRENGTH = {0: None, 1: "rules", 2: "own"}
 _TYPE_REASONS = frozenset((1, 2, 7, 11))
 _NOT_READ = 19
 _INT64 = (-2**63, 2**63 - 1)
+
+# The library's unit texts as pint spells them; a field with no unit, or
+# counted in coils or cycles, takes a pure number.
+_PINT_UNITS = {"mm": "mm", "N": "N", "N·mm": "N * mm", "°": "degree",
+               "N/mm²": "N / mm ** 2", "kg/m³": "kg / m ** 3"}
+
+
+def _whole_float(value: float) -> Optional[int]:
+    """A float that is a whole number (3.0) as that int, else None."""
+    if value.is_integer() and _INT64[0] <= value <= _INT64[1]:
+        return int(value)
+    return None
 
 
 class _Message(ctypes.Structure):
@@ -207,7 +220,7 @@ class Book:
         self._zero = tuple(_records.record_string("") if k == "s" else (0.0 if k == "d" else 0)
                            for _, k, _ in _records.INPUT_FIELDS)
         self._slot = {name: (i, kind) for i, (name, kind, _) in enumerate(_records.INPUT_FIELDS)}
-        self._unread: Dict[Tuple[str, int, frozenset], List[str]] = {}
+        self._unread: Dict[Tuple[str, int, FrozenSet[str]], List[str]] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -219,32 +232,61 @@ class Book:
                                     f"field of the input record; give it to standard()", name, 1)
             # The library's own refusal of a name it has no field of, with
             # its "did you mean".
-            return n.task_set_number(draft, name.encode("utf-8", "surrogatepass"), 0.0)
+            return int(n.task_set_number(draft, name.encode("utf-8", "surrogatepass"), 0.0))
         key, kind = known
         t = type(value)
+        if t is not float and t is not int and t is not str and t is not bool:
+            value = self.plain(name, value)
+            t = type(value)
         if t is float:
-            return n.task_set_number(draft, key, value)
+            if kind == WHOLE or kind == FLAG:
+                whole = _whole_float(value)
+                if whole is not None:
+                    return int(n.task_set_whole(draft, key, whole))
+            return int(n.task_set_number(draft, key, value))
         if t is int:
             if _INT64[0] <= value <= _INT64[1]:
-                return n.task_set_whole(draft, key, value)
-            return n.task_set_number(draft, key, float(value))
+                return int(n.task_set_whole(draft, key, value))
+            return int(n.task_set_number(draft, key, float(value)))
         if t is str and kind == TEXT:
-            return n.task_set_text(draft, key, value.encode("utf-8", "surrogatepass"))
+            return int(n.task_set_text(draft, key, value.encode("utf-8", "surrogatepass")))
         if t is bool and kind == FLAG:
-            return n.task_set_whole(draft, key, int(value))
-        if not isinstance(value, (str, bool, bytes)) and value is not None:
-            # Numbers of other types (numpy, Decimal, Fraction) as a whole
-            # number when they are one, else as a double.
-            try:
-                return n.task_set_whole(draft, key, operator.index(value))
-            except (TypeError, OverflowError):
-                pass
-            try:
-                return n.task_set_number(draft, key, float(value))
-            except (TypeError, ValueError, OverflowError):
-                pass
+            return int(n.task_set_whole(draft, key, int(value)))
         raise _refused(_WRONG_KIND[kind].format(name=name, shown=_shown(value)), name,
                        _WRONG_REASON[kind])
+
+    def plain(self, name: str, value: Any) -> Any:
+        """A value of another type as Python's own: a pint quantity as its
+        magnitude in the field's unit (the library's field table names
+        it), a numpy or other integral number as an int, a numpy truth
+        value as a bool, any other real number (numpy's, Decimal,
+        Fraction) as a float, a subclass of str as a str. Anything else
+        is returned as it is, for the refusal of its kind."""
+        if hasattr(value, "m_as") and hasattr(value, "units"):
+            field = self.by_name.get(name)
+            unit = field.unit if field is not None else ""
+            try:
+                magnitude = value.m_as(_PINT_UNITS.get(unit, "dimensionless"))
+            except Exception as e:  # pint's DimensionalityError, an unknown unit
+                raise TaskTypeError(f"{name}: a quantity in {value.units} is not in "
+                                    f"{unit or 'a pure number'} ({e})", name,
+                                    _WRONG_REASON[NUMBER]) from None
+            return self.plain(name, magnitude) if type(magnitude) not in (int, float) \
+                else magnitude
+        if isinstance(value, (bool, bytes)) or value is None:
+            return value
+        if isinstance(value, str):
+            return str(value)
+        dtype = getattr(value, "dtype", None)
+        if dtype is not None and getattr(dtype, "kind", "") == "b":
+            return bool(value)
+        try:
+            return operator.index(value)
+        except TypeError:
+            pass
+        if isinstance(value, numbers.Real):
+            return float(value)
+        return value
 
     def fill(self, command: str, mode: int, task: Mapping[str, Any],
              record: Any) -> Tuple[List[str], List[str]]:
@@ -259,7 +301,7 @@ class Book:
         d = draft.value
         try:
             for name, value in task.items():
-                if self._set(d, name, value) != 0:
+                if self._set(cast(int, d), name, value) != 0:
                     raise refusal_of(n.task_refusal, d)
             if n.task_finish(d, record) != 0:
                 raise refusal_of(n.task_refusal, d)
@@ -272,7 +314,7 @@ class Book:
             n.task_free(d)
 
     def fill_quickly(self, command: str, mode: int, task: Mapping[str, Any],
-                     record: Any) -> Optional[List[str]]:
+                     record: Any, offset: int = 0) -> Optional[List[str]]:
         """The quick way to the record, for a task of plain values whose
         fields the library's draft has seen before: packed in one struct
         call, its warnings those the draft gave for the same fields (they
@@ -295,6 +337,13 @@ class Book:
                 return None
             t = type(value)
             kind = at[1]
+            if t is float and kind != "d" and kind != "s":
+                # 1.0 for a whole number or a 0/1 field, as a frame's row
+                # holds it; the draft takes it so too.
+                whole = _whole_float(value)
+                if whole is None:
+                    return None
+                value, t = whole, int
             if kind == "d":
                 if t is not float and t is not int:
                     return None
@@ -306,7 +355,7 @@ class Book:
                 return None
             values[at[0]] = value
         try:
-            self._struct.pack_into(record, 0, *values)
+            self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
         return list(warnings)  # the caller's own: the kept list stays as it is
@@ -329,7 +378,7 @@ class Book:
             raise MemoryError("the library could not make a task draft")
         try:
             for name, value in values.items():
-                if self._set_key(draft.value, name, value) != 0:
+                if self._set_key(cast(int, draft.value), name, value) != 0:
                     raise refusal_of(n.task_refusal, draft.value)
         finally:
             n.task_free(draft.value)
@@ -337,12 +386,15 @@ class Book:
     def _set_key(self, draft: int, name: str, value: Any) -> int:
         n, key = self.n, name.encode()
         t = type(value)
+        if t is not float and t is not int:
+            value = self.plain(name, value)
+            t = type(value)
         if t is float or (t is not bool and isinstance(value, float)):
-            return n.task_set_number(draft, key, float(value))
+            return int(n.task_set_number(draft, key, float(value)))
         if t is int or (t is not bool and isinstance(value, int)):
             if _INT64[0] <= value <= _INT64[1]:
-                return n.task_set_whole(draft, key, value)
-            return n.task_set_number(draft, key, float(value))
+                return int(n.task_set_whole(draft, key, value))
+            return int(n.task_set_number(draft, key, float(value)))
         raise _refused(_WRONG_KIND[NUMBER].format(name=name, shown=_shown(value)), name,
                        _WRONG_REASON[NUMBER])
 
@@ -354,16 +406,16 @@ class Book:
         if n.task_new(b"verify", 0, ctypes.byref(draft)) != 0:
             raise MemoryError("the library could not make a task draft")
         try:
-            if self._set(draft.value, name, value) != 0:
+            if self._set(cast(int, draft.value), name, value) != 0:
                 raise refusal_of(n.task_refusal, draft.value)
         finally:
             n.task_free(draft.value)
-        return value
+        return str(value)
 
     def required(self, calc: str, own_strength: bool) -> Tuple[str, ...]:
         """The inputs calculation calc needs, in the order they are checked,
         the strength inputs last."""
-        out = []
+        out: List[str] = []
         while True:
             i = self.n.required_input(CALCS[calc], 1 if own_strength else 0, len(out))
             if i < 0:

@@ -1,0 +1,132 @@
+# SPDX-License-Identifier: MIT
+"""The package as a data scientist uses it: numpy scalars, a pandas frame's
+rows, pint quantities, many tasks at once. Each part skips when its
+library (Debian's python3-numpy, python3-pandas, python3-pint) is missing."""
+
+import json
+import math
+
+import pytest
+
+import torsvit
+
+OWN = dict(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=206000, Ro=7850, Clearance=0.5,
+           ScrolBarNs=3, UseInpTau=1, InpTau=1800)
+VERIFY = dict(D1=20, Dpr1=2, Clearance=0.5, N_Spire=8, N_SpireA=1.5, N_SpireX=0.5, E=200000,
+              M0=500, rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1, ResursN=1000000,
+              UseInpTau=1, InpTau=1600)
+
+
+def dprs(result):
+    return [(s.Dpr1, s.N_Spire) for s in result.candidates]
+
+
+def test_numpy_scalars_and_whole_floats_are_the_plain_values():
+    np = pytest.importorskip("numpy")
+    plain = dprs(torsvit.design(**OWN))
+    assert plain
+    given = dict(OWN, ScrolBarNs=np.int64(3), UseInpTau=np.bool_(True), M1=np.float64(500),
+                 D1=np.int32(20), InpTau=np.float32(1800))
+    assert dprs(torsvit.design(**given)) == plain
+    # A frame's row: every figure a float, 1.0 for a 0/1 field.
+    assert dprs(torsvit.design(**{k: float(v) for k, v in OWN.items()})) == plain
+    assert torsvit.verify(**dict(VERIFY, Klass_Spring=2.0, Typ_Spring=np.float64(1))).ok
+
+
+@pytest.mark.parametrize("field, value, kind", [
+    ("ScrolBarNs", 2.5, torsvit.TaskTypeError),       # not whole: the library's refusal
+    ("UseInpTau", 2.0, torsvit.TaskValueError),       # whole, but no flag
+    ("ScrolBarNs", float("nan"), torsvit.TaskTypeError),
+    ("ScrolBarNs", 1e30, torsvit.TaskValueError),     # past a 32-bit whole number
+    ("M1", "500", torsvit.TaskTypeError),
+])
+def test_a_float_that_is_no_whole_number_is_still_refused(field, value, kind):
+    with pytest.raises(kind) as e:
+        torsvit.design(**dict(OWN, **{field: value}))
+    assert e.value.field == field
+
+
+def test_pint_quantities_are_taken_in_the_fields_unit():
+    pint = pytest.importorskip("pint")
+    u = pint.UnitRegistry()
+    plain = dprs(torsvit.design(**OWN))
+    given = dict(OWN, M1=0.5 * u.N * u.m, M2=1 * u.N * u.m, D1=2 * u.cm, AngleN=90 * u.degree,
+                 E=206 * u.GPa, Ro=7.85 * u.g / u.cm ** 3, Clearance=500 * u.um,
+                 InpTau=1800 * u.MPa, ScrolBarNs=3 * u.dimensionless)
+    got = torsvit.design(**given)
+    assert [(round(d, 9), n) for d, n in dprs(got)] == plain
+    # The engineering keys of the verdict too.
+    spring = got.candidates[0]
+    assert torsvit.standard(spring, Leg1=2 * u.cm, Rm=2 * u.GPa).to_dict() == \
+        torsvit.standard(spring, Leg1=20, Rm=2000).to_dict()
+    with pytest.raises(torsvit.TaskTypeError, match="M1: a quantity in .* is not in N·mm") as e:
+        torsvit.design(**dict(OWN, M1=3 * u.mm))
+    assert e.value.field == "M1"
+    with pytest.raises(torsvit.TaskTypeError):
+        torsvit.design(**dict(OWN, ScrolBarNs=3 * u.mm))
+
+
+def test_many_tasks_come_back_in_order_with_refusals_in_place():
+    tasks = [dict(OWN, D1=15 + i % 10) for i in range(1300)]
+    tasks[3] = dict(OWN, AngleN=2000)                  # no candidate kept
+    tasks[4] = dict(OWN, rGhd=0)                       # no allowable stress
+    tasks[5] = dict(OWN, D1=-1)                        # refused by the rules
+    tasks[6] = dict(OWN, ScrolBarNs=3.0, Mat_Spring="51ХФА")  # by the draft
+    tasks[7] = dict(OWN, ScrolBarNs=2.5)
+    tasks[8] = dict(VERIFY, command="verify")
+    tasks[9] = dict(D1=20, Dpr1=2, N_Spire=10, Clearance=0.5, E=200000, M1=200, M2=500,
+                    rGhd=1000, Ro=7850, UseInpTau=1, InpTau=1600, command="user", mode="wire")
+    one = torsvit.run_many(tasks, jobs=1)
+    four = torsvit.run_many(iter(tasks), jobs=4)
+    assert len(one) == len(four) == 1300
+    for i, (a, b) in enumerate(zip(one, four)):
+        assert a.task == b.task == i
+        assert a.to_dict() == b.to_dict()
+    # Each answer is the one its own call gives.
+    for run, task in zip(one, tasks):
+        fields = {k: v for k, v in task.items() if k not in ("command", "mode")}
+        command = task.get("command", "design")
+        try:
+            alone = (torsvit.user(task["mode"], **fields) if command == "user"
+                     else getattr(torsvit, command)(**fields))
+        except torsvit.TaskError as e:
+            assert (run.result, str(run.error)) == (None, str(e))
+        else:
+            assert run.error is None and run.result.to_dict() == alone.to_dict()
+    assert [r.command for r in one[7:10]] == ["design", "verify", "user"]
+    assert one[7].result is None and one[7].error.field == "ScrolBarNs" and not one[7].ok
+    assert one[8].result == torsvit.verify(**VERIFY) and one[8].ok
+    assert one[9].ok and one[9].result.spring.Dpr1 == 2
+    assert dprs(one[11].result) == dprs(torsvit.design(**tasks[11]))
+    json.dumps([r.to_dict() for r in one])
+
+
+def test_many_tasks_refuse_what_is_no_list_of_tasks():
+    with pytest.raises(TypeError):
+        torsvit.run_many(OWN)
+    with pytest.raises(TypeError, match=r"tasks\[1\]"):
+        torsvit.run_many([OWN, 3])
+    with pytest.raises(ValueError):
+        torsvit.run_many([OWN], jobs=0)
+    with pytest.raises(ValueError):
+        torsvit.run_many([OWN], command="size")
+    assert len(torsvit.run_many([])) == 0
+    user = torsvit.run_many([dict(OWN, command="user")])
+    assert user[0].error.field == "mode"
+
+
+def test_a_frame_of_tasks_and_a_frame_of_answers():
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame([dict(OWN, D1=d) for d in (18, 20, 22)], index=["a", "b", "c"])
+    frame.loc["b", "InpTau"] = None          # an empty cell: not given, so no strength
+    runs = torsvit.run_many(frame, jobs=2)
+    assert [r.task for r in runs] == ["a", "b", "c"]
+    assert runs[1].error is not None and runs[1].error.field == "InpTau"
+    assert dprs(runs[2].result) == dprs(torsvit.design(**dict(OWN, D1=22)))
+    answers = runs.to_pandas()
+    a = answers[answers.task == "a"]
+    assert list(a.Dpr1) == [s.Dpr1 for s in runs[0].result.candidates]
+    assert list(a.candidate) == list(range(len(a)))
+    b = answers[answers.task == "b"]
+    assert len(b) == 1 and math.isnan(b.Dpr1.iloc[0]) and "InpTau" in b.error.iloc[0]
+    assert set(torsvit.Spring().to_dict()) <= set(answers.columns)

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+"""A user's script, checked with mypy --strict against the installed
+package by test_typing.py: each line leans on a type the package declares."""
+
+from typing import List, Optional, Sequence
+
+import torsvit
+
+
+def thinnest(result: torsvit.DesignResult) -> Optional[torsvit.Spring]:
+    candidates: Sequence[torsvit.Spring] = result.candidates
+    first: torsvit.Spring = candidates[0]
+    some: List[torsvit.Spring] = result.candidates[1:3]
+    return first if some or candidates else None
+
+
+def main() -> None:
+    found = torsvit.design(M1=500, M2=1000.0, AngleN=90, D1=20, rGhd=1000, E=206000,
+                           Ro=7850, Clearance=0.5, ScrolBarNs=3, UseInpTau=True, InpTau=1800)
+    spring = thinnest(found)
+    wire: float = spring.Dpr1 if spring is not None else 0.0
+    checked: torsvit.Result = torsvit.verify(D1=20, Dpr1=wire, N_Spire=8, E=200000, M0=500,
+                                             rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1)
+    tests: Sequence[torsvit.LibraryTest] = checked.tests
+    names: List[str] = [t.name for t in tests]
+    with torsvit.Library() as lib:
+        user: torsvit.Result = lib.user("wire", D1=20, Dpr1=2, N_Spire=10, M1=200, M2=500)
+    if user.spring is not None and spring is not None:
+        verdict: torsvit.StandardResult = torsvit.standard(spring, Leg1=20, Rm=2000.0)
+        print(verdict.verdict, names)
+    runs: torsvit.Runs = torsvit.run_many([{"M1": 500}, {"M1": 600}], jobs=2)
+    for run in runs:
+        code: Optional[int] = run.result.code if run.result is not None else None
+        print(run.task, code, run.error)
+    fields: List[torsvit.Field] = torsvit.fields()
+    print(len(fields), torsvit.library_version())
+
+
+if __name__ == "__main__":
+    main()

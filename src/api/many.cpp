@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: MIT
+// torsvit_run_many: a list of records on the library's threads. Each worker
+// but the caller's thread has a context of its own, made on the caller's
+// tables folder, so that no two threads share a context; records are
+// handed out one at a time from one counter.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "context_state.h"
+#include "torsvit/context.h"
+
+namespace {
+
+int One(torsvit_context* ctx, const torsvit_many& m, std::size_t i) {
+  const TInputRec* input = m.Inputs + i;
+  TSpringRec* rows = m.Rows + i * static_cast<std::size_t>(m.RowCapacity);
+  switch (m.Command) {
+    case TORSVIT_MANY_DESIGN: return torsvit_design(ctx, input, rows);
+    case TORSVIT_MANY_VERIFY: return torsvit_verify(ctx, input, rows);
+    default: return torsvit_user(ctx, input, m.Mode, rows);
+  }
+}
+
+bool Valid(const torsvit_many& m) {
+  if (m.Count < 0 || m.Jobs < 0) return false;
+  if (m.Command < TORSVIT_MANY_DESIGN || m.Command > TORSVIT_MANY_USER) return false;
+  if (m.RowCapacity < (m.Command == TORSVIT_MANY_DESIGN ? TORSVIT_DESIGN_ROWS : 1)) return false;
+  return m.Count == 0 || (m.Inputs != nullptr && m.Rows != nullptr && m.Codes != nullptr);
+}
+
+}  // namespace
+
+TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* many) {
+  if (ctx == nullptr || many == nullptr || many->Size < static_cast<int32_t>(sizeof(torsvit_many)))
+    return TORSVIT_E_ARGUMENT;
+  const torsvit_many m = *many;
+  if (!Valid(m)) return TORSVIT_E_ARGUMENT;
+  if (m.Command == TORSVIT_MANY_USER && m.Mode != TORSVIT_USER_MODE_WIRE &&
+      m.Mode != TORSVIT_USER_MODE_PITCH && m.Mode != TORSVIT_USER_MODE_COILS)
+    return TORSVIT_E_MODE;
+  const std::size_t count = static_cast<std::size_t>(m.Count);
+  if (count == 0) return TORSVIT_OK;
+  std::vector<torsvit_context*> own;
+  std::vector<std::thread> pool;
+  int code = TORSVIT_OK;
+  std::atomic<std::size_t> next{0};
+  auto work = [&m, &next, count](torsvit_context* c) {
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      m.Codes[i] = One(c, m, i);
+      if (m.Warnings != nullptr) m.Warnings[i] = torsvit_warning_count(c);
+    }
+  };
+  try {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t jobs =
+        std::min<std::size_t>(m.Jobs > 0 ? static_cast<std::size_t>(m.Jobs) : cores, count);
+    own.reserve(jobs - 1);
+    for (std::size_t j = 1; j < jobs; ++j) {
+      torsvit_context* c = nullptr;
+      code = torsvit_context_new(ctx->Platform.Folder().c_str(), &c);
+      if (code != TORSVIT_OK) break;
+      own.push_back(c);
+    }
+    pool.reserve(own.size());
+    for (torsvit_context* c : own) {
+      // A thread the system will not start leaves its share to the others.
+      try {
+        pool.emplace_back(work, c);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    code = TORSVIT_E_NO_MEMORY;
+  }
+  if (code == TORSVIT_OK) work(ctx);
+  // The workers end once the counter passes the last record; a failure
+  // above stops them from taking more.
+  if (code != TORSVIT_OK) next.store(count);
+  for (std::thread& t : pool) t.join();
+  for (torsvit_context* c : own) torsvit_context_free(c);
+  return code;
+}
