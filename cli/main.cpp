@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -167,16 +168,14 @@ struct TCalcCommand {
   bool Explain = false, Strict = false;
   std::map<std::string, std::string> StandardRaw;
   std::map<std::string, CLI::Option*> StandardGiven;
-  std::string Report, CommandLine;
+  std::string Report;
   CLI::Option* ReportOption = nullptr;
   int Row = 0;
   CLI::Option* RowOption = nullptr;
 };
 
-void AddCalcCommand(CLI::App& app, TCalcCommand& cmd, const std::string& summary) {
-  cmd.App = app.add_subcommand(CommandName(cmd.Command), summary);
-  CLI::App& sub = *cmd.App;
-  sub.allow_extras();
+void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
+  cmd.App = &sub;
   sub.footer(CodesFooter(cmd.Command));
   cmd.TaskOption =
       sub.add_option("--task", cmd.TaskFile,
@@ -286,7 +285,12 @@ TTask BuildTask(const TCalcCommand& cmd) {
   return b.Finish();
 }
 
-int RunCalc(const TCalcCommand& cmd) {
+// How the program was called, for what a command writes about itself.
+struct TInvocation {
+  std::string CommandLine;  // as typed, quoted for a shell
+};
+
+int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   const TFormat format = FormatByName(cmd.Format);
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
@@ -311,7 +315,7 @@ int RunCalc(const TCalcCommand& cmd) {
   std::string reportError;
   if (report) {
     TReportPage page;
-    page.CommandLine = cmd.CommandLine;
+    page.CommandLine = how.CommandLine;
     page.ResultText = CodeMeaning(o.Command, o.Code);
     page.Given = task.Given;
     page.Range = StrengthRangeFor(platform, tables, task.Input);
@@ -365,7 +369,22 @@ struct TSaveCommand {
   int Row = 0;
 };
 
-int RunSave(const TSaveCommand& cmd) {
+void SetUpSave(CLI::App& sub, TSaveCommand& cmd) {
+  cmd.App = &sub;
+  sub.add_option("--spring", cmd.Spring,
+                 "JSON of the spring: the output of verify or user (--format json), of "
+                 "design (with --row), or a record of the spring's fields; - reads "
+                 "standard input")
+      ->type_name("FILE");
+  sub.add_option("--out", cmd.Out, "the parameter file to write")->type_name("PATH");
+  sub.add_option("--row", cmd.Row, "the kept candidate of a design result (default 0)")
+      ->type_name("N");
+  sub.footer(
+      "Exit status: 0 when the file is written, 2 for bad input or a file that could not be "
+      "written.");
+}
+
+int RunSave(const TSaveCommand& cmd, const TInvocation&) {
   RefuseExtras(*cmd.App);
   // Both at once, after a misspelt option has had its own message.
   std::string missing;
@@ -389,12 +408,52 @@ int RunSave(const TSaveCommand& cmd) {
   return kExitOk;
 }
 
+struct TLoadCommand {
+  CLI::App* App = nullptr;
+  TLoadOptions Options;
+};
+
+void SetUpLoad(CLI::App& sub, TLoadCommand& cmd) {
+  cmd.App = &sub;
+  sub.add_option("file", cmd.Options.File,
+                 "the parameter file (either decimal separator, CR LF or LF); - reads "
+                 "standard input")
+      ->type_name("FILE")
+      ->required();
+  sub.add_option("--out", cmd.Options.Out,
+                 "write the record again as a parameter file (the same bytes for a file the "
+                 "library saved)")
+      ->type_name("PATH");
+  sub.add_option("--format", cmd.Options.Format,
+                 "table (default) or json; the JSON is a spring that save --spring and "
+                 "verify --task take")
+      ->type_name("FORMAT");
+  sub.footer(
+      "Exit status: 0 when the file is read (and written), 2 for a file that is no parameter "
+      "file\n(its line is named) or one that could not be written.");
+}
+
+int RunLoadCommand(const TLoadCommand& cmd, const TInvocation&) {
+  RefuseExtras(*cmd.App);
+  return RunLoad(cmd.Options);
+}
+
 struct TTablesCommand {
   CLI::App* App = nullptr;
   std::string Tables, Format = "table";
 };
 
-int RunTables(const TTablesCommand& cmd) {
+void SetUpTables(CLI::App& sub, TTablesCommand& cmd) {
+  cmd.App = &sub;
+  sub.add_option("--tables", cmd.Tables, "folder of the tables (default: the shipped tables)")
+      ->type_name("DIR");
+  sub.add_option("--format", cmd.Format, "table (default) or json")->type_name("FORMAT");
+  sub.footer(
+      "Exit status: 0 when all five tables are sound, 1 when one is missing, "
+      "unreadable, damaged or not ascending in DPR, 2 for bad input.");
+}
+
+int RunTables(const TTablesCommand& cmd, const TInvocation&) {
   RefuseExtras(*cmd.App);
   const TFormat format = FormatByName(cmd.Format);
   if (format == TFormat::Csv) throw TInputError("--format: tables are listed as table or json");
@@ -407,6 +466,47 @@ int RunTables(const TTablesCommand& cmd) {
   return kExitOk;
 }
 
+struct TBatchCommand {
+  CLI::App* App = nullptr;
+  TBatchOptions Options;
+  CLI::Option* Jobs = nullptr;
+};
+
+void SetUpBatch(CLI::App& sub, TBatchCommand& cmd) {
+  cmd.App = &sub;
+  TBatchOptions& batch = cmd.Options;
+  sub.add_option("file", batch.File, "the tasks, one JSON object a line; - reads standard input")
+      ->type_name("FILE.jsonl")
+      ->required();
+  sub.add_option("--tables", batch.Tables, "folder of the tables (default: the shipped tables)")
+      ->type_name("DIR");
+  cmd.Jobs = sub.add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
+                 ->type_name("N");
+  sub.add_option("--format", batch.Format, "json (default: one object a line) or csv")
+      ->type_name("FORMAT");
+  sub.add_option("--fields", batch.Fields,
+                 "the fields of each spring, separated by commas: record fields, standard "
+                 "figures (std_...) and derived quantities, \"all\" for every record field "
+                 "(default: the calculated figures and std_verdict)")
+      ->type_name("LIST");
+  sub.footer(
+      "Each line: {\"command\": \"design\"|\"verify\"|\"user\", the task's fields..., \"mode\" for "
+      "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number, "
+      "the code,\nits meaning and the warnings; a design its \"candidates\", verify and user their "
+      "\"spring\".\nA bad line gives {\"line\": N, \"error\": ...} and the rest goes on. CSV: one "
+      "row per\nspring with the line's number. The tables are read once, at the start. Exit "
+      "status: 2\nif a line was bad, else 1 if a result code was not 0, else 0.");
+}
+
+int RunBatchCommand(const TBatchCommand& cmd, const TInvocation&) {
+  RefuseExtras(*cmd.App);
+  // 0 is no number of workers, as -1 is none; leaving --jobs out
+  // takes one per core.
+  if (cmd.Jobs->count() > 0 && cmd.Options.Jobs < 1)
+    throw TInputError("--jobs: must be 1 or more, not " + std::to_string(cmd.Options.Jobs));
+  return RunBatch(cmd.Options);
+}
+
 // torsvit size: its options by name, read as texts, so that a task file
 // and the command line build the same request.
 struct TSizeCommand {
@@ -414,16 +514,10 @@ struct TSizeCommand {
   std::map<std::string, std::string> Raw;
   std::map<std::string, CLI::Option*> Given;
   std::map<std::string, bool> Flags;
-  std::string CommandLine;
 };
 
-void AddSizeCommand(CLI::App& app, TSizeCommand& cmd) {
-  cmd.App = app.add_subcommand(
-      "size",
-      "size springs by EN 13906-3: every catalogue wire, outer diameter and coil count, "
-      "ranked; the command's own search, not the library's design");
-  CLI::App& sub = *cmd.App;
-  sub.allow_extras();
+void SetUpSize(CLI::App& sub, TSizeCommand& cmd) {
+  cmd.App = &sub;
   for (const TSizeOption& o : SizeOptions()) {
     const std::string name = std::string("--") + o.Name;
     if (o.Value == nullptr)
@@ -442,7 +536,7 @@ void AddSizeCommand(CLI::App& app, TSizeCommand& cmd) {
       "that could not be written.");
 }
 
-int RunSizeCommand(const TSizeCommand& cmd) {
+int RunSizeCommand(const TSizeCommand& cmd, const TInvocation& how) {
   RefuseExtras(*cmd.App);
   std::map<std::string, std::string> given;
   for (const TSizeOption& o : SizeOptions()) {
@@ -461,11 +555,121 @@ int RunSizeCommand(const TSizeCommand& cmd) {
       TablesDir(given.count("tables") != 0 ? given.at("tables") : std::string());
   given.erase("tables");
   TSizeRequest request = BuildSizeRequest(given, task ? &*task : nullptr, tables);
-  request.CommandLine = cmd.CommandLine;
+  request.CommandLine = how.CommandLine;
   const bool terminal = isatty(STDERR_FILENO) == 1;
   const char* no = std::getenv("NO_COLOR");
   const bool colour = isatty(STDOUT_FILENO) == 1 && (no == nullptr || *no == '\0');
   return RunSize(request, std::cout, std::cerr, colour, terminal);
+}
+
+#ifdef TORSVIT_SERVE
+struct TServeCommand {
+  CLI::App* App = nullptr;
+  TServeOptions Options;
+  CLI::Option* Listen = nullptr;
+};
+
+void SetUpServe(CLI::App& sub, TServeCommand& cmd) {
+  cmd.App = &sub;
+  TServeOptions& serve = cmd.Options;
+  cmd.Listen = sub.add_option("--listen", serve.Listen,
+                              "address to listen on (default 127.0.0.1, this machine only; any "
+                              "other lets others reach the designer)")
+                   ->type_name("ADDR");
+  sub.add_option("--port", serve.Port, "port (default 8080; 0 picks a free one)")->type_name("N");
+  sub.add_option("--tables", serve.Tables,
+                 "folder of the tables for every request (default: the shipped tables)")
+      ->type_name("DIR");
+  sub.add_option("--allow-host", serve.Hosts,
+                 "a further name the browser may reach the server by (a Host header with "
+                 "any other name is refused); repeatable")
+      ->type_name("NAME");
+  sub.add_option("--search-seconds", serve.SearchSeconds,
+                 "time a sizing request may search before it is refused (default 15)")
+      ->type_name("SECONDS");
+  sub.add_option("--search-combinations", serve.SearchCombinations,
+                 "combinations a sizing request may ask for (default 1e10; the request's "
+                 "materials × wires × outer diameters × coil counts)")
+      ->type_name("N");
+  sub.footer(
+      "The page and its API: see the README, \"torsvit serve\". Ctrl-C stops the server.\n"
+      "Exit status: 0 after a clean stop, 2 when the address cannot be used.");
+}
+
+int RunServeCommand(const TServeCommand& cmd, const TInvocation&) {
+  RefuseExtras(*cmd.App);
+  TServeOptions options = cmd.Options;
+  options.ListenGiven = cmd.Listen->count() > 0;
+  return RunServe(options);
+}
+#endif
+
+// A command runs from what its set-up bound to the parser.
+using TRunner = std::function<int(const TInvocation&)>;
+
+// One row of the command table: the name and the line --help shows for it,
+// and the set-up that adds its options (and only its) to its subcommand
+// and gives back how it runs once parsed. Nothing of one command is built
+// by another's set-up, so a command can be set up only when it is the
+// one asked for.
+struct TCommandRow {
+  std::string Name;
+  const char* Summary;
+  std::function<TRunner(CLI::App&)> SetUp;
+};
+
+// A row from a command's options (their starting values), its set-up and
+// its run.
+template <class TOptions>
+TCommandRow Row(std::string name, const char* summary, TOptions start,
+                void (*setUp)(CLI::App&, TOptions&),
+                int (*run)(const TOptions&, const TInvocation&)) {
+  return {std::move(name), summary, [start, setUp, run](CLI::App& sub) -> TRunner {
+            auto options = std::make_shared<TOptions>(start);
+            setUp(sub, *options);
+            return [options, run](const TInvocation& how) { return run(*options, how); };
+          }};
+}
+
+// The commands in the order --help lists them.
+std::vector<TCommandRow> Commands() {
+  std::vector<TCommandRow> rows = {
+      Row(CommandName(TCommand::Design),
+          "propose up to 20 candidate springs for two working moments, the working angle "
+          "between them and the outer diameter, walking up the wire catalogue",
+          TCalcCommand(TCommand::Design), SetUpCalc, RunCalc),
+      Row(CommandName(TCommand::Verify),
+          "check a spring of given geometry and complete it: stiffness, limit moment, "
+          "twist angles, lengths, mass",
+          TCalcCommand(TCommand::Verify), SetUpCalc, RunCalc),
+      Row(CommandName(TCommand::User),
+          "complete a spring from what the designer fixed: --mode wire, pitch or coils",
+          TCalcCommand(TCommand::User), SetUpCalc, RunCalc),
+      Row("save", "write a spring as the 43-line parameter file", TSaveCommand{}, SetUpSave,
+          RunSave),
+      Row("load", "read a 43-line parameter file back into its spring record; show it or save it",
+          TLoadCommand{}, SetUpLoad, RunLoadCommand),
+      Row("tables",
+          "list the material tables: catalogue diameters and strength by diameter, and what is "
+          "wrong with any",
+          TTablesCommand{}, SetUpTables, RunTables),
+      Row("batch",
+          "run one task a line of a JSON Lines file (each with its \"command\"), on all "
+          "cores; results as JSON lines in input order",
+          TBatchCommand{}, SetUpBatch, RunBatchCommand),
+      Row("size",
+          "size springs by EN 13906-3: every catalogue wire, outer diameter and coil count, "
+          "ranked; the command's own search, not the library's design",
+          TSizeCommand{}, SetUpSize, RunSizeCommand),
+  };
+#ifdef TORSVIT_SERVE
+  rows.push_back(Row("serve",
+                     "the designer in the browser: forms, live results, diagrams and downloads "
+                     "at http://127.0.0.1:8080/, and the same tasks and results as JSON under "
+                     "/api/",
+                     TServeCommand{}, SetUpServe, RunServeCommand));
+#endif
+  return rows;
 }
 
 // What the option parser would answer in its own words, said in the
@@ -525,141 +729,13 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", VersionText,
                        "the version, the build type and the tables folder");
 
-  TCalcCommand design(TCommand::Design), verify(TCommand::Verify), user(TCommand::User);
-  AddCalcCommand(app, design,
-                 "propose up to 20 candidate springs for two working moments, the working angle "
-                 "between them and the outer diameter, walking up the wire catalogue");
-  AddCalcCommand(app, verify,
-                 "check a spring of given geometry and complete it: stiffness, limit moment, "
-                 "twist angles, lengths, mass");
-  AddCalcCommand(app, user,
-                 "complete a spring from what the designer fixed: --mode wire, pitch or coils");
-
-  TSaveCommand save;
-  save.App = app.add_subcommand("save", "write a spring as the 43-line parameter file");
-  save.App->allow_extras();
-  save.App
-      ->add_option("--spring", save.Spring,
-                   "JSON of the spring: the output of verify or user (--format json), of "
-                   "design (with --row), or a record of the spring's fields; - reads "
-                   "standard input")
-      ->type_name("FILE");
-  save.App->add_option("--out", save.Out, "the parameter file to write")->type_name("PATH");
-  save.App->add_option("--row", save.Row, "the kept candidate of a design result (default 0)")
-      ->type_name("N");
-  save.App->footer(
-      "Exit status: 0 when the file is written, 2 for bad input or a file that could not be "
-      "written.");
-
-  TLoadOptions load;
-  CLI::App* loadApp = app.add_subcommand(
-      "load", "read a 43-line parameter file back into its spring record; show it or save it");
-  loadApp->allow_extras();
-  loadApp
-      ->add_option("file", load.File,
-                   "the parameter file (either decimal separator, CR LF or LF); - reads "
-                   "standard input")
-      ->type_name("FILE")
-      ->required();
-  loadApp
-      ->add_option("--out", load.Out,
-                   "write the record again as a parameter file (the same bytes for a file the "
-                   "library saved)")
-      ->type_name("PATH");
-  loadApp
-      ->add_option("--format", load.Format,
-                   "table (default) or json; the JSON is a spring that save --spring and "
-                   "verify --task take")
-      ->type_name("FORMAT");
-  loadApp->footer(
-      "Exit status: 0 when the file is read (and written), 2 for a file that is no parameter "
-      "file\n(its line is named) or one that could not be written.");
-
-  TTablesCommand tables;
-  tables.App = app.add_subcommand("tables",
-                                  "list the material tables: catalogue diameters and "
-                                  "strength by diameter, and what is wrong with any");
-  tables.App->allow_extras();
-  tables.App
-      ->add_option("--tables", tables.Tables, "folder of the tables (default: the shipped tables)")
-      ->type_name("DIR");
-  tables.App->add_option("--format", tables.Format, "table (default) or json")->type_name("FORMAT");
-  tables.App->footer(
-      "Exit status: 0 when all five tables are sound, 1 when one is missing, "
-      "unreadable, damaged or not ascending in DPR, 2 for bad input.");
-
-  TBatchOptions batch;
-  CLI::App* batchApp = app.add_subcommand(
-      "batch",
-      "run one task a line of a JSON Lines file (each with its \"command\"), on all "
-      "cores; results as JSON lines in input order");
-  batchApp->allow_extras();
-  batchApp
-      ->add_option("file", batch.File, "the tasks, one JSON object a line; - reads standard input")
-      ->type_name("FILE.jsonl")
-      ->required();
-  batchApp
-      ->add_option("--tables", batch.Tables, "folder of the tables (default: the shipped tables)")
-      ->type_name("DIR");
-  CLI::Option* jobs =
-      batchApp->add_option("--jobs", batch.Jobs, "worker threads (default: one per core)")
-          ->type_name("N");
-  batchApp->add_option("--format", batch.Format, "json (default: one object a line) or csv")
-      ->type_name("FORMAT");
-  batchApp
-      ->add_option("--fields", batch.Fields,
-                   "the fields of each spring, separated by commas: record fields, standard "
-                   "figures (std_...) and derived quantities, \"all\" for every record field "
-                   "(default: the calculated figures and std_verdict)")
-      ->type_name("LIST");
-  batchApp->footer(
-      "Each line: {\"command\": \"design\"|\"verify\"|\"user\", the task's fields..., \"mode\" for "
-      "user,\n\"save\" for verify and user}. Each result line carries \"line\", its line number, "
-      "the code,\nits meaning and the warnings; a design its \"candidates\", verify and user their "
-      "\"spring\".\nA bad line gives {\"line\": N, \"error\": ...} and the rest goes on. CSV: one "
-      "row per\nspring with the line's number. The tables are read once, at the start. Exit "
-      "status: 2\nif a line was bad, else 1 if a result code was not 0, else 0.");
-
-  TSizeCommand size;
-  AddSizeCommand(app, size);
-
-#ifdef TORSVIT_SERVE
-  TServeOptions serve;
-  CLI::App* serveApp = app.add_subcommand(
-      "serve",
-      "the designer in the browser: forms, live results, diagrams and downloads at "
-      "http://127.0.0.1:8080/, and the same tasks and results as JSON under /api/");
-  serveApp->allow_extras();
-  CLI::Option* listenOption =
-      serveApp
-          ->add_option("--listen", serve.Listen,
-                       "address to listen on (default 127.0.0.1, this machine only; any other "
-                       "lets others reach the designer)")
-          ->type_name("ADDR");
-  serveApp->add_option("--port", serve.Port, "port (default 8080; 0 picks a free one)")
-      ->type_name("N");
-  serveApp
-      ->add_option("--tables", serve.Tables,
-                   "folder of the tables for every request (default: the shipped tables)")
-      ->type_name("DIR");
-  serveApp
-      ->add_option("--allow-host", serve.Hosts,
-                   "a further name the browser may reach the server by (a Host header with "
-                   "any other name is refused); repeatable")
-      ->type_name("NAME");
-  serveApp
-      ->add_option("--search-seconds", serve.SearchSeconds,
-                   "time a sizing request may search before it is refused (default 15)")
-      ->type_name("SECONDS");
-  serveApp
-      ->add_option("--search-combinations", serve.SearchCombinations,
-                   "combinations a sizing request may ask for (default 1e10; the request's "
-                   "materials × wires × outer diameters × coil counts)")
-      ->type_name("N");
-  serveApp->footer(
-      "The page and its API: see the README, \"torsvit serve\". Ctrl-C stops the server.\n"
-      "Exit status: 0 after a clean stop, 2 when the address cannot be used.");
-#endif
+  std::vector<std::pair<CLI::App*, TRunner>> commands;
+  for (const TCommandRow& row : Commands()) {
+    CLI::App* sub = app.add_subcommand(row.Name, row.Summary);
+    // Unknown options reach the command, which names the nearest one.
+    sub->allow_extras();
+    commands.emplace_back(sub, row.SetUp(*sub));
+  }
 
   try {
     RefuseBeforeParsing(app, argc, argv);
@@ -680,36 +756,9 @@ int Main(int argc, char** argv) {
     return kExitBadInput;
   }
 
-  for (TCalcCommand* cmd : {&design, &verify, &user})
-    cmd->CommandLine = CommandLineText(argc, argv);
   try {
-    for (TCalcCommand* cmd : {&design, &verify, &user})
-      if (cmd->App->parsed()) return RunCalc(*cmd);
-    if (save.App->parsed()) return RunSave(save);
-    if (size.App->parsed()) {
-      size.CommandLine = CommandLineText(argc, argv);
-      return RunSizeCommand(size);
-    }
-    if (loadApp->parsed()) {
-      RefuseExtras(*loadApp);
-      return RunLoad(load);
-    }
-    if (tables.App->parsed()) return RunTables(tables);
-#ifdef TORSVIT_SERVE
-    if (serveApp->parsed()) {
-      RefuseExtras(*serveApp);
-      serve.ListenGiven = listenOption->count() > 0;
-      return RunServe(serve);
-    }
-#endif
-    if (batchApp->parsed()) {
-      RefuseExtras(*batchApp);
-      // 0 is no number of workers, as -1 is none; leaving --jobs out
-      // takes one per core.
-      if (jobs->count() > 0 && batch.Jobs < 1)
-        throw TInputError("--jobs: must be 1 or more, not " + std::to_string(batch.Jobs));
-      return RunBatch(batch);
-    }
+    for (const auto& [sub, run] : commands)
+      if (sub->parsed()) return run(TInvocation{CommandLineText(argc, argv)});
   } catch (const TInputError& e) {
     Error(e.what());
     return kExitBadInput;
