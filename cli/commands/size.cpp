@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "commands/size_report.h"
+#include "io/csv.h"
 #include "io/files.h"
 #include "run/calls.h"
 #include "run/explain.h"
@@ -595,19 +596,16 @@ const char* kCsvHeader =
     "material,wire,outer_diameter,coils,index,rate,working_angle,angle_M2,stress_M2,allowable,"
     "inner_diameter_M2,body_length_M2,mass,verdict";
 
-std::string CsvCell(const TJson& v) {
-  if (v.is_string()) {
-    std::string s = v.get<std::string>(), q = "\"";
-    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return s.find_first_of(",\"\n") == std::string::npos ? s : q + "\"";
-  }
+std::string JsonCsvCell(const TJson& v) {
+  if (v.is_string()) return CsvCell(v.get<std::string>());
   // Numbers as the JSON has them: the shortest text that reads back the same.
   return v.dump();
 }
 
 std::string CsvLine(const TJson& j) {
   std::string line;
-  for (auto it = j.begin(); it != j.end(); ++it) line += (line.empty() ? "" : ",") + CsvCell(*it);
+  for (auto it = j.begin(); it != j.end(); ++it)
+    line += (line.empty() ? "" : ",") + JsonCsvCell(*it);
   return line;
 }
 
@@ -783,7 +781,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
     for (std::size_t i = 0; i < r.Best.size(); ++i) {
       out << i + 1 << "," << CsvLine(SpringLine(rq, r.Best[i], verdicts[i]));
       if (rq.VerifyWithLibrary)
-        out << "," << int{library[i].Code} << "," << CsvCell(TJson(library[i].Meaning));
+        out << "," << int{library[i].Code} << "," << CsvCell(library[i].Meaning);
       out << "\n";
     }
   } else {

@@ -41,33 +41,6 @@ namespace {
 
 using std::string;
 
-constexpr const char* kStyle = R"(
-@page { size: A4 portrait; margin: 14mm 12mm; }
-body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #111;
-       margin: 0 auto; max-width: 190mm; padding: 6mm 0; }
-h1 { font-size: 16pt; margin: 0 0 2mm; }
-h2 { font-size: 12pt; margin: 6mm 0 2mm; border-bottom: 1px solid #888; break-after: avoid; }
-h3 { font-size: 10pt; margin: 3mm 0 1mm; break-after: avoid; }
-p { margin: 1mm 0; }
-p.answer { font-size: 10.5pt; padding: 1mm 2mm; border-left: 3px solid #137a13;
-           background: #eef7ee; }
-p.answer.none { border-color: #b00000; background: #fbecec; }
-table { border-collapse: collapse; width: 100%; font-size: 7.5pt; margin: 1mm 0 2mm; }
-thead { display: table-header-group; }
-tr { break-inside: avoid; }
-th, td { border: 1px solid #aaa; padding: 0.5mm 1mm; text-align: right; vertical-align: top; }
-th { background: #eee; }
-td.text, th.text { text-align: left; }
-td.fail { color: #b00000; font-weight: bold; }
-td.pass { color: #137a13; }
-figure { margin: 2mm 0; break-inside: avoid; }
-figcaption { font-size: 8pt; color: #333; }
-svg { width: 100%; height: auto; display: block; }
-svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
-footer { margin-top: 6mm; font-size: 7.5pt; color: #444; overflow-wrap: anywhere; }
-@media print { body { padding: 0; max-width: none; } }
-)";
-
 string N(double v, int digits = 5) { return HtmlEscape(ShortNumber(v, digits)); }
 
 // SVG coordinates: finite and to a tenth.
@@ -185,7 +158,7 @@ std::string SizeReportHtml(const TSizeReport& page) {
   std::ostringstream s;
   s << "<!DOCTYPE html><html lang='en'><head><meta charset='utf-8'><title>torsvit size: "
        "sizing by EN 13906-3</title><style>"
-    << kStyle << "</style></head><body><h1>Sizing by EN 13906-3</h1>";
+    << ReportStyle() << "</style></head><body><h1>Sizing by EN 13906-3</h1>";
   if (r.Best.empty())
     s << "<p class='answer none'>EN 13906-3 sizing (the command's own search): "
       << HtmlEscape(page.NoneText) << " (" << r.Tried << " combinations tried).</p>";

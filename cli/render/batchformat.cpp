@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "io/csv.h"
 #include "io/jsontext.h"
 #include "render/output.h"
 #include "run/explain.h"
@@ -52,19 +53,6 @@ const TStandardColumn kStandard[] = {
     {"std_verdict", nullptr},  // a text: pass, fail, not checked
 };
 
-void AppendCsvText(std::string& out, std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += s;
-    return;
-  }
-  out += '"';
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 void AppendInt(std::string& out, long long v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -75,7 +63,7 @@ void AppendText(std::string& out, std::string_view text, TBatchFormat format) {
   if (format == TBatchFormat::Json)
     AppendJsonText(out, text);
   else
-    AppendCsvText(out, text);
+    AppendCsvCell(out, text);
 }
 
 }  // namespace
@@ -404,7 +392,7 @@ void TBatchWriter::Error(std::size_t line, std::string_view message, std::string
     out += ",,,,";
     out.append(columns_.size(), ',');
     out += ',';
-    AppendCsvText(out, message);
+    AppendCsvCell(out, message);
     out += '\n';
     return;
   }

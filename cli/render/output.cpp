@@ -8,6 +8,7 @@
 
 #include <torsvit/version.h>
 
+#include "io/csv.h"
 #include "io/jsontext.h"
 #include "run/derived.h"
 #include "run/explain.h"
@@ -52,16 +53,6 @@ std::string Exact(double v) {
       a == 0 || (a >= 1e-6 && a < 1e15) ? std::chars_format::fixed : std::chars_format::scientific;
   const auto r = std::to_chars(buf, buf + sizeof buf, v, how);
   return std::string(buf, r.ptr);
-}
-
-std::string CsvText(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
 }
 
 // The spring index D1/Dpr1 - 1, as the calculations form it.
@@ -248,7 +239,7 @@ std::string OutcomeCsv(const TOutcome& o) {
         case TKind::Number: out += Exact(GetDouble(s.Spring, f)); break;
         case TKind::Whole: out += std::to_string(GetInt(s.Spring, f)); break;
         case TKind::Flag: out += std::to_string(GetByte(s.Spring, f)); break;
-        case TKind::Text: out += CsvText(RecStringUtf8(GetString(s.Spring, f))); break;
+        case TKind::Text: out += CsvCell(RecStringUtf8(GetString(s.Spring, f))); break;
       }
     }
     if (shown < standard.size()) out += "," + StandardCsvCells(standard[shown++].Result);

@@ -17,16 +17,16 @@ namespace torsvit::cli {
 
 namespace {
 
-using std::string;
-using std::string_view;
-
 // Print-friendly: black text, thin rules, nothing that needs a screen.
+// Compact enough that ten design candidates print on two A4 pages.
 constexpr const char* kStyle = R"(
 @page { size: A4 portrait; margin: 10mm 10mm; }
 body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #111;
        margin: 0 auto; max-width: 190mm; padding: 6mm 0; }
 h1 { font-size: 16pt; margin: 0 0 2mm; }
 h2 { font-size: 11pt; margin: 4mm 0 1.5mm; border-bottom: 1px solid #888; break-after: avoid; }
+h3 { font-size: 10pt; margin: 3mm 0 1mm; break-after: avoid; }
+p { margin: 1mm 0; }
 p.note, p.result { margin: 0.6mm 0; }
 p.note { font-size: 7.5pt; }
 table { border-collapse: collapse; width: 100%; font-size: 7.5pt; margin: 1mm 0 1.5mm; }
@@ -48,9 +48,12 @@ svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 p.verdict { font-size: 10.5pt; margin: 1mm 0; padding: 1mm 2mm; border-left: 3px solid #888; }
 p.verdict.fail { border-color: #b00000; background: #fbecec; }
 p.verdict.pass { border-color: #137a13; background: #eef7ee; }
+p.answer { font-size: 10.5pt; padding: 1mm 2mm; border-left: 3px solid #137a13;
+           background: #eef7ee; }
+p.answer.none { border-color: #b00000; background: #fbecec; }
 td.fail { color: #b00000; font-weight: bold; }
 td.pass { color: #137a13; }
-footer { margin-top: 2mm; font-size: 7pt; color: #444; }
+footer { margin-top: 2mm; font-size: 7pt; color: #444; overflow-wrap: anywhere; }
 section { break-inside: avoid; }
 div.figures { display: grid; grid-template-columns: 1fr 1fr; gap: 0 4mm; }
 div.figures section h2 { font-size: 10pt; }
@@ -64,6 +67,15 @@ td.verdict { white-space: nowrap; }
 @media print { body { padding: 0; max-width: none; } h2 { break-after: avoid; }
                h2 { margin-top: 3mm; } }
 )";
+
+}  // namespace
+
+const char* ReportStyle() { return kStyle; }
+
+namespace {
+
+using std::string;
+using std::string_view;
 
 string Num(double v, int digits = 5) { return ShortNumber(v, digits); }
 

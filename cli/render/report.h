@@ -30,6 +30,10 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page);
 // arbor where given, winding sense.
 std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r);
 
+// The one style sheet of every report page (the calculation's, the
+// sizing's): the same print on A4, the same look.
+const char* ReportStyle();
+
 // Text made safe for HTML element content and attribute values.
 std::string HtmlEscape(std::string_view text);
 

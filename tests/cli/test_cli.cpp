@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "cli_runner.h"
+#include "io/csv.h"
 #include "io/task.h"
 #include "render/output.h"
 #include "support/dbf_builder.h"
@@ -22,6 +23,24 @@ namespace torsvit::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every CSV the command writes (a calculation, a batch, a sizing) quotes
+// through one writer: a cell that would split its row or its line is
+// quoted, its quotes doubled; any other stays as it is.
+TEST(Csv, QuotesOnlyACellThatWouldSplit) {
+  const struct {
+    const char* Text;
+    const char* Cell;
+  } cases[] = {
+      {"", ""},
+      {"Проволока Б-2", "Проволока Б-2"},
+      {"a,b", "\"a,b\""},
+      {"say \"no\"", "\"say \"\"no\"\"\""},
+      {"one\ntwo", "\"one\ntwo\""},
+      {"one\rtwo", "\"one\rtwo\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::CsvCell(c.Text), c.Cell) << c.Text;
+}
 using nlohmann::json;
 
 void SetName(TRecString& s, const char* cp1251) {
