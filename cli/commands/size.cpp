@@ -437,8 +437,8 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
   if (has("max-combinations")) {
     budget = Num(o, "max-combinations");
     if (!(budget >= 1) || !std::isfinite(budget))
-      throw TInputError("--max-combinations: must be 1 or more, not \"" +
-                        o.at("max-combinations") + "\"");
+      throw TInputError("--max-combinations: must be 1 or more, not \"" + o.at("max-combinations") +
+                        "\"");
   }
   if (const double n = SizingCombinations(t); n > budget) {
     const auto grids = SizingGrids(t);
@@ -491,12 +491,6 @@ std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSprin
       why.push_back(CheckSentence(c));
   return why;
 }
-
-struct TLibraryRow {
-  uint8_t Code = 0;
-  std::string Meaning, Why;
-  TSpringRec Spring{};
-};
 
 std::string Text17(double v) {
   char buf[40];
@@ -673,181 +667,230 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
   return j;
 }
 
+std::string ScopeText(const TSizeRequest& rq) {
+  const TSizingTask& t = rq.Task;
+  std::string materials;
+  for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
+  return "materials " + materials + "; " + WireRange(t.Wires) + "; " + rq.OuterText +
+         "; coil counts in steps of " + ShortNumber(t.CoilStep) + " up to " +
+         ShortNumber(t.CoilsMax);
+}
+
+std::string NoneText(const TSizeRequest& rq, const TSizingResult& r) {
+  return "no spring passes every EN 13906-3 check; binding: " + BindingText(rq, r);
+}
+
+// A bar for a person at a terminal, once the search takes a second.
+class TProgressBar {
+ public:
+  explicit TProgressBar(std::ostream& err) : err_(err) {}
+  void Show(double share) {
+    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    const int percent = static_cast<int>(share * 100);
+    if (percent == shown_) return;
+    shown_ = percent;
+    const int bar = percent * 30 / 100;
+    err_ << "\rsize: [" << std::string(static_cast<std::size_t>(bar), '#')
+         << std::string(static_cast<std::size_t>(30 - bar), '.') << "] " << percent << " %"
+         << std::flush;
+  }
+  void Clear() {
+    if (shown_ >= 0) err_ << "\r" << std::string(50, ' ') << "\r" << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+  int shown_ = -1;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void WriteSizeCsv(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer& a) {
+  const TSizingResult& r = a.Result;
+  out << "rank," << kCsvHeader << (rq.VerifyWithLibrary ? ",library_code,library_meaning" : "")
+      << "\n";
+  for (std::size_t i = 0; i < r.Best.size(); ++i) {
+    out << i + 1 << "," << CsvLine(SpringLine(rq, r.Best[i], a.Verdicts[i]));
+    if (rq.VerifyWithLibrary)
+      out << "," << int{a.Library[i].Code} << "," << CsvCell(a.Library[i].Meaning);
+    out << "\n";
+  }
+}
+
+void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer& a, bool colour) {
+  const TSizingTask& t = rq.Task;
+  const TSizingResult& r = a.Result;
+  out << "EN 13906-3 sizing (the command's own search, not the library's design): " << r.Admissible
+      << " of " << r.Tried << " combinations pass every check";
+  if (!r.Best.empty())
+    out << "; the best " << r.Best.size() << " by " << ObjectiveName(t.Objective);
+  out << ".\n" << ScopeText(rq) << ".\n";
+  if (r.Best.empty()) {
+    out << NoneText(rq, r) << "\n";
+  } else {
+    std::vector<std::vector<std::string>> rows = {
+        {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "at M2", "σ2/0.7Rm",
+         "Di at M2", "L at M2", "mass", "EN 13906-3"},
+        {"", "", "mm", "mm", "", "", "N·mm/°", "°", "°", "", "mm", "mm", "g", ""}};
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      const TStandardResult& v = a.Verdicts[i];
+      const TStandardPoint& top = TopPoint(v);
+      const std::string verdict = VerdictName(v.Verdict);
+      rows.push_back(
+          {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
+           ShortNumber(r.Best[i].Wire), ShortNumber(r.Best[i].OuterDiameter),
+           ShortNumber(r.Best[i].Coils), ShortNumber(v.Index, 4), ShortNumber(v.Rate, 4),
+           ShortNumber(Stroke(t, v), 4), ShortNumber(top.Angle, 4), ShortNumber(top.Ratio, 3),
+           ShortNumber(top.InnerDiameter, 4), ShortNumber(top.BodyLength, 4),
+           ShortNumber(v.Mass * 1000, 4), colour ? "\033[32m" + verdict + "\033[0m" : verdict});
+    }
+    out << "\n" << TextTable(rows);
+    if (rq.VerifyWithLibrary) {
+      out << "\nThe library's own verification of each (M0 = M2, rGhd "
+          << ShortNumber(*rq.Library.rGhd) << ", Klass_Spring " << *rq.Library.Klass
+          << "), beside the EN 13906-3 verdict above:\n";
+      std::vector<std::vector<std::string>> lib = {{"rank", "library", "EN 13906-3"}};
+      for (std::size_t i = 0; i < r.Best.size(); ++i)
+        lib.push_back({std::to_string(i + 1),
+                       "result " + std::to_string(int{a.Library[i].Code}) + ": " +
+                           a.Library[i].Meaning +
+                           (a.Library[i].Why.empty() ? "" : " (" + a.Library[i].Why + ")"),
+                       VerdictName(a.Verdicts[i].Verdict)});
+      out << TextTable(lib);
+    }
+  }
+  if (rq.Explain) ExplainText(out, rq, r);
+}
+
+// The page of --report; the reason it could not be written, or empty.
+std::string WriteSizeReport(const TSizeRequest& rq, const TSizeAnswer& a) {
+  TSizeReport page;
+  page.Request = &rq;
+  page.Result = &a.Result;
+  page.Verdicts = &a.Verdicts;
+  page.Fronts = &a.Fronts;
+  page.NoneText = NoneText(rq, a.Result);
+  page.BindingText = BindingText(rq, a.Result);
+  for (const TLibraryRow& l : a.Library)
+    page.Library.push_back("result " + std::to_string(int{l.Code}) + ": " + l.Meaning);
+  TCliPlatform platform(rq.TablesDir);
+  if (platform.WriteFileAtomic(*rq.Report, SizeReportHtml(page))) return {};
+  return WhyNotWritten(*rq.Report, platform.LastWriteErrno());
+}
+
 }  // namespace
 
-int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool colour,
-            bool progress) {
+TSizeAnswer SizeAnswer(const TSizeRequest& rq, const TSizeWatch& watch) {
   const TSizingTask& t = rq.Task;
   TSizingOptions options;
   options.Top = rq.Top;
-  options.Threads = static_cast<int>(ThreadsWithinMemory(
-      rq.Jobs > 0 ? static_cast<std::size_t>(rq.Jobs) : std::max(1u, std::thread::hardware_concurrency())));
+  options.Threads = static_cast<int>(
+      ThreadsWithinMemory(rq.Jobs > 0 ? static_cast<std::size_t>(rq.Jobs)
+                                      : std::max(1u, std::thread::hardware_concurrency())));
   options.BestRefused = 5;
   options.Stop = rq.Stop;
-  TParetoFronts fronts;
+  TSizeAnswer a;
   const bool report = rq.Report.has_value();
-  if (rq.All || report) {
-    if (rq.All && rq.Format == TFormat::Csv) out << kCsvHeader << "\n";
+  if (watch.Admissible || report)
     options.Stream = [&](const std::vector<TSizingSpring>& part) {
       for (const TSizingSpring& s : part) {
-        if (report) fronts.Add(s);
-        if (!rq.All) continue;
-        const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(t, s)));
-        out << (rq.Format == TFormat::Csv ? CsvLine(line) : line.dump()) << "\n";
+        if (report) a.Fronts.Add(s);
+        if (watch.Admissible) watch.Admissible(s);
       }
-      // A stream that cannot be written (a full disk) ends the search at once.
-      if (rq.All && !out) throw TOutputFailed{};
     };
-  }
-  // A bar for a person at a terminal, once the search takes a second.
-  int shown = -1;
-  const auto start = std::chrono::steady_clock::now();
-  if (progress)
-    options.Progress = [&](double share) {
-      if (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
-      const int percent = static_cast<int>(share * 100);
-      if (percent == shown) return;
-      shown = percent;
-      const int bar = percent * 30 / 100;
-      err << "\rsize: [" << std::string(static_cast<std::size_t>(bar), '#')
-          << std::string(static_cast<std::size_t>(30 - bar), '.') << "] " << percent << " %"
-          << std::flush;
-    };
-  TSizingResult r;
-  try {
-    r = SizeSprings(t, options);
-  } catch (const TOutputFailed&) {
-    // The command says so as it ends, as for every output that failed.
-    if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
-    return kExitBadInput;
-  }
-  if (shown >= 0) err << "\r" << std::string(50, ' ') << "\r" << std::flush;
-
-  std::vector<TStandardResult> verdicts;
-  for (const TSizingSpring& s : r.Best) verdicts.push_back(StandardVerdict(SizingInput(t, s)));
-  std::vector<TLibraryRow> library;
+  options.Progress = watch.Progress;
+  a.Result = SizeSprings(t, options);
+  for (const TSizingSpring& s : a.Result.Best)
+    a.Verdicts.push_back(StandardVerdict(SizingInput(t, s)));
   if (rq.VerifyWithLibrary) {
     TCliPlatform platform(rq.TablesDir);
     auto engine = std::make_unique<TEngine>(platform);
-    for (const TSizingSpring& s : r.Best)
-      library.push_back(VerifyByLibrary(rq, s, *engine, platform));
+    for (const TSizingSpring& s : a.Result.Best)
+      a.Library.push_back(VerifyByLibrary(rq, s, *engine, platform));
   }
+  return a;
+}
 
-  std::string materials;
-  for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
-  const std::string scope = "materials " + materials + "; " + WireRange(t.Wires) + "; " +
-                            rq.OuterText + "; coil counts in steps of " + ShortNumber(t.CoilStep) +
-                            " up to " + ShortNumber(t.CoilsMax);
-  const std::string none =
-      "no spring passes every EN 13906-3 check; binding: " + BindingText(rq, r);
+nlohmann::ordered_json SizeJson(const TSizeRequest& rq, const TSizeAnswer& a) {
+  const TSizingResult& r = a.Result;
+  TJson j;
+  j["command"] = "size";
+  j["answer"] =
+      "EN 13906-3 sizing: the command's own search; every spring listed passes every check of "
+      "the standard-based verdict (\"library\", where given, is the library's own "
+      "verification of it)";
+  j["objective"] = ObjectiveName(rq.Task.Objective);
+  j["scope"] = ScopeText(rq);
+  j["tried"] = r.Tried;
+  j["admissible"] = r.Admissible;
+  TJson springs = TJson::array();
+  for (std::size_t i = 0; i < r.Best.size(); ++i) {
+    TJson e;
+    e["rank"] = i + 1;
+    const TJson line = SpringLine(rq, r.Best[i], a.Verdicts[i]);
+    for (auto it = line.begin(); it != line.end(); ++it) e[it.key()] = it.value();
+    e["standard"] = StandardJson(a.Verdicts[i]);
+    if (rq.VerifyWithLibrary) {
+      const TLibraryRow& l = a.Library[i];
+      TJson lib;
+      lib["code"] = l.Code;
+      lib["meaning"] = l.Meaning;
+      if (!l.Why.empty()) lib["why"] = l.Why;
+      if (l.Code == 0) lib["spring"] = SpringJson(l.Spring);
+      e["library"] = lib;
+    }
+    springs.push_back(e);
+  }
+  j["springs"] = springs;
+  if (r.Best.empty()) j["why_none"] = NoneText(rq, r);
+  if (rq.Explain) j["explain"] = ExplainJson(rq, r);
+  return j;
+}
+
+int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool colour,
+            bool progress) {
+  TSizeWatch watch;
+  if (rq.All) {
+    if (rq.Format == TFormat::Csv) out << kCsvHeader << "\n";
+    watch.Admissible = [&](const TSizingSpring& s) {
+      const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
+      out << (rq.Format == TFormat::Csv ? CsvLine(line) : line.dump()) << "\n";
+      // A stream that cannot be written (a full disk) ends the search at once.
+      if (!out) throw TOutputFailed{};
+    };
+  }
+  TProgressBar bar(err);
+  if (progress) watch.Progress = [&](double share) { bar.Show(share); };
+  TSizeAnswer a;
+  try {
+    a = SizeAnswer(rq, watch);
+  } catch (const TOutputFailed&) {
+    // The command says so as it ends, as for every output that failed.
+    bar.Clear();
+    return kExitBadInput;
+  }
+  bar.Clear();
 
   if (rq.All) {
-    if (rq.Explain) ExplainText(err, rq, r);
+    if (rq.Explain) ExplainText(err, rq, a.Result);
   } else if (rq.Format == TFormat::Json) {
-    TJson j;
-    j["command"] = "size";
-    j["answer"] =
-        "EN 13906-3 sizing: the command's own search; every spring listed passes every check of "
-        "the standard-based verdict (\"library\", where given, is the library's own "
-        "verification of it)";
-    j["objective"] = ObjectiveName(t.Objective);
-    j["scope"] = scope;
-    j["tried"] = r.Tried;
-    j["admissible"] = r.Admissible;
-    TJson springs = TJson::array();
-    for (std::size_t i = 0; i < r.Best.size(); ++i) {
-      TJson e;
-      e["rank"] = i + 1;
-      const TJson line = SpringLine(rq, r.Best[i], verdicts[i]);
-      for (auto it = line.begin(); it != line.end(); ++it) e[it.key()] = it.value();
-      e["standard"] = StandardJson(verdicts[i]);
-      if (rq.VerifyWithLibrary) {
-        TJson lib;
-        lib["code"] = library[i].Code;
-        lib["meaning"] = library[i].Meaning;
-        if (!library[i].Why.empty()) lib["why"] = library[i].Why;
-        if (library[i].Code == 0) lib["spring"] = SpringJson(library[i].Spring);
-        e["library"] = lib;
-      }
-      springs.push_back(e);
-    }
-    j["springs"] = springs;
-    if (r.Best.empty()) j["why_none"] = none;
-    if (rq.Explain) j["explain"] = ExplainJson(rq, r);
-    out << j.dump(2) << "\n";
+    out << SizeJson(rq, a).dump(2) << "\n";
   } else if (rq.Format == TFormat::Csv) {
-    out << "rank," << kCsvHeader << (rq.VerifyWithLibrary ? ",library_code,library_meaning" : "")
-        << "\n";
-    for (std::size_t i = 0; i < r.Best.size(); ++i) {
-      out << i + 1 << "," << CsvLine(SpringLine(rq, r.Best[i], verdicts[i]));
-      if (rq.VerifyWithLibrary)
-        out << "," << int{library[i].Code} << "," << CsvCell(library[i].Meaning);
-      out << "\n";
-    }
+    WriteSizeCsv(out, rq, a);
   } else {
-    out << "EN 13906-3 sizing (the command's own search, not the library's design): "
-        << r.Admissible << " of " << r.Tried << " combinations pass every check";
-    if (!r.Best.empty())
-      out << "; the best " << r.Best.size() << " by " << ObjectiveName(t.Objective);
-    out << ".\n" << scope << ".\n";
-    if (!r.Best.empty()) {
-      std::vector<std::vector<std::string>> rows = {
-          {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "at M2", "σ2/0.7Rm",
-           "Di at M2", "L at M2", "mass", "EN 13906-3"},
-          {"", "", "mm", "mm", "", "", "N·mm/°", "°", "°", "", "mm", "mm", "g", ""}};
-      for (std::size_t i = 0; i < r.Best.size(); ++i) {
-        const TStandardResult& v = verdicts[i];
-        const TStandardPoint& top = TopPoint(v);
-        const std::string verdict = VerdictName(v.Verdict);
-        rows.push_back(
-            {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
-             ShortNumber(r.Best[i].Wire), ShortNumber(r.Best[i].OuterDiameter),
-             ShortNumber(r.Best[i].Coils), ShortNumber(v.Index, 4), ShortNumber(v.Rate, 4),
-             ShortNumber(Stroke(t, v), 4), ShortNumber(top.Angle, 4), ShortNumber(top.Ratio, 3),
-             ShortNumber(top.InnerDiameter, 4), ShortNumber(top.BodyLength, 4),
-             ShortNumber(v.Mass * 1000, 4), colour ? "\033[32m" + verdict + "\033[0m" : verdict});
-      }
-      out << "\n" << TextTable(rows);
-      if (rq.VerifyWithLibrary) {
-        out << "\nThe library's own verification of each (M0 = M2, rGhd "
-            << ShortNumber(*rq.Library.rGhd) << ", Klass_Spring " << *rq.Library.Klass
-            << "), beside the EN 13906-3 verdict above:\n";
-        std::vector<std::vector<std::string>> lib = {{"rank", "library", "EN 13906-3"}};
-        for (std::size_t i = 0; i < r.Best.size(); ++i)
-          lib.push_back({std::to_string(i + 1),
-                         "result " + std::to_string(int{library[i].Code}) + ": " +
-                             library[i].Meaning +
-                             (library[i].Why.empty() ? "" : " (" + library[i].Why + ")"),
-                         VerdictName(verdicts[i].Verdict)});
-        out << TextTable(lib);
-      }
-    } else {
-      out << none << "\n";
-    }
-    if (rq.Explain) ExplainText(out, rq, r);
+    WriteSizeTable(out, rq, a, colour);
   }
 
-  int status = r.Admissible > 0 ? kExitOk : kExitCode;
-  if (r.Best.empty() && rq.Format != TFormat::Table) err << "torsvit: " << none << "\n";
-  if (report) {
-    TSizeReport page;
-    page.Request = &rq;
-    page.Result = &r;
-    page.Verdicts = &verdicts;
-    page.Fronts = &fronts;
-    page.NoneText = none;
-    page.BindingText = BindingText(rq, r);
-    for (const TLibraryRow& l : library)
-      page.Library.push_back("result " + std::to_string(int{l.Code}) + ": " + l.Meaning);
-    TCliPlatform platform(rq.TablesDir);
-    if (!platform.WriteFileAtomic(*rq.Report, SizeReportHtml(page))) {
-      err << "torsvit: --report: cannot write \"" << *rq.Report
-          << "\": " << WhyNotWritten(*rq.Report, platform.LastWriteErrno()) << "\n";
+  if (a.Result.Best.empty() && rq.Format != TFormat::Table)
+    err << "torsvit: " << NoneText(rq, a.Result) << "\n";
+  if (rq.Report) {
+    const std::string why = WriteSizeReport(rq, a);
+    if (!why.empty()) {
+      err << "torsvit: --report: cannot write \"" << *rq.Report << "\": " << why << "\n";
       return kExitBadInput;
     }
     if (rq.Format == TFormat::Table && !rq.All) out << "report " << *rq.Report << "\n";
   }
-  return status;
+  return a.Result.Admissible > 0 ? kExitOk : kExitCode;
 }
 
 }  // namespace torsvit::cli

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/size_report.h"
 #include "engine.h"
 #include "io/task.h"
 #include "render/output.h"
@@ -69,6 +70,35 @@ struct TSizeRequest {
 // tablesDir. Throws TInputError naming the option and what is wrong.
 TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& options,
                               const nlohmann::json* task, const std::string& tablesDir);
+
+// The library's own verification of one listed spring.
+struct TLibraryRow {
+  uint8_t Code = 0;
+  std::string Meaning, Why;
+  TSpringRec Spring{};
+};
+
+// What a sizing found: the search's result and all that its outputs show.
+struct TSizeAnswer {
+  TSizingResult Result;
+  std::vector<TStandardResult> Verdicts;  // of Result.Best, in rank order
+  std::vector<TLibraryRow> Library;       // per rank, with VerifyWithLibrary
+  TParetoFronts Fronts;                   // of every admissible spring, with a report
+};
+
+// What a caller watches while the search runs; either may be empty.
+struct TSizeWatch {
+  std::function<void(const TSizingSpring&)> Admissible;  // each admissible spring as found
+  std::function<void(double share)> Progress;            // the share of the search done
+};
+
+// The search of a request and the verdicts (and the library's
+// verifications) of its best springs; writes nothing.
+TSizeAnswer SizeAnswer(const TSizeRequest& request, const TSizeWatch& watch = {});
+
+// The ranked list as JSON: what `size --format json` prints and the
+// server answers.
+nlohmann::ordered_json SizeJson(const TSizeRequest& request, const TSizeAnswer& answer);
 
 // Runs the search and writes its answer to out (the ranked list, or with
 // --all every admissible spring as it is found) and its messages and

@@ -260,20 +260,14 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
     if (std::chrono::steady_clock::now() > end) late = true;
     return gone || late;
   };
-  std::ostringstream out, err;
-  const int status = RunSize(rq, out, err, false, false);
+  const TSizeAnswer answer = SizeAnswer(rq);
   if (late && !gone)
     throw TBudgetError("the search took longer than the server's budget of " +
                        ShortNumber(budget.Seconds) +
                        " s (serve --search-seconds): take larger steps, fewer outer diameters or "
                        "coil counts, or fewer materials");
   if (gone) return ErrorAnswer(503, "the client has gone");
-  if (status == kExitBadInput || out.str().empty()) {
-    std::string why = err.str();
-    while (!why.empty() && why.back() == '\n') why.pop_back();
-    return ErrorAnswer(400, why.empty() ? "the sizing gave no answer" : why);
-  }
-  return Plain(200, "application/json", out.str());
+  return Plain(200, "application/json", SizeJson(rq, answer).dump(2) + "\n");
 }
 
 const char* KindName(TKind k) {
