@@ -226,136 +226,153 @@ std::string WireRange(const std::vector<double>& wires) {
 
 std::span<const TSizeOption> SizeOptions() { return kOptions; }
 
-TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
-                              const nlohmann::json* task, const std::string& tablesDir) {
-  std::map<std::string, std::string> o = given;
-  if (task != nullptr) AddTaskKeys(o, *task);
-  const auto has = [&](const char* n) { return o.count(n) != 0; };
-  const auto flag = [&](const char* n) {
-    if (!has(n)) return false;
-    const std::string& v = o.at(n);
+namespace {
+
+// The option texts by name (without "--"), and how each is read.
+class TSizeTexts {
+ public:
+  TSizeTexts(const std::map<std::string, std::string>& given, const nlohmann::json* task)
+      : o_(given) {
+    if (task != nullptr) AddTaskKeys(o_, *task);
+  }
+  bool Has(const char* n) const { return o_.count(n) != 0; }
+  const std::string& Text(const char* n) const { return o_.at(n); }
+  double Number(const char* n) const { return Num(o_, n); }
+  std::optional<double> Optional(const char* n) const { return Opt(o_, n); }
+  int WholeIn(const char* n, int lo, int hi) const { return Whole(o_, n, lo, hi); }
+  bool Flag(const char* n) const {
+    if (!Has(n)) return false;
+    const std::string& v = o_.at(n);
     if (v == "1" || v == "true") return true;
     if (v == "0" || v == "false") return false;
     throw TInputError(std::string("--") + n + ": must be 0 or 1, not \"" + v + "\"", n);
-  };
-  TSizeRequest r;
-  r.TablesDir = tablesDir;
-  TSizingTask& t = r.Task;
+  }
 
-  // Working points: a moment or its force at the arm.
+ private:
+  std::map<std::string, std::string> o_;
+};
+
+// The materials asked: an own strength, or strength tables by file; read
+// from the tables folder once every option has been read.
+struct TMaterialChoice {
+  std::optional<double> Rm, E, Ro;
+  std::vector<std::string> Files;  // the strength tables, each once, in the order asked
+};
+
+// Working points: a moment or its force at the arm, and the angle or rate.
+void ParseWorkingPoints(const TSizeTexts& o, TSizingTask& t) {
   const struct { const char *Moment, *Force; } pairs[] = {{"M1", "F1"}, {"M2", "F2"}};
   std::optional<double> moments[2];
   for (int i = 0; i < 2; ++i) {
     const auto& p = pairs[i];
-    if (has(p.Moment) && has(p.Force))
+    if (o.Has(p.Moment) && o.Has(p.Force))
       throw TInputError(std::string("--") + p.Force + ": both the moment " + p.Moment +
                             " and its force " + p.Force + " are given; give one of them",
                         p.Force);
-    if (has(p.Force)) {
-      if (!has("Arm"))
+    if (o.Has(p.Force)) {
+      if (!o.Has("Arm"))
         throw TInputError(
             std::string("--") + p.Force + ": a force needs its lever arm; give --Arm (mm)", "Arm");
-      moments[i] = Num(o, p.Force) * Num(o, "Arm");
-    } else if (has(p.Moment)) {
-      moments[i] = Num(o, p.Moment);
+      moments[i] = o.Number(p.Force) * o.Number("Arm");
+    } else if (o.Has(p.Moment)) {
+      moments[i] = o.Number(p.Moment);
     }
   }
-  if (has("Arm") && !has("F1") && !has("F2"))
+  if (o.Has("Arm") && !o.Has("F1") && !o.Has("F2"))
     throw TInputError("--Arm: a lever arm without a force; give --F1 or --F2 with it", "Arm");
   if (!moments[1])
     throw TInputError("M2: missing required input; give --M2 (N·mm) or --F2 (N)", "M2");
   t.M1 = moments[0];
   t.M2 = *moments[1];
-  t.Angle = Opt(o, "AngleN");
-  t.Rate = Opt(o, "Rate");
+  t.Angle = o.Optional("AngleN");
+  t.Rate = o.Optional("Rate");
   if (!t.Angle && !t.Rate)
     throw TInputError("AngleN: missing required input; give --AngleN (°) or --Rate (N·mm/°)",
                       "AngleN");
-  if (has("tolerance")) t.Tolerance = Num(o, "tolerance") / 100;
+  if (o.Has("tolerance")) t.Tolerance = o.Number("tolerance") / 100;
+}
 
-  // Materials: an own strength, or strength tables.
-  if (has("Rm") && has("materials"))
+// Materials: an own strength, or strength tables named by file.
+TMaterialChoice ParseMaterials(const TSizeTexts& o) {
+  if (o.Has("Rm") && o.Has("materials"))
     throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials", "Rm");
-  const std::optional<double> E = Opt(o, "E"), Ro = Opt(o, "Ro");
-  if (has("Rm")) {
-    if (!E || !Ro)
+  TMaterialChoice c;
+  c.E = o.Optional("E");
+  c.Ro = o.Optional("Ro");
+  if (o.Has("Rm")) {
+    if (!c.E || !c.Ro)
       throw TInputError("--Rm: with an own strength give the material's --E and --Ro too", "Rm");
-    TSizingMaterial m;
-    m.Name = "own Rm " + ShortNumber(Num(o, "Rm"));
-    m.FixedRm = Num(o, "Rm");
-    t.Materials.push_back(m);
-    r.TableFiles.push_back("");
-  } else {
-    std::vector<std::string> files;
-    std::string list = has("materials") ? o.at("materials") : "spces001";
-    std::stringstream s(list);
-    std::string item;
-    while (std::getline(s, item, ',')) {
-      item = Lower(item);
-      if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
-        item = item.substr(0, item.size() - 4);
-      if (item == "all") {
-        for (const TStrengthTable& tm : StrengthTables()) files.push_back(tm.File);
-        continue;
-      }
-      const TStrengthTable* found = StrengthTableByFile(item + ".dbf");
-      if (found == nullptr)
-        throw TInputError("--materials: \"" + item + "\" is no strength table (" +
-                              MaterialNames(", ") + " or all)",
-                          "materials");
-      files.push_back(found->File);
-    }
-    if (files.empty()) throw TInputError("--materials: no material named", "materials");
-    for (const std::string& f : files) {
-      if (std::find(r.TableFiles.begin(), r.TableFiles.end(), f) != r.TableFiles.end()) continue;
-      t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
-      r.TableFiles.push_back(f);
-    }
+    c.Rm = o.Number("Rm");
+    return c;
   }
-  for (TSizingMaterial& m : t.Materials) {
-    if (E) m.E = *E;
-    if (Ro) m.Density = *Ro;
-  }
-  t.Wires = ReadCatalogue(tablesDir);
-
-  // Outer diameters: one, or a grid.
-  t.Arbor = Opt(o, "Arbor");
-  if (has("D1") && (has("D1-min") || has("D1-max")))
-    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both", "D1");
-  if (has("D1-step")) t.D1Step = Num(o, "D1-step");
-  if (has("D1")) {
-    t.D1Min = t.D1Max = Num(o, "D1");
-    r.OuterText = "outer diameter " + ShortNumber(t.D1Min) + " mm";
-  } else {
-    if (!has("D1-max"))
+  std::vector<std::string> files;
+  std::string list = o.Has("materials") ? o.Text("materials") : "spces001";
+  std::stringstream s(list);
+  std::string item;
+  while (std::getline(s, item, ',')) {
+    item = Lower(item);
+    if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
+      item = item.substr(0, item.size() - 4);
+    if (item == "all") {
+      for (const TStrengthTable& tm : StrengthTables()) files.push_back(tm.File);
+      continue;
+    }
+    const TStrengthTable* found = StrengthTableByFile(item + ".dbf");
+    if (found == nullptr)
       throw TInputError(
-          "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
-          "or --Arbor to start from)",
-          "D1");
-    t.D1Max = Num(o, "D1-max");
-    if (has("D1-min"))
-      t.D1Min = Num(o, "D1-min");
-    else if (t.Arbor)
-      t.D1Min = 1.1 * *t.Arbor;
-    else
-      throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from", "D1-min");
-    r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +
-                  " mm in steps of " + ShortNumber(t.D1Step);
+          "--materials: \"" + item + "\" is no strength table (" + MaterialNames(", ") + " or all)",
+          "materials");
+    files.push_back(found->File);
   }
+  if (files.empty()) throw TInputError("--materials: no material named", "materials");
+  for (const std::string& f : files)
+    if (std::find(c.Files.begin(), c.Files.end(), f) == c.Files.end()) c.Files.push_back(f);
+  return c;
+}
 
-  if (has("coil-step")) t.CoilStep = Num(o, "coil-step");
-  if (has("coils-min")) t.CoilsMin = Num(o, "coils-min");
-  if (has("coils-max")) t.CoilsMax = Num(o, "coils-max");
-  if (has("index-min")) t.IndexMin = Num(o, "index-min");
-  if (has("index-max")) t.IndexMax = Num(o, "index-max");
-  t.BodySpace = Opt(o, "BodySpace");
-  t.Leg1 = Opt(o, "Leg1").value_or(0);
-  t.Leg2 = Opt(o, "Leg2").value_or(0);
-  t.Gap = Opt(o, "Clearance").value_or(0);
-  t.ResursN = Opt(o, "ResursN").value_or(0);
-  t.ShotPeened = flag("ShotPeened");
-  if (has("Winding")) {
-    const std::string& w = o.at("Winding");
+// Outer diameters: one, or a grid.
+void ParseOuterDiameters(const TSizeTexts& o, TSizeRequest& r) {
+  TSizingTask& t = r.Task;
+  t.Arbor = o.Optional("Arbor");
+  if (o.Has("D1") && (o.Has("D1-min") || o.Has("D1-max")))
+    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both", "D1");
+  if (o.Has("D1-step")) t.D1Step = o.Number("D1-step");
+  if (o.Has("D1")) {
+    t.D1Min = t.D1Max = o.Number("D1");
+    r.OuterText = "outer diameter " + ShortNumber(t.D1Min) + " mm";
+    return;
+  }
+  if (!o.Has("D1-max"))
+    throw TInputError(
+        "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
+        "or --Arbor to start from)",
+        "D1");
+  t.D1Max = o.Number("D1-max");
+  if (o.Has("D1-min"))
+    t.D1Min = o.Number("D1-min");
+  else if (t.Arbor)
+    t.D1Min = 1.1 * *t.Arbor;
+  else
+    throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from", "D1-min");
+  r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +
+                " mm in steps of " + ShortNumber(t.D1Step);
+}
+
+// The coils, the index range, the space, fatigue, winding and the ranking.
+void ParseSpringLimits(const TSizeTexts& o, TSizingTask& t) {
+  if (o.Has("coil-step")) t.CoilStep = o.Number("coil-step");
+  if (o.Has("coils-min")) t.CoilsMin = o.Number("coils-min");
+  if (o.Has("coils-max")) t.CoilsMax = o.Number("coils-max");
+  if (o.Has("index-min")) t.IndexMin = o.Number("index-min");
+  if (o.Has("index-max")) t.IndexMax = o.Number("index-max");
+  t.BodySpace = o.Optional("BodySpace");
+  t.Leg1 = o.Optional("Leg1").value_or(0);
+  t.Leg2 = o.Optional("Leg2").value_or(0);
+  t.Gap = o.Optional("Clearance").value_or(0);
+  t.ResursN = o.Optional("ResursN").value_or(0);
+  t.ShotPeened = o.Flag("ShotPeened");
+  if (o.Has("Winding")) {
+    const std::string& w = o.Text("Winding");
     if (w == "left")
       t.Winding = TWinding::Left;
     else if (w == "right")
@@ -363,8 +380,8 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     else
       throw TInputError("--Winding: must be \"left\" or \"right\", not \"" + w + "\"", "Winding");
   }
-  if (has("objective")) {
-    const std::string& v = o.at("objective");
+  if (o.Has("objective")) {
+    const std::string& v = o.Text("objective");
     if (v == "mass")
       t.Objective = TSizingObjective::Mass;
     else if (v == "outer")
@@ -374,14 +391,17 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
     else
       throw TInputError("--objective: must be mass, outer or body, not \"" + v + "\"", "objective");
   }
+}
 
-  if (has("top")) r.Top = Whole(o, "top", 1, 100000);
-  if (has("jobs")) r.Jobs = Whole(o, "jobs", 1, 1024);
-  r.All = flag("all");
-  r.Explain = flag("explain");
-  r.VerifyWithLibrary = flag("verify-with-library");
-  if (has("format")) {
-    const std::string& f = o.at("format");
+// What is shown and how: the list, the stream, the format, the report.
+void ParseOutput(const TSizeTexts& o, TSizeRequest& r) {
+  if (o.Has("top")) r.Top = o.WholeIn("top", 1, 100000);
+  if (o.Has("jobs")) r.Jobs = o.WholeIn("jobs", 1, 1024);
+  r.All = o.Flag("all");
+  r.Explain = o.Flag("explain");
+  r.VerifyWithLibrary = o.Flag("verify-with-library");
+  if (o.Has("format")) {
+    const std::string& f = o.Text("format");
     if (f == "table")
       r.Format = TFormat::Table;
     else if (f == "json")
@@ -397,48 +417,73 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
   }
   if (r.Explain && r.Format == TFormat::Csv && !r.All)
     throw TInputError("--explain: the explanation is shown with --format table or json", "explain");
-  if (has("report")) {
-    if (o.at("report").empty()) throw TInputError("--report: no file name", "report");
-    r.Report = o.at("report");
+  if (o.Has("report")) {
+    if (o.Text("report").empty()) throw TInputError("--report: no file name", "report");
+    r.Report = o.Text("report");
   }
-  if (r.VerifyWithLibrary) {
-    if (r.All)
-      throw TInputError("--verify-with-library: verifies the listed springs; not with --all",
-                        "verify-with-library");
-    r.Library.rGhd = Opt(o, "rGhd");
-    if (!r.Library.rGhd)
-      throw TInputError(
-          "--verify-with-library: the library needs its allowable stress; give "
-          "--rGhd (N/mm²)",
-          "verify-with-library");
-    if (!has("Klass_Spring"))
-      throw TInputError(
-          "--verify-with-library: the library needs the spring class; give "
-          "--Klass_Spring (1, 2 or 3)",
-          "verify-with-library");
-    r.Library.Klass = Whole(o, "Klass_Spring", 1, 3);
-    r.Library.InpTau = Opt(o, "InpTau");
-    if (has("Rm") && !r.Library.InpTau)
-      throw TInputError(
-          "--verify-with-library: the library reads no Rm; with --Rm give its "
-          "own strength --InpTau (N/mm²)",
-          "verify-with-library");
-  } else {
+}
+
+// What the library's own verification is asked with, and only with it.
+void ParseLibraryAsk(const TSizeTexts& o, TSizeRequest& r) {
+  if (!r.VerifyWithLibrary) {
     for (const char* n : {"rGhd", "Klass_Spring", "InpTau"})
-      if (has(n))
+      if (o.Has(n))
         throw TInputError(std::string("--") + n + ": only read with --verify-with-library", n);
+    return;
   }
+  if (r.All)
+    throw TInputError("--verify-with-library: verifies the listed springs; not with --all",
+                      "verify-with-library");
+  r.Library.rGhd = o.Optional("rGhd");
+  if (!r.Library.rGhd)
+    throw TInputError(
+        "--verify-with-library: the library needs its allowable stress; give "
+        "--rGhd (N/mm²)",
+        "verify-with-library");
+  if (!o.Has("Klass_Spring"))
+    throw TInputError(
+        "--verify-with-library: the library needs the spring class; give "
+        "--Klass_Spring (1, 2 or 3)",
+        "verify-with-library");
+  r.Library.Klass = o.WholeIn("Klass_Spring", 1, 3);
+  r.Library.InpTau = o.Optional("InpTau");
+  if (o.Has("Rm") && !r.Library.InpTau)
+    throw TInputError(
+        "--verify-with-library: the library reads no Rm; with --Rm give its "
+        "own strength --InpTau (N/mm²)",
+        "verify-with-library");
+}
 
-  const std::string problem = SizingTaskProblem(t);
-  if (!problem.empty()) throw TInputError(problem);
+// The materials with their strength by diameter, and the wire catalogue,
+// from the tables folder.
+void ResolveMaterials(const TMaterialChoice& c, const std::string& tablesDir, TSizeRequest& r) {
+  TSizingTask& t = r.Task;
+  if (c.Rm) {
+    TSizingMaterial m;
+    m.Name = "own Rm " + ShortNumber(*c.Rm);
+    m.FixedRm = *c.Rm;
+    t.Materials.push_back(m);
+    r.TableFiles.push_back("");
+  }
+  for (const std::string& f : c.Files) {
+    t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
+    r.TableFiles.push_back(f);
+  }
+  for (TSizingMaterial& m : t.Materials) {
+    if (c.E) m.E = *c.E;
+    if (c.Ro) m.Density = *c.Ro;
+  }
+  t.Wires = ReadCatalogue(tablesDir);
+}
 
-  // The search's size is known before it runs.
+// The search's size against the most combinations it may try.
+void CheckSearchSize(const TSizeTexts& o, const TSizingTask& t) {
   double budget = kDefaultMaxCombinations;
-  if (has("max-combinations")) {
-    budget = Num(o, "max-combinations");
+  if (o.Has("max-combinations")) {
+    budget = o.Number("max-combinations");
     if (!(budget >= 1) || !std::isfinite(budget))
-      throw TInputError("--max-combinations: must be 1 or more, not \"" + o.at("max-combinations") +
-                        "\"");
+      throw TInputError("--max-combinations: must be 1 or more, not \"" +
+                        o.Text("max-combinations") + "\"");
   }
   if (const double n = SizingCombinations(t); n > budget) {
     const auto grids = SizingGrids(t);
@@ -452,6 +497,30 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
         " allowed; take larger steps (--D1-step, --coil-step), narrower ranges or fewer "
         "--materials, or raise the limit with --max-combinations");
   }
+}
+
+}  // namespace
+
+TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
+                              const nlohmann::json* task, const std::string& tablesDir) {
+  // Parse: every option's text to its value, a misspelt or contradictory
+  // one named before any file is read.
+  const TSizeTexts o(given, task);
+  TSizeRequest r;
+  r.TablesDir = tablesDir;
+  ParseWorkingPoints(o, r.Task);
+  const TMaterialChoice materials = ParseMaterials(o);
+  ParseOuterDiameters(o, r);
+  ParseSpringLimits(o, r.Task);
+  ParseOutput(o, r);
+  ParseLibraryAsk(o, r);
+  // Resolve: the tables the task names.
+  ResolveMaterials(materials, tablesDir, r);
+  // Validate: the task as a whole.
+  const std::string problem = SizingTaskProblem(r.Task);
+  if (!problem.empty()) throw TInputError(problem);
+  // Budget: the search's size, known before it runs.
+  CheckSearchSize(o, r.Task);
   return r;
 }
 
