@@ -148,6 +148,105 @@ void TaskTable(std::ostringstream& s, const TSizeRequest& rq) {
   s << "</tbody></table>";
 }
 
+// The ranked springs, each with its figures and verdicts.
+void RankedTable(std::ostringstream& s, const TSizeReport& page) {
+  const TSizeRequest& rq = *page.Request;
+  const TSizingResult& r = *page.Result;
+  const TSizingTask& t = rq.Task;
+  const auto& verdicts = *page.Verdicts;
+  s << "<h2>Ranked springs</h2><table><thead><tr><th>rank</th><th class='text'>material</th>"
+       "<th>d, mm</th><th>D1, mm</th><th>coils</th><th>index</th><th>rate, N·mm/°</th>"
+       "<th>M1→M2, °</th><th>at M2, °</th><th>σ2/0.7Rm</th><th>Di at M2, mm</th>"
+       "<th>L at M2, mm</th><th>mass, g</th><th class='text'>EN 13906-3</th>"
+    << (page.Library.empty() ? "" : "<th class='text'>library</th>") << "</tr></thead><tbody>";
+  for (std::size_t i = 0; i < r.Best.size(); ++i) {
+    const TSizingSpring& b = r.Best[i];
+    const TStandardResult& v = verdicts[i];
+    const TStandardPoint& top = v.Points.back();
+    s << "<tr><td>" << i + 1 << "</td><td class='text'>"
+      << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << "</td><td>"
+      << N(b.Wire) << "</td><td>" << N(b.OuterDiameter) << "</td><td>" << N(b.Coils) << "</td><td>"
+      << N(v.Index, 4) << "</td><td>" << N(v.Rate, 4) << "</td><td>"
+      << N(WorkingAngleOf(t, v.Rate), 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
+      << N(top.Ratio, 3) << "</td><td>" << N(top.InnerDiameter, 4) << "</td><td>"
+      << N(top.BodyLength, 4) << "</td><td>" << N(v.Mass * 1000, 4) << "</td><td class='"
+      << (v.Verdict == TVerdict::Pass ? "pass" : "fail") << "'>" << VerdictName(v.Verdict)
+      << "</td>";
+    if (!page.Library.empty()) s << "<td class='text'>" << HtmlEscape(page.Library[i]) << "</td>";
+    s << "</tr>";
+  }
+  s << "</tbody></table>";
+}
+
+// The Pareto fronts, each as a diagram and a table.
+void FrontsSection(std::ostringstream& s, const TSizeReport& page) {
+  const TSizeRequest& rq = *page.Request;
+  const auto outer = page.Fronts->ByOuter();
+  const auto body = page.Fronts->ByBody();
+  s << "<h2>Pareto fronts</h2><p>Springs that no other admissible spring beats in both "
+       "mass and the second figure.</p>";
+  if (!outer.empty())
+    s << "<figure>" << FrontSvg(outer, true, "outer diameter D1, mm")
+      << "<figcaption>Mass against outer diameter.</figcaption></figure>";
+  FrontTable(s, rq, outer, true);
+  if (!body.empty())
+    s << "<figure>" << FrontSvg(body, false, "body length at M2, mm")
+      << "<figcaption>Mass against body length at M2.</figcaption></figure>";
+  FrontTable(s, rq, body, false);
+}
+
+// Every check of each ranked spring.
+void ChecksSections(std::ostringstream& s, const TSizeReport& page) {
+  const TSizeRequest& rq = *page.Request;
+  const TSizingResult& r = *page.Result;
+  const TSizingTask& t = rq.Task;
+  const auto& verdicts = *page.Verdicts;
+  s << "<h2>Checks of each spring (EN 13906-3)</h2>";
+  for (std::size_t i = 0; i < r.Best.size(); ++i) {
+    const TSizingSpring& b = r.Best[i];
+    s << "<h3>" << i + 1 << ". "
+      << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << ", d " << N(b.Wire)
+      << " mm, D1 " << N(b.OuterDiameter) << " mm, " << N(b.Coils)
+      << " coils</h3><table><thead><tr><th class='text'>check</th><th>value</th>"
+         "<th>limit</th><th class='text'>unit</th><th class='text'>result</th></tr></thead>"
+         "<tbody>";
+    for (const TStandardCheck& c : verdicts[i].Checks)
+      s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td>" << N(c.Value) << "</td><td>"
+        << HtmlEscape(c.Relation) << " " << N(c.Limit) << "</td><td class='text'>"
+        << HtmlEscape(c.Unit) << "</td><td class='" << StatusClass(c.Status) << "'>"
+        << StatusName(c.Status) << "</td></tr>";
+    s << "</tbody></table>";
+  }
+}
+
+// What each check refused first, and the best spring it refused.
+void RefusedSection(std::ostringstream& s, const TSizeReport& page) {
+  const TSizeRequest& rq = *page.Request;
+  const TSizingResult& r = *page.Result;
+  const TSizingTask& t = rq.Task;
+  s << "<h2>What the search refused</h2><table><thead><tr><th class='text'>check (first to "
+       "refuse)</th><th>combinations</th></tr></thead><tbody>";
+  for (int i = 0; i < kSizingChecks; ++i)
+    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i)) << "</td><td>"
+      << r.Refused[static_cast<std::size_t>(i)] << "</td></tr>";
+  if (r.NoSpring > 0)
+    s << "<tr><td class='text'>no spring: the wire does not fit the diameter</td><td>" << r.NoSpring
+      << "</td></tr>";
+  s << "</tbody></table>";
+  s << "<p>The best ranked spring each check refused:</p><table><thead><tr><th "
+       "class='text'>check</th><th class='text'>spring</th><th>mass, g</th></tr></thead><tbody>";
+  for (std::size_t i = 0; i < kSizingChecks; ++i) {
+    if (r.BestRefusedBy[i].empty()) continue;
+    const TSizingSpring& f = r.BestRefusedBy[i].front();
+    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i))
+      << "</td><td class='text'>"
+      << HtmlEscape(t.Materials[static_cast<std::size_t>(f.Material)].Name) << ", d " << N(f.Wire)
+      << " mm, D1 " << N(f.OuterDiameter) << " mm, " << N(f.Coils) << " coils</td><td>"
+      << N(f.Mass * 1000, 4) << "</td></tr>";
+  }
+  s << "</tbody></table><p>Binding: " << HtmlEscape(page.BindingText) << "</p>";
+}
+
 }  // namespace
 
 std::string SizeReportHtml(const TSizeReport& page) {
@@ -172,85 +271,16 @@ std::string SizeReportHtml(const TSizeReport& page) {
   TaskTable(s, rq);
 
   if (!r.Best.empty()) {
-    s << "<h2>Ranked springs</h2><table><thead><tr><th>rank</th><th class='text'>material</th>"
-         "<th>d, mm</th><th>D1, mm</th><th>coils</th><th>index</th><th>rate, N·mm/°</th>"
-         "<th>M1→M2, °</th><th>at M2, °</th><th>σ2/0.7Rm</th><th>Di at M2, mm</th>"
-         "<th>L at M2, mm</th><th>mass, g</th><th class='text'>EN 13906-3</th>"
-      << (page.Library.empty() ? "" : "<th class='text'>library</th>") << "</tr></thead><tbody>";
-    for (std::size_t i = 0; i < r.Best.size(); ++i) {
-      const TSizingSpring& b = r.Best[i];
-      const TStandardResult& v = verdicts[i];
-      const TStandardPoint& top = v.Points.back();
-      s << "<tr><td>" << i + 1 << "</td><td class='text'>"
-        << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << "</td><td>"
-        << N(b.Wire) << "</td><td>" << N(b.OuterDiameter) << "</td><td>" << N(b.Coils)
-        << "</td><td>" << N(v.Index, 4) << "</td><td>" << N(v.Rate, 4) << "</td><td>"
-        << N(WorkingAngleOf(t, v.Rate), 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
-        << N(top.Ratio, 3) << "</td><td>" << N(top.InnerDiameter, 4) << "</td><td>"
-        << N(top.BodyLength, 4) << "</td><td>" << N(v.Mass * 1000, 4) << "</td><td class='"
-        << (v.Verdict == TVerdict::Pass ? "pass" : "fail") << "'>" << VerdictName(v.Verdict)
-        << "</td>";
-      if (!page.Library.empty()) s << "<td class='text'>" << HtmlEscape(page.Library[i]) << "</td>";
-      s << "</tr>";
-    }
-    s << "</tbody></table>";
-
+    RankedTable(s, page);
     s << "<h2>The best spring from the side</h2><figure>"
       << SpringSideViewSvg(SizingInput(t, r.Best.front()), verdicts.front())
       << "<figcaption>Rank 1 to scale, free.</figcaption></figure>";
 
-    const auto outer = page.Fronts->ByOuter();
-    const auto body = page.Fronts->ByBody();
-    s << "<h2>Pareto fronts</h2><p>Springs that no other admissible spring beats in both "
-         "mass and the second figure.</p>";
-    if (!outer.empty())
-      s << "<figure>" << FrontSvg(outer, true, "outer diameter D1, mm")
-        << "<figcaption>Mass against outer diameter.</figcaption></figure>";
-    FrontTable(s, rq, outer, true);
-    if (!body.empty())
-      s << "<figure>" << FrontSvg(body, false, "body length at M2, mm")
-        << "<figcaption>Mass against body length at M2.</figcaption></figure>";
-    FrontTable(s, rq, body, false);
-
-    s << "<h2>Checks of each spring (EN 13906-3)</h2>";
-    for (std::size_t i = 0; i < r.Best.size(); ++i) {
-      const TSizingSpring& b = r.Best[i];
-      s << "<h3>" << i + 1 << ". "
-        << HtmlEscape(t.Materials[static_cast<std::size_t>(b.Material)].Name) << ", d " << N(b.Wire)
-        << " mm, D1 " << N(b.OuterDiameter) << " mm, " << N(b.Coils)
-        << " coils</h3><table><thead><tr><th class='text'>check</th><th>value</th>"
-           "<th>limit</th><th class='text'>unit</th><th class='text'>result</th></tr></thead>"
-           "<tbody>";
-      for (const TStandardCheck& c : verdicts[i].Checks)
-        s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td>" << N(c.Value)
-          << "</td><td>" << HtmlEscape(c.Relation) << " " << N(c.Limit) << "</td><td class='text'>"
-          << HtmlEscape(c.Unit) << "</td><td class='" << StatusClass(c.Status) << "'>"
-          << StatusName(c.Status) << "</td></tr>";
-      s << "</tbody></table>";
-    }
+    FrontsSection(s, page);
+    ChecksSections(s, page);
   }
 
-  s << "<h2>What the search refused</h2><table><thead><tr><th class='text'>check (first to "
-       "refuse)</th><th>combinations</th></tr></thead><tbody>";
-  for (int i = 0; i < kSizingChecks; ++i)
-    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i)) << "</td><td>"
-      << r.Refused[static_cast<std::size_t>(i)] << "</td></tr>";
-  if (r.NoSpring > 0)
-    s << "<tr><td class='text'>no spring: the wire does not fit the diameter</td><td>"
-      << r.NoSpring << "</td></tr>";
-  s << "</tbody></table>";
-  s << "<p>The best ranked spring each check refused:</p><table><thead><tr><th "
-       "class='text'>check</th><th class='text'>spring</th><th>mass, g</th></tr></thead><tbody>";
-  for (std::size_t i = 0; i < kSizingChecks; ++i) {
-    if (r.BestRefusedBy[i].empty()) continue;
-    const TSizingSpring& f = r.BestRefusedBy[i].front();
-    s << "<tr><td class='text'>" << SizingCheckName(static_cast<TSizingCheck>(i))
-      << "</td><td class='text'>"
-      << HtmlEscape(t.Materials[static_cast<std::size_t>(f.Material)].Name) << ", d " << N(f.Wire)
-      << " mm, D1 " << N(f.OuterDiameter) << " mm, " << N(f.Coils) << " coils</td><td>"
-      << N(f.Mass * 1000, 4) << "</td></tr>";
-  }
-  s << "</tbody></table><p>Binding: " << HtmlEscape(page.BindingText) << "</p>";
+  RefusedSection(s, page);
   s << "<footer>Formulas and sources: data/derived/SOURCES.md. Made by: "
     << HtmlEscape(rq.CommandLine) << "</footer></body></html>\n";
   return s.str();

@@ -221,6 +221,91 @@ void SetField(TInputRec& in, const TField& f, const element& v, std::string_view
   }
 }
 
+// The task's "command": design, verify or user.
+TCommand ReadCommand(const simdjson::dom::object& object, std::string_view where) {
+  element command;
+  if (object["command"].get(command) != simdjson::SUCCESS)
+    Fail(where, "command", "missing; give \"design\", \"verify\" or \"user\"");
+  std::optional<TCommand> c;
+  if (command.type() == element_type::STRING) c = CommandByName(std::string_view(command));
+  if (!c) {
+    const std::string shown = command.type() == element_type::STRING
+                                  ? Quoted(std::string_view(command))
+                                  : simdjson::minify(command);
+    Fail(where, "command",
+         "must be \"design\", \"verify\" or \"user\", not " +
+             (shown.size() > 2 * kQuotedChars ? shown.substr(0, 2 * kQuotedChars) + "..." : shown));
+  }
+  return *c;
+}
+
+// A key of the line that is no input field: the mode, the file to save,
+// an engineering input, the explanation, or a key refused by name.
+void ReadOtherKey(std::string_view key, const element& value, std::string_view where, TTask& task) {
+  if (key == "mode" && task.Command == TCommand::User) {
+    if (value.type() != element_type::STRING)
+      Fail(where, key, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
+    const auto mode = ModeByName(std::string_view(value));
+    if (!mode)
+      Fail(where, key,
+           "must be \"wire\", \"pitch\" or \"coils\", not " + Quoted(std::string_view(value)));
+    task.Mode = *mode;
+  } else if (key == "save" && task.Command != TCommand::Design) {
+    if (value.type() != element_type::STRING)
+      Fail(where, key, "a file name is a text, not " + Found(value));
+    const std::string_view path(value);
+    if (path.empty()) Fail(where, key, "no file name");
+    // The library takes the name as a record string; a name it cannot
+    // hold is refused before anything is computed.
+    TRecString probe{};
+    if (const auto r = task::MakeRecString(path, probe)) Fail(where, key, r->Text);
+    task.Save = std::string(path);
+  } else if (const TField* k = FindField(key); k != nullptr && k->IsKey()) {
+    Refused(task::SetKey(task.Standard, *k, ValueOfJson(AsJson(value)), key));
+  } else if (key == "explain") {
+    if (value.type() != element_type::BOOL)
+      Fail(where, key, "must be true or false, not " + Found(value));
+    task.Explain = bool(value);
+  } else if (const TField* near = FindFieldIgnoringCase(key)) {
+    Fail(where, key, std::string("unknown key; did you mean \"") + near->Name + "\"?");
+  } else {
+    Fail(where, key.size() > kQuotedChars ? Quoted(key) : std::string(key),
+         "unknown key (not a field of the task this command reads)");
+  }
+}
+
+// What a task read from its keys still needs: its mode, the engineering
+// inputs finished, every required input given (`given`: a bit per field),
+// the rules on the record as a whole and the unread inputs.
+void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
+  if (task.Command == TCommand::User && task.Mode < 0)
+    Fail(where, "mode", "missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
+  // The fields given, by name, as the standard-based check asks for them;
+  // a force at its arm becomes a moment given.
+  const auto fields = InputFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
+  task.Typed = task.Given;
+  Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
+  for (const char* moment : {"M1", "M2"}) {
+    std::size_t at = 0;
+    if (task.Given.count(moment) != 0 && Fields().Find(moment, at)) given |= uint64_t{1} << at;
+  }
+  const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
+  if ((given & required) != required) {
+    for (const TField* f : RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
+      std::size_t at = 0;
+      Fields().Find(f->Name, at);
+      if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", task::MissingInputText(*f));
+    }
+  }
+  // The rules on the record as a whole (a required figure of 0, the
+  // strength choice), and the inputs typed that the calculation leaves
+  // unread, as a task file's draft finishes.
+  Refused(task::CheckRecord(task.Input, task::CalcOf(task.Command, task.Mode)));
+  task.Warnings = task::UnreadWarnings(task.Typed, task.Command, task.Mode);
+}
+
 }  // namespace
 
 struct TTaskLineReader::TParser {
@@ -294,22 +379,10 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
   for (const auto field : object)
     if (field.value.type() == element_type::DOUBLE && double(field.value) == 0) return false;
 
-  element command;
-  if (object["command"].get(command) != simdjson::SUCCESS)
-    Fail(where, "command", "missing; give \"design\", \"verify\" or \"user\"");
-  std::optional<TCommand> c;
-  if (command.type() == element_type::STRING) c = CommandByName(std::string_view(command));
-  if (!c) {
-    const std::string shown = command.type() == element_type::STRING
-                                  ? Quoted(std::string_view(command))
-                                  : simdjson::minify(command);
-    Fail(where, "command",
-         "must be \"design\", \"verify\" or \"user\", not " +
-             (shown.size() > 2 * kQuotedChars ? shown.substr(0, 2 * kQuotedChars) + "..." : shown));
-  }
+  const TCommand c = ReadCommand(object, where);
 
   task = TTask{};
-  task.Command = *c;
+  task.Command = c;
   uint64_t given = 0;
   std::size_t order = 0;
   // A key given twice is the task file's way to refuse; the keys that are
@@ -331,64 +404,10 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
     if (otherCount == others.size()) return false;
     others[otherCount++] = key;
     if (key == "command") continue;  // read above
-    if (key == "mode" && task.Command == TCommand::User) {
-      if (value.type() != element_type::STRING)
-        Fail(where, key, "must be \"wire\", \"pitch\" or \"coils\", not " + Found(value));
-      const auto mode = ModeByName(std::string_view(value));
-      if (!mode)
-        Fail(where, key,
-             "must be \"wire\", \"pitch\" or \"coils\", not " + Quoted(std::string_view(value)));
-      task.Mode = *mode;
-    } else if (key == "save" && task.Command != TCommand::Design) {
-      if (value.type() != element_type::STRING)
-        Fail(where, key, "a file name is a text, not " + Found(value));
-      const std::string_view path(value);
-      if (path.empty()) Fail(where, key, "no file name");
-      // The library takes the name as a record string; a name it cannot
-      // hold is refused before anything is computed.
-      TRecString probe{};
-      if (const auto r = task::MakeRecString(path, probe)) Fail(where, key, r->Text);
-      task.Save = std::string(path);
-    } else if (const TField* k = FindField(key); k != nullptr && k->IsKey()) {
-      Refused(task::SetKey(task.Standard, *k, ValueOfJson(AsJson(value)), key));
-    } else if (key == "explain") {
-      if (value.type() != element_type::BOOL)
-        Fail(where, key, "must be true or false, not " + Found(value));
-      task.Explain = bool(value);
-    } else if (const TField* near = FindFieldIgnoringCase(key)) {
-      Fail(where, key, std::string("unknown key; did you mean \"") + near->Name + "\"?");
-    } else {
-      Fail(where, key.size() > kQuotedChars ? Quoted(key) : std::string(key),
-           "unknown key (not a field of the task this command reads)");
-    }
+    ReadOtherKey(key, value, where, task);
   }
 
-  if (task.Command == TCommand::User && task.Mode < 0)
-    Fail(where, "mode", "missing; give --mode wire, pitch or coils (or \"mode\" in the task)");
-  // The fields given, by name, as the standard-based check asks for them;
-  // a force at its arm becomes a moment given.
-  const auto fields = InputFields();
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
-  task.Typed = task.Given;
-  Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
-  for (const char* moment : {"M1", "M2"}) {
-    std::size_t at = 0;
-    if (task.Given.count(moment) != 0 && Fields().Find(moment, at)) given |= uint64_t{1} << at;
-  }
-  const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
-  if ((given & required) != required) {
-    for (const TField* f : RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
-      std::size_t at = 0;
-      Fields().Find(f->Name, at);
-      if ((given & (uint64_t{1} << at)) == 0) Fail(where, "", task::MissingInputText(*f));
-    }
-  }
-  // The rules on the record as a whole (a required figure of 0, the
-  // strength choice), and the inputs typed that the calculation leaves
-  // unread, as a task file's draft finishes.
-  Refused(task::CheckRecord(task.Input, task::CalcOf(task.Command, task.Mode)));
-  task.Warnings = task::UnreadWarnings(task.Typed, task.Command, task.Mode);
+  FinishQuickly(task, given, where);
   return true;
 }
 
