@@ -290,39 +290,41 @@ void TBatchWriter::StandardObject(const TStandardResult& r, std::string& out) {
   out += "]}";
 }
 
-void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out) {
-  const std::vector<TShownSpring> shown = ShownSprings(o);
-  // The standard-based result of each spring shown, in the same order; for
-  // verify and user also of a spring the library refused.
-  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_);
-  const auto standardOf = [&](std::size_t i) {
-    return i < standard.size() ? &standard[i].Result : nullptr;
-  };
-  if (format_ == TBatchFormat::Csv) {
-    const auto lead = [&](const std::string& row) {
-      AppendInt(out, static_cast<long long>(line));
-      out += ',';
-      out += CommandName(o.Command);
-      out += ',';
-      if (o.Command == TCommand::User) out += ModeName(o.Mode);
-      out += ',';
-      AppendInt(out, o.Code);
-      out += ',';
-      out += row;
-    };
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      lead(std::to_string(shown[i].Row));
-      Spring(*shown[i].Spring, o, standardOf(i), out);
-      out += ",\n";
-    }
-    if (shown.empty()) {
-      lead("");
-      out.append(columns_.size(), ',');
-      out += ",\n";
-    }
-    return;
-  }
+namespace {
 
+const TStandardResult* StandardOf(const std::vector<TStandardShown>& standard, std::size_t i) {
+  return i < standard.size() ? &standard[i].Result : nullptr;
+}
+
+}  // namespace
+
+void TBatchWriter::CsvRows(std::size_t line, const TOutcome& o,
+                           const std::vector<TShownSpring>& shown,
+                           const std::vector<TStandardShown>& standard, std::string& out) {
+  const auto lead = [&](const std::string& row) {
+    AppendInt(out, static_cast<long long>(line));
+    out += ',';
+    out += CommandName(o.Command);
+    out += ',';
+    if (o.Command == TCommand::User) out += ModeName(o.Mode);
+    out += ',';
+    AppendInt(out, o.Code);
+    out += ',';
+    out += row;
+  };
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    lead(std::to_string(shown[i].Row));
+    Spring(*shown[i].Spring, o, StandardOf(standard, i), out);
+    out += ",\n";
+  }
+  if (shown.empty()) {
+    lead("");
+    out.append(columns_.size(), ',');
+    out += ",\n";
+  }
+}
+
+void TBatchWriter::JsonHead(std::size_t line, const TOutcome& o, std::string& out) {
   out += "{\"line\":";
   AppendInt(out, static_cast<long long>(line));
   out += ",\"version\":\"" TORSVIT_VERSION "\"";
@@ -349,13 +351,25 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
     AppendJsonText(out, o.Warnings[i]);
   }
   out += ']';
+}
+
+void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out) {
+  const std::vector<TShownSpring> shown = ShownSprings(o);
+  // The standard-based result of each spring shown, in the same order; for
+  // verify and user also of a spring the library refused.
+  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_);
+  if (format_ == TBatchFormat::Csv) {
+    CsvRows(line, o, shown, standard, out);
+    return;
+  }
+  JsonHead(line, o, out);
   out += ",\"verdict\":";
-  AppendJsonText(out, VerdictHeadline(o, standardOf(0)));
+  AppendJsonText(out, VerdictHeadline(o, StandardOf(standard, 0)));
   if (o.Command == TCommand::Design) {
     out += ",\"candidates\":[";
     for (std::size_t i = 0; i < shown.size(); ++i) {
       if (i > 0) out += ',';
-      Spring(*shown[i].Spring, o, standardOf(i), out);
+      Spring(*shown[i].Spring, o, StandardOf(standard, i), out);
     }
     out += ']';
     if (o.Explained) {
@@ -368,9 +382,9 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
     if (shown.empty())
       out += "null";
     else
-      Spring(*shown.front().Spring, o, standardOf(0), out);
+      Spring(*shown.front().Spring, o, StandardOf(standard, 0), out);
     // The standard's figures depend on the task alone: a refusal has them too.
-    if (const TStandardResult* r = standardOf(0)) {
+    if (const TStandardResult* r = StandardOf(standard, 0)) {
       out += ",\"standard\":";
       StandardObject(*r, out);
     }
