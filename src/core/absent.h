@@ -1,12 +1,6 @@
 /* SPDX-License-Identifier: MIT */
-// What counts as no value at all, throughout the calculations.
+// What counts as no value at all: the threshold is one the command tests
+// against too, so it lives with the shared types.
 #pragma once
 
-namespace torsvit {
-
-// A value of this or less counts as absent: the transfer turns such inputs
-// into 0, and the calculations test against it before they divide by a
-// value or accept it.
-constexpr double kAbsent = 0.0001;
-
-}  // namespace torsvit
+#include "../types/absent.h"

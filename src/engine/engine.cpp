@@ -18,6 +18,8 @@
 #include "materials/strength.h"
 #include "messages/codes.h"
 #include "paramfile/paramfile.h"
+#include "platform/platform.h"
+#include "text/cp1251.h"
 #include "text/short_number.h"
 
 namespace torsvit {

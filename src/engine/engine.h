@@ -6,6 +6,7 @@
 // modules may change behind this header without the command noticing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,17 +14,31 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/absent.h"
 #include "../core/trace.h"
-#include "../platform/platform.h"
 #include "../standard/formulas.h"
 #include "../standard/record_input.h"
 #include "../standard/sizing.h"
 #include "../standard/standard.h"
-#include "../text/cp1251.h"
+#include "../types/absent.h"
+#include "../types/platform.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit {
+
+// What the command may ask of the modules beyond the engine, declared here
+// as the modules define them (engine.cpp includes both, so a signature
+// that drifts does not build).
+
+// The operating system's platform, for files read beside a calculation.
+TPlatform& SystemPlatform();
+
+// Windows-1251, the code page of the records and the tables, and UTF-8:
+// each byte as its character; the bytes of a text, nullopt when it is not
+// valid UTF-8 or holds a character the code page lacks; the code point
+// that starts at text[i], i moved past it, nullopt when malformed.
+std::string Cp1251ToUtf8(std::string_view bytes);
+std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& i);
 
 struct TLibState;
 struct TDbfTable;

@@ -1,68 +1,12 @@
 /* SPDX-License-Identifier: MIT */
-// The only seam between the calculation code and the operating system.
-// Everything that touches files, dialogs or regional settings goes through
-// one TPlatform; the library uses the system one, tests and the command
-// line may hand in their own.
+// The only seam between the calculation code and the operating system:
+// the TPlatform every file, dialog and regional setting goes through
+// (types/platform.h), and the system's own one.
 #pragma once
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "../types/platform.h"
 
 namespace torsvit {
-
-// The largest table file either platform reads: more than any table of
-// wire sizes or strengths could hold (a million records and more). What
-// goes on beyond it is no table, and refusing it keeps a device that never
-// ends, or a file of gigabytes, from holding up the host or filling its
-// memory.
-constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
-
-class TPlatform {
- public:
-  virtual ~TPlatform() = default;
-
-  // Directory of the library's own module, with its trailing separator
-  // ("\" on Windows, "/" elsewhere), UTF-8.
-  virtual std::string LibraryDir() = 0;
-
-  // The same into a string of the caller's, whose room it may reuse.
-  virtual void LibraryDirInto(std::string& into) { into = LibraryDir(); }
-
-  // The whole contents of an existing file, opened for reading only (other
-  // programs may still read and write it). nullopt when the file is missing,
-  // cannot be read or holds more than kMaxTableBytes. Path in UTF-8.
-  virtual std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) = 0;
-
-  // The same into a buffer of the caller's, whose room it may reuse; false
-  // as ReadWholeFile gives nullopt, and then `into` holds nothing of use.
-  virtual bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) {
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) return false;
-    into = std::move(*bytes);
-    return true;
-  }
-
-  // Writes bytes as the new contents of path: into a temporary file in the
-  // same folder, then replacing path. True only when everything was written
-  // and closed; on false an earlier file at path is unchanged and no
-  // temporary file is left behind. Path in UTF-8.
-  virtual bool WriteFileAtomic(const std::string& path, std::string_view bytes) = 0;
-
-  // A modal warning box with caption, text (Windows-1251) and the Windows
-  // message-box flags.
-  virtual void WarningBox(const std::string& caption1251, const std::string& text1251,
-                          int flags) = 0;
-
-  // A plain modal message with one OK button, captioned with the
-  // application's title; text in Windows-1251.
-  virtual void PlainMessage(const std::string& text1251) = 0;
-
-  // The regional decimal separator as it was when the library was loaded.
-  virtual char DecimalSeparator() = 0;
-};
 
 // The decimal separator a parameter file can carry for the regional one:
 // that character when it is a single ASCII character, else a point. A

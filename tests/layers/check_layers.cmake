@@ -7,6 +7,7 @@
 # the same rank know nothing of each other. An include is judged by the
 # file it reaches, however it is written ("../core/state.h" included from
 # src/calc is src/core/state.h), so a relative path hides nothing.
+set(src_rank_types 0)
 set(src_rank_text 0)
 set(src_rank_platform 1)
 set(src_rank_core 2)
@@ -118,6 +119,32 @@ endfunction()
 
 check_tree(src)
 check_tree(cli)
+
+# engine.h is all the command sees of the core: beside the public headers
+# it may include the shared types (src/types: data and interfaces, no
+# rules) and nothing of a module. The headers named in engine_still are
+# the modules' types it has not yet been weaned off; the list only
+# shrinks.
+set(engine_still core/trace.h standard/formulas.h standard/record_input.h standard/sizing.h
+                 standard/standard.h)
+file(STRINGS ${SOURCE_DIR}/src/engine/engine.h engine_includes REGEX "^#include \"")
+foreach(line ${engine_includes})
+  string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" name "${line}")
+  resolve_include(${SOURCE_DIR}/src/engine/engine.h ${SOURCE_DIR}/src ${name} target)
+  if(target STREQUAL "")
+    continue()
+  endif()
+  file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${target})
+  layer_of(${target} used)
+  if(used STREQUAL "public" OR used STREQUAL "src:types")
+    continue()
+  endif()
+  list(FIND engine_still ${rel} still)
+  if(still EQUAL -1)
+    string(APPEND faults "src/engine/engine.h: ${line}: the command's interface includes only "
+                         "public headers and src/types\n")
+  endif()
+endforeach()
 
 if(faults)
   message(FATAL_ERROR "Includes against the layers:\n${faults}")
