@@ -3,6 +3,7 @@
 // tables or on a folder of one's own.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -729,12 +730,20 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", VersionText,
                        "the version, the build type and the tables folder");
 
+  // A command gets its options only when its name is among the arguments:
+  // the parser takes a command by its whole name alone, and the list of
+  // commands (--help) shows no option of any. The help of every command
+  // needs them all.
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  const auto given = [&](std::string_view a) {
+    return std::find(args.begin(), args.end(), a) != args.end();
+  };
   std::vector<std::pair<CLI::App*, TRunner>> commands;
   for (const TCommandRow& row : Commands()) {
     CLI::App* sub = app.add_subcommand(row.Name, row.Summary);
     // Unknown options reach the command, which names the nearest one.
     sub->allow_extras();
-    commands.emplace_back(sub, row.SetUp(*sub));
+    if (given(row.Name) || given("--help-all")) commands.emplace_back(sub, row.SetUp(*sub));
   }
 
   try {
