@@ -18,8 +18,8 @@
 #include <system_error>
 #include <vector>
 
-#include "io/files.h"
 #include "commands/tablelist.h"
+#include "io/files.h"
 
 namespace torsvit::cli {
 
@@ -529,6 +529,112 @@ void TBatchWorker::RunLine(std::string_view text, std::size_t number, TBatchPiec
   }
 }
 
+namespace {
+
+// Room for every thread before the first starts: a vector that grew
+// while a thread ran could fail, and a running thread without its
+// std::thread to join ends the program. Fewer workers than asked, or
+// none, are said on standard error.
+void StartWorkers(std::size_t jobs, const TThreadStarter& start, const TBatchSetup& setup,
+                  TEmitter& emitter, std::unique_ptr<TPipeline>& pipeline,
+                  std::vector<std::thread>& threads) {
+  std::string why;
+  try {
+    pipeline = std::make_unique<TPipeline>(kPiecesPerWorker * jobs + 1, emitter);
+    threads.reserve(jobs);
+  } catch (const std::exception& e) {
+    pipeline.reset();
+    why = e.what();
+  }
+  for (std::size_t k = 0; pipeline && k < jobs; ++k) {
+    pipeline->Started();
+    try {
+      threads.push_back(start([&setup, p = pipeline.get()] { p->Work(setup); }));
+    } catch (const std::exception& e) {
+      pipeline->Unstarted();
+      why = e.what();
+      break;
+    }
+  }
+  if (threads.size() < jobs)
+    std::cerr << "torsvit: batch: " << threads.size() << " of " << jobs
+              << " worker threads could be started (" << why << "); "
+              << (threads.empty() ? std::string("the tasks run on the calling thread alone")
+                                  : "the tasks run on those")
+              << "\n";
+}
+
+// The batch on the calling thread alone: it reads, calculates and writes
+// in turn. Where it ended before its input did, and why; empty when it
+// did not.
+std::string RunOnCaller(const TBatchSetup& setup, TLineSource& source, TEmitter& emitter,
+                        TLineSource::TStatus& status) {
+  std::string stopped;
+  try {
+    TBatchWorker worker(setup);
+    TChunk c;
+    for (;;) {
+      try {
+        status = source.Fill(c);
+      } catch (const std::exception& e) {
+        stopped = "reading line " + std::to_string(source.LineNumber()) + ": " + WhyStopped(e);
+        break;
+      }
+      if (status != TLineSource::kLines) break;
+      try {
+        RunChunk(worker, c);
+      } catch (const std::exception& e) {
+        // The lines of the piece before the one that failed are written.
+        stopped = WhyStopped(e);
+        emitter.Emit(c);
+        break;
+      }
+      if (!emitter.Emit(c)) break;
+    }
+  } catch (const std::exception& e) {
+    stopped = std::string("the library state could not be made: ") + WhyStopped(e);
+  }
+  return stopped;
+}
+
+// The exit status of a batch that has run, each failure said once.
+int BatchStatus(const TEmitter& emitter, const std::string& failure, const std::string& stopped,
+                TLineSource::TStatus status, const TLineSource& source, const std::string& file) {
+  if (emitter.Failed()) {
+    std::cerr << "torsvit: standard output: the results could not be written\n";
+    return kExitBadInput;
+  }
+  if (!failure.empty()) {
+    std::cerr << "torsvit: internal error: " << failure << "\n";
+    return kExitBadInput;
+  }
+  if (!stopped.empty()) {
+    const std::size_t last = emitter.LastLine();
+    std::cerr << "torsvit: batch: " << stopped << "; the batch ends there, "
+              << (last == 0 ? std::string("before any result was written")
+                            : "its results up to line " + std::to_string(last) + " written")
+              << "\n";
+    return kExitBadInput;
+  }
+  const std::string name = InputName(file);
+  if (status == TLineSource::kTooLong) {
+    std::cerr << "torsvit: batch: " << name << ": line " << source.LineNumber()
+              << " holds more than " << (kMaxLineBytes >> 20)
+              << " MiB; that is no task, and the batch ends there\n";
+    return kExitBadInput;
+  }
+  if (status == TLineSource::kReadError) {
+    const int e = source.Error();
+    std::cerr << "torsvit: batch: cannot read " << name << ": "
+              << (e == EISDIR ? std::string("it is a folder") : std::generic_category().message(e))
+              << "\n";
+    return kExitBadInput;
+  }
+  return emitter.Bad() ? kExitBadInput : emitter.Code() ? kExitCode : kExitOk;
+}
+
+}  // namespace
+
 int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadStarter& start) {
   const TBatchSetup setup = BatchSetup(options);
   const std::size_t asked = options.Jobs > 0 ? static_cast<std::size_t>(options.Jobs)
@@ -546,37 +652,9 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
     if (!emitter.Write(header.Header())) failure = "standard output";
   }
 
-  // Room for every thread before the first starts: a vector that grew
-  // while a thread ran could fail, and a running thread without its
-  // std::thread to join ends the program.
   std::unique_ptr<TPipeline> pipeline;
   std::vector<std::thread> threads;
-  std::string why;
-  if (jobs > 1 && failure.empty()) {
-    try {
-      pipeline = std::make_unique<TPipeline>(kPiecesPerWorker * jobs + 1, emitter);
-      threads.reserve(jobs);
-    } catch (const std::exception& e) {
-      pipeline.reset();
-      why = e.what();
-    }
-    for (std::size_t k = 0; pipeline && k < jobs; ++k) {
-      pipeline->Started();
-      try {
-        threads.push_back(start([&setup, p = pipeline.get()] { p->Work(setup); }));
-      } catch (const std::exception& e) {
-        pipeline->Unstarted();
-        why = e.what();
-        break;
-      }
-    }
-    if (threads.size() < jobs)
-      std::cerr << "torsvit: batch: " << threads.size() << " of " << jobs
-                << " worker threads could be started (" << why << "); "
-                << (threads.empty() ? std::string("the tasks run on the calling thread alone")
-                                    : "the tasks run on those")
-                << "\n";
-  }
+  if (jobs > 1 && failure.empty()) StartWorkers(jobs, start, setup, emitter, pipeline, threads);
 
   // Where the batch ended before its input did: its line, and why.
   std::string stopped;
@@ -600,66 +678,12 @@ int RunBatchOn(const TBatchOptions& options, int inFd, int outFd, const TThreadS
     for (auto& t : threads) t.join();
     if (stopped.empty()) stopped = pipeline->Failure();
   } else if (failure.empty()) {
-    // One worker, or no thread to be had: the calling thread reads,
-    // calculates and writes in turn.
-    try {
-      TBatchWorker worker(setup);
-      TChunk c;
-      for (;;) {
-        try {
-          status = source.Fill(c);
-        } catch (const std::exception& e) {
-          stopped = "reading line " + std::to_string(source.LineNumber()) + ": " + WhyStopped(e);
-          break;
-        }
-        if (status != TLineSource::kLines) break;
-        try {
-          RunChunk(worker, c);
-        } catch (const std::exception& e) {
-          // The lines of the piece before the one that failed are written.
-          stopped = WhyStopped(e);
-          emitter.Emit(c);
-          break;
-        }
-        if (!emitter.Emit(c)) break;
-      }
-    } catch (const std::exception& e) {
-      stopped = std::string("the library state could not be made: ") + WhyStopped(e);
-    }
+    // One worker, or no thread to be had.
+    stopped = RunOnCaller(setup, source, emitter, status);
   }
   emitter.Done();
 
-  if (emitter.Failed()) {
-    std::cerr << "torsvit: standard output: the results could not be written\n";
-    return kExitBadInput;
-  }
-  if (!failure.empty()) {
-    std::cerr << "torsvit: internal error: " << failure << "\n";
-    return kExitBadInput;
-  }
-  if (!stopped.empty()) {
-    const std::size_t last = emitter.LastLine();
-    std::cerr << "torsvit: batch: " << stopped << "; the batch ends there, "
-              << (last == 0 ? std::string("before any result was written")
-                            : "its results up to line " + std::to_string(last) + " written")
-              << "\n";
-    return kExitBadInput;
-  }
-  const std::string name = InputName(options.File);
-  if (status == TLineSource::kTooLong) {
-    std::cerr << "torsvit: batch: " << name << ": line " << source.LineNumber()
-              << " holds more than " << (kMaxLineBytes >> 20)
-              << " MiB; that is no task, and the batch ends there\n";
-    return kExitBadInput;
-  }
-  if (status == TLineSource::kReadError) {
-    const int e = source.Error();
-    std::cerr << "torsvit: batch: cannot read " << name << ": "
-              << (e == EISDIR ? std::string("it is a folder") : std::generic_category().message(e))
-              << "\n";
-    return kExitBadInput;
-  }
-  return emitter.Bad() ? kExitBadInput : emitter.Code() ? kExitCode : kExitOk;
+  return BatchStatus(emitter, failure, stopped, status, source, options.File);
 }
 
 int RunBatch(const TBatchOptions& options) {
