@@ -2,18 +2,22 @@
 # SPDX-License-Identifier: MIT
 # A developer's check of the tests, not a gate: makes each change listed
 # in scripts/mutations.txt in turn (a constant or a comparison of the
-# classic calculations, the catalogue walk, the strength lookup and the
-# number formats), runs the native tests, and lists the changes no test
-# notices. A listed survivor with a reason is one that cannot change any
-# result; any other survivor asks for a test.
+# classic calculations, the catalogue walk, the strength lookup, the number
+# formats, the standard's verdict and sizing search, and the command's
+# reading of tasks and figures), runs the native tests, and lists the
+# changes no test notices. A listed survivor with a reason is one that
+# cannot change any result; any other survivor asks for a test.
 #   scripts/mutate.sh [LIST]        scripts/mutations.txt unless given
+#   TORSVIT_MUTATE_ONLY=REGEX ...   only the changes to files matching REGEX
+#   TORSVIT_JOBS=N ...              N parallel jobs (default: one per core)
 # Works on a copy of the committed tree (HEAD) in build/mutate. A change
 # that makes a test run for more than five minutes counts as caught.
 set -eu
 cd "$(dirname "$0")/.."
 list=${1:-scripts/mutations.txt}
 work=build/mutate
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TORSVIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+only=${TORSVIT_MUTATE_ONLY:-}
 rm -rf "$work"
 mkdir -p "$work/tree"
 git archive HEAD | tar -x -C "$work/tree"
@@ -23,9 +27,9 @@ cmake --build "$work/build" -j "$jobs" >/dev/null
 ctest --test-dir "$work/build" -j "$jobs" >/dev/null ||
   { echo "mutate: the tests fail before any change" >&2; exit 1; }
 
-exec python3 - "$list" "$work" "$jobs" <<'PY'
+exec python3 - "$list" "$work" "$jobs" "$only" <<'PY'
 import os, re, subprocess, sys
-listing, work, jobs = sys.argv[1:4]
+listing, work, jobs, only = sys.argv[1:5]
 quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 sys.stdout.reconfigure(line_buffering=True)  # each finding as it is made
 counts = {"caught": 0, "survived": 0, "listed": 0, "missing": 0}
@@ -36,6 +40,8 @@ for line in open(listing, encoding="utf-8"):
     # Fields split on a bar that is not written as \|.
     file, old, new, note = [f.replace("\\|", "|").replace("\\n", "\n")
                             for f in re.split(r"(?<!\\)\|", line)]
+    if only and not re.search(only, file):
+        continue
     path = os.path.join(work, "tree", file)
     text = open(path, encoding="utf-8").read()
     if text.count(old) != 1:
