@@ -1,11 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds torsvit natively and as the Win32 DLL,
-# and runs every test: natively, under wine, under ASan+UBSan, the
-# command's batch and the context library's threads under TSan, and each
-# fuzz target for a short while; then builds the Debian packages and the
-# Windows kit, checks them (lintian on every package) and tries the
-# packages on this machine (dpkg -i, dpkg -r).
+# Installs what is missing, checks the sources' formatting, builds torsvit
+# natively and as the Win32 DLL, and runs every test: natively, under
+# wine, under ASan+UBSan, the command's batch and the context library's
+# threads under TSan, and each fuzz target for a short while; then builds
+# the Debian packages and the Windows kit, checks them (lintian on every
+# package) and tries the packages on this machine (dpkg -i, dpkg -r).
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
 #   TORSVIT_DEB_TRIAL=0 ...      does not install the packages on the machine
@@ -21,6 +21,9 @@ step() { printf '\n== %s (%ss)\n' "$1" "$(($(date +%s) - started))"; }
 
 step "installing what is missing"
 scripts/setup.sh full
+
+step "formatting of the C and C++ sources (clang-format)"
+scripts/format.sh --check
 
 step "Win32 build (i686-w64-mingw32) and its tests under wine"
 cmake --preset win32 >/dev/null

@@ -3,9 +3,9 @@
 // conversion for display, and one box per call for one missing table.
 #include <gtest/gtest.h>
 
-#include "text/cp1251.h"
 #include "messages/messages.h"
 #include "support/test_platform.h"
+#include "text/cp1251.h"
 
 namespace torsvit {
 namespace {

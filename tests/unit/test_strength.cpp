@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "materials/strength.h"
-#include "text/cp1251.h"
 #include "support/dbf_builder.h"
 #include "support/test_platform.h"
+#include "text/cp1251.h"
 
 namespace torsvit {
 namespace {
