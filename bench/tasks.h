@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/worked_example.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::bench {
@@ -30,13 +31,7 @@ inline TInputRec Material() {
 // on a 20 mm spring at 1000 N/mm².
 inline TInputRec DesignExample() {
   TInputRec in = Material();
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.Clearance = 0.5;
-  in.ScrolBarNs = 3;
+  TorsvitWorkedTask(&in);
   return in;
 }
 

@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "paramfile/paramfile.h"
+#include "support/worked_example.h"
 
 using namespace torsvit;
 using namespace torsvit::fuzz;
@@ -22,29 +23,17 @@ std::string I32Bytes(int32_t v) { return Bytes(&v, sizeof v); }
 // The design worked example.
 TInputRec Task() {
   TInputRec in{};
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
-  in.Ro = 7850;
-  in.Clearance = 0.5;
+  TorsvitWorkedTask(&in);
   in.Klass_Spring = 1;
   in.Typ_Spring = 1;
-  in.ScrolBarNs = 3;
   return in;
 }
 
 // The worked example's first candidate, to be checked or completed.
 TInputRec SpringTask() {
   TInputRec in = Task();
-  in.Dpr1 = 2.5;
-  in.N_Spire = 22.5;
-  in.T = 3.0;
+  TorsvitWorkedCandidate(&in);
   in.M0 = 500;
-  in.M3 = 1363.54;
-  in.T3 = 252.656;
   return in;
 }
 

@@ -41,6 +41,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "support/worked_example.h"
 #include "torsvit/torsvit.h"
 
 typedef uint8_t(TORSVIT_CALL* TProjektFn)(int32_t, TInputRec, TSpringRec*, int32_t);
@@ -239,22 +240,14 @@ static void SetString(TRecString* s, const char* text) {
    a register while its exceptions are unmasked. */
 #define D_BITS(hi, lo) (((uint64_t)(hi) << 32) | (uint64_t)(lo))
 
-/* The design task of the header's worked example. */
+/* The design task of the header's worked example, with its first
+   candidate's spring for the calls that check or complete one. Its figures
+   are ordinary numbers, which the x87 loads and stores exactly and without
+   a flag. */
 static void WorkedExample(TInputRec* in) {
   memset(in, 0, sizeof *in);
-  SetDouble(in, offsetof(TInputRec, M1), D_BITS(0x407F4000, 0));          /* 500 */
-  SetDouble(in, offsetof(TInputRec, M2), D_BITS(0x408F4000, 0));          /* 1000 */
-  SetDouble(in, offsetof(TInputRec, AngleN), D_BITS(0x40568000, 0));      /* 90 */
-  SetDouble(in, offsetof(TInputRec, D1), D_BITS(0x40340000, 0));          /* 20 */
-  SetDouble(in, offsetof(TInputRec, rGhd), D_BITS(0x408F4000, 0));        /* 1000 */
-  SetDouble(in, offsetof(TInputRec, E), D_BITS(0x41086A00, 0));           /* 200000 */
-  SetDouble(in, offsetof(TInputRec, Ro), D_BITS(0x40BEAA00, 0));          /* 7850 */
-  SetDouble(in, offsetof(TInputRec, Clearance), D_BITS(0x3FE00000, 0));   /* 0.5 */
-  SetDouble(in, offsetof(TInputRec, Dpr1), D_BITS(0x40040000, 0));        /* 2.5 */
-  SetDouble(in, offsetof(TInputRec, N_Spire), D_BITS(0x40368000, 0));     /* 22.5 */
-  SetDouble(in, offsetof(TInputRec, T), D_BITS(0x40080000, 0));           /* 3 */
-  SetDouble(in, offsetof(TInputRec, M3), D_BITS(0x40954E28, 0xF5C28F5C)); /* 1363.54 */
-  SetDouble(in, offsetof(TInputRec, T3), D_BITS(0x406F94FD, 0xF3B645A2)); /* 252.656 */
+  TorsvitWorkedTask(in);
+  TorsvitWorkedCandidate(in);
   in->Klass_Spring = 1;
   in->Typ_Spring = 1;
   in->ScrolBarNs = 3;

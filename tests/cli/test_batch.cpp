@@ -30,6 +30,7 @@
 #include "run/calls.h"
 #include "run/verdict.h"
 #include "support/dbf_builder.h"
+#include "support/worked_example.h"
 #include "torsvit/torsvit.h"
 
 extern char** environ;
@@ -57,8 +58,8 @@ std::string DesignLine(double m2) {
 
 TInputRec DesignInput(double m2) {
   TInputRec in{};
-  in.M1 = 500, in.M2 = m2, in.AngleN = 90, in.D1 = 20, in.rGhd = 1000, in.E = 200000;
-  in.Ro = 7850, in.Clearance = 0.5, in.ScrolBarNs = 3, in.UseInpTau = 1, in.InpTau = 1800;
+  TorsvitWorkedTask(&in);
+  in.M2 = m2, in.UseInpTau = 1, in.InpTau = 1800;
   return in;
 }
 

@@ -17,6 +17,7 @@
 #include "io/task.h"
 #include "render/output.h"
 #include "support/dbf_builder.h"
+#include "support/worked_example.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::test {
@@ -52,10 +53,8 @@ void SetName(TRecString& s, const char* cp1251) {
 // The tasks of examples/*.json, built field by field as a host fills the
 // record.
 TInputRec DesignTask() {
-  TInputRec in{};
-  in.M1 = 500, in.M2 = 1000, in.AngleN = 90, in.D1 = 20, in.rGhd = 1000, in.E = 200000;
-  in.Ro = 7850, in.Clearance = 0.5, in.ScrolBarNs = 3, in.UseInpTau = 1, in.InpTau = 1800;
-  SetName(in.Mat_Spring, "65\xC3");
+  TInputRec in;
+  TorsvitWorkedExample(&in);
   return in;
 }
 

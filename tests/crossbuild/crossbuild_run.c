@@ -22,6 +22,7 @@
 #include <string.h>
 
 #include "host.h"
+#include "support/worked_example.h"
 
 static TTorsvit gLib;
 static FILE* gOut;
@@ -153,15 +154,8 @@ static TInputRec Material(int32_t klass, int32_t type, const char* name) {
 }
 
 static TInputRec DesignTask(void) {
-  TInputRec in = Material(1, 1, "65\xC3"); /* 65Г */
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
-  in.Clearance = 0.5;
-  in.ScrolBarNs = 3;
+  TInputRec in = Material(1, 1, TORSVIT_WORKED_MATERIAL);
+  TorsvitWorkedTask(&in);
   return in;
 }
 

@@ -28,25 +28,18 @@
 #endif
 
 #include "host.h"
+#include "support/worked_example.h"
 
 static TInputRec DesignTask(void) {
   TInputRec in;
   memset(&in, 0, sizeof in);
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.E = 200000;
+  TorsvitWorkedTask(&in);
   in.G = 81500;
-  in.Ro = 7850;
-  in.Clearance = 0.5;
   in.Klass_Spring = 1;
   in.Typ_Spring = 1;
   in.ResursN = 1000000;
-  in.ScrolBarNs = 3;
   in.Mat_Spring.Length = 3;
-  memcpy(in.Mat_Spring.Chars, "65\xC3", 3);
+  memcpy(in.Mat_Spring.Chars, TORSVIT_WORKED_MATERIAL, 3);
   return in;
 }
 

@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "host.h"
+#include "support/worked_example.h"
 
 static int gFailures;
 
@@ -121,13 +122,7 @@ static void Design(const TTorsvit* lib) {
   const char* const ex = "design";
   TInputRec in = Material();
   const TSpringRec* r = &rows[0];
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.Clearance = 0.5;
-  in.ScrolBarNs = 3;
+  TorsvitWorkedTask(&in);
   Code(ex, lib->Projekt(TORSVIT_INPUT_REC_SIZE, in, rows, 0), TORSVIT_PROJEKT_OK);
   Near(ex, "Dpr1", r->Dpr1, 2.5, 3);
   Near(ex, "Ghd", r->Ghd, 1000, 3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support/dbf_builder.h"
+#include "support/worked_example.h"
 
 namespace torsvit::test {
 
@@ -49,13 +50,7 @@ TInputRec Material() {
 
 TInputRec DesignTask() {
   TInputRec in = Material();
-  in.M1 = 500;
-  in.M2 = 1000;
-  in.AngleN = 90;
-  in.D1 = 20;
-  in.rGhd = 1000;
-  in.Clearance = 0.5;
-  in.ScrolBarNs = 3;
+  TorsvitWorkedTask(&in);
   return in;
 }
 
