@@ -51,26 +51,15 @@ inline TInputRec DesignTwenty() {
 // A spring of 2 mm wire on a 20 mm outer diameter, index 9.
 inline TInputRec VerifyTask() {
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.N_Spire = 8;
-  in.N_SpireA = 1.5;
-  in.N_SpireX = 0.5;
+  TorsvitVerifyExample(&in);
   in.M0 = 300;
-  in.rGhd = 1000;
   return in;
 }
 
 inline TInputRec UserWireTask() {
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.N_Spire = 10;
-  in.Clearance = 0.5;
-  in.M1 = 200;
+  TorsvitUserWireExample(&in);
   in.M2 = 350;
-  in.rGhd = 1000;
   return in;
 }
 

@@ -237,19 +237,12 @@ static void DesignTasks(void) {
 }
 
 static TInputRec VerifyTask(void) {
-  TInputRec in = Material(2, 1, "65\xC3");
+  TInputRec in = Material(2, 1, TORSVIT_WORKED_MATERIAL);
   in.E = 200000;
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.N_Spire = 8;
-  in.N_SpireA = 1.5;
-  in.N_SpireX = 0.5;
-  in.M0 = 500;
+  TorsvitVerifyExample(&in);
   in.M1 = 200;
   in.M2 = 700;
   in.AngleN = 45;
-  in.rGhd = 1000;
   return in;
 }
 
@@ -297,29 +290,18 @@ static void VerifyTasks(void) {
 }
 
 static TInputRec UserWireTask(void) {
-  TInputRec in = Material(2, 1, "65\xC3");
+  TInputRec in = Material(2, 1, TORSVIT_WORKED_MATERIAL);
   in.E = 200000;
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.N_Spire = 10;
-  in.Clearance = 0.5;
-  in.M1 = 200;
+  TorsvitUserWireExample(&in);
   in.M2 = 300;
-  in.rGhd = 1000;
   return in;
 }
 
 static TInputRec UserCoilsTask(void) {
-  TInputRec in = Material(2, 1, "65\xC3");
+  TInputRec in = Material(2, 1, TORSVIT_WORKED_MATERIAL);
   in.E = 200000;
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
+  TorsvitUserCoilsExample(&in);
   in.M3 = 400;
-  in.T3 = 120;
-  in.M1 = 200;
-  in.M2 = 400;
-  in.rGhd = 1200;
   return in;
 }
 

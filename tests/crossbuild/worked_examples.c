@@ -146,17 +146,10 @@ static void Verify(const TTorsvit* lib) {
   TSpringRec r;
   const char* const ex = "verify";
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.N_Spire = 8;
-  in.N_SpireA = 1.5;
-  in.N_SpireX = 0.5;
-  in.M0 = 500;
+  TorsvitVerifyExample(&in);
   in.M1 = 200; /* replaced by M0 */
   in.M2 = 700; /* cleared */
   in.AngleN = 45;
-  in.rGhd = 1000;
   Code(ex, lib->Verify(TORSVIT_INPUT_REC_SIZE, in, &r), TORSVIT_VERIFY_OK);
   Near(ex, "T", r.T, 2.5, 3);
   Near(ex, "N_Spire", r.N_Spire, 10, 3);
@@ -180,16 +173,11 @@ static void UserWireOrPitch(const TTorsvit* lib, int32_t mode) {
   TSpringRec r;
   const char* const ex = mode == TORSVIT_USER_MODE_WIRE ? "user, wire given" : "user, pitch given";
   TInputRec in = Material();
-  in.D1 = 20;
-  if (mode == TORSVIT_USER_MODE_WIRE)
-    in.Dpr1 = 2;
-  else
+  TorsvitUserWireExample(&in);
+  if (mode == TORSVIT_USER_MODE_PITCH) {
+    in.Dpr1 = 0;
     in.T = 2.5;
-  in.N_Spire = 10;
-  in.Clearance = 0.5;
-  in.M1 = 200;
-  in.M2 = 500;
-  in.rGhd = 1000;
+  }
   Code(ex, lib->User(TORSVIT_INPUT_REC_SIZE, in, mode, &r), TORSVIT_USER_OK);
   Near(ex, "Dpr1", r.Dpr1, 2, 3);
   Near(ex, "M3", r.M3, 718.111, 3);
@@ -212,14 +200,7 @@ static void UserCoils(const TTorsvit* lib) {
   TSpringRec r;
   const char* const ex = "user, limit moment given";
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.M3 = 600;
-  in.T3 = 120;
-  in.M1 = 200;
-  in.M2 = 400;
-  in.rGhd = 1200;
+  TorsvitUserCoilsExample(&in);
   Code(ex, lib->User(TORSVIT_INPUT_REC_SIZE, in, TORSVIT_USER_MODE_COILS, &r), TORSVIT_USER_OK);
   Near(ex, "Coef_Z", r.Coef_Z, 5, 3);
   Near(ex, "T1", r.T1, 40, 3);

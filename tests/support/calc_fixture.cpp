@@ -56,26 +56,13 @@ TInputRec DesignTask() {
 
 TInputRec VerifyTask() {
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.N_Spire = 8;
-  in.N_SpireA = 1.5;
-  in.N_SpireX = 0.5;
-  in.M0 = 500;
-  in.rGhd = 1000;
+  TorsvitVerifyExample(&in);
   return in;
 }
 
 TInputRec UserWireTask() {
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.N_Spire = 10;
-  in.Clearance = 0.5;
-  in.M1 = 200;
-  in.M2 = 500;
-  in.rGhd = 1000;
+  TorsvitUserWireExample(&in);
   return in;
 }
 
@@ -88,14 +75,7 @@ TInputRec UserPitchTask() {
 
 TInputRec UserCoilsTask() {
   TInputRec in = Material();
-  in.D1 = 20;
-  in.Dpr1 = 2;
-  in.Clearance = 0.5;
-  in.M3 = 600;
-  in.T3 = 120;
-  in.M1 = 200;
-  in.M2 = 400;
-  in.rGhd = 1200;
+  TorsvitUserCoilsExample(&in);
   return in;
 }
 

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /*
- * The worked example of the design search, the one include/torsvit/torsvit.h
+ * The worked examples of the calculations, on top of whatever material the
+ * record holds. First the design search's, the one include/torsvit/torsvit.h
  * shows and examples/worked.json gives the command: a working range of 500
  * to 1000 N·mm through 90° on a spring of 20 mm outer diameter, 1000 N/mm²
  * allowed, E 200000 N/mm², ρ 7850 kg/m³, 0.5 mm between the coils, and the
@@ -56,6 +57,46 @@ static inline void TorsvitWorkedCandidate(TInputRec* in) {
   in->T = 3;
   in->M3 = 1363.54;
   in->T3 = 252.656;
+}
+
+/* The spring of the verification example: 2 mm wire on a 20 mm outer
+   diameter (index 9), 8 coils with 1.5 more for the legs and 0.5 extra,
+   0.5 mm between the coils, at M0 500 N·mm with 1000 N/mm² allowed. */
+static inline void TorsvitVerifyExample(TInputRec* in) {
+  in->D1 = 20;
+  in->Dpr1 = 2;
+  in->Clearance = 0.5;
+  in->N_Spire = 8;
+  in->N_SpireA = 1.5;
+  in->N_SpireX = 0.5;
+  in->M0 = 500;
+  in->rGhd = 1000;
+}
+
+/* The user calculation with the wire given: the same 2 mm wire and 20 mm
+   outer diameter, 10 coils, 200 to 500 N·mm at 1000 N/mm². With the pitch
+   given instead the wire is 0 and the pitch T 2.5 mm. */
+static inline void TorsvitUserWireExample(TInputRec* in) {
+  in->D1 = 20;
+  in->Dpr1 = 2;
+  in->N_Spire = 10;
+  in->Clearance = 0.5;
+  in->M1 = 200;
+  in->M2 = 500;
+  in->rGhd = 1000;
+}
+
+/* The user calculation with the limit moment given: 600 N·mm at 120° on
+   the same wire and diameter, working from 200 to 400 N·mm at 1200 N/mm². */
+static inline void TorsvitUserCoilsExample(TInputRec* in) {
+  in->D1 = 20;
+  in->Dpr1 = 2;
+  in->Clearance = 0.5;
+  in->M3 = 600;
+  in->T3 = 120;
+  in->M1 = 200;
+  in->M2 = 400;
+  in->rGhd = 1200;
 }
 
 #endif
