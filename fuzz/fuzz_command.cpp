@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/batch.h"
-#include "run/calls.h"
-#include "io/files.h"
 #include "fuzz_support.h"
-#include "render/output.h"
+#include "io/files.h"
 #include "io/task.h"
+#include "render/output.h"
+#include "run/calls.h"
 
 using namespace torsvit;
 using namespace torsvit::cli;

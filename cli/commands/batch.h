@@ -13,9 +13,9 @@
 #include <string_view>
 #include <thread>
 
+#include "io/taskline.h"
 #include "render/batchformat.h"
 #include "run/calls.h"
-#include "io/taskline.h"
 
 namespace torsvit::cli {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "run/derived.h"
 #include "explain_fixture.h"
 #include "materials/strength.h"
+#include "run/derived.h"
 #include "support/dbf_builder.h"
 
 namespace torsvit {

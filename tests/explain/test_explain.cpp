@@ -7,8 +7,8 @@
 
 #include <sstream>
 
-#include "run/explain.h"
 #include "explain_fixture.h"
+#include "run/explain.h"
 #include "support/dbf_builder.h"
 
 namespace torsvit {
