@@ -81,6 +81,7 @@ TEST(StandardFigures, MatchTheIndependentlyWorkedTable) {
       Near(want[i][3], p.InnerDiameter, "inner diameter");
       Near(want[i][4], p.BodyLength, "body length");
     }
+    Near(c.D - c.d, r.InnerFree, "free inner diameter");
     Near(c.L0, r.BodyFree, "free body length");
     Near(c.closeWound, r.BodyCloseWound, "close-wound body length");
     Near(c.wire, r.WireLength, "wire length");
@@ -137,6 +138,9 @@ TEST(StandardChecks, WorkingMomentMustStayBelowTheLimitMomentAndM0MayReachIt) {
   EXPECT_EQ(StatusOf(in, "M2 against M3"), TCheckStatus::Fail);
   in.M[3] = 200 * kJust;
   EXPECT_EQ(StatusOf(in, "M2 against M3"), TCheckStatus::Pass);
+  // The lower end of a range as well: M1 at the limit leaves no reserve.
+  in.M[3] = 100;
+  EXPECT_EQ(StatusOf(in, "M1 against M3"), TCheckStatus::Fail);
   TStandardInput verify = Plain();
   verify.M[1].reset();
   verify.M[2].reset();
