@@ -180,6 +180,33 @@ TEST(StandardChecks, IndexOutsideFourToTwentyWarnsWithoutFailing) {
   }
 }
 
+// Failures first, then warnings, then what could not be checked, passes
+// last; a check the task does not ask for keeps no verdict from a pass.
+TEST(StandardChecks, OrderedByStatusAndUnaskedChecksLeaveThePass) {
+  TStandardInput in = Plain();
+  in.OuterDiameter = 50;  // index 24: a warning
+  in.E = 0;               // no rate: the limit moment and the angle are not checked
+  in.M[2] = 5000;         // the stress at M2 fails, at M1 it passes
+  const TStandardResult r = StandardVerdict(in);
+  const auto rank = [](TCheckStatus s) {
+    return s == TCheckStatus::Fail         ? 0
+           : s == TCheckStatus::Warning    ? 1
+           : s == TCheckStatus::NotChecked ? 2
+                                           : 3;
+  };
+  bool seen[4] = {};
+  for (std::size_t i = 0; i < r.Checks.size(); ++i) {
+    seen[rank(r.Checks[i].Status)] = true;
+    if (i > 0) {
+      EXPECT_LE(rank(r.Checks[i - 1].Status), rank(r.Checks[i].Status)) << r.Checks[i].Name;
+    }
+  }
+  EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+  in.M[2] = 200;
+  EXPECT_EQ(StatusOf(in, "moment below M3"), TCheckStatus::NotChecked);
+  EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::Pass);
+}
+
 TEST(StandardChecks, InnerDiameterLeavesATenthOverTheArbor) {
   TStandardInput in = Plain();
   const double inner = StandardVerdict(in).Points[1].InnerDiameter;
