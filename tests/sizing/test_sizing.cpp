@@ -356,6 +356,41 @@ TEST(Sizing, KeepsSpringsExactlyAtTheirLimits) {
   }
 }
 
+// The working angle's tolerance at both its ends. The figures are exact in
+// binary: 1 mm wire on D = 8 mm with E = 16 × 3667 N/mm² gives a rate of
+// 2/n N·mm per degree, so M2 = 2 N·mm turns n coils by n degrees, and the
+// asked 4° ± 50 % keeps 2 to 6 coils with the edges met to the last bit,
+// whether the coil counts far out are refused in bulk or one by one.
+TEST(Sizing, KeepsCoilCountsExactlyAtTheEndsOfTheTolerance) {
+  TSizingMaterial m;
+  m.Name = "exact";
+  m.E = 16 * 3667;
+  m.Density = 8000;
+  m.FixedRm = 1000;
+  TSizingTask t;
+  t.Materials = {m};
+  t.Wires = {1.0};
+  t.D1Min = t.D1Max = 9;
+  t.M2 = 2;
+  t.Angle = 4;
+  t.Tolerance = 0.5;
+  t.CoilStep = 1;
+  t.CoilsMin = 1;
+  t.CoilsMax = 10;
+  ASSERT_EQ(SizingTaskProblem(t), "");
+  for (const bool skip : {true, false}) {
+    TSizingOptions o;
+    o.Top = 100;
+    o.SkipByRate = skip;
+    const TSizingResult r = SizeSprings(t, o);
+    std::vector<double> coils;
+    for (const TSizingSpring& s : r.Best) coils.push_back(s.Coils);
+    std::sort(coils.begin(), coils.end());
+    EXPECT_EQ(coils, (std::vector<double>{2, 3, 4, 5, 6})) << "skip " << skip;
+    EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Stroke)], 5u) << "skip " << skip;
+  }
+}
+
 // A strength table read past its last row would lend a thick wire the
 // strength of a thinner one; below its first row the thinner wire is the
 // stronger, so its first row is the safe figure.
