@@ -337,6 +337,35 @@ TEST(Verdict, TheStandardIgnoresTheLibrarysAllowableStress) {
   EXPECT_EQ(standard("1000"), standard("300"));
 }
 
+// The material's strength table names the wire's kind, and the kind the
+// fatigue column: oil-tempered 51ХФА-Ш takes 0.53 of Rm at 10⁶ cycles as
+// wound, the cold-drawn wires 0.50. A single working moment starts its
+// stroke at the free spring, so the permissible stroke is that share of Rm.
+TEST(Verdict, TheMaterialsTableSetsTheFatigueColumn) {
+  const struct {
+    const char* Material;
+    int Type;
+    double Share;
+  } rows[] = {{"51ХФА-Ш", 2, 0.53},
+              {"Проволока Б-2А-П", 2, 0.50},
+              {"Проволока Б-2", 2, 0.50},
+              {"65Г", 1, 0.50}};
+  for (const auto& row : rows) {
+    const TRun run =
+        RunCli({"verify", "--task", Example("verify.json"), "--UseInpTau", "0", "--Klass_Spring",
+                "2", "--Typ_Spring", std::to_string(row.Type), "--Mat_Spring", row.Material,
+                "--ResursN", "1000000", "--format", "json"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const json st = run.Json().at("standard");
+    const double rm = st.at("allowable").get<double>() / 0.7;
+    EXPECT_NEAR(st.at("fatigue_permissible_stroke").get<double>(), row.Share * rm, 1e-9 * rm)
+        << row.Material;
+    const json* fatigue = Check(st, "fatigue stroke");
+    ASSERT_NE(fatigue, nullptr) << row.Material;
+    EXPECT_EQ(fatigue->at("status"), "pass") << row.Material;
+  }
+}
+
 // Colour only for a person at a terminal: script(1) gives the program one.
 TEST(Verdict, ColourOnATerminalAndNotWithNoColor) {
   if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a terminal";
