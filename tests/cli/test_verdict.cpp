@@ -366,6 +366,16 @@ TEST(Verdict, TheMaterialsTableSetsTheFatigueColumn) {
   }
 }
 
+// With the pitch given, the standard's wire is the pitch less the
+// clearance, as the library takes it: 2.5 − 0.5 = 2 mm on 20 mm, index 9.
+TEST(Verdict, APitchTasksWireIsThePitchLessTheClearance) {
+  const TRun run = RunCli({"user", "--task", Example("user-pitch.json"), "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const json st = run.Json().at("standard");
+  EXPECT_EQ(st.at("mean_diameter").get<double>(), 18);
+  EXPECT_EQ(st.at("index").get<double>(), 9);
+}
+
 // Colour only for a person at a terminal: script(1) gives the program one.
 TEST(Verdict, ColourOnATerminalAndNotWithNoColor) {
   if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "no script(1) for a terminal";
