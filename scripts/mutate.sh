@@ -8,16 +8,50 @@
 # changes no test notices. A listed survivor with a reason is one that
 # cannot change any result; any other survivor asks for a test.
 #   scripts/mutate.sh [LIST]        scripts/mutations.txt unless given
+#   scripts/mutate.sh --check [LIST] only that each change's text stands
+#                                   once in its file of the work tree (no
+#                                   build): a refactor that moves the code
+#                                   shows here, not in a run an hour long
 #   TORSVIT_MUTATE_ONLY=REGEX ...   only the changes to files matching REGEX
 #   TORSVIT_JOBS=N ...              N parallel jobs (default: one per core)
 # Works on a copy of the committed tree (HEAD) in build/mutate. A change
 # that makes a test run for more than five minutes counts as caught.
 set -eu
 cd "$(dirname "$0")/.."
+check=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
 list=${1:-scripts/mutations.txt}
 work=build/mutate
 jobs=${TORSVIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 only=${TORSVIT_MUTATE_ONLY:-}
+if [ "$check" = 1 ]; then
+  exec python3 - "$list" <<'PY'
+import re, sys
+missing = 0
+for n, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
+    line = line.rstrip("\n")
+    if not line or line.startswith("#"):
+        continue
+    fields = [f.replace("\\|", "|").replace("\\n", "\n") for f in re.split(r"(?<!\\)\|", line)]
+    if len(fields) != 4:
+        print(f"line {n}: not file|text|replacement|note")
+        missing += 1
+        continue
+    try:
+        count = open(fields[0], encoding="utf-8").read().count(fields[1])
+    except OSError:
+        count = 0
+    if count != 1:
+        print(f"line {n}: {fields[0]}: found {count} times: {fields[1]}")
+        missing += 1
+print(f"mutate: {missing} of the listed changes do not match the tree once" if missing else
+      "mutate: every listed change matches its file once")
+sys.exit(1 if missing else 0)
+PY
+fi
 rm -rf "$work"
 mkdir -p "$work/tree"
 git archive HEAD | tar -x -C "$work/tree"
