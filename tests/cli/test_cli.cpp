@@ -688,6 +688,24 @@ TEST(CliSave, WritesTheLibrarysParameterFile) {
   EXPECT_EQ(ReadFileBytes(piped), ReadFileBytes(byExport));
 }
 
+// A host's flag is a byte: a spring saves with any of its 256 values and
+// is refused with a figure past them.
+TEST(CliSave, AFlagTakesEveryByteAndNoMore) {
+  TTempDir dir;
+  json spring =
+      RunCli({"verify", "--task", Example("verify.json"), "--format", "json"}).Json().at("spring");
+  for (const int value : {255, 256}) {
+    spring["Other_Material"] = value;
+    const TRun run =
+        RunCli({"save", "--spring", "-", "--out", (dir.Path() / "f.txt").string()}, spring.dump());
+    EXPECT_EQ(run.Status, value == 255 ? 0 : 2) << run.Err;
+    if (value == 256) {
+      EXPECT_NE(run.Err.find("Other_Material: must be a byte 0..255, not 256"), std::string::npos)
+          << run.Err;
+    }
+  }
+}
+
 // A save that cannot be made is an error with its reason, exit 2, and an
 // earlier file at the path is left as it was.
 TEST(CliSave, FailuresNameTheReason) {

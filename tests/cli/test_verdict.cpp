@@ -201,6 +201,7 @@ TEST(Verdict, BadStandardInputsAreRefusedWithTheReason) {
   } cases[] = {
       {{"--F1", "20", "--Arm", "25"}, "gives both the moment M1 and its force F1"},
       {{"--Leg1", "-5"}, "--Leg1: must not be negative"},
+      {{"--Leg2", "-0.5"}, "--Leg2: must not be negative"},
       {{"--M1", "0", "--F2", "40"}, "F2: the task gives both"},
       {{"--Arm", "25"}, "Arm: a lever arm without a force"},
       {{"--Winding", "up"}, "--Winding: must be \"left\" or \"right\""},
@@ -280,6 +281,21 @@ TEST(Verdict, ExplainListsTheLibrarysTestsOfAVerification) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Out.find("pass  index D1/Dpr1 - 1 = 9 lies in 3…10"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("the library's limit 123.1·n^¼"), std::string::npos);
+  // A verification admits index 3 itself, the design and user calculations
+  // only above it.
+  const TRun three = RunCli({"verify", "--task", Example("verify.json"), "--D1", "8", "--explain"});
+  ASSERT_EQ(three.Status, 0) << three.Err;
+  EXPECT_NE(three.Out.find("pass  index D1/Dpr1 - 1 = 3 lies in 3…10"), std::string::npos)
+      << three.Out;
+}
+
+// An own strength of 0 is named as the reason there is no allowable stress.
+TEST(Verdict, AnOwnStrengthOfZeroIsNamedAsTheReason) {
+  const TRun run = RunCli({"verify", "--task", Example("verify.json"), "--InpTau", "0"});
+  EXPECT_NE(run.Err.find("the strength of the wire was 0, so no stress was allowed: the own "
+                         "strength InpTau is 0"),
+            std::string::npos)
+      << run.Err;
 }
 
 TEST(Verdict, CsvAndBatchCarryTheVerdict) {

@@ -45,6 +45,9 @@ TEST(SizeCommand, RanksTheHingeSpringsAndSaysWhichAnswerItIs) {
   EXPECT_EQ(top["coils"], 5.0);
   EXPECT_EQ(top["standard"]["verdict"], "pass");
   EXPECT_NEAR(top["mass"].get<double>(), 1.2773e-3, 1e-7);
+  // No --D1-min: the diameters start at 1.1 × Arbor, the least that could fit.
+  EXPECT_NE(j["scope"].get<std::string>().find("outer diameters 11…30 mm"), std::string::npos)
+      << j["scope"];
   double last = 0;
   for (const auto& s : j["springs"]) {
     EXPECT_EQ(s["standard"]["verdict"], "pass");
@@ -212,6 +215,15 @@ TEST(SizeCommand, ParetoFrontKeepsOnlyTheUnbeaten) {
   EXPECT_EQ(body, byBody);
 }
 
+// One admissible spring is a success like many: exit status 0.
+TEST(SizeCommand, OneAdmissibleSpringIsASuccess) {
+  const TRun run =
+      RunCli({"size", "--M1", "30", "--M2", "90", "--AngleN", "120", "--D1", "14", "--coils-min",
+              "8.5", "--coils-max", "8.5", "--materials", "spces001", "--format", "json"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Json()["admissible"], 1);
+}
+
 TEST(SizeCommand, RefusesBadInputsClearly) {
   const std::vector<std::string> base = {"size", "--M2", "90", "--AngleN", "120", "--D1", "14"};
   ASSERT_EQ(RunCli(base).Status, 0);
@@ -223,6 +235,7 @@ TEST(SizeCommand, RefusesBadInputsClearly) {
       {{"--F1", "1"}, "a force needs its lever arm"},
       {{"--Rate", "0.5"}, "give one of them"},
       {{"--Leg1", "-3"}, "--Leg1: must not be negative"},
+      {{"--Leg2", "-0.5"}, "--Leg2: must not be negative"},
       {{"--Leg1", "three"}, "is not a number"},
       {{"--D1-max", "30"}, "one outer diameter or a range"},
       {{"--materials", "steel"}, "\"steel\" is no strength table"},
