@@ -30,13 +30,10 @@ else
     sed 's|^\./||')
 fi
 
-unformatted=""
-for f in $files; do
-  [ -f "$f" ] || continue  # deleted in the work tree, not yet in the index
-  if ! clang-format --style=file "$f" | cmp -s - "$f"; then
-    unformatted="$unformatted $f"
-  fi
-done
+# Four at a time; a file deleted in the work tree but still in the index
+# is passed over.
+unformatted=$(printf '%s\n' $files | xargs -P 4 -I {} sh -c \
+  '[ ! -f "$1" ] || clang-format --style=file "$1" | cmp -s - "$1" || echo "$1"' sh {} | sort)
 
 if [ -z "$unformatted" ]; then
   exit 0
