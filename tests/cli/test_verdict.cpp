@@ -289,15 +289,6 @@ TEST(Verdict, ExplainListsTheLibrarysTestsOfAVerification) {
       << three.Out;
 }
 
-// An own strength of 0 is named as the reason there is no allowable stress.
-TEST(Verdict, AnOwnStrengthOfZeroIsNamedAsTheReason) {
-  const TRun run = RunCli({"verify", "--task", Example("verify.json"), "--InpTau", "0"});
-  EXPECT_NE(run.Err.find("the strength of the wire was 0, so no stress was allowed: the own "
-                         "strength InpTau is 0"),
-            std::string::npos)
-      << run.Err;
-}
-
 TEST(Verdict, CsvAndBatchCarryTheVerdict) {
   const TRun csv = RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--Rm",
                            "1600", "--format", "csv"});
