@@ -137,6 +137,18 @@ TEST(TaskValues, WhatTheRulesTakeIsStored) {
   EXPECT_EQ(d.Keys().Winding, 1);
   EXPECT_EQ(d.Keys().Rm, 1760);
   EXPECT_TRUE(d.Given("Rm"));
+  // The record's text holds 255 bytes, every one of them.
+  EXPECT_FALSE(d.Set("Mat_Spring", TValue::OfTyped(std::string(255, 'a'))));
+  EXPECT_EQ(d.Record().Mat_Spring.Length, 255);
+}
+
+// A slip of the fingers is offered its field; another word is not, though
+// it shares letters: "Winder" is three edits from "Winding".
+TEST(TaskValues, DidYouMeanOnlyForASlipOfTheFingers) {
+  const std::vector<std::string> names = {"Winding", "Clearance"};
+  EXPECT_EQ(NearestName("Windig", names), "Winding");
+  EXPECT_EQ(NearestName("clearence", names), "Clearance");
+  EXPECT_FALSE(NearestName("Winder", names));
 }
 
 struct TFinishCase {
@@ -304,6 +316,8 @@ TEST(TaskRecord, ARecordAHostFilledKeepsTheSameRules) {
       {"E = 0", [](TInputRec& r) { r.E = 0; }, TReason::Missing, "E"},
       {"D1 at 0.0001", [](TInputRec& r) { r.D1 = 0.0001; }, TReason::Missing, "D1"},
       {"ScrolBarNs = 9", [](TInputRec& r) { r.ScrolBarNs = 9; }, TReason::NotAChoice, "ScrolBarNs"},
+      {"ScrolBarNs = 5, one past the last", [](TInputRec& r) { r.ScrolBarNs = 5; },
+       TReason::NotAChoice, "ScrolBarNs"},
       {"Klass_Spring = 0", [](TInputRec& r) { r.Klass_Spring = 0; }, TReason::Missing,
        "Klass_Spring"},
       {"UseInpTau = 2", [](TInputRec& r) { r.UseInpTau = 2; }, TReason::NotZeroOrOne, "UseInpTau"},
