@@ -795,7 +795,7 @@ int main(int argc, char** argv) {
   // Each thread's own malloc arena reserves 64 MiB of address space: under
   // a limit on it (ulimit -v) a few workers would take it all before they
   // did any work. There the threads share one arena for each 512 MiB.
-  if (struct rlimit as {}; ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+  if (struct rlimit as{}; ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
     ::mallopt(M_ARENA_MAX, static_cast<int>(std::max<rlim_t>(1, as.rlim_cur >> 29)));
 #endif
   const int status = torsvit::cli::Main(argc, argv);

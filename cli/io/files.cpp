@@ -31,10 +31,10 @@ std::size_t ThreadsWithinMemory(std::size_t wanted) {
   // arenas of the allocator as much again. Half the limit is left to the
   // program and its calling thread.
   struct rlimit stack {};
-  const rlim_t stackBytes =
-      ::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0
-          ? stack.rlim_cur
-          : rlim_t{8} << 20;
+  const rlim_t stackBytes = ::getrlimit(RLIMIT_STACK, &stack) == 0 &&
+                                    stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0
+                                ? stack.rlim_cur
+                                : rlim_t{8} << 20;
   const rlim_t each = stackBytes + (rlim_t{24} << 20);
   const rlim_t room = as.rlim_cur / 2 / each;
   return std::max<std::size_t>(1, std::min<std::size_t>(wanted, static_cast<std::size_t>(room)));

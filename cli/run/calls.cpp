@@ -85,11 +85,11 @@ std::string WhyNotWritten(const std::string& path, int error) {
 #if !defined(_WIN32)
   // A link the save would not follow: another user's, in a folder all may
   // write that keeps each user's names apart (sticky, as /tmp).
-  if (struct stat link {}; error == EACCES && ::lstat(path.c_str(), &link) == 0 &&
-                           S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
-    if (struct stat folder {}; ::stat(ParentOf(path).c_str(), &folder) == 0 &&
-                               (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
-                               folder.st_uid != link.st_uid)
+  if (struct stat link{}; error == EACCES && ::lstat(path.c_str(), &link) == 0 &&
+                          S_ISLNK(link.st_mode) && link.st_uid != ::geteuid())
+    if (struct stat folder{}; ::stat(ParentOf(path).c_str(), &folder) == 0 &&
+                              (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0 &&
+                              folder.st_uid != link.st_uid)
       return "\"" + path + "\" is another user's symbolic link in a folder all may write; a " +
              "save does not follow it, as the system would not";
 #endif

@@ -68,8 +68,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {
         const double v = GetDouble(&in, f);
         if (!std::isfinite(v))
           return TRefusal{TReason::NotFinite, name, name + ": not a finite number"};
-        if (v < 0)
-          return TRefusal{TReason::Negative, name, name + ": must not be negative"};
+        if (v < 0) return TRefusal{TReason::Negative, name, name + ": must not be negative"};
         break;
       }
       case TKind::Whole: {
