@@ -663,19 +663,19 @@ TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at);
 #define TORSVIT_MANY_USER 2
 
 typedef struct torsvit_many {
-  int32_t Size;        /* set by the caller: sizeof(torsvit_many) */
-  int32_t Command;     /* TORSVIT_MANY_DESIGN, _VERIFY or _USER */
-  int32_t Mode;        /* of TORSVIT_MANY_USER: a TORSVIT_USER_MODE_* */
-  int32_t Jobs;        /* threads to run on; 0: one a processor */
-  int32_t Count;       /* records in Inputs */
-  int32_t RowCapacity; /* rows for each record in Rows: at least
-                          TORSVIT_DESIGN_ROWS for a design, 1 otherwise */
+  int32_t Size;            /* set by the caller: sizeof(torsvit_many) */
+  int32_t Command;         /* TORSVIT_MANY_DESIGN, _VERIFY or _USER */
+  int32_t Mode;            /* of TORSVIT_MANY_USER: a TORSVIT_USER_MODE_* */
+  int32_t Jobs;            /* threads to run on; 0: one a processor */
+  int32_t Count;           /* records in Inputs */
+  int32_t RowCapacity;     /* rows for each record in Rows: at least
+                              TORSVIT_DESIGN_ROWS for a design, 1 otherwise */
   const TInputRec* Inputs; /* Count records */
-  TSpringRec* Rows;    /* Count * RowCapacity records: record i's rows from
-                          i * RowCapacity, as its own call writes them */
-  int32_t* Codes;      /* Count codes: record i's, as its own call answers */
-  int32_t* Warnings;   /* NULL, or Count counts: the table warnings record
-                          i's calculation gave (torsvit_warning_count) */
+  TSpringRec* Rows;        /* Count * RowCapacity records: record i's rows from
+                              i * RowCapacity, as its own call writes them */
+  int32_t* Codes;          /* Count codes: record i's, as its own call answers */
+  int32_t* Warnings;       /* NULL, or Count counts: the table warnings record
+                              i's calculation gave (torsvit_warning_count) */
 } torsvit_many;
 
 /* Calculates every record of many on up to many->Jobs threads, each thread
