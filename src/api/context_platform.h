@@ -35,11 +35,20 @@ class TContextPlatform final : public TPlatform {
   std::string LibraryDir() override { return folder_; }
   void LibraryDirInto(std::string& into) override { into = folder_; }
 
-  std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
-    return SystemPlatform().ReadWholeFile(path);
-  }
-  bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override {
-    return SystemPlatform().ReadWholeFileInto(path, into);
+  // Every table read is watched: its file's stamp is taken before it is
+  // read, so that any change from then on shows in TablesChanged.
+  std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override;
+  bool ReadWholeFileInto(const std::string& path, std::vector<unsigned char>& into) override;
+  TFileStamp StampOf(const std::string& path) override { return SystemPlatform().StampOf(path); }
+
+  // Whether a file read since the last ForgetReads may have changed:
+  // its stamp now differs from the one taken before it was read, or that
+  // one was not settled. What the calls keep of the tables then no longer
+  // stands for them.
+  bool TablesChanged();
+  void ForgetReads() {
+    watched_.clear();
+    unsure_ = false;
   }
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
     return SystemPlatform().WriteFileAtomic(path, bytes);
@@ -53,9 +62,17 @@ class TContextPlatform final : public TPlatform {
 
  private:
   void Keep(const std::string& text1251);
+  void Watch(const std::string& path, const TFileStamp& before, bool held);
+
+  struct TWatched {
+    std::string Path;
+    TFileStamp Stamp;  // taken before the first read since ForgetReads
+  };
 
   std::string folder_;
   std::vector<TWarning> warnings_;
+  std::vector<TWatched> watched_;
+  bool unsure_ = false;  // a read that could not be watched
 };
 
 }  // namespace torsvit

@@ -19,6 +19,9 @@
 struct torsvit_context {
   explicit torsvit_context(std::string tablesDir) : Platform(std::move(tablesDir)) {
     State.Platform = &Platform;
+    // What the calls read of the tables serves the later calls until a
+    // table's file changes (SeeTableChanges).
+    State.KeepTables = true;
   }
   torsvit::TContextPlatform Platform;
   torsvit::TLibState State;
@@ -46,13 +49,25 @@ struct torsvit_context {
 
 namespace torsvit {
 
+// The tables the earlier calls read are kept while their files stay as
+// they were; once any may have changed (edited, replaced, removed, made
+// unreadable or brought back), all are forgotten and the call reads them
+// again, so that a change shows in the next call as it does for the
+// classic functions, which read them in every call.
+inline void SeeTableChanges(torsvit_context& ctx) {
+  if (!ctx.Platform.TablesChanged()) return;
+  ForgetTables(ctx.State);
+  ctx.Platform.ForgetReads();
+}
+
 // One frame for every call: the host's floating-point environment kept
-// apart, what the call before left to read forgotten, and no exception
-// leaving the library.
+// apart, what the call before left to read forgotten, the tables' changes
+// seen, and no exception leaving the library.
 template <class Call>
 int Guarded(torsvit_context* ctx, Call&& call) {
   TFpuGuard fpu;
   try {
+    SeeTableChanges(*ctx);
     ctx->Platform.ForgetWarnings();
     ctx->Points.clear();
     ctx->Checks.clear();

@@ -4,9 +4,12 @@
 namespace torsvit {
 
 void BeginCall(TLibState& s) {
-  if (!s.KeepTables)
-    for (TCallCache* cache : {&s.DbfCache, &s.CatalogueCache, &s.StrengthCache}) cache->Forget();
+  if (!s.KeepTables) ForgetTables(s);
   s.MessageCache.Forget();
+}
+
+void ForgetTables(TLibState& s) {
+  for (TCallCache* cache : {&s.DbfCache, &s.CatalogueCache, &s.StrengthCache}) cache->Forget();
 }
 
 }  // namespace torsvit

@@ -83,8 +83,9 @@ struct TLibState {
   // batch's worker) may keep what the first call read and worked out of
   // the tables for every later call on this state: the rooms of the
   // table, catalogue and strength modules then keep their contents too.
-  // The exports never set it: for them an edited table shows in the next
-  // call.
+  // The classic exports never set it: for them an edited table shows in
+  // the next call, read again. A context sets it and has its tables
+  // forgotten (ForgetTables) when their files' stamps show a change.
   bool KeepTables = false;
 
   // One room per module that keeps something for the length of a call.
@@ -97,5 +98,10 @@ struct TLibState {
 // Starts a call: every module forgets what the previous call read and
 // showed; a state that keeps its tables forgets only what was shown.
 void BeginCall(TLibState& s);
+
+// Every module forgets what it read and worked out of the tables, keeping
+// its room: the next call reads them again, also on a state that keeps
+// its tables (one whose host has seen a table change).
+void ForgetTables(TLibState& s);
 
 }  // namespace torsvit

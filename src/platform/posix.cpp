@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,6 +327,40 @@ class TPosixPlatform final : public TPlatform {
       ok = ReadOn(fd, first, sizeof first, into);
     ::close(fd);
     return ok;
+  }
+
+  // The whole stat: the nanoseconds of both times, the size, the file's
+  // number and its mode, so that an edit in place within one second, a
+  // file renamed over the table and a change of permissions all show. The
+  // clock is read before the look, so a time that lies a clock tick and
+  // more before it can be given to no later change (the file system stamps
+  // changes from the same clock, at most one tick behind it). A file
+  // system of whole seconds (both times without nanoseconds) needs two
+  // seconds, as some keep times to two.
+  TFileStamp StampOf(const std::string& path) override {
+    const auto ns = [](const timespec& t) {
+      return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st {};
+    TFileStamp s;
+    if (::stat(path.c_str(), &st) != 0) {
+      // A missing or hidden file is told from a present one exactly.
+      s.Error = errno != 0 ? errno : -1;
+      s.Settled = true;
+      return s;
+    }
+    s.Device = static_cast<uint64_t>(st.st_dev);
+    s.Inode = static_cast<uint64_t>(st.st_ino);
+    s.Size = static_cast<uint64_t>(st.st_size);
+    s.Modified = ns(st.st_mtim);
+    s.Changed = ns(st.st_ctim);
+    s.Mode = static_cast<uint32_t>(st.st_mode);
+    const bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    const int64_t settling = wholeSeconds ? 2'000'000'000 : 100'000'000;
+    s.Settled = std::max(s.Modified, s.Changed) + settling <= ns(now);
+    return s;
   }
 
   // The new contents go into a file of their own in the target's folder,

@@ -225,6 +225,43 @@ class TWin32Platform final : public TPlatform {
     return bytes;
   }
 
+  // The equivalent of the whole stat: the volume and file number, the
+  // size, the last write and change times and the attributes, through a
+  // handle opened for the attributes alone, which no sharing mode of
+  // another program keeps out. Windows may note a write's time late and a
+  // FAT volume keeps times to two seconds: a stamp settles after two.
+  TFileStamp StampOf(const std::string& path) override {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    TFileStamp s;
+    if (path.empty()) return s;
+    THandle h(::CreateFileW(LongPath(Widen(path)).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.ok()) {
+      s.Error = static_cast<int>(::GetLastError());
+      s.Settled = true;
+      return s;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandle(h.get(), &info) ||
+        !::GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic))
+      return s;
+    s.Device = info.dwVolumeSerialNumber;
+    s.Inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    s.Size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    // In the system's units of 100 ns, which a nanosecond count would
+    // overflow.
+    s.Modified = basic.LastWriteTime.QuadPart;
+    s.Changed = basic.ChangeTime.QuadPart;
+    s.Mode = info.dwFileAttributes;
+    const int64_t at =
+        static_cast<int64_t>((uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+    s.Settled = std::max(s.Modified, s.Changed) + 20'000'000 <= at;
+    return s;
+  }
+
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
     if (path.empty() || path.find('\0') != std::string::npos || bytes.size() > MAXDWORD)
       return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,26 @@ namespace torsvit {
 // ends, or a file of gigabytes, from holding up the host or filling its
 // memory.
 constexpr std::size_t kMaxTableBytes = 16 * 1024 * 1024;
+
+// What the system says of a file without reading it. Two equal stamps of
+// one path mean that nothing was written to the file, nor was it replaced,
+// removed, made unreadable or brought back in between, provided the first
+// was Settled: its times lay far enough in the past that a later change
+// cannot get the same times (a clock tick on a file system of fine times,
+// two seconds on one of whole seconds). A stamp that is not settled
+// vouches for nothing.
+struct TFileStamp {
+  int Error = 0;  // 0: the file could be looked at; else the system's reason
+  uint64_t Device = 0, Inode = 0, Size = 0;
+  int64_t Modified = 0, Changed = 0;  // the file's times, in the system's units
+  uint32_t Mode = 0;
+  bool Settled = false;
+
+  bool Same(const TFileStamp& o) const {
+    return Error == o.Error && Device == o.Device && Inode == o.Inode && Size == o.Size &&
+           Modified == o.Modified && Changed == o.Changed && Mode == o.Mode;
+  }
+};
 
 class TPlatform {
  public:
@@ -43,6 +64,13 @@ class TPlatform {
     if (!bytes) return false;
     into = std::move(*bytes);
     return true;
+  }
+
+  // The stamp of the file at path (UTF-8), taken now. A platform that
+  // cannot tell gives a stamp that is never settled.
+  virtual TFileStamp StampOf(const std::string& path) {
+    (void)path;
+    return {};
   }
 
   // Writes bytes as the new contents of path: into a temporary file in the
