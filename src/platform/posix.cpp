@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The platform seam on Linux and other POSIX systems.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -67,57 +64,61 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Temporary files of a save are named ".torsvit-PID-N" in the target's
-// folder. A save that is killed between making its temporary file and the
-// rename leaves one behind; the next save into that folder removes those
-// whose process is gone. The saver holds a lock on its temporary file for
-// as long as it works on it, so a leftover is taken only when nobody holds
-// that lock any more and its process no longer exists.
+// Temporary files of a save are named ".torsvit-N" in the target's
+// folder, N = 0, 1, 2...: a save takes the first of those names that is
+// free. A save killed between naming its file and the rename leaves one
+// behind, which a later save into that folder meets in its own search for
+// a name and removes then, so that no leftover stays in a name a save has
+// looked at, and the cost stays that of the names tried, whatever else
+// the folder holds (a look at every file in it at every save grew with
+// the folder). The saver holds a lock on its temporary file for as long
+// as the name stands; a file of such a name is a leftover only when it is
+// a plain file, nobody holds that lock, and the name still names it.
 constexpr char kTempPrefix[] = ".torsvit-";
+// More saves into one folder at one time than any host makes.
+constexpr int kTempNames = 4096;
 
-std::string TempName(const std::string& dir) {
-  static std::atomic<unsigned> counter{0};
-  char name[64];
-  std::snprintf(name, sizeof name, "%s%lx-%x", kTempPrefix, static_cast<unsigned long>(::getpid()),
-                counter++);
-  return dir + name;
+std::string TempLeaf(int n) { return kTempPrefix + std::to_string(n); }
+
+// Whether leaf in the folder still names the file open as fd.
+bool StillNamed(int dirFd, const std::string& leaf, int fd) {
+  struct stat open {
+  }, named{};
+  return ::fstat(fd, &open) == 0 &&
+         ::fstatat(dirFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-// The process a leftover's name speaks of; 0 when the name is no temporary
-// file of a save.
-pid_t PidOfTemp(const char* name) {
-  if (std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) != 0) return 0;
-  const char* digits = name + sizeof kTempPrefix - 1;
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long pid = std::strtoul(digits, &end, 16);
-  if (errno != 0 || end == digits || *end != '-' || pid == 0 || pid > INT_MAX) return 0;
-  const char* rest = end + 1;
-  if (*rest == '\0' || std::strspn(rest, "0123456789abcdef") != std::strlen(rest)) return 0;
-  return static_cast<pid_t>(pid);
+// Removes the file named leaf if it is a leftover; true when the name is
+// free now. A link, a folder or a file whose saver is still at work stays.
+bool RemoveIfLeftover(int dirFd, const std::string& leaf) {
+  const int fd = ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  struct stat st {};
+  const bool removed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(dirFd, leaf, fd) &&
+                       ::unlinkat(dirFd, leaf.c_str(), 0) == 0;
+  ::close(fd);
+  return removed;
 }
 
-bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
-
-void RemoveLeftovers(int dirFd) {
-  const int scanFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (scanFd < 0) return;
-  DIR* d = ::fdopendir(scanFd);
-  if (d == nullptr) {
-    ::close(scanFd);
-    return;
+// Gives a temporary name in the folder by make(leaf), which answers 1 when
+// it took the name, 0 when the name was taken and -1 on any other failure
+// (errno kept). A taken name is freed when it holds a leftover and tried
+// again; else the next one is tried. The leaf given, or empty.
+template <class Make>
+std::string TakeTempName(int dirFd, Make&& make) {
+  for (int n = 0; n < kTempNames; ++n) {
+    const std::string leaf = TempLeaf(n);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int made = make(leaf);
+      if (made > 0) return leaf;
+      if (made < 0) return {};
+      if (!RemoveIfLeftover(dirFd, leaf)) break;
+    }
   }
-  while (const dirent* e = ::readdir(d)) {
-    const pid_t pid = PidOfTemp(e->d_name);
-    if (pid == 0 || pid == ::getpid() || !ProcessGone(pid)) continue;
-    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlinkat(dirFd, e->d_name, 0);
-    ::close(fd);
-  }
-  ::closedir(d);
+  errno = EEXIST;
+  return {};
 }
 
 // Whether the system would follow the link (its lstat in `link`) found in
@@ -221,33 +222,35 @@ int CreateTemp(int dirFd, const std::string& dir, mode_t mode, bool unnamed, std
 #else
   (void)unnamed;
 #endif
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    named = TempName(dir);
-    const std::string leaf = named.substr(dir.size());
-    fd = ::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      ::flock(fd, LOCK_EX);
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  named.clear();
-  return -1;
+  // A named file is locked just after it is made: one taken for a
+  // leftover in between is no longer its name's once the lock is had, and
+  // is made again.
+  const std::string leaf = TakeTempName(dirFd, [&](const std::string& name) {
+    fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return errno == EEXIST ? 0 : -1;
+    ::flock(fd, LOCK_EX);
+    if (StillNamed(dirFd, name, fd)) return 1;
+    ::close(fd);
+    fd = -1;
+    return 0;
+  });
+  if (leaf.empty()) return -1;
+  named = dir + leaf;
+  return fd;
 }
 
-// Gives the unnamed file a temporary name in its folder, from which it is
-// renamed over the target (a link cannot replace a name that exists).
+// Gives the unnamed file, locked already, a temporary name in its folder,
+// from which it is renamed over the target (a link cannot replace a name
+// that exists).
 bool NameTemp(int fd, int dirFd, const std::string& dir, std::string& named) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    named = TempName(dir);
-    const std::string leaf = named.substr(dir.size());
-    if (::linkat(AT_FDCWD, self, dirFd, leaf.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) break;
-  }
-  named.clear();
-  return false;
+  const std::string leaf = TakeTempName(dirFd, [&](const std::string& name) {
+    if (::linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 1;
+    return errno == EEXIST ? 0 : -1;
+  });
+  named = leaf.empty() ? std::string() : dir + leaf;
+  return !leaf.empty();
 }
 
 // Writes bytes into a new file in the folder and renames it over target;
@@ -382,7 +385,6 @@ class TPosixPlatform final : public TPlatform {
     const std::string dir = DirectoryOf(target);
     const TDirFd folder(dir);
     if (folder.get() < 0) return false;
-    RemoveLeftovers(folder.get());
     // An unnamed file is named through /proc; where that cannot be done
     // (no /proc mounted) the save starts over with a named one.
     bool unnamedFailed = false;

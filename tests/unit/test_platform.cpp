@@ -10,7 +10,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,35 +197,37 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
   return names;
 }
 
-// The number of a process that has ended and been reaped.
-pid_t GonePid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  ::waitpid(pid, nullptr, 0);
-  return pid;
-}
-
-std::string TempNameOf(pid_t pid, unsigned n) {
-  char name[64];
-  std::snprintf(name, sizeof name, ".torsvit-%lx-%x", static_cast<unsigned long>(pid), n);
-  return name;
-}
-
 // A save removes the temporary files that saves killed part way left in
-// its folder, once nobody works on them any more; a live process's and
-// files that only look alike stay.
-TEST(Platform, SaveRemovesLeftoversOfProcessesThatAreGone) {
+// the names it tries for its own, once nobody works on them any more; a
+// file whose saver still holds its lock, a link, and files that only look
+// alike (among them the names of an earlier version's temporary files)
+// stay.
+TEST(Platform, SaveRemovesTheLeftoversItMeetsAndNothingElse) {
   TTempDir dir;
-  const std::string dead = TempNameOf(GonePid(), 3);
-  const std::string live = TempNameOf(::getppid(), 4);
-  for (const std::string& name :
-       {dead, live, std::string(".torsvit-notes"), std::string(".torsvit-1-x")})
+  for (const char* name : {".torsvit-0", ".torsvit-2", ".torsvit-4", ".torsvit-notes",
+                           ".torsvit-1-x", ".torsvit-3f2a-3"})
     WriteFileBytes(dir / name, "left");
+  fs::create_symlink("elsewhere", dir / ".torsvit-1");
+  fs::create_directory(dir / ".torsvit-3");
+  // ".torsvit-0" is a save at work: it holds the lock.
+  const int held = ::open((dir / ".torsvit-0").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "new"));
-  EXPECT_FALSE(fs::exists(dir / dead));
-  EXPECT_TRUE(fs::exists(dir / live));
-  EXPECT_TRUE(fs::exists(dir / ".torsvit-notes"));
-  EXPECT_TRUE(fs::exists(dir / ".torsvit-1-x"));
+  EXPECT_EQ(ReadFileBytes(dir / "t.txt"), "new");
+  // The save passed the held file, the link and the folder, and took the
+  // leftover's name; the one behind it was not needed.
+  EXPECT_TRUE(fs::exists(dir / ".torsvit-0"));
+  EXPECT_TRUE(fs::is_symlink(dir / ".torsvit-1"));
+  EXPECT_FALSE(fs::exists(dir / ".torsvit-2"));
+  EXPECT_TRUE(fs::is_directory(dir / ".torsvit-3"));
+  EXPECT_TRUE(fs::exists(dir / ".torsvit-4"));
+  for (const char* name : {".torsvit-notes", ".torsvit-1-x", ".torsvit-3f2a-3"})
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  // Its saver gone, the held one is a leftover too.
+  ::close(held);
+  EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "newer"));
+  EXPECT_FALSE(fs::exists(dir / ".torsvit-0"));
 }
 
 // Saves killed at random moments: the target is always one of the two
