@@ -9,7 +9,10 @@
 # in all and per table it reads, one design call against wire catalogues
 # of 50, 500 and 5000 records, and last the batch per task beside the
 # library call (in-process over prepared lines, and the whole command
-# over a file of 10,000 tasks on one core), and the calls on tables kept.
+# over a file of 10,000 tasks on one core), and the calls on tables kept;
+# then the context library: its verification, which keeps the tables and
+# looks at their files' stamps, beside the classic one, and a save into a
+# folder of 10,000 files beside one into an empty folder.
 #   scripts/bench.sh [REPETITIONS]     15 repetitions unless given
 # TORSVIT_BENCH_BUILD names the build folder (build/bench);
 # TORSVIT_BENCH_CALLS the number of calls strace counts over (2000).
@@ -31,7 +34,8 @@ for tool in cmake ninja strace python3; do
 done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target torsvit_bench torsvit_count_calls torsvit_bench_batch >/dev/null
+cmake --build "$build" --target torsvit_bench torsvit_count_calls torsvit_bench_batch \
+  torsvit_bench_context >/dev/null
 out=$build/out
 if [ ! -x "$out/torsvit_bench" ]; then
   echo "bench: no torsvit_bench in $out (is Google Benchmark installed? scripts/setup.sh)" >&2
@@ -49,6 +53,11 @@ trap 'rm -rf "$work"' EXIT INT TERM
 "$out/torsvit_bench_batch" --benchmark_repetitions="$repetitions" \
   --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true \
   --benchmark_out="$work/batch.json" --benchmark_out_format=json >/dev/null
+
+"$out/torsvit_bench_context" --benchmark_repetitions="$repetitions" \
+  --benchmark_report_aggregates_only=true --benchmark_min_time=0.05 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_out="$work/context.json" --benchmark_out_format=json >/dev/null
 
 # System calls of every call: a run of none first, so that what the
 # program costs to start and end drops out of the difference.
@@ -131,4 +140,24 @@ for task in ("design", "verify"):
     lib, kept, batch, command = (medians[f"{k}/{task}"] for k in ("library", "kept", "batch", "command"))
     print(f"{task:8} {lib:9.2f} {kept:9.2f} {batch:9.2f} {command:9.2f} "
           f"{batch / lib:10.2f} {command / lib:12.2f} {command / kept:13.2f}")
+EOF
+
+python3 - "$work/context.json" <<'EOF'
+import json, sys
+
+# Per pair: the medians over the repetitions of each side's time and of
+# the ratio of the two within each repetition.
+medians = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        unit = {"ns": 1e-3, "us": 1, "ms": 1e3}[b["time_unit"]]
+        name = b["run_name"].removesuffix("/manual_time")
+        medians[name] = (b["real_time"] * unit, b["other_us"], b["ratio"])
+
+print()
+print("the context library (medians, microseconds), each pair in turns")
+kept, classic, ratio = medians["context/verify_kept_vs_classic"]
+print(f"verify, tables kept  {kept:9.2f}   classic (reads them) {classic:9.2f}   ratio {ratio:5.2f}")
+crowded, empty, ratio = medians["context/save_10000_files_vs_empty"]
+print(f"save, 10,000 files   {crowded:9.2f}   empty folder         {empty:9.2f}   ratio {ratio:5.2f}")
 EOF

@@ -158,10 +158,22 @@ typedef struct torsvit_context torsvit_context;
    a trailing separator. A relative path is taken from the current
    directory once, here: a later change of directory does not move it.
    NULL or "" means the folder of the library file itself, where the
-   shipped tables lie. The folder must exist when the context is made; the
-   tables are read afresh in every call, so a table edited between two
-   calls shows in the second, and a missing table gives a warning in the
-   call that needs it (the calculation goes on as the classic one does).
+   shipped tables lie. The folder must exist when the context is made. A
+   context keeps what it read of the tables from call to call, and before
+   each call looks at the files it read (the whole stat: both times to the
+   nanosecond, size, file number and mode; on Windows the volume and file
+   number, both times and the attributes): once any of them differs, all
+   kept tables are forgotten and read again. So a table edited between two
+   calls (in place, within the same second, or replaced), deleted, brought
+   back or in a folder made unreadable shows in the second call, as it
+   does for the classic functions, which read the tables in every call.
+   A file changed less than 0.1 s before it was read (2 s on a file system
+   of whole seconds, and on Windows) cannot vouch for itself yet and is
+   read again in every call until it has settled. On a network file
+   system a change made by another machine shows once this machine's
+   cache of the file's attributes has been renewed. A missing table gives
+   a warning in every call that needs it (the calculation goes on as the
+   classic one does).
    On TORSVIT_OK *out holds the new context, to be freed with
    torsvit_context_free. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (out is
    NULL); TORSVIT_E_TABLES_DIR (tables names no folder);

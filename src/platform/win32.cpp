@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
-#include <cwctype>
+#include <vector>
 
 #include "platform/platform.h"
 #include "text/cp1251.h"
@@ -128,65 +128,64 @@ bool MayReplace(const std::wstring& target) {
   return ::GetFileType(h.get()) == FILE_TYPE_DISK;
 }
 
-// A save that is killed between making its temporary file and the rename
-// leaves "~tsvPID-N.tmp" behind. The next save into that folder removes
-// those whose process is gone; the file of a save still at work is open
-// without sharing, so it cannot be deleted even if its process number was
-// misread.
-bool ProcessGone(DWORD pid) {
-  const HANDLE h = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (h != nullptr) {
-    const bool ended = ::WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-    ::CloseHandle(h);
-    return ended;
-  }
-  return ::GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+// Temporary files of a save are named "~tsvN.tmp" in the target's folder,
+// N = 0, 1, 2...: a save takes the first of those names that is free. A
+// save killed between making its file and the rename leaves one behind,
+// which a later save into that folder meets in its own search for a name
+// and deletes then, so that the cost stays that of the names tried,
+// whatever else the folder holds (a look at every file in it at every
+// save grew with the folder). A save at work holds its file open without
+// sharing from its making to its rename, which is made through that
+// handle: nobody can delete the file under it, nor put another in its
+// place.
+constexpr int kTempNames = 4096;
+
+// Deletes the file at path if it is a leftover; true when the name is free
+// now. A folder, a link and a file a save holds open stay.
+bool RemoveIfLeftover(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  return ::DeleteFileW(path.c_str()) != 0 || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-// The process a leftover's name speaks of, "~tsv" PID "-" N ".tmp" with
-// both numbers in hex; 0 when the name is no temporary file of a save.
-DWORD PidOfTemp(const std::wstring& name) {
-  const auto hex = [](wchar_t c) { return std::iswxdigit(c) != 0; };
-  if (name.size() < 10 || name.rfind(L"~tsv", 0) != 0 ||
-      name.compare(name.size() - 4, 4, L".tmp") != 0)
-    return 0;
-  const std::wstring middle = name.substr(4, name.size() - 8);
-  const auto dash = middle.find(L'-');
-  if (dash == 0 || dash == std::wstring::npos || dash + 1 == middle.size() || dash > 8) return 0;
-  for (std::size_t i = 0; i < middle.size(); ++i)
-    if (i != dash && !hex(middle[i])) return 0;
-  return static_cast<DWORD>(std::wcstoul(middle.substr(0, dash).c_str(), nullptr, 16));
-}
-
-void RemoveLeftovers(const std::wstring& dir) {
-  WIN32_FIND_DATAW found;
-  const HANDLE find = ::FindFirstFileW((dir + L"~tsv*.tmp").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    const DWORD pid = PidOfTemp(name);
-    if (pid == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        pid == ::GetCurrentProcessId() || !ProcessGone(pid))
-      continue;
-    ::DeleteFileW((dir + name).c_str());
-  } while (::FindNextFileW(find, &found));
-  ::FindClose(find);
-}
-
-// A new, empty file of our own in dir, opened for writing. The name is
+// A new, empty file of our own in dir, opened for writing and renaming,
+// shared with nobody; its name without the folder in leaf. The name is
 // short: the target's own name may already be as long as a name may be.
-HANDLE CreateTempIn(const std::wstring& dir, std::wstring& temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    wchar_t name[48];
-    std::swprintf(name, 48, L"~tsv%lx-%x.tmp", static_cast<unsigned long>(::GetCurrentProcessId()),
-                  counter++);
-    temp = dir + name;
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
+HANDLE CreateTempIn(const std::wstring& dir, std::wstring& leaf) {
+  for (int n = 0; n < kTempNames; ++n) {
+    wchar_t name[32];
+    std::swprintf(name, 32, L"~tsv%d.tmp", n);
+    leaf = name;
+    const std::wstring temp = dir + leaf;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) return h;
+      if (!RemoveIfLeftover(temp)) break;
+    }
   }
   return INVALID_HANDLE_VALUE;
+}
+
+// Renames the open file to name in its own folder, replacing what stands
+// there: a name without a folder stays in the file's folder.
+bool RenameOpen(HANDLE h, const std::wstring& name) {
+  const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(size, 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), name.size() * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(size)) != 0;
+}
+
+// Deletes the open file (a save that failed before its rename).
+void DeleteOpen(HANDLE h) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 class TWin32Platform final : public TPlatform {
@@ -269,18 +268,19 @@ class TWin32Platform final : public TPlatform {
     if (target.empty() || !MayReplace(target)) return false;
     std::wstring dir = DirectoryOf(target);
     if (dir.empty()) dir = L".\\";
-    std::wstring temp;
-    RemoveLeftovers(dir);
-    THandle h(CreateTempIn(dir, temp));
+    std::wstring leaf;
+    THandle h(CreateTempIn(dir, leaf));
     if (!h.ok()) return false;
     DWORD put = 0;
     bool ok = ::WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
               put == bytes.size() && ::FlushFileBuffers(h.get());
-    ok = h.Close() && ok;
-    ok = ok && ::MoveFileExW(temp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) ::DeleteFileW(temp.c_str());
-    return ok;
+    // The rename is made on the file still held, then flushed, as a move
+    // that writes through would; only a file not renamed is deleted.
+    const std::wstring name = target.substr(DirectoryOf(target).size());
+    const bool renamed = ok && !name.empty() && RenameOpen(h.get(), name);
+    if (!renamed) DeleteOpen(h.get());
+    ok = renamed && ::FlushFileBuffers(h.get());
+    return h.Close() && ok;
   }
 
   void WarningBox(const std::string& caption1251, const std::string& text1251, int flags) override {

@@ -327,23 +327,31 @@ TEST(Platform, SaveThroughALinkThatIsSwappedMeanwhile) {
 #endif
 
 #ifdef _WIN32
-// A save removes the temporary files that saves killed part way left in
-// its folder, once their process is gone; the running process's own and
-// files that only look alike stay.
-TEST(Platform, SaveRemovesLeftoversOfProcessesThatAreGone) {
+// A save deletes the temporary files that saves killed part way left in
+// the names it tries for its own; a file a save holds open, a folder, and
+// files that only look alike (among them the names of an earlier
+// version's temporary files) stay.
+TEST(Platform, SaveRemovesTheLeftoversItMeetsAndNothingElse) {
   TTempDir dir;
-  wchar_t own[48];
-  std::swprintf(own, 48, L"~tsv%lx-7.tmp", static_cast<unsigned long>(::GetCurrentProcessId()));
-  const std::string live = fs::path(own).string();
-  const std::string dead = "~tsvfffffff0-3.tmp";  // no process has such a number
-  for (const std::string& name :
-       {dead, live, std::string("~tsv-notes.tmp"), std::string("~tsvzz-1.tmp")})
+  for (const char* name : {"~tsv0.tmp", "~tsv2.tmp", "~tsv3.tmp", "~tsv-notes.tmp", "~tsvzz-1.tmp",
+                           "~tsvfffffff0-3.tmp"})
     WriteFileBytes(dir / name, "left");
+  fs::create_directory(dir / "~tsv1.tmp");
+  const HANDLE held = ::CreateFileW((dir / "~tsv0.tmp").wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "new"));
-  EXPECT_FALSE(fs::exists(dir / dead));
-  EXPECT_TRUE(fs::exists(dir / live));
-  EXPECT_TRUE(fs::exists(dir / "~tsv-notes.tmp"));
-  EXPECT_TRUE(fs::exists(dir / "~tsvzz-1.tmp"));
+  EXPECT_EQ(ReadFileBytes(dir / "t.txt"), "new");
+  EXPECT_TRUE(fs::exists(dir / "~tsv0.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir / "~tsv1.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "~tsv2.tmp"));
+  EXPECT_TRUE(fs::exists(dir / "~tsv3.tmp"));
+  for (const char* name : {"~tsv-notes.tmp", "~tsvzz-1.tmp", "~tsvfffffff0-3.tmp"})
+    EXPECT_TRUE(fs::exists(dir / name)) << name;
+  ::CloseHandle(held);
+  EXPECT_TRUE(SystemPlatform().WriteFileAtomic(Utf8Path(dir / "t.txt"), "newer"));
+  EXPECT_FALSE(fs::exists(dir / "~tsv0.tmp"));
+  EXPECT_EQ(ReadFileBytes(dir / "t.txt"), "newer");
 }
 #endif
 
