@@ -168,8 +168,23 @@ HANDLE CreateTempIn(const std::wstring& dir, std::wstring& leaf) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Renames the open file to name in its own folder, replacing what stands
-// there: a name without a folder stays in the file's folder.
+// The system's own spelling of a full path ("\??\C:\..."), which a rename
+// through a handle takes on every system (a name alone is not read alike
+// everywhere). A path with the long prefix is full already.
+std::wstring SystemPath(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + path.substr(4);
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return {};
+  std::wstring full(n, L'\0');
+  const DWORD got = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return {};
+  full.resize(got);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+// Renames the open file to target (a full path in the system's spelling),
+// replacing what stands there.
 bool RenameOpen(HANDLE h, const std::wstring& name) {
   const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(size, 0);
@@ -276,7 +291,7 @@ class TWin32Platform final : public TPlatform {
               put == bytes.size() && ::FlushFileBuffers(h.get());
     // The rename is made on the file still held, then flushed, as a move
     // that writes through would; only a file not renamed is deleted.
-    const std::wstring name = target.substr(DirectoryOf(target).size());
+    const std::wstring name = SystemPath(target);
     const bool renamed = ok && !name.empty() && RenameOpen(h.get(), name);
     if (!renamed) DeleteOpen(h.get());
     ok = renamed && ::FlushFileBuffers(h.get());
