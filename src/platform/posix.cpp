@@ -82,11 +82,11 @@ std::string TempLeaf(int n) { return kTempPrefix + std::to_string(n); }
 
 // Whether leaf in the folder still names the file open as fd.
 bool StillNamed(int dirFd, const std::string& leaf, int fd) {
-  struct stat open {
-  }, named{};
-  return ::fstat(fd, &open) == 0 &&
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 &&
          ::fstatat(dirFd, leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // Removes the file named leaf if it is a leftover; true when the name is
