@@ -47,7 +47,7 @@ std::span<const TDerivedSource> DerivedSources() { return kSources; }
 double WoundInnerDiameter(double D1, double Dpr1, double n, double phi) {
   const double coils = n + phi / 360;
   if (!(n > 0) || !(coils > 0)) return kNone;
-  return en13906::InnerDiameterAt(en13906::MeanDiameter(D1, Dpr1), Dpr1, n, phi);
+  return StandardInnerDiameterAt(D1, Dpr1, n, phi);
 }
 
 std::optional<TStrengthRange> StrengthRangeFor(TPlatform& p, const std::string& dir,

@@ -10,7 +10,7 @@
 
 #include "api/context_platform.h"
 #include "core/state.h"
-#include "core/trace.h"
+#include "types/trace.h"
 #include "platform/fpu.h"
 #include "standard/standard.h"
 #include "task/rulebook.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/state.h"
-#include "core/trace.h"
+#include "types/trace.h"
 
 namespace torsvit {
 

@@ -11,7 +11,7 @@
 
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
-#include "core/trace.h"
+#include "types/trace.h"
 #include "materials/catalogue.h"
 #include "materials/strength.h"
 

@@ -16,9 +16,14 @@
 #include "core/state.h"
 #include "materials/dbase.h"
 #include "materials/strength.h"
+#include "materials/strength_tables.h"
 #include "messages/codes.h"
 #include "paramfile/paramfile.h"
 #include "platform/platform.h"
+#include "standard/formulas.h"
+#include "standard/record_input.h"
+#include "standard/sizing.h"
+#include "standard/standard.h"
 #include "text/cp1251.h"
 #include "text/short_number.h"
 
@@ -201,6 +206,10 @@ bool TTableView::MarkedDeleted(int32_t n) {
 int32_t TTableView::Locate(std::string_view field, double value) {
   DbfLocate(*table_, field, value);
   return table_->RecNo;
+}
+
+double StandardInnerDiameterAt(double outer, double d, double n, double alpha) {
+  return en13906::InnerDiameterAt(en13906::MeanDiameter(outer, d), d, n, alpha);
 }
 
 }  // namespace torsvit

@@ -6,21 +6,22 @@
 // modules may change behind this header without the command noticing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "../core/trace.h"
-#include "../standard/formulas.h"
-#include "../standard/record_input.h"
-#include "../standard/sizing.h"
-#include "../standard/standard.h"
 #include "../types/absent.h"
+#include "../types/materials.h"
 #include "../types/platform.h"
+#include "../types/sizing.h"
+#include "../types/standard.h"
+#include "../types/trace.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit {
@@ -157,6 +158,62 @@ double LibraryAllowedShare();
 // The strength table file the task's rule reads ("spces001.DBF" ...), or
 // none: its own strength, a fixed figure, no rule, or an unknown material.
 std::optional<std::string> StrengthTableOf(const TInputRec& task);
+
+// The shipped strength tables, the general one first: by file name,
+// letter case aside ("spces004.dbf"), null when none; their type-2
+// materials' names as one list (UTF-8), with `last` ("and") in place of
+// the last comma; the rows of a table image as the calculations read
+// them, nullopt when the bytes are no table or count no record.
+std::span<const TStrengthTable> StrengthTables();
+const TStrengthTable* StrengthTableByFile(std::string_view file);
+std::string Type2MaterialNames(std::string_view last);
+std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image);
+
+// The engineer's verdict by EN 13906-3 of a spring and its loads: its
+// figures, working points, the checks ranked failures first, the verdict.
+TStandardResult StandardVerdict(const TStandardInput& in);
+
+// The verdict's input for a record: the figures the task gave, what no
+// record field holds, and the strength by the material's rule from the
+// tables as the caller reads them.
+TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& given,
+                                     const TStandardExtras& x, TStrengthTableSource& tables);
+
+// "stress at M1 is 6.96 × the allowable (1043 > 1120 N/mm²)"; the names
+// of a status ("not checked"), a winding and a verdict.
+std::string CheckSentence(const TStandardCheck& c);
+const char* StatusName(TCheckStatus s);
+const char* WindingName(TWinding w);
+const char* VerdictName(TVerdict v);
+
+// The inner diameter of a spring of outer diameter `outer`, wire d and n
+// body coils wound up by alpha degrees, by the standard's formula (the
+// verdict's own, to the last bit).
+double StandardInnerDiameterAt(double outer, double d, double n, double alpha);
+
+// Sizing by the standard: what is wrong with a task (empty when it can be
+// searched, else naming the input), the combinations its search tries
+// and its grids of outer diameters and coil counts, and the search.
+std::string SizingTaskProblem(const TSizingTask& task);
+double SizingCombinations(const TSizingTask& task);
+std::array<int64_t, 2> SizingGrids(const TSizingTask& task);
+TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options);
+const char* SizingCheckName(TSizingCheck c);
+
+// The verdict's input for one spring of the search; the working angle
+// from M1 to M2 asked, and the one a spring of this rate gives, degrees.
+TStandardInput SizingInput(const TSizingTask& task, const TSizingSpring& spring);
+double AskedAngle(const TSizingTask& task);
+double WorkingAngleOf(const TSizingTask& task, double rate);
+
+// The sizing's own checks (index range, working angle) of a spring after
+// the verdict made on its SizingInput: the first refusing, else nullopt.
+std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizingSpring& spring,
+                                           const TStandardResult& verdict);
+
+// The check that binds the search: of the best refused springs ranked
+// ahead of the best admissible one, the best that fails one check alone.
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
 
 // A dBase table image read as the calculations read it: the same layout
 // checks, the same rule for a field's name (its leading run of name

@@ -19,26 +19,9 @@
 #include <vector>
 
 #include "torsvit/torsvit.h"
+#include "types/materials.h"
 
 namespace torsvit {
-
-// The wire's kind as far as the fatigue figures tell them apart.
-enum class TWireKind { Unknown, ColdDrawn, OilTempered };
-
-struct TStrengthTable {
-  const char* File;   // in the library folder: "spces002.DBF"
-  const char* Grade;  // the wire it lists: "GOST 9389-75 class 2"
-  int32_t Type;       // the spring type whose strength rule reads it
-  // Type 2: the library's material name that reads it, in Windows-1251
-  // (compared whole, by its length) and in UTF-8; empty for the general
-  // table, which serves every material of its type.
-  std::string_view Material1251;
-  const char* Material;
-  // Type 2: the share of "RM" the library lets class 1 and class 2 use.
-  double Class1, Class2;
-  double E, Density;  // N/mm², kg/m³
-  TWireKind Kind;
-};
 
 // The general table first, then the type-2 materials' own.
 std::span<const TStrengthTable> StrengthTables();
@@ -59,20 +42,11 @@ const TStrengthTable* StrengthTableOfRule(int32_t klass, int32_t type, const TRe
 // last ("and") that word in place of the last comma.
 std::string Type2MaterialNames(std::string_view last = "");
 
-// A strength table's rows, (DPR mm, RM N/mm²), in the file's order.
-using TStrengthRows = std::vector<std::pair<double, double>>;
-
 // The rows of a strength table image as the calculations read its fields:
 // every record the file holds, and one blank record for those the header
 // counts beyond them (all blank alike). nullopt when the bytes are no
 // table the library can open, or the header counts no record.
 std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image);
-
-// A wire's tensile strength, or why it has none.
-struct TWireRm {
-  std::optional<double> Rm;  // N/mm²
-  std::string Why;           // when there is none, for the checks that need it
-};
 
 // Rm of wire d from the rows of `file`: the first row whose diameter is
 // not below d, so a wire between two rows takes the thicker one's, and a

@@ -16,37 +16,9 @@
 #include "../materials/strength_tables.h"
 #include "standard.h"
 #include "torsvit/torsvit.h"
+#include "types/standard.h"
 
 namespace torsvit {
-
-// Which of the record's figures the task gave: a figure not given is left
-// out of the verdict, whatever the record holds in its place.
-struct TRecordGiven {
-  bool M[4] = {};     // M0..M3
-  bool Coils = true;  // N_Spire; without it the coils follow from M3 and T3
-  bool T3 = false;    // the angle at M3
-};
-
-// What the verdict takes beside the record.
-struct TStandardExtras {
-  double Leg1 = 0, Leg2 = 0;  // mm
-  std::optional<double> Arbor, BodySpace;
-  std::optional<double> Rm;  // the designer's own tensile strength, N/mm²
-  bool ShotPeened = false;
-  TWinding Winding = TWinding::Unknown;
-  // The designer's own strength InpTau stands for the material (UseInpTau):
-  // no table is read and no wire kind named.
-  bool OwnStrength = false;
-};
-
-// The strength tables as the caller reads them.
-class TStrengthTableSource {
- public:
-  virtual ~TStrengthTableSource() = default;
-  // The rows of the table file ("spces002.DBF"), or null when it cannot
-  // be read or holds no record.
-  virtual const TStrengthRows* Rows(const std::string& file) = 0;
-};
 
 // The tensile strength and wire kind of a wire d of the record's material:
 // the designer's Rm when given, else the rule's table by RmOfWire; the

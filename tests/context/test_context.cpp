@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "boundary/entry.h"
-#include "core/trace.h"
+#include "types/trace.h"
 #include "materials/strength.h"
 #include "messages/codes.h"
 #include "support/calc_fixture.h"

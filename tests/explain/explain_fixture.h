@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boundary/entry.h"
-#include "core/trace.h"
+#include "types/trace.h"
 #include "run/calls.h"
 #include "support/calc_fixture.h"
 #include "support/trial_log.h"

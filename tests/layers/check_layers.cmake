@@ -122,11 +122,9 @@ check_tree(cli)
 
 # engine.h is all the command sees of the core: beside the public headers
 # it may include the shared types (src/types: data and interfaces, no
-# rules) and nothing of a module. The headers named in engine_still are
-# the modules' types it has not yet been weaned off; the list only
-# shrinks.
-set(engine_still core/trace.h standard/formulas.h standard/record_input.h standard/sizing.h
-                 standard/standard.h)
+# rules) and nothing of a module. What the command calls of a module is
+# declared in engine.h and checked against the module's own declaration
+# where engine.cpp includes both.
 file(STRINGS ${SOURCE_DIR}/src/engine/engine.h engine_includes REGEX "^#include \"")
 foreach(line ${engine_includes})
   string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" name "${line}")
@@ -134,16 +132,12 @@ foreach(line ${engine_includes})
   if(target STREQUAL "")
     continue()
   endif()
-  file(RELATIVE_PATH rel ${SOURCE_DIR}/src ${target})
   layer_of(${target} used)
   if(used STREQUAL "public" OR used STREQUAL "src:types")
     continue()
   endif()
-  list(FIND engine_still ${rel} still)
-  if(still EQUAL -1)
-    string(APPEND faults "src/engine/engine.h: ${line}: the command's interface includes only "
-                         "public headers and src/types\n")
-  endif()
+  string(APPEND faults "src/engine/engine.h: ${line}: the command's interface includes only "
+                       "public headers and src/types\n")
 endforeach()
 
 if(faults)

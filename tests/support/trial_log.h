@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/trace.h"
+#include "types/trace.h"
 
 namespace torsvit::test {
 

@@ -11,7 +11,7 @@
 
 #include "boundary/entry.h"
 #include "calc/design.h"
-#include "core/trace.h"
+#include "types/trace.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
 #include "support/dbf_builder.h"

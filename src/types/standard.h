@@ -1,0 +1,140 @@
+/* SPDX-License-Identifier: MIT */
+// The engineer's verdict by EN 13906-3 as data: a spring and its loads,
+// its working points, the checks and the verdict, and what a record needs
+// beside it to become the verdict's input. The formulas and the checks
+// are the standard module's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "materials.h"
+#include "torsvit/torsvit.h"
+
+namespace torsvit {
+
+enum class TWinding { Unknown, Left, Right };
+
+// One spring and its loads, each figure as the designer gave it. A figure
+// left out is nullopt; a check that needs it then says so.
+struct TStandardInput {
+  double Wire = 0;              // d, mm
+  double OuterDiameter = 0;     // D1 (De), mm
+  std::optional<double> Coils;  // body coils n, as wound
+  double Leg1 = 0;              // l1, l2: from the body to the load point, mm
+  double Leg2 = 0;
+  double E = 0;              // elastic modulus, N/mm²
+  double Density = 0;        // kg/m³; 0 gives no mass
+  double Gap = 0;            // a: space between neighbouring coils, mm
+  std::optional<double> Rm;  // tensile strength of the wire, N/mm²
+  std::string NoRmReason;    // why there is none, for the checks that need it
+  // Moments M0..M3 in N·mm as given (M3 the designer's limit moment);
+  // forces F1, F2 in N at Arm mm stand in for M1, M2.
+  std::optional<double> M[4];
+  std::optional<double> F1, F2, Arm;
+  std::optional<double> T3;         // angle at M3, degrees (with M3 it fixes the rate)
+  std::optional<double> Arbor;      // arbor diameter, mm
+  std::optional<double> BodySpace;  // body length available, mm
+  double ResursN = 0;               // required load cycles; 0 for a static spring
+  bool ShotPeened = false;
+  TWireKind Kind = TWireKind::Unknown;
+  TWinding Winding = TWinding::Unknown;
+};
+
+// A working point: "M0".."M3", as the task gives them. Figures that cannot
+// be formed are NaN.
+struct TStandardPoint {
+  std::string Name;
+  double Moment = 0;         // N·mm
+  double Angle = 0;          // twist from free, degrees
+  double Stress = 0;         // corrected bending stress, N/mm²
+  double Ratio = 0;          // stress over the static allowable
+  double InnerDiameter = 0;  // mm, at that twist
+  double BodyLength = 0;     // mm, at that twist
+};
+
+enum class TCheckStatus { Pass, Fail, Warning, NotChecked };
+
+// What a check judges, whatever its name says of the working point.
+enum class TCheckId {
+  Stress,        // stress at a working moment against 0.7·Rm
+  LimitMoment,   // a working moment against the limit moment M3 (or Mn)
+  WorkingAngle,  // the angle at the largest working moment against the limit's
+  Index,         // spring index inside 4…20 (a warning only)
+  Arbor,         // inner diameter wound up against 1.1 × the arbor
+  BodyLength,    // body length wound up against the space for it
+  Fatigue,       // stroke against the permissible for the life
+};
+
+struct TStandardCheck {
+  TCheckId Id = TCheckId::Stress;
+  std::string Name;  // "stress at M1"
+  double Value = 0;  // NaN when not checked
+  double Limit = 0;
+  std::string Relation;  // "<=", "<", ">=", "inside"
+  std::string Unit;
+  TCheckStatus Status = TCheckStatus::NotChecked;
+  std::string Reason;  // why not checked, or what a failure means
+  // False for a check the task does not call for (no limit moment given):
+  // its "not checked" then leaves the verdict alone.
+  bool Asked = true;
+};
+
+// Pass: every check that ran passed, and every check the task asks for
+// ran. Fail: one failed. NotChecked: none failed, but one the task asks
+// for could not run (no tensile strength, no fatigue data): no silent pass.
+enum class TVerdict { Pass, Fail, NotChecked };
+
+struct TStandardResult {
+  double MeanDiameter = 0;        // D = D1 - d, mm
+  double Index = 0;               // w = D/d
+  double Coils = 0;               // body coils used (given, or from M3/T3)
+  double ActiveCoils = 0;         // n_k with the legs' share
+  double Rate = 0;                // N·mm per degree
+  double StressFactor = 0;        // q
+  double StressPerMoment = 0;     // corrected bending stress per N·mm, N/mm²
+  double Allowable = 0;           // static allowable 0.7·Rm, NaN without Rm
+  double LimitMoment = 0;         // moment at the static allowable, N·mm
+  double InnerFree = 0;           // inner diameter unloaded, mm
+  double BodyFree = 0;            // body length unloaded at the task's gap, mm
+  double BodyCloseWound = 0;      // the same body close-wound, (n + 1.5)·d, mm
+  double WireLength = 0;          // developed length, mm
+  double Mass = 0;                // kg
+  double FatiguePermissible = 0;  // permissible stroke, N/mm², NaN when none
+  TWinding Winding = TWinding::Unknown;
+  std::vector<TStandardPoint> Points;
+  std::vector<TStandardCheck> Checks;  // failures first
+  TVerdict Verdict = TVerdict::NotChecked;
+};
+
+// Which of the record's figures the task gave: a figure not given is left
+// out of the verdict, whatever the record holds in its place.
+struct TRecordGiven {
+  bool M[4] = {};     // M0..M3
+  bool Coils = true;  // N_Spire; without it the coils follow from M3 and T3
+  bool T3 = false;    // the angle at M3
+};
+
+// What the verdict takes beside the record.
+struct TStandardExtras {
+  double Leg1 = 0, Leg2 = 0;  // mm
+  std::optional<double> Arbor, BodySpace;
+  std::optional<double> Rm;  // the designer's own tensile strength, N/mm²
+  bool ShotPeened = false;
+  TWinding Winding = TWinding::Unknown;
+  // The designer's own strength InpTau stands for the material (UseInpTau):
+  // no table is read and no wire kind named.
+  bool OwnStrength = false;
+};
+
+// The strength tables as the caller reads them.
+class TStrengthTableSource {
+ public:
+  virtual ~TStrengthTableSource() = default;
+  // The rows of the table file ("spces002.DBF"), or null when it cannot
+  // be read or holds no record.
+  virtual const TStrengthRows* Rows(const std::string& file) = 0;
+};
+
+}  // namespace torsvit
