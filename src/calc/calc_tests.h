@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 // The tests of the verification and the user calculations as their
-// observer sees them (core/trace.h), and each in words: the one place that
+// observer sees them (types/trace.h), and each in words: the one place that
 // says what a test looked at and why it refused a spring.
 #pragma once
 

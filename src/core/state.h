@@ -13,8 +13,8 @@
 
 namespace torsvit {
 
-struct TDesignTrace;  // optional observer of the design search (core/trace.h)
-struct TCalcTrace;    // optional observer of verify and user (core/trace.h)
+struct TDesignTrace;  // optional observer of the design search (types/trace.h)
+struct TCalcTrace;    // optional observer of verify and user (types/trace.h)
 
 // Room that one module keeps for itself from call to call: what a call
 // has read or shown, which the next call must not see. The state holds
