@@ -10,11 +10,11 @@
 
 #include "api/context_platform.h"
 #include "core/state.h"
-#include "types/trace.h"
 #include "platform/fpu.h"
 #include "standard/standard.h"
 #include "task/rulebook.h"
 #include "torsvit/context.h"
+#include "types/trace.h"
 
 struct torsvit_context {
   explicit torsvit_context(std::string tablesDir) : Platform(std::move(tablesDir)) {

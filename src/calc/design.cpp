@@ -11,9 +11,9 @@
 
 #include "calc/index_tables.h"
 #include "calc/spring_math.h"
-#include "types/trace.h"
 #include "materials/catalogue.h"
 #include "materials/strength.h"
+#include "types/trace.h"
 
 namespace torsvit {
 

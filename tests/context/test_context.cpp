@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "boundary/entry.h"
-#include "types/trace.h"
 #include "materials/strength.h"
 #include "messages/codes.h"
 #include "support/calc_fixture.h"
 #include "support/dbf_builder.h"
 #include "torsvit/context.h"
 #include "torsvit/torsvit.h"
+#include "types/trace.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

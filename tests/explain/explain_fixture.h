@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "boundary/entry.h"
-#include "types/trace.h"
 #include "run/calls.h"
 #include "support/calc_fixture.h"
 #include "support/trial_log.h"
+#include "types/trace.h"
 
 namespace torsvit::test {
 

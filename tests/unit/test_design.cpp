@@ -11,11 +11,11 @@
 
 #include "boundary/entry.h"
 #include "calc/design.h"
-#include "types/trace.h"
 #include "messages/messages.h"
 #include "support/calc_fixture.h"
 #include "support/dbf_builder.h"
 #include "support/trial_log.h"
+#include "types/trace.h"
 
 namespace torsvit {
 namespace {
