@@ -62,13 +62,16 @@ std::optional<TRefusal> CheckStrengthChoice(const TInputRec& in) {
 
 std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {
   for (const TField& f : InputFields()) {
-    const std::string name = f.Name;
+    // The name becomes a text only for a refusal, not for every field of
+    // every record a batch checks.
+    const char* const name = f.Name;
     switch (f.Kind) {
       case TKind::Number: {
         const double v = GetDouble(&in, f);
         if (!std::isfinite(v))
-          return TRefusal{TReason::NotFinite, name, name + ": not a finite number"};
-        if (v < 0) return TRefusal{TReason::Negative, name, name + ": must not be negative"};
+          return TRefusal{TReason::NotFinite, name, std::string(name) + ": not a finite number"};
+        if (v < 0)
+          return TRefusal{TReason::Negative, name, std::string(name) + ": must not be negative"};
         break;
       }
       case TKind::Whole: {
@@ -76,15 +79,16 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {
         const int32_t v = GetInt(&in, f);
         if (f.IsChoice() && v != 0 && (v < f.Low || v > f.High))
           return TRefusal{TReason::NotAChoice, name,
-                          name + ": must be a whole number from " + std::to_string(f.Low) + " to " +
-                              std::to_string(f.High) + ", not " + std::to_string(v)};
+                          std::string(name) + ": must be a whole number from " +
+                              std::to_string(f.Low) + " to " + std::to_string(f.High) + ", not " +
+                              std::to_string(v)};
         break;
       }
       case TKind::Flag: {
         const uint8_t v = GetByte(&in, f);
         if (v > 1)
           return TRefusal{TReason::NotZeroOrOne, name,
-                          name + ": must be 0 or 1, not " + std::to_string(v)};
+                          std::string(name) + ": must be 0 or 1, not " + std::to_string(v)};
         break;
       }
       case TKind::Text: break;  // every length byte and every byte fits the record

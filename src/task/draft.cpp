@@ -313,10 +313,9 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v,
 std::vector<TRefusal> UnreadWarnings(const std::set<std::string>& typed, TCommand c, int32_t mode) {
   std::vector<TRefusal> out;
   const uint32_t calc = CalcOf(c, mode);
-  for (const TField& f : Fields())
-    if (typed.count(f.Name) != 0)
-      if (const char* why = UnreadReason(f, calc))
-        out.push_back({TReason::NotRead, f.Name, UnreadText(f, c, mode, why)});
+  for (const TUnreadField& u : UnreadFields(calc))
+    if (typed.count(u.Name) != 0)
+      out.push_back({TReason::NotRead, u.Name, UnreadText(*u.Field, c, mode, u.Why)});
   return out;
 }
 

@@ -328,11 +328,53 @@ std::vector<const TField*> StrengthInputs(bool ownStrength) {
   return {FindField("Klass_Spring"), FindField("Typ_Spring")};
 }
 
-std::vector<const TField*> RequiredInputs(uint32_t calc, bool ownStrength) {
+namespace {
+
+std::vector<const TField*> WorkRequiredInputs(uint32_t calc, bool ownStrength) {
   std::vector<const TField*> out = CalcInputs(calc);
   if (out.empty()) return out;
   for (const TField* f : StrengthInputs(ownStrength)) out.push_back(f);
   return out;
+}
+
+// The calculation's bit as an index 0 to 4, or -1 for none or several.
+int CalcIndex(uint32_t calc) {
+  for (int i = 0; i < 5; ++i)
+    if (calc == (uint32_t{1} << i)) return i;
+  return -1;
+}
+
+}  // namespace
+
+const std::vector<const TField*>& RequiredInputs(uint32_t calc, bool ownStrength) {
+  // Every record a batch checks asks for these: worked out once for each
+  // calculation and strength rule, not looked up by name each time.
+  static const auto lists = [] {
+    std::array<std::vector<const TField*>, 2 * 6> all;
+    for (int i = 0; i < 6; ++i)
+      for (int own = 0; own < 2; ++own)
+        all[static_cast<std::size_t>(i * 2 + own)] =
+            WorkRequiredInputs(i < 5 ? uint32_t{1} << i : 0, own == 1);
+    return all;
+  }();
+  const int i = CalcIndex(calc);
+  return lists[static_cast<std::size_t>((i < 0 ? 5 : i) * 2 + (ownStrength ? 1 : 0))];
+}
+
+std::span<const TUnreadField> UnreadFields(uint32_t calc) {
+  // The typed inputs a task finishing is asked about: the few its
+  // calculation leaves unread, in the table's order, each name made once.
+  static const auto lists = [] {
+    std::array<std::vector<TUnreadField>, 5> all;
+    for (int i = 0; i < 5; ++i)
+      for (const TField& f : Fields())
+        if (const char* why = UnreadReason(f, uint32_t{1} << i))
+          all[static_cast<std::size_t>(i)].push_back({&f, f.Name, why});
+    return all;
+  }();
+  const int i = CalcIndex(calc);
+  if (i < 0) return {};
+  return lists[static_cast<std::size_t>(i)];
 }
 
 std::span<const TField> SpringFields() { return kSpring; }

@@ -75,6 +75,14 @@ int IndexOf(const TField& f);
 const char* UnreadReason(const TField& f, uint32_t calc);
 // The calculations that read f, as TCalcBit.
 uint32_t ReadBy(const TField& f);
+// The fields calculation `calc` (one TCalcBit) leaves unread, in the
+// table's order, with their reason; none for no calculation.
+struct TUnreadField {
+  const TField* Field;
+  std::string Name;
+  const char* Why;
+};
+std::span<const TUnreadField> UnreadFields(uint32_t calc);
 
 // Why `command` (a command of the torsvit program other than the three
 // calculations: "size", "load", ...) has no option for field f: "an input
@@ -132,7 +140,7 @@ uint32_t CalcOf(TCommand c, int32_t mode);
 // The inputs a calculation cannot do without, in the order they are
 // checked, and then its strength inputs: InpTau with ownStrength, else
 // Klass_Spring and Typ_Spring.
-std::vector<const TField*> RequiredInputs(uint32_t calc, bool ownStrength);
+const std::vector<const TField*>& RequiredInputs(uint32_t calc, bool ownStrength);
 // The two parts alone: the calculation's own inputs, and the strength
 // inputs of either rule.
 std::vector<const TField*> CalcInputs(uint32_t calc);
