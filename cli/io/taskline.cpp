@@ -286,6 +286,8 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
   for (std::size_t i = 0; i < fields.size(); ++i)
     if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
   task.Typed = task.Given;
+  // The same fields as bits, for the unread check without names.
+  const uint64_t typed = fields.size() >= 64 ? given : given & ((uint64_t{1} << fields.size()) - 1);
   Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
   for (const char* moment : {"M1", "M2"}) {
     std::size_t at = 0;
@@ -303,7 +305,7 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
   // strength choice), and the inputs typed that the calculation leaves
   // unread, as a task file's draft finishes.
   Refused(task::CheckRecord(task.Input, task::CalcOf(task.Command, task.Mode)));
-  task.Warnings = task::UnreadWarnings(task.Typed, task.Command, task.Mode);
+  task.Warnings = task::UnreadWarnings(typed, task.Command, task.Mode);
 }
 
 }  // namespace

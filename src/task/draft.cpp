@@ -319,6 +319,14 @@ std::vector<TRefusal> UnreadWarnings(const std::set<std::string>& typed, TComman
   return out;
 }
 
+std::vector<TRefusal> UnreadWarnings(uint64_t typed, TCommand c, int32_t mode) {
+  std::vector<TRefusal> out;
+  for (const TUnreadField& u : UnreadFields(CalcOf(c, mode)))
+    if (u.Index < 64 && (typed & (uint64_t{1} << u.Index)) != 0)
+      out.push_back({TReason::NotRead, u.Name, UnreadText(*u.Field, c, mode, u.Why)});
+  return out;
+}
+
 std::string MissingInputText(const TField& f) {
   return std::string(f.Name) + ": missing required input (" + f.Meaning + UnitPart(f) +
          "); give --" + f.Name + " or \"" + f.Name + "\" in the task";

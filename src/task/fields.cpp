@@ -367,9 +367,9 @@ std::span<const TUnreadField> UnreadFields(uint32_t calc) {
   static const auto lists = [] {
     std::array<std::vector<TUnreadField>, 5> all;
     for (int i = 0; i < 5; ++i)
-      for (const TField& f : Fields())
-        if (const char* why = UnreadReason(f, uint32_t{1} << i))
-          all[static_cast<std::size_t>(i)].push_back({&f, f.Name, why});
+      for (std::size_t at = 0; at < Fields().size(); ++at)
+        if (const char* why = UnreadReason(Fields()[at], uint32_t{1} << i))
+          all[static_cast<std::size_t>(i)].push_back({&Fields()[at], at, Fields()[at].Name, why});
     return all;
   }();
   const int i = CalcIndex(calc);

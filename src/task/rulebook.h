@@ -79,6 +79,7 @@ uint32_t ReadBy(const TField& f);
 // table's order, with their reason; none for no calculation.
 struct TUnreadField {
   const TField* Field;
+  std::size_t Index;  // its place in Fields()
   std::string Name;
   const char* Why;
 };
@@ -368,5 +369,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc);
 // The warnings of inputs typed that calculation (command, mode) leaves
 // unread, in the order of the field table.
 std::vector<TRefusal> UnreadWarnings(const std::set<std::string>& typed, TCommand c, int32_t mode);
+// The same for the fields typed as bits of their places in Fields().
+std::vector<TRefusal> UnreadWarnings(uint64_t typed, TCommand c, int32_t mode);
 
 }  // namespace torsvit::task
