@@ -6,6 +6,7 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 #endif
@@ -25,11 +26,27 @@ std::string Utf8Of(const wchar_t* wide) {
   return text;
 }
 
+// The console's code pages as the command found them: the console is
+// the user's and outlives the command, so they are given back at exit.
+UINT gInputPage = 0;
+UINT gOutputPage = 0;
+
+void GiveBackConsole() {
+  if (gInputPage != 0) ::SetConsoleCP(gInputPage);
+  if (gOutputPage != 0) ::SetConsoleOutputCP(gOutputPage);
+}
+
 }  // namespace
 
 void TakeUnicodeArguments(int& argc, char**& argv) {
-  ::SetConsoleOutputCP(CP_UTF8);
-  ::SetConsoleCP(CP_UTF8);
+  // Both are 0 without a console (output to a file or a pipe).
+  gInputPage = ::GetConsoleCP();
+  gOutputPage = ::GetConsoleOutputCP();
+  if (gInputPage != 0 || gOutputPage != 0) {
+    std::atexit(GiveBackConsole);
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCP(CP_UTF8);
+  }
   int count = 0;
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (wide == nullptr || count < 1) return;
