@@ -27,6 +27,7 @@
 #include "commands/batch.h"
 #include "commands/load.h"
 #include "commands/size.h"
+#include "io/console.h"
 #include "io/files.h"
 #include "render/output.h"
 #include "render/report.h"
@@ -784,6 +785,7 @@ int Main(int argc, char** argv) {
 }  // namespace torsvit::cli
 
 int main(int argc, char** argv) {
+  torsvit::cli::TakeUnicodeArguments(argc, argv);
 #if defined(_WIN32)
   // Lines end in LF on Windows too, so that torsvit.exe writes the same
   // bytes as the Linux command and a JSON or CSV result reads the same

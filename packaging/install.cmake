@@ -59,10 +59,28 @@ if(WIN32)
     if(NOT lib STREQUAL "torsvit")
       set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}, context interface")
     endif()
+    set(TORSVIT_RC_FILETYPE VFT_DLL)
+    set(TORSVIT_RC_FILE ${TORSVIT_RC_NAME}.dll)
+    set(TORSVIT_RC_MANIFEST "")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in
                    ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc @ONLY)
     target_sources(${lib} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TORSVIT_RC_NAME}.rc)
   endforeach()
+  # The command's: its version, and the manifest that makes UTF-8 its ANSI
+  # code page (cli/torsvit.exe.manifest).
+  if(TARGET torsvit_cli)
+    set(TORSVIT_RC_NAME torsvit)
+    set(TORSVIT_RC_DESCRIPTION "${PROJECT_DESCRIPTION}, the torsvit command")
+    set(TORSVIT_RC_FILETYPE VFT_APP)
+    set(TORSVIT_RC_FILE torsvit.exe)
+    # Resource type 24 is the manifest, 1 the process's own.
+    set(TORSVIT_RC_MANIFEST "1 24 \"${PROJECT_SOURCE_DIR}/cli/torsvit.exe.manifest\"")
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/torsvit_cli.rc @ONLY)
+    target_sources(torsvit_cli PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/torsvit_cli.rc)
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/torsvit_cli.rc APPEND PROPERTY
+                 OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cli/torsvit.exe.manifest)
+  endif()
 else()
   # The DLL carries its version in its resource; on Linux the file name and
   # the SONAME carry it.

@@ -21,15 +21,16 @@ foreach(lib ${torsvit_shipped_libraries})
   set(implib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${name}.lib)
   if(TORSVIT_LLVM_DLLTOOL)
     set(make_implib ${TORSVIT_LLVM_DLLTOOL} -m i386 -k -d ${torsvit_def_${lib}} -D ${name}.dll
-                    -l ${implib})
+                    -l ${name}.lib)
   else()
     message(WARNING "llvm-dlltool not found (Debian llvm): ${name}.lib is made by binutils' "
                     "dlltool and cannot be linked into a /SAFESEH image")
     set(make_implib ${CMAKE_DLLTOOL} --machine i386 --kill-at -t ${name} -d ${torsvit_def_${lib}}
-                    -D ${name}.dll -l ${implib})
+                    -D ${name}.dll -l ${name}.lib)
   endif()
+  # Written from its own folder by its bare name: no build path in it.
   add_custom_command(OUTPUT ${implib} COMMAND ${make_implib} DEPENDS ${torsvit_def_${lib}}
-                     VERBATIM)
+                     WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY} VERBATIM)
   list(APPEND msvc_libs ${implib})
 endforeach()
 add_custom_target(torsvit_msvc_import_libs ALL DEPENDS ${msvc_libs})
@@ -53,5 +54,6 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_SYSTEM_NAME win32)
 set(CPACK_PACKAGE_FILE_NAME torsvit-${PROJECT_VERSION}-win32)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The test trees build with debug information; the kit carries none.
+# The shipped kit comes from a release tree (preset win32-package); the
+# test trees build with debug information, which no kit carries.
 set(CPACK_STRIP_FILES ON)

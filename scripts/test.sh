@@ -4,8 +4,9 @@
 # natively and as the Win32 DLL, and runs every test: natively, under
 # wine, under ASan+UBSan, the command's batch and the context library's
 # threads under TSan, and each fuzz target for a short while; then builds
-# the Debian packages and the Windows kit, checks them (lintian on every
-# package) and tries the packages on this machine (dpkg -i, dpkg -r).
+# the Debian packages and the Windows kit, each from a release tree of its
+# own, checks them (lintian on every package) and tries the packages on
+# this machine (dpkg -i, dpkg -r).
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
 #   TORSVIT_DEB_TRIAL=0 ...      does not install the packages on the machine
@@ -49,7 +50,13 @@ step "Release tree: the Debian packages, their checks and lintian"
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
 ctest --preset package -j "$jobs"
-ls -l build/package/tests/install/deb/packages/*.deb build/win32/tests/install/zip/packages/*.zip
+ls -l build/package/tests/install/deb/packages/*.deb
+
+step "Release tree: the Windows kit and its checks under wine"
+cmake --preset win32-package >/dev/null
+cmake --build --preset win32-package -j "$jobs"
+ctest --preset win32-package -j "$jobs"
+ls -l build/win32-package/tests/install/zip/packages/*.zip
 
 if [ "${TORSVIT_DEB_TRIAL:-1}" != 0 ]; then
   step "the Debian packages installed on this machine, tried and removed"

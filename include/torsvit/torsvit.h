@@ -255,6 +255,16 @@ TORSVIT_API uint8_t TORSVIT_CALL ECTQNVERIFY(int32_t Size, TInputRec Input, TSpr
 TORSVIT_API uint8_t TORSVIT_CALL ECTQNUSER(int32_t Size, TInputRec Input, int32_t Mode,
                                            TSpringRec* Row);
 
+/* The two saves write the 43-line parameter file, lines ended by CR LF.
+   Its general-format numbers carry the regional decimal separator, its
+   fixed-format ones a comma. The regional separator is, on Windows, the
+   user's regional settings when the DLL was loaded; on Linux, the numeric
+   locale the environment names when the save runs (LC_ALL, else
+   LC_NUMERIC, else LANG), whatever the host passed to setlocale and
+   whether it linked the library or opened it with dlopen. A locale the
+   system lacks, or a separator that is not one ASCII character, gives a
+   point. */
+
 /* Save Spring as "torsvit.tmp" in the library's directory. Returns 1 when
    Size is 1104 and the whole file was written; 0 otherwise (an earlier file
    of that name is then left as it was). Extra is not read. The callee

@@ -19,8 +19,7 @@ constexpr char SeparatorOf(const char* regional) {
 }
 
 // The operating system's implementation (posix.cpp or win32.cpp). One
-// instance for the process, made when the library loads; the decimal separator is
-// read when the library loads.
+// instance for the process, made when the library loads.
 TPlatform& SystemPlatform();
 
 }  // namespace torsvit

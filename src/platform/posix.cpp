@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <link.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +276,22 @@ bool Replace(int dirFd, const std::string& dir, const std::string& target, const
   return ok;
 }
 
+// The decimal separator of the numeric locale the environment names:
+// LC_ALL, else LC_NUMERIC, else LANG (newlocale reads them so for ""),
+// looked up afresh for each save. The C library's current locale would
+// make it depend on the host: on whether and when it called setlocale,
+// and on whether the library was linked in (made before the host's main
+// ran, so "C") or opened with dlopen afterwards (the host's choice). A
+// locale the system does not have gives a point, as it leaves a host's
+// setlocale at "C".
+char EnvironmentSeparator() {
+  const locale_t numeric = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
+  if (numeric == static_cast<locale_t>(0)) return '.';
+  const char separator = SeparatorOf(::nl_langinfo_l(RADIXCHAR, numeric));
+  ::freelocale(numeric);
+  return separator;
+}
+
 // The canonical folder of the module this code is linked into. The loader
 // names a program by the name it was started with, which may be relative
 // or found on the PATH; the system names it exactly.
@@ -298,7 +315,7 @@ class TPosixPlatform final : public TPlatform {
   // loader found it by still means what it meant then: a library loaded by
   // a relative name would otherwise read the tables of whatever folder the
   // host has changed to since.
-  TPosixPlatform() : separator_(SeparatorOf(std::localeconv()->decimal_point)), dir_(ModuleDir()) {}
+  TPosixPlatform() : dir_(ModuleDir()) {}
 
   std::string LibraryDir() override { return dir_; }
   void LibraryDirInto(std::string& into) override { into = dir_; }
@@ -406,7 +423,7 @@ class TPosixPlatform final : public TPlatform {
     Print(__progname != nullptr ? __progname : "torsvit", text1251);
   }
 
-  char DecimalSeparator() override { return separator_; }
+  char DecimalSeparator() override { return EnvironmentSeparator(); }
 
  private:
   static void Print(const std::string& caption1251, const std::string& text1251) {
@@ -415,11 +432,10 @@ class TPosixPlatform final : public TPlatform {
     std::fflush(stderr);
   }
 
-  const char separator_;
   const std::string dir_;  // canonical, with its trailing "/"
 };
 
-// Made when the library loads, so the separator is the one in force then.
+// Made when the library loads, so the folder is the one found then.
 TPosixPlatform gPlatform;
 
 }  // namespace

@@ -88,7 +88,10 @@ class TPlatform {
   // application's title; text in Windows-1251.
   virtual void PlainMessage(const std::string& text1251) = 0;
 
-  // The regional decimal separator as it was when the library was loaded.
+  // The regional decimal separator of a parameter file. On Windows the
+  // user's regional settings as they were when the library was loaded; on
+  // POSIX the numeric locale the environment names (LC_ALL, LC_NUMERIC,
+  // LANG) when the save runs, whatever the host's setlocale.
   virtual char DecimalSeparator() = 0;
 };
 

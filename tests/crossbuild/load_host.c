@@ -11,8 +11,9 @@
  *        and return what REFERENCE returns.
  *
  *   torsvit_load_host separator LIBRARY LOCALE
- *        the host takes the regional settings LOCALE before it loads
- *        LIBRARY, then saves a spring: the general-format numbers of the
+ *        started with LOCALE in its environment (LC_ALL), the host takes
+ *        those regional settings before it loads LIBRARY, then saves a
+ *        spring: the general-format numbers of the
  *        file carry a decimal separator of one ASCII character, the
  *        regional one or a point. Exits with 77 (skipped) when the system
  *        has no such locale.

@@ -74,6 +74,38 @@ foreach(symbol __imp__ECTQNUSER@1492 __imp__ECTQNVERIFY@1488 __imp__ECTQNPROJEKT
     message(FATAL_ERROR "lib/torsvit.lib lacks ${symbol} (${rc}):\n${out}")
   endif()
 endforeach()
+# The import libraries name no build folder: dlltool makes member and
+# symbol names of the path it writes to, its characters other than letters
+# and digits turned into "_".
+get_filename_component(tree_real ${TREE} REALPATH)
+string(REGEX REPLACE "[^A-Za-z0-9]" "_" tree_mangled "${tree_real}")
+file(GLOB implibs ${top}/lib/*.dll.a ${top}/lib/*.lib)
+foreach(implib ${implibs})
+  file(STRINGS ${implib} texts)
+  foreach(text ${texts})
+    string(FIND "${text}" "${tree_real}" plain)
+    string(FIND "${text}" "${tree_mangled}" mangled)
+    if(NOT plain EQUAL -1 OR NOT mangled EQUAL -1)
+      message(FATAL_ERROR "${implib} names the build folder: ${text}")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH implibs implib_count)
+message(STATUS "${implib_count} import libraries, none naming ${tree_real}")
+
+# README.txt names every program, DLL, header and library of the kit (the
+# tables by their pattern spces00?.DBF).
+file(READ ${top}/README.txt readme)
+file(GLOB shipped RELATIVE ${top} ${top}/bin/*.dll ${top}/bin/*.exe ${top}/include/torsvit/*.h
+     ${top}/lib/*.lib ${top}/lib/*.a ${top}/lib/*.def)
+foreach(file ${shipped})
+  get_filename_component(leaf ${file} NAME)
+  string(FIND "${readme}" "${leaf}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.txt does not name ${file}")
+  endif()
+endforeach()
+
 # Line ends for Windows in the two texts (read as bytes: a text read of
 # CMake drops the CR).
 foreach(text README.txt LICENSE)
@@ -110,13 +142,28 @@ string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(CLANG AND LLD_LINK)
   set(msvc ${WORK}/msvc)
   file(MAKE_DIRECTORY ${msvc})
+  # The import libraries find_package(torsvit) names for such a host.
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER}/../msvc_package -B ${msvc}/package
+                          -G Ninja -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_PREFIX_PATH=${top}
+                          -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DOUT=${msvc}/implibs.txt
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "find_package(torsvit) fails for an MSVC project (${rc}):\n${out}${err}")
+  endif()
+  file(STRINGS ${msvc}/implibs.txt implibs)
+  if(NOT implibs STREQUAL "${top}/lib/torsvit.lib;${top}/lib/torsvitctx.lib")
+    message(FATAL_ERROR "find_package(torsvit) gives an MSVC project '${implibs}', not "
+                        "lib/torsvit.lib and lib/torsvitctx.lib")
+  endif()
+  list(GET implibs 0 msvc_implib)
+  message(STATUS "find_package(torsvit) in an MSVC project: ${implibs}")
   execute_process(COMMAND ${CLANG} --target=i686-pc-windows-msvc -ffreestanding -O1 -c
                           ${MSVC_HOST} -I${top}/include -o ${msvc}/host.obj
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc EQUAL 0)
     execute_process(COMMAND ${LLD_LINK} /nologo /safeseh /entry:start /subsystem:console
                             /nodefaultlib /out:${msvc}/host.exe ${msvc}/host.obj
-                            ${top}/lib/torsvit.lib
+                            ${msvc_implib}
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   endif()
   if(NOT rc EQUAL 0)
@@ -144,6 +191,30 @@ if(EXISTS ${top}/bin/torsvit.exe)
   string(JSON version GET "${out}" version)
   string(JSON wire GET "${out}" rows 0 spring Dpr1)
   message(STATUS "the kit's torsvit.exe: code ${code}, ${warnings} warnings, first wire ${wire}")
+  # README.txt names each of the command's commands, as --help lists them.
+  execute_process(COMMAND ${emulator} ${top}/bin/torsvit.exe --help
+                  WORKING_DIRECTORY ${WORK}/command-folder RESULT_VARIABLE rc OUTPUT_VARIABLE help)
+  string(REGEX MATCH "Subcommands:.*" help "${help}")
+  string(REGEX MATCHALL "\n  [a-z]+ " commands "${help}")
+  if(NOT rc EQUAL 0 OR NOT commands)
+    message(FATAL_ERROR "torsvit.exe --help lists no commands (${rc}):\n${help}")
+  endif()
+  foreach(command ${commands})
+    string(STRIP "${command}" command)
+    string(FIND "${readme}" "torsvit.exe ${command}" at)
+    string(FIND "${readme}" " ${command}," listed)
+    string(FIND "${readme}" " ${command} (" last)
+    if(at EQUAL -1 AND listed EQUAL -1 AND last EQUAL -1)
+      message(FATAL_ERROR "README.txt does not name the command ${command}")
+    endif()
+  endforeach()
+  # Built as a release: --version names the build type.
+  execute_process(COMMAND ${emulator} ${top}/bin/torsvit.exe --version
+                  WORKING_DIRECTORY ${WORK}/command-folder OUTPUT_VARIABLE version_text)
+  message(STATUS "the kit's torsvit.exe --version: ${version_text}")
+  if(BUILD_TYPE AND NOT version_text MATCHES "${BUILD_TYPE}")
+    message(FATAL_ERROR "the kit's torsvit.exe is no ${BUILD_TYPE} build: ${version_text}")
+  endif()
   if(NOT code EQUAL 0 OR NOT warnings EQUAL 0 OR NOT version STREQUAL VERSION OR NOT wire EQUAL 2.5)
     message(FATAL_ERROR "the kit's torsvit.exe design:\n${out}\n${err}")
   endif()

@@ -2,6 +2,7 @@
 /* torsvit.dll as the Win32 package ships it, seen the way Windows and a
    host see it:
      installed_dll DLL MAJOR.MINOR.PATCH DESCRIPTION
+   (given torsvit.exe, only its version resource, of a program)
    1. its version resource, read with the calls Explorer's properties page
       uses: the fixed file and product versions and the strings
       FileDescription, FileVersion, ProductVersion and OriginalFilename;
@@ -40,6 +41,8 @@ static void CheckVersion(const char* dll, const char* version, const char* descr
   unsigned major = 0, minor = 0, patch = 0;
   DWORD handle = 0;
   DWORD size = GetFileVersionInfoSizeA(dll, &handle);
+  const size_t name = strlen(dll);
+  const int program = name > 4 && strcmp(dll + name - 4, ".exe") == 0;
   static char info[16384];
   VS_FIXEDFILEINFO* fixed = NULL;
   UINT length = 0;
@@ -70,7 +73,10 @@ static void CheckVersion(const char* dll, const char* version, const char* descr
   Expect(fixed->dwProductVersionMS == fixed->dwFileVersionMS &&
              fixed->dwProductVersionLS == fixed->dwFileVersionLS,
          "product version", got);
-  Expect(fixed->dwFileType == VFT_DLL, "file type", fixed->dwFileType == VFT_DLL ? "DLL" : "?");
+  Expect(fixed->dwFileType == (program ? VFT_APP : VFT_DLL), "file type",
+         fixed->dwFileType == VFT_DLL   ? "DLL"
+         : fixed->dwFileType == VFT_APP ? "program"
+                                        : "?");
 
   if (!VerQueryValueA(info, "\\VarFileInfo\\Translation", (void**)&translation, &length) ||
       length < sizeof *translation) {
@@ -81,7 +87,7 @@ static void CheckVersion(const char* dll, const char* version, const char* descr
   CheckString(info, block, "FileDescription", description);
   CheckString(info, block, "FileVersion", version);
   CheckString(info, block, "ProductVersion", version);
-  CheckString(info, block, "OriginalFilename", "torsvit.dll");
+  CheckString(info, block, "OriginalFilename", program ? "torsvit.exe" : "torsvit.dll");
 }
 
 static void CheckDesign(const char* dll) {
@@ -117,6 +123,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   CheckVersion(argv[1], argv[2], argv[3]);
-  CheckDesign(argv[1]);
+  if (strstr(argv[1], ".exe") == NULL) CheckDesign(argv[1]);
   return failures == 0 ? 0 : 1;
 }

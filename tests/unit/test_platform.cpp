@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -18,6 +20,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #endif
@@ -361,9 +365,42 @@ TEST(Platform, DecimalSeparatorIsTheRegionalOne) {
   ASSERT_GT(::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, regional, 8), 0);
   EXPECT_EQ(SystemPlatform().DecimalSeparator(), static_cast<char>(regional[0]));
 #else
-  // The C library's locale when this program was loaded: "C", as every C
-  // program starts.
-  EXPECT_EQ(SystemPlatform().DecimalSeparator(), '.');
+  // The environment's numeric locale at the call, LC_ALL first, then
+  // LC_NUMERIC, then LANG; the program's own setlocale plays no part. A
+  // locale the system lacks, or none named, gives a point. (de_DE.UTF-8
+  // is made by scripts/setup.sh.)
+  const struct {
+    const char *All, *Numeric, *Lang;
+    char Want;
+  } cases[] = {{"de_DE.UTF-8", "C", "C", ','},          {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
+               {nullptr, "de_DE.UTF-8", "C", ','},      {nullptr, "C", "de_DE.UTF-8", '.'},
+               {nullptr, nullptr, "de_DE.UTF-8", ','},  {nullptr, nullptr, nullptr, '.'},
+               {"xx_NONE.UTF-8", nullptr, nullptr, '.'}};
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  std::vector<std::pair<const char*, std::optional<std::string> > > kept;
+  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const char* value = std::getenv(name);
+    kept.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  for (const char* own : {"C", "de_DE.UTF-8"}) {
+    std::setlocale(LC_ALL, own);
+    for (const auto& c : cases) {
+      set("LC_ALL", c.All);
+      set("LC_NUMERIC", c.Numeric);
+      set("LANG", c.Lang);
+      EXPECT_EQ(SystemPlatform().DecimalSeparator(), c.Want)
+          << "LC_ALL=" << (c.All ? c.All : "-") << " LC_NUMERIC=" << (c.Numeric ? c.Numeric : "-")
+          << " LANG=" << (c.Lang ? c.Lang : "-") << ", setlocale " << own;
+    }
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  for (const auto& [name, value] : kept) set(name, value ? value->c_str() : nullptr);
 #endif
 }
 
