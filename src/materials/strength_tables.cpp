@@ -2,12 +2,12 @@
 #include "materials/strength_tables.h"
 
 #include <cctype>
-#include <cstdio>
 #include <memory>
 
 #include "materials/dbase.h"
 #include "materials/strength.h"
 #include "text/cp1251.h"
+#include "text/short_number.h"
 
 namespace torsvit {
 
@@ -32,28 +32,13 @@ constexpr TStrengthTable kTables[] = {
      0.32, 0.52, 206000, 7800, TWireKind::OilTempered},
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string Mm(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
 }  // namespace
 
 std::span<const TStrengthTable> StrengthTables() { return kTables; }
 
 const TStrengthTable* StrengthTableByFile(std::string_view file) {
   for (const TStrengthTable& t : kTables)
-    if (SameLetters(file, t.File)) return &t;
+    if (SameIgnoringCase(file, t.File)) return &t;
   return nullptr;
 }
 
@@ -127,11 +112,13 @@ TWireRm RmOfWire(std::span<const std::pair<double, double>> rows, double d, std:
   r.Rm = RmOfWire(rows, d);
   if (r.Rm) return r;
   if (RowOfWire(rows, d) < rows.size())
-    r.Why = "no tensile strength: " + std::string(file) + " gives no RM for " + Mm(d) + " mm wire";
+    r.Why = "no tensile strength: " + std::string(file) + " gives no RM for " + GeneralNumber(d) +
+            " mm wire";
   else if (rows.empty())
     r.Why = "no tensile strength: " + std::string(file) + " holds no rows";
   else
-    r.Why = Mm(d) + " mm is thicker than the table's last row, " + Mm(rows.back().first) + " mm";
+    r.Why = GeneralNumber(d) + " mm is thicker than the table's last row, " +
+            GeneralNumber(rows.back().first) + " mm";
   return r;
 }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "standard/formulas.h"
+#include "text/short_number.h"
 
 namespace torsvit {
 
@@ -393,9 +393,7 @@ std::string SizingTaskProblem(const TSizingTask& t) {
     return "--D1-step: more than 100000 outer diameters; take a larger step";
   // Multiples of the step beyond 2^52 of it are no longer told apart.
   if (t.D1Max != t.D1Min && t.D1Max / t.D1Step > kDistinctSteps) {
-    char at[32];
-    std::snprintf(at, sizeof at, "%g", t.D1Max);
-    return std::string("--D1-step: at ") + at +
+    return "--D1-step: at " + GeneralNumber(t.D1Max) +
            " mm the steps are too fine to tell the outer diameters apart; take a larger step";
   }
   if (MakeGrid(t.D1Min, t.D1Max, t.D1Step).Count() <= 0)

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "standard/formulas.h"
+#include "text/short_number.h"
 
 namespace torsvit {
 
@@ -37,10 +37,7 @@ bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
 std::string Number(double v) {
   if (!Finite(v)) return "-";
-  char buf[64];
-  const double a = std::fabs(v);
-  std::snprintf(buf, sizeof buf, a >= 1000 ? "%.0f" : "%.4g", v);
-  return buf;
+  return std::fabs(v) >= 1000 ? FixedNumber(v, 0) : GeneralNumber(v, 4);
 }
 
 TStandardCheck NotChecked(TCheckId id, std::string name, std::string reason) {

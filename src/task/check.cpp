@@ -2,12 +2,12 @@
 // The rules between the record's fields: the strength choice, and the
 // check of a record a host filled itself.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "materials/strength.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
+#include "text/short_number.h"
 
 namespace torsvit::task {
 
@@ -25,12 +25,6 @@ std::string ValidPairs() {
            " with type " + types;
   }
   return out;
-}
-
-std::string Figure(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {
                       std::string(f->Name) + ": missing required input (" + f->Meaning +
                           (*f->Unit != '\0' ? std::string(", ") + f->Unit : std::string()) +
                           (f->Kind == TKind::Number
-                               ? "); the record holds " + Figure(GetDouble(&in, *f)) +
+                               ? "); the record holds " + GeneralNumber(GetDouble(&in, *f)) +
                                      ", and a required input must be above 0.0001"
                                : std::string("); the record holds 0, which is no choice"))};
   }

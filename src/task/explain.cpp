@@ -3,7 +3,6 @@
 // strength each class and type takes, the coils that are added, the coil
 // fraction. Worked from the library's own rules, so help, README, report
 // and the bindings say what the calculations do.
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,29 +11,24 @@
 #include "materials/strength_tables.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
+#include "text/short_number.h"
 
 namespace torsvit::task {
 
 namespace {
-
-std::string Figure(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
 
 // What the pair takes, in a few words: "0.5 × RM of spces001.DBF".
 std::string RuleText(int32_t klass, int32_t type) {
   const TStrengthRule r = StrengthRuleOf(klass, type);
   switch (r.Kind) {
     case TStrengthRule::TKind::None: return "no strength (no spring can result)";
-    case TStrengthRule::TKind::Fixed: return Figure(r.Figure) + " N/mm² fixed";
+    case TStrengthRule::TKind::Fixed: return GeneralNumber(r.Figure) + " N/mm² fixed";
     case TStrengthRule::TKind::Table:
-      return Figure(r.Figure) + " × RM of " + StrengthTables().front().File;
+      return GeneralNumber(r.Figure) + " × RM of " + StrengthTables().front().File;
     case TStrengthRule::TKind::Material: {
       std::string shares;
       for (const TType2Material& m : Type2Materials())
-        shares += (shares.empty() ? "" : ", ") + Figure(klass == 1 ? m.Class1 : m.Class2) +
+        shares += (shares.empty() ? "" : ", ") + GeneralNumber(klass == 1 ? m.Class1 : m.Class2) +
                   " × RM for " + Cp1251ToUtf8(m.Name1251);
       return shares;
     }
@@ -53,7 +47,7 @@ std::string ClassText() {
              RuleText(klass, type);
     out += klass < 3 ? ". " : ". ";
   }
-  return out + "The allowable stress is then " + Figure(StressLimit(1.0)) +
+  return out + "The allowable stress is then " + GeneralNumber(StressLimit(1.0)) +
          " × strength (0.75 × 0.95), capped at rGhd.";
 }
 
@@ -72,7 +66,7 @@ std::string TypeText() {
 
 // One line for the report's task table: what the input does in this task.
 std::string TaskExplanation(const std::string& name, const TInputRec& in) {
-  const std::string share = Figure(StressLimit(1.0));
+  const std::string share = GeneralNumber(StressLimit(1.0));
   if (name == "Mat_Spring")
     return in.Typ_Spring == 2 && !in.UseInpTau ? "type 2 reads the table of this material"
                                                : "read for type 2 only; carried here";
@@ -106,7 +100,7 @@ std::string InputExplanation(const std::string& name, const TInputRec* task) {
                  : "class " + std::to_string(task->Klass_Spring) + ", type " +
                        std::to_string(task->Typ_Spring) + ": " +
                        RuleText(task->Klass_Spring, task->Typ_Spring) + "; allowable stress " +
-                       Figure(StressLimit(1.0)) + " × strength, capped at rGhd";
+                       GeneralNumber(StressLimit(1.0)) + " × strength, capped at rGhd";
     return name == "Klass_Spring" ? ClassText() : TypeText();
   }
   if (task != nullptr) return TaskExplanation(name, *task);
@@ -116,12 +110,12 @@ std::string InputExplanation(const std::string& name, const TInputRec* task) {
   if (name == "InpTau")
     return "The strength the library takes before its own factors, used when UseInpTau is 1: "
            "the allowable stress is " +
-           Figure(StressLimit(1.0)) +
+           GeneralNumber(StressLimit(1.0)) +
            " × InpTau, capped at rGhd. It is not the tensile strength Rm (give Rm for the "
            "EN 13906-3 check).";
   if (name == "rGhd")
     return "The designer's cap on the allowable stress: the library allows min(rGhd, " +
-           Figure(StressLimit(1.0)) + " × strength).";
+           GeneralNumber(StressLimit(1.0)) + " × strength).";
   if (name == "N_SpireX")
     return "Coils added on top of what the calculation needs: design adds them to the coils it "
            "works out, verify adds them (with N_SpireA) to N_Spire; the spring's N_Spire is the "

@@ -11,6 +11,7 @@
 #include "materials/strength_tables.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
+#include "text/short_number.h"
 
 namespace torsvit::task {
 
@@ -245,15 +246,6 @@ const TField kSpring[] = {
     SP(ScrolBarNs, K::Whole, "", "fraction of a coil of the design, 1..4"),
 };
 #undef SP
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace torsvit {
 
@@ -11,6 +12,16 @@ namespace torsvit {
 // "0.0001", "3"); a point as the decimal separator whatever the locale;
 // scientific from 10^15 on.
 std::string ShortNumber(double v, int digits = 5);
+
+// v as printf's "%.<precision>g" writes it in the "C" locale ("2.5",
+// "1e+06"), and "%.<decimals>f" likewise: the texts of the library's
+// refusals and checks read the same in a host that set a locale with a
+// decimal comma.
+std::string GeneralNumber(double v, int precision = 6);
+std::string FixedNumber(double v, int decimals);
+
+// Whether two texts are the same but for the case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // "nan", "inf" or "-inf".
 std::string NonFiniteText(double v);
