@@ -59,11 +59,13 @@ const TSizeOption kOptions[] = {
      kPoints},
     {"D1", "NUMBER", "one outer diameter [mm]", kSpace},
     {"D1-min", "NUMBER",
-     "smallest outer diameter [mm] (default with --Arbor: 1.1 × Arbor, the least that could fit)",
+     "smallest outer diameter [mm] (default with --Arbor: the least that leaves the arbor its "
+     "margin)",
      kSpace},
     {"D1-max", "NUMBER", "largest outer diameter [mm]", kSpace},
     {"D1-step", "NUMBER", "step of the outer diameters [mm] (default 0.5)", kSpace},
-    {"Arbor", "NUMBER", "arbor diameter [mm]; the wound-up spring must leave 1.1 × of it", kSpace},
+    {"Arbor", "NUMBER",
+     "arbor diameter [mm]; the wound-up spring must leave it the standard's margin", kSpace},
     {"BodySpace", "NUMBER", "body length available at M2 [mm]", kSpace},
     {"Leg1", "NUMBER", "first leg, from the body to its load point [mm]", kSpace},
     {"Leg2", "NUMBER", "second leg, from the body to its load point [mm]", kSpace},
@@ -351,7 +353,7 @@ void ParseOuterDiameters(const TSizeTexts& o, TSizeRequest& r) {
   if (o.Has("D1-min"))
     t.D1Min = o.Number("D1-min");
   else if (t.Arbor)
-    t.D1Min = 1.1 * *t.Arbor;
+    t.D1Min = StandardArborMargin() * *t.Arbor;
   else
     throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from", "D1-min");
   r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +

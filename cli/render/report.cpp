@@ -509,7 +509,9 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   s << "<section><h2>EN 13906-3 figures and checks</h2><table><thead><tr>"
     << (design ? "<th>row</th>" : "")
     << "<th>D<br>mm</th><th>w</th><th>q</th><th>n_k</th><th>R<br>N·mm/°</th>"
-       "<th>0.7·Rm<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
+       "<th>"
+    << LibraryShortNumber(StandardStaticShare(), 5)
+    << "·Rm<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
        "<th class='text'>verdict</th>";
   const auto checkHeads = [&] {
     for (const string& n : names) s << "<th class='text'>" << HtmlEscape(n) << "</th>";
@@ -786,9 +788,10 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
            "them.</figcaption></figure></section>";
     }
     s << "<section><h2>Moment against twist by EN 13906-3</h2><figure>"
-      << StandardMomentAngleSvg(standard)
-      << "<figcaption>Each at its rate R = E·d⁴/(3667·D·n_k), up to the moment at 0.7·Rm "
-         "(ring) where Rm is known; dots: the task's moments.</figcaption></figure></section>";
+      << StandardMomentAngleSvg(standard) << "<figcaption>Each at its rate R = E·d⁴/("
+      << LibraryShortNumber(StandardRateDivisor(), 5) << "·D·n_k), up to the moment at "
+      << LibraryShortNumber(StandardStaticShare(), 5)
+      << "·Rm (ring) where Rm is known; dots: the task's moments.</figcaption></figure></section>";
   }
   s << "</div>";
   s << "<footer>Made by torsvit " << TORSVIT_VERSION << " on " << HtmlEscape(page.RunDate)

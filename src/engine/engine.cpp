@@ -212,4 +212,8 @@ double StandardInnerDiameterAt(double outer, double d, double n, double alpha) {
   return en13906::InnerDiameterAt(en13906::MeanDiameter(outer, d), d, n, alpha);
 }
 
+double StandardStaticShare() { return en13906::kStaticShare; }
+double StandardArborMargin() { return en13906::kArborMargin; }
+double StandardRateDivisor() { return en13906::kRateDivisor; }
+
 }  // namespace torsvit

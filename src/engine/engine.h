@@ -191,6 +191,14 @@ const char* VerdictName(TVerdict v);
 // verdict's own, to the last bit).
 double StandardInnerDiameterAt(double outer, double d, double n, double alpha);
 
+// The standard's figures a text or a default of the command names: the
+// static allowable's share of Rm (0.7·Rm), the room the wound-up spring
+// leaves its arbor (inner diameter ≥ margin × arbor), and the divisor of
+// the rate R = E·d⁴/(divisor·D·n_k).
+double StandardStaticShare();
+double StandardArborMargin();
+double StandardRateDivisor();
+
 // Sizing by the standard: what is wrong with a task (empty when it can be
 // searched, else naming the input), the combinations its search tries
 // and its grids of outer diameters and coil counts, and the search.

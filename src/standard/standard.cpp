@@ -141,8 +141,9 @@ std::string WithUnit(double v, const std::string& unit) {
 std::string CheckSentence(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
   if (c.Status == TCheckStatus::Fail && c.Id == TCheckId::Stress)
-    return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable 0.7·Rm (" +
-           Number(c.Value) + " > " + Number(c.Limit) + " " + c.Unit + ")";
+    return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable " +
+           GeneralNumber(en13906::kStaticShare) + "·Rm (" + Number(c.Value) + " > " +
+           Number(c.Limit) + " " + c.Unit + ")";
   std::string s = c.Name + " " + WithUnit(c.Value, c.Unit);
   const bool ok = c.Status == TCheckStatus::Pass;
   const std::string& r = c.Relation;

@@ -510,8 +510,8 @@ class StandardResult:
     and never mixed with it. Figures (None where one cannot be formed):
     mean_diameter, inner_free, body_free, body_close_wound, wire_length mm;
     index; coils, active_coils; rate N·mm/°; stress_factor; allowable
-    (0.7·Rm) N/mm²; limit_moment N·mm; mass kg; fatigue_permissible
-    N/mm². ``verdict`` is "pass" only when every check asked for ran and
+    (the static share of Rm) N/mm²; limit_moment N·mm; mass kg;
+    fatigue_permissible N/mm². ``verdict`` is "pass" only when every check asked for ran and
     passed, "fail" when one failed, else "not checked"."""
     verdict: str
     winding: Optional[str]
