@@ -91,6 +91,26 @@ std::string VersionText() {
          "\ntables: " + DefaultTablesDir();
 }
 
+task::TUnits UnitsByOption(const std::string& name) {
+  const auto u = task::UnitsByName(name);
+  if (!u) throw TInputError("--units: must be si or us, not \"" + name + "\"", "units");
+  return *u;
+}
+
+// The units' line in --help, from the rule book's table.
+std::string UnitsHelp() {
+  std::string si, us;
+  for (const task::TQuantity& q : task::Quantities()) {
+    if (std::string_view(q.Si) == q.Us || std::string_view(q.Si) == "g") continue;
+    si += std::string(si.empty() ? "" : ", ") + q.Si;
+    us += std::string(us.empty() ? "" : ", ") + q.Us;
+  }
+  return "units of the numbers typed and of the tables shown: si (" + si + ", default) or us (" +
+         us +
+         "); a number may carry its own unit (0.75in, 3lbf); JSON and CSV keep the "
+         "record's units";
+}
+
 TFormat FormatByName(const std::string& name) {
   if (name == "table") return TFormat::Table;
   if (name == "json") return TFormat::Json;
@@ -161,7 +181,8 @@ struct TCalcCommand {
   explicit TCalcCommand(TCommand c) : Command(c) {}
   TCommand Command;
   CLI::App* App = nullptr;
-  std::string TaskFile, Format = "table", Tables, Save, Mode;
+  std::string TaskFile, Format = "table", Tables, Save, Mode, Units;
+  CLI::Option* UnitsOption = nullptr;
   std::map<std::string, std::string> Raw;
   std::map<std::string, CLI::Option*> Given;
   CLI::Option* TaskOption = nullptr;
@@ -185,6 +206,7 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
           ->type_name("FILE");
   sub.add_option("--format", cmd.Format, "output: table (default), json or csv")
       ->type_name("FORMAT");
+  cmd.UnitsOption = sub.add_option("--units", cmd.Units, UnitsHelp())->type_name("si|us");
   sub.add_option("--tables", cmd.Tables,
                  "folder of the material tables spces000..004.DBF (default: the shipped tables)")
       ->type_name("DIR");
@@ -267,6 +289,7 @@ void RefuseExtras(const CLI::App& sub) {
 TTask BuildTask(const TCalcCommand& cmd) {
   RefuseExtras(*cmd.App);
   TTaskBuilder b(cmd.Command);
+  if (cmd.UnitsOption->count() > 0) b.SetUnits(UnitsByOption(cmd.Units));
   if (cmd.RowOption->count() > 0) {
     if (cmd.TaskOption->count() == 0)
       throw TInputError("--row: takes a row of the result given as --task; no --task given");

@@ -17,6 +17,7 @@
 #include "run/calls.h"
 #include "run/explain.h"
 #include "run/reasons.h"
+#include "run/shown_units.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -96,6 +97,11 @@ const TSizeOption kOptions[] = {
     {"top", "N", "how many springs to list (default 10)", kOut},
     {"all", nullptr, "stream every admissible spring as it is found (JSON lines or CSV)", kOut},
     {"format", "FORMAT", "table (default), json or csv", kOut},
+    {"units", "si|us",
+     "units of the numbers typed and of the table shown: si (mm, N, N·mm, N/mm², default) or "
+     "us (in, lbf, lbf·in, psi); a number may carry its own unit (0.75in); JSON and CSV keep "
+     "the record's units",
+     kOut},
     {"report", "FILE.html", "write one HTML page: ranked table, checks, Pareto fronts, side view",
      kOut},
     {"explain", nullptr,
@@ -117,11 +123,31 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// The unit of an option: its task field's, else the one its meaning
+// names ("[mm]"), else none.
+std::string OptionUnit(const std::string& name) {
+  if (const TField* f = FindField(name)) return f->Unit;
+  for (const TSizeOption& k : kOptions)
+    if (name == k.Name) {
+      const std::string_view m = k.Meaning;
+      const std::size_t open = m.find('['), close = m.find(']');
+      if (open != std::string_view::npos && close > open)
+        return std::string(m.substr(open + 1, close - open - 1));
+    }
+  return {};
+}
+
+task::TUnits UnitsOfTexts(const std::map<std::string, std::string>& o) {
+  if (o.count("units") == 0) return task::TUnits::Si;
+  const auto u = task::UnitsByName(o.at("units"));
+  if (!u) throw TInputError("--units: must be si or us, not \"" + o.at("units") + "\"", "units");
+  return *u;
+}
+
 double Num(const std::map<std::string, std::string>& o, const std::string& name) {
-  // The one number rule of every door, with the unit of the task's field
-  // of that name where there is one.
-  const TField* f = FindField(name);
-  const auto v = task::ReadNumberText(o.at(name), name, f != nullptr ? f->Unit : "", "--" + name);
+  // The one number rule of every door, with the unit of the option.
+  const auto v =
+      task::ReadNumberText(o.at(name), name, OptionUnit(name), "--" + name, true, UnitsOfTexts(o));
   if (!v.ok()) throw TInputError(v.refusal());
   return v.value();
 }
@@ -197,6 +223,13 @@ TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
+  // The file's numbers are in its own "units", else in --units: a file
+  // in other units than the command line's has its unit written after
+  // each of its numbers, which then decides.
+  std::optional<task::TUnits> fileUnits;
+  if (const auto u = task.find("units"); u != task.end() && u->is_string())
+    fileUnits = task::UnitsByName(u->get<std::string>());
+  const bool ownUnits = fileUnits && o.count("units") != 0 && *fileUnits != UnitsOfTexts(o);
   for (auto it = task.begin(); it != task.end(); ++it) {
     const std::string& key = it.key();
     const nlohmann::json& value = it.value();
@@ -209,6 +242,8 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
       char buf[40];
       std::snprintf(buf, sizeof buf, "%.17g", value.get<double>());
       o[key] = buf;
+      if (ownUnits)
+        if (const char* unit = task::ShownUnit(OptionUnit(key), *fileUnits)) o[key] += unit;
     } else if (value.is_boolean()) {
       o[key] = value.get<bool>() ? "1" : "0";
     } else if (value.is_string()) {
@@ -238,6 +273,7 @@ class TSizeTexts {
     if (task != nullptr) AddTaskKeys(o_, *task);
   }
   bool Has(const char* n) const { return o_.count(n) != 0; }
+  const std::map<std::string, std::string>& Texts() const { return o_; }
   const std::string& Text(const char* n) const { return o_.at(n); }
   double Number(const char* n) const { return Num(o_, n); }
   std::optional<double> Optional(const char* n) const { return Opt(o_, n); }
@@ -419,6 +455,7 @@ void ParseOutput(const TSizeTexts& o, TSizeRequest& r) {
   }
   if (r.Explain && r.Format == TFormat::Csv && !r.All)
     throw TInputError("--explain: the explanation is shown with --format table or json", "explain");
+  r.Units = UnitsOfTexts(o.Texts());
   if (o.Has("report")) {
     if (o.Text("report").empty()) throw TInputError("--report: no file name", "report");
     r.Report = o.Text("report");
@@ -802,18 +839,23 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
         {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "at M2", "σ2/0.7Rm",
          "Di at M2", "L at M2", "mass", "EN 13906-3"},
         {"", "", "mm", "mm", "", "", "N·mm/°", "°", "°", "", "mm", "mm", "g", ""}};
+    // In other units every figure keeps its digits until it is converted.
+    const auto figure = [&](double v, int digits) {
+      return rq.Units == task::TUnits::Si ? ShortNumber(v, digits) : TableFigure(v, rq.Units);
+    };
     for (std::size_t i = 0; i < r.Best.size(); ++i) {
       const TStandardResult& v = a.Verdicts[i];
       const TStandardPoint& top = TopPoint(v);
       const std::string verdict = VerdictName(v.Verdict);
       rows.push_back(
           {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
-           ShortNumber(r.Best[i].Wire), ShortNumber(r.Best[i].OuterDiameter),
-           ShortNumber(r.Best[i].Coils), ShortNumber(v.Index, 4), ShortNumber(v.Rate, 4),
-           ShortNumber(Stroke(t, v), 4), ShortNumber(top.Angle, 4), ShortNumber(top.Ratio, 3),
-           ShortNumber(top.InnerDiameter, 4), ShortNumber(top.BodyLength, 4),
-           ShortNumber(v.Mass * 1000, 4), colour ? "\033[32m" + verdict + "\033[0m" : verdict});
+           figure(r.Best[i].Wire, 5), figure(r.Best[i].OuterDiameter, 5),
+           figure(r.Best[i].Coils, 5), figure(v.Index, 4), figure(v.Rate, 4),
+           figure(Stroke(t, v), 4), figure(top.Angle, 4), figure(top.Ratio, 3),
+           figure(top.InnerDiameter, 4), figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
+           colour ? "\033[32m" + verdict + "\033[0m" : verdict});
     }
+    ShowInUnits(rows, 1, rq.Units);
     out << "\n" << TextTable(rows);
     if (rq.VerifyWithLibrary) {
       out << "\nThe library's own verification of each (M0 = M2, rGhd "

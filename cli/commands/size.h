@@ -53,6 +53,7 @@ struct TSizeRequest {
   int Top = 10;
   bool All = false, Explain = false, VerifyWithLibrary = false;
   TFormat Format = TFormat::Table;
+  task::TUnits Units = task::TUnits::Si;  // of the numbers typed and of the table shown
   std::optional<std::string> Report;
   int Jobs = 0;
   std::string TablesDir;

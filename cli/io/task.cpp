@@ -37,6 +37,7 @@ std::vector<std::string> TaskKeyNames(TCommand c) {
   if (c == TCommand::User) names.emplace_back("mode");
   if (c != TCommand::Design) names.emplace_back("save");
   names.emplace_back("explain");
+  names.emplace_back("units");
   return names;
 }
 
@@ -87,8 +88,19 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
   if (rowGiven_) Fail("--row", where + " is a task, not a result with rows to choose from", "row");
   const TCommand c = draft_.Command();
   const std::string command = CommandName(c);
+  // The file's numbers are in the file's own units whatever the order of
+  // its keys; a file that names none is in --units.
+  draft_.SetUnits(units_.value_or(task::TUnits::Si));
+  if (const auto units = task.find("units"); units != task.end()) {
+    const std::string label = task::Label(where, "units");
+    const auto u = units->is_string() ? task::UnitsByName(units->get<std::string>()) : std::nullopt;
+    if (!u) Fail(label, "must be \"si\" or \"us\", not " + Found(*units), "units");
+    fileUnits_ = *u;
+    draft_.SetUnits(*u);
+  }
   for (const auto& [key, value] : task.items()) {
     const std::string label = task::Label(where, key);
+    if (key == "units") continue;
     if (FindField(key) != nullptr) {
       Refused(draft_.Set(key, ValueOfJson(value), label));
     } else if (key == "command") {
@@ -114,9 +126,15 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
       Fail(label, "unknown key (not a field of the task this command reads)", key);
     }
   }
+  draft_.SetUnits(OptionUnits());
+}
+
+task::TUnits TTaskBuilder::OptionUnits() const {
+  return units_.value_or(fileUnits_.value_or(task::TUnits::Si));
 }
 
 void TTaskBuilder::AddOption(const TField& f, const std::string& raw) {
+  draft_.SetUnits(OptionUnits());
   Refused(draft_.Set(f.Name, task::TValue::OfTyped(raw), std::string("--") + f.Name));
 }
 
@@ -153,6 +171,7 @@ TTask TTaskBuilder::Finish() const {
   out.Standard = t.Keys;
   out.Save = save_;
   out.Explain = explain_;
+  out.Units = OptionUnits();
   return out;
 }
 

@@ -63,13 +63,14 @@ struct TTask {
   TCommand Command = TCommand::Design;
   int32_t Mode = -1;  // user calculation only
   TInputRec Input{};
-  std::set<std::string> Given;           // the input fields the task gave
-  std::set<std::string> Typed;           // of those, the ones typed as options or task keys
-  std::vector<std::string> Notes;        // what the command took on the designer's behalf
-  std::vector<task::TRefusal> Warnings;  // inputs typed that the calculation leaves unread
-  std::optional<std::string> Save;       // verify and user: parameter file to write, UTF-8
-  bool Explain = false;                  // report every trial (design) or test (verify, user)
-  TStandardTask Standard;                // what the standard-based check reads besides the record
+  std::set<std::string> Given;            // the input fields the task gave
+  std::set<std::string> Typed;            // of those, the ones typed as options or task keys
+  std::vector<std::string> Notes;         // what the command took on the designer's behalf
+  std::vector<task::TRefusal> Warnings;   // inputs typed that the calculation leaves unread
+  std::optional<std::string> Save;        // verify and user: parameter file to write, UTF-8
+  bool Explain = false;                   // report every trial (design) or test (verify, user)
+  TStandardTask Standard;                 // what the standard-based check reads besides the record
+  task::TUnits Units = task::TUnits::Si;  // of the numbers typed and of the table shown
 };
 
 // The value of a JSON task key as the rule book takes it; `shown` is how
@@ -98,6 +99,11 @@ class TTaskBuilder {
   void SetMode(std::string_view name, const std::string& label);
   void SetSave(const std::string& path, const std::string& label);
   void SetExplain(bool on) { explain_ = on; }
+  // The units of the command line and of the output (--units), before the
+  // task file and the options. A task file's numbers are in its own
+  // "units", else in these; without --units the file's "units" holds for
+  // the options and the output too, else the record's units.
+  void SetUnits(task::TUnits u) { units_ = u; }
   // The kept candidate taken from a design result (AddJson of a result).
   void SetRow(int row) {
     row_ = row;
@@ -113,12 +119,15 @@ class TTaskBuilder {
   void AddResult(const nlohmann::json& result, const std::string& where);
   // The fields of a spring that the task's command reads as inputs.
   void AddSpring(const TSpringRec& spring, std::optional<bool> ownStrength);
+  task::TUnits OptionUnits() const;
 
   task::TDraft draft_;
   std::optional<std::string> save_;
   bool explain_ = false;
   int row_ = 0;
   bool rowGiven_ = false;
+  std::optional<task::TUnits> units_;      // --units
+  std::optional<task::TUnits> fileUnits_;  // the task file's "units"
 };
 
 // Whether a JSON object is a result the command printed (it holds a

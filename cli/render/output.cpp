@@ -13,6 +13,7 @@
 #include "run/derived.h"
 #include "run/explain.h"
 #include "run/reasons.h"
+#include "run/shown_units.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -122,13 +123,16 @@ TTable SpringTable(const TOutcome& o) {
     // Significant digits, as a small spring's stiffness of 0.0033 and a
     // large one's of 120 both need; a field no calculation filled is "–".
     const auto cell = [&](const char* name, double v) {
-      return NotComputed(o, r, name) ? std::string("–") : ShortNumber(v, 5);
+      return NotComputed(o, r, name) ? std::string("–") : TableFigure(v, o.Units);
     };
-    t.Rows.push_back({std::to_string(s.Row), Diameter(r.Dpr1), ShortNumber(Index(r), 5),
+    const bool si = o.Units == task::TUnits::Si;
+    t.Rows.push_back({std::to_string(s.Row), si ? Diameter(r.Dpr1) : TableFigure(r.Dpr1, o.Units),
+                      TableFigure(Index(r), o.Units),
                       cell("N_Spire", r.N_Spire) + (CoilsNote(o, r).empty() ? "" : "*"),
                       cell("Ho", r.Ho), cell("M3", r.M3), cell("Coef_Z", r.Coef_Z),
                       cell("T1", r.T1), cell("T2", r.T2), cell("T3", r.T3), cell("Ghd", r.Ghd),
-                      cell("Lr_Spring", r.Lr_Spring), Significant(r.Mass_Spring, 4)});
+                      cell("Lr_Spring", r.Lr_Spring),
+                      si ? Significant(r.Mass_Spring, 4) : TableFigure(r.Mass_Spring, o.Units)});
   }
   // One spring needs no row number.
   if (o.Command != TCommand::Design) {
@@ -262,7 +266,9 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   if (o.Code != 0) {
     text = CodeLine(o) + "\n" + FailureLine(o) + "\n";
   } else {
-    text = RenderTable(SpringTable(o)) + "\n";
+    TTable springs = SpringTable(o);
+    ShowInUnits(springs, o.Units);
+    text = RenderTable(springs) + "\n";
     const std::vector<TShownSpring> shown = ShownSprings(o);
     if (!shown.empty()) {
       const std::string coils = CoilsNote(o, *shown.front().Spring);

@@ -294,6 +294,7 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
   o.Input = task.Input;
   o.Given = task.Given;
   o.Standard = task.Standard;
+  o.Units = task.Units;
   o.Explained = task.Explain;
   o.TablesDir = p.LibraryDir();
   o.Rows.clear();

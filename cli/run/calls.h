@@ -90,12 +90,13 @@ struct TOutcome {
   int32_t Repeats = 0;               // trials not made because they would repeat the last rejection
   std::vector<std::string> Warnings;
   std::string TablesDir;
-  std::optional<std::string> Saved;    // the parameter file written after the calculation
-  std::string SaveError;               // why it could not be written, empty if it was
-  std::set<std::string> Given;         // the input fields the task gave
-  TStandardTask Standard;              // the task's keys for the standard-based check
-  TSpringRec Work{};                   // verify, user: the working record as far as the call got
-  std::vector<TCalcTestResult> Tests;  // verify, user: the tests the call made, in order
+  std::optional<std::string> Saved;       // the parameter file written after the calculation
+  std::string SaveError;                  // why it could not be written, empty if it was
+  std::set<std::string> Given;            // the input fields the task gave
+  TStandardTask Standard;                 // the task's keys for the standard-based check
+  TSpringRec Work{};                      // verify, user: the working record as far as the call got
+  std::vector<TCalcTestResult> Tests;     // verify, user: the tests the call made, in order
+  task::TUnits Units = task::TUnits::Si;  // of the tables shown (the record keeps its own)
 };
 
 // Why a file could not be written at path, as far as the system can tell

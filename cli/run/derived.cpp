@@ -7,6 +7,7 @@
 
 #include "io/texttable.h"
 #include "run/explain.h"
+#include "run/shown_units.h"
 
 namespace torsvit::cli {
 
@@ -162,13 +163,14 @@ std::string DerivedText(const TOutcome& o) {
       if (c.InText) {
         const double v = c.Value(d);
         row.push_back(DerivedNotComputed(o, c.Key) ? "–"
-                      : std::isfinite(v)           ? ShortNumber(v, 5)
+                      : std::isfinite(v)           ? TableFigure(v, o.Units)
                                                    : "-");
       }
     if (!d.RangeWarning.empty() &&
         std::find(warnings.begin(), warnings.end(), d.RangeWarning) == warnings.end())
       warnings.push_back(d.RangeWarning);
   }
+  ShowInUnits(t, o.Units);
   std::string out = "\nDerived here, not returned by the library:\n" + RenderTable(t);
   for (const auto& s : kSources)
     if (std::string_view(s.Key) != "warning")  // each warning says what it means

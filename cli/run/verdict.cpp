@@ -8,6 +8,7 @@
 #include "io/texttable.h"
 #include "run/explain.h"
 #include "run/reasons.h"
+#include "run/shown_units.h"
 
 namespace torsvit::cli {
 
@@ -121,7 +122,7 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
   return StandardInputOfRecord(r, given, x, tables);
 }
 
-std::string Cell(double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; }
+std::string Shown(double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; }
 
 TJson Num(double v) { return std::isfinite(v) ? TJson(v) : TJson(); }
 
@@ -216,20 +217,21 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
                "point", "M", "α", "σ", "σ/allowable", "D_i", "L_K"};
     t.Units = {"", "mm",   "",  "",      "coils", "N·mm/°", "N/mm²",
                "", "N·mm", "°", "N/mm²", "",      "mm",     "mm"};
+    const auto cell = [&](double v) { return std::isfinite(v) ? TableFigure(v, o.Units) : "-"; };
     for (const auto& s : all) {
       const TStandardResult& r = s.Result;
       bool first = true;
       for (const TStandardPoint& p : r.Points) {
         std::vector<std::string> row;
         if (first)
-          row = {std::to_string(s.Row), Cell(r.MeanDiameter), Cell(r.Index),
-                 Cell(r.StressFactor),  Cell(r.ActiveCoils),  Cell(r.Rate),
-                 Cell(r.Allowable)};
+          row = {std::to_string(s.Row), cell(r.MeanDiameter), cell(r.Index),
+                 cell(r.StressFactor),  cell(r.ActiveCoils),  cell(r.Rate),
+                 cell(r.Allowable)};
         else
           row = {"", "", "", "", "", "", ""};
         first = false;
-        for (const std::string& c : {p.Name, Cell(p.Moment), Cell(p.Angle), Cell(p.Stress),
-                                     Cell(p.Ratio), Cell(p.InnerDiameter), Cell(p.BodyLength)})
+        for (const std::string& c : {p.Name, cell(p.Moment), cell(p.Angle), cell(p.Stress),
+                                     cell(p.Ratio), cell(p.InnerDiameter), cell(p.BodyLength)})
           row.push_back(c);
         t.Rows.push_back(std::move(row));
       }
@@ -239,18 +241,26 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
       t.Units.erase(t.Units.begin());
       for (auto& row : t.Rows) row.erase(row.begin());
     }
+    ShowInUnits(t, o.Units);
     out += RenderTable(t);
+    const auto figure = [&](double v, const char* unit) {
+      return std::isfinite(v) ? Figure(v, unit, o.Units)
+                              : Shown(v) + " " + task::ShownUnit(unit, o.Units);
+    };
     for (const auto& s : all) {
       const TStandardResult& r = s.Result;
       out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") +
-             "free body " + Cell(r.BodyFree) + " mm, inner diameter " + Cell(r.InnerFree) +
-             " mm; wire length " + Cell(r.WireLength) + " mm, mass " + Cell(r.Mass) + " kg" +
+             "free body " + figure(r.BodyFree, "mm") + ", inner diameter " +
+             figure(r.InnerFree, "mm") + "; wire length " + figure(r.WireLength, "mm") + ", mass " +
+             figure(r.Mass, "kg") +
              (r.Winding != TWinding::Unknown ? std::string("; wound ") + WindingName(r.Winding)
                                              : std::string()) +
              "\n";
     }
   }
   out += "  formulas and sources: data/derived/SOURCES.md\n";
+  if (o.Units != task::TUnits::Si)
+    out += "  the checks below state their figures in the record's units (mm, N·mm, N/mm²)\n";
 
   out += "\nVerdict\n";
   // One headline names both answers; a design's candidates follow a row each.

@@ -32,8 +32,8 @@ std::optional<int64_t> WholeFromText(std::string_view t) {
   return v;
 }
 
-// "20mm", "90 deg", "500Nmm": a number with a unit after it. The units
-// are fixed, so the message says which one the field takes.
+// "20xx", "90 grad": a number with a unit after it that no quantity
+// has, or any unit after a count; what the field takes instead.
 std::string UnitHint(std::string_view name, std::string_view unit, std::string_view raw) {
   // A number in full ("1e5", or one past a double's range) has no unit to
   // point at.
@@ -54,27 +54,44 @@ std::string UnitHint(std::string_view name, std::string_view unit, std::string_v
       rest.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string_view::npos)
     return ": a hexadecimal number is not read; give it in decimal";
   if (unit.empty()) return ": the value takes no unit; give the number alone (" + number + ")";
-  return ": units are fixed, " + std::string(name) + " is in " + std::string(unit) +
-         "; give the number alone (" + number + ")";
+  const std::string takes = UnknownUnitText(name, unit);
+  if (takes.empty())
+    return ": " + std::string(name) + " is a number of " + std::string(unit) +
+           " and takes no unit; give the number alone (" + number + ")";
+  return ": \"" + std::string(rest) + "\" is no unit torsvit reads; " + takes;
 }
 
 // A number from any form, or why there is none.
-TStatusOr<double> NumberOf(const TField& f, const TValue& v, const std::string& label) {
+// A number of a task file is in the task's units. A text is no number
+// there, with its unit or without: a file says its units once ("units"),
+// and every door that reads files (the Python package among them) keeps
+// to JSON's numbers.
+TStatusOr<double> NumberOf(const TField& f, const TValue& v, const std::string& label,
+                           TUnits units) {
   switch (v.Form) {
     case TForm::Number:
     case TForm::Whole:
     case TForm::HugeWhole: break;
     case TForm::Typed: {
-      auto n = ReadNumberText(v.Text, f.Name, f.Unit, label, false);
+      auto n = ReadNumberText(v.Text, f.Name, f.Unit, label, false, units);
       if (!n.ok()) n.refusal().Field = f.Name;
       return n;
     }
+    case TForm::Text:
+      if (const auto q = ReadQuantityText(v.Text, f.Name, f.Unit))
+        return Refuse(TReason::NotANumber, f, label,
+                      "not a number but " + Described(v) +
+                          (q->Value ? ": a task file gives the number alone, in the units its "
+                                      "\"units\" key names (" +
+                                          UnitsOf(f.Unit) + ")"
+                                    : ": " + q->Problem));
+      [[fallthrough]];
     default:
       return Refuse(TReason::NotANumber, f, label,
                     "not a number but " + Described(v) +
                         (v.Form == TForm::Text ? UnitHint(f.Name, f.Unit, v.Text) : std::string()));
   }
-  return v.Number;
+  return RecordValue(v.Number, f.Unit, units);
 }
 
 // The rule of every number of a task: finite, and not negative, as the
@@ -175,15 +192,22 @@ std::string UnitPart(const TField& f) {
 }  // namespace
 
 TStatusOr<double> ReadNumberText(std::string_view text, std::string_view name,
-                                 std::string_view unit, std::string_view label, bool notNegative) {
+                                 std::string_view unit, std::string_view label, bool notNegative,
+                                 TUnits units) {
   const std::string shown = "\"" + std::string(text) + "\"";
   const auto refuse = [&](TReason r, const std::string& problem) {
     return TRefusal{r, std::string(name), std::string(label) + ": " + problem};
   };
   if (const auto range = NumberRangeProblem(text))
     return refuse(range->Reason, shown + " " + range->Text);
-  const auto n = NumberFromText(text);
-  if (!n) {
+  auto n = NumberFromText(text);
+  if (n) {
+    n = RecordValue(*n, unit, units);
+  } else if (const auto q = ReadQuantityText(text, name, unit)) {
+    // A unit typed with the number decides, whatever the task's units.
+    if (!q->Value) return refuse(TReason::NotANumber, shown + ": " + q->Problem);
+    n = q->Value;
+  } else {
     std::string hint = UnitHint(name, unit, text);
     if (hint.empty() && text.find(',') != std::string_view::npos)
       hint = " (the decimal separator is a point)";
@@ -234,7 +258,7 @@ std::optional<TRefusal> TDraft::Set(std::string_view name, const TValue& v,
                     shown + ": unknown key" +
                         (hint.empty() ? " (not a field of the task this command reads)" : hint)};
   }
-  auto refused = f->IsKey() ? SetKey(task_.Keys, *f, v, shown) : SetField(*f, v, shown);
+  auto refused = f->IsKey() ? SetKey(task_.Keys, *f, v, shown, units_) : SetField(*f, v, shown);
   if (refused) return refused;
   if (f->IsKey()) {
     task_.KeysGiven.insert(f->Name);
@@ -250,7 +274,7 @@ std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
   TInputRec& in = task_.Input;
   switch (f.Kind) {
     case TKind::Number: {
-      const auto d = NumberOf(f, v, label);
+      const auto d = NumberOf(f, v, label, units_);
       if (!d.ok()) return d.refusal();
       if (auto r = NumberRule(f, d.value(), label)) return r;
       SetDouble(&in, f, d.value());
@@ -281,11 +305,11 @@ std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
   return std::nullopt;
 }
 
-std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v,
-                               std::string_view label0) {
+std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::string_view label0,
+                               TUnits units) {
   const std::string label(label0);
   if (auto* slot = NumberSlot(k, f.Name)) {
-    const auto d = NumberOf(f, v, label);
+    const auto d = NumberOf(f, v, label, units);
     if (!d.ok()) return d.refusal();
     if (auto r = NumberRule(f, d.value(), label)) return r;
     *slot = d.value();

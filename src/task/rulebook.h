@@ -126,6 +126,61 @@ void SetInt(void* rec, const TField& f, int32_t v);
 void SetByte(void* rec, const TField& f, uint8_t v);
 TRecString& StringAt(void* rec, const TField& f);
 
+// ---- Units -------------------------------------------------------------------
+
+// The units a task is typed in and a table is shown in: the record's own
+// (mm, N, N·mm, N/mm², kg/m³) or inch-pound (in, lbf, lbf·in, psi, lb/in³).
+// The record and every JSON output keep the record's units.
+enum class TUnits { Si, Us };
+std::optional<TUnits> UnitsByName(std::string_view name);  // "si", "us"
+const char* UnitsName(TUnits u);
+
+// A kind of quantity by the record's unit for it, with its inch-pound
+// unit and how many record units one of that is.
+struct TQuantity {
+  const char* Kind;  // "length"
+  const char* Si;    // "mm"
+  const char* Us;    // "in"
+  double UsInSi;     // 25.4
+};
+// A unit that may follow a number ("0.75in", "1500MPa"): its symbol, the
+// record unit of its kind, how many record units one of it is.
+struct TUnitSymbol {
+  const char* Symbol;
+  const char* Record;
+  double InSi;
+};
+std::span<const TQuantity> Quantities();
+std::span<const TUnitSymbol> UnitSymbols();
+// The quantity whose record unit is recordUnit; null for none ("coils",
+// "cycles", "").
+const TQuantity* QuantityOf(std::string_view recordUnit);
+// A symbol as typed; letter case aside when that names one unit only.
+const TUnitSymbol* FindUnitSymbol(std::string_view symbol);
+
+// A figure of a field whose record unit is recordUnit, in units u, and
+// back; a field of no quantity is the same in both.
+double ShownValue(double recordValue, std::string_view recordUnit, TUnits u);
+double RecordValue(double shownValue, std::string_view recordUnit, TUnits u);
+// The unit units u shows for recordUnit; null for no quantity.
+const char* ShownUnit(std::string_view recordUnit, TUnits u);
+// "mm or in", "°"; the record unit itself for no quantity.
+std::string UnitsOf(std::string_view recordUnit);
+
+// A number with a known unit after it ("0.75in", "3 lbf") for a field of
+// record unit recordUnit: the value in the record unit, or the problem
+// ("D1 takes a length (mm or in), not a force (lbf)"). Nullopt for a
+// text with no unit it knows after a number.
+struct TQuantityText {
+  std::optional<double> Value;
+  std::string Problem;
+};
+std::optional<TQuantityText> ReadQuantityText(std::string_view text, std::string_view name,
+                                              std::string_view recordUnit);
+// "D1 takes a length: mm, cm, m or in", for a unit it does not know; ""
+// for a field of no quantity.
+std::string UnknownUnitText(std::string_view name, std::string_view recordUnit);
+
 // ---- Calculations ----------------------------------------------------------
 
 enum class TCommand { Design, Verify, User };
@@ -256,9 +311,13 @@ std::optional<std::string> NearestName(std::string_view name,
 // option of its own (name and unit for the message): a finite number
 // ("1e3", "2.5", a point the decimal separator), none too small or too
 // large for a double, no unit after it; with notNegative not below 0.
+// A number alone is in `units` (converted to the record's unit); a
+// number with a unit of the field's kind after it ("0.75in", "3 lbf") is
+// in that unit, and one of another kind is refused with the kind the
+// field takes.
 TStatusOr<double> ReadNumberText(std::string_view text, std::string_view name,
                                  std::string_view unit, std::string_view label,
-                                 bool notNegative = true);
+                                 bool notNegative = true, TUnits units = TUnits::Si);
 
 // The rules of one value alone, for a reader that holds the value itself
 // (the batch's quick reader): a number finite and not negative, a whole
@@ -289,7 +348,8 @@ struct TKeys {
 };
 
 // An engineering key (a field of KeyFields) from a value, into k.
-std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::string_view label);
+std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::string_view label,
+                               TUnits units = TUnits::Si);
 
 // The rules between the keys: a force needs its arm, and a moment and its
 // force are not both given; a force at its arm becomes the moment the
@@ -320,6 +380,9 @@ class TDraft {
   TCommand Command() const { return task_.Command; }
   int32_t Mode() const { return task_.Mode; }
   void SetMode(int32_t mode) { task_.Mode = mode; }
+  // The units of the numbers set after it (the record's units until then).
+  void SetUnits(TUnits u) { units_ = u; }
+  TUnits Units() const { return units_; }
 
   // Field or key `name` from a value; `label` names it in the message
   // (name alone when empty). Nullopt when taken; the refusal otherwise,
@@ -347,6 +410,7 @@ class TDraft {
   std::optional<TRefusal> SetField(const TField& f, const TValue& v, const std::string& label);
 
   TTask task_;
+  TUnits units_ = TUnits::Si;
 };
 
 // The sentence for a required input left out, by the draft's wording.

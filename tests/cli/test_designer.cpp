@@ -32,6 +32,14 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// Five significant digits, trailing zeros dropped, as the tables show a
+// figure.
+std::string ShortNumberOf(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5g", v);
+  return buf;
+}
+
 TEST(CliDesigner, EveryMissingInputInOneMessage) {
   const TRun run = RunCli({"design", "--M1", "500"});
   EXPECT_EQ(run.Status, 2);
@@ -145,10 +153,12 @@ TEST(CliDesigner, MisspeltAndRepeatedOptionsInPlainWords) {
       {{"design", "--task", Worked(), "--fromat", "json"}, "did you mean --format?"},
       {{"save", "--sprign", "x", "--out", "y"}, "did you mean --spring?"},
       {{"load", "x", "--otu", "y"}, "did you mean --out?"},
-      {{"design", "--task", Worked(), "--D1", "20mm"},
-       "--D1: \"20mm\" is not a number: units are fixed, D1 is in mm; give the number alone (20)"},
-      {{"design", "--task", Worked(), "--AngleN", "90 deg"}, "AngleN is in °"},
-      {{"design", "--task", Worked(), "--M1", "500Nmm"}, "M1 is in N·mm"},
+      {{"design", "--task", Worked(), "--D1", "3lbf"},
+       "--D1: \"3lbf\": D1 takes a length (mm or in), not a force (lbf)"},
+      {{"design", "--task", Worked(), "--AngleN", "90 grad"},
+       "\"grad\" is no unit torsvit reads; AngleN takes an angle: ° or deg"},
+      {{"design", "--task", Worked(), "--M1", "500N"}, "M1 takes a moment (N·mm or lbf·in)"},
+      {{"design", "--task", Worked(), "--units", "imperial"}, "--units: must be si or us"},
   };
   for (const auto& c : cases) {
     const TRun run = RunCli(c.Args);
@@ -161,7 +171,73 @@ TEST(CliDesigner, MisspeltAndRepeatedOptionsInPlainWords) {
   const TRun key = RunCli({"design", "--task", "-"}, R"({"Clearence": 0.5})");
   EXPECT_TRUE(Has(key.Err, "Clearence: unknown key; did you mean \"Clearance\"?")) << key.Err;
   const TRun text = RunCli({"design", "--task", "-"}, R"({"D1": "20mm"})");
-  EXPECT_TRUE(Has(text.Err, "units are fixed, D1 is in mm")) << text.Err;
+  EXPECT_TRUE(Has(text.Err, "a task file gives the number alone")) << text.Err;
+}
+
+// The same spring typed in inches and pounds-force, as a task file in
+// its own units and on the command line in another: the record, and so
+// the JSON's task, holds the millimetre figures; a table shows the asked
+// units.
+TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
+  const double lbfIn = 4.4482216152605 * 25.4;
+  const json task = json::parse(ReadText(Example("verify.json")));
+  json us = task;
+  us["units"] = "us";
+  us["D1"] = task.at("D1").get<double>() / 25.4;
+  us["Dpr1"] = task.at("Dpr1").get<double>() / 25.4;
+  us["M0"] = task.at("M0").get<double>() / lbfIn;
+  us["rGhd"] = task.at("rGhd").get<double>() * 645.16 / 4.4482216152605;
+  us["E"] = task.at("E").get<double>() * 645.16 / 4.4482216152605;
+  us["Ro"] = task.at("Ro").get<double>() / (0.45359237 / std::pow(0.0254, 3));
+  us["Clearance"] = task.at("Clearance").get<double>() / 25.4;
+  us["InpTau"] = task.at("InpTau").get<double>() * 645.16 / 4.4482216152605;
+  TTempDir dir;
+  WriteText(dir / "us.json", us.dump());
+  const TRun file = RunCli({"verify", "--task", (dir / "us.json").string(), "--format", "json"});
+  ASSERT_EQ(file.Status, 0) << file.Err;
+  for (const char* f : {"D1", "Dpr1", "M0", "rGhd", "E", "Ro", "Clearance", "InpTau"})
+    EXPECT_NEAR(file.Json().at("task").at(f).get<double>(), task.at(f).get<double>(),
+                1e-9 * task.at(f).get<double>())
+        << f;
+
+  // An SI file with --units us: the file's numbers keep its "units", the
+  // options and the table are in inches.
+  json siFile = task;
+  siFile["units"] = "si";
+  WriteText(dir / "si.json", siFile.dump());
+  const TRun mixed = RunCli({"verify", "--task", (dir / "si.json").string(), "--units", "us",
+                             "--D1", "0.75", "--M0", "10lbf·in"});
+  ASSERT_EQ(mixed.Status, 0) << mixed.Err;
+  std::istringstream lines(mixed.Out);
+  std::string names, units, row;
+  std::getline(lines, names);
+  std::getline(lines, units);
+  std::getline(lines, row);
+  std::istringstream heads(units);
+  std::string first;
+  heads >> first;
+  EXPECT_EQ(first, "in") << units;
+  EXPECT_TRUE(Has(units, "lbf·in/°") && Has(units, "psi")) << units;
+  EXPECT_EQ(row.substr(0, row.find(' ')), ShortNumberOf(task.at("Dpr1").get<double>() / 25.4))
+      << row;
+  const TRun mixedJson = RunCli({"verify", "--task", (dir / "si.json").string(), "--units", "us",
+                                 "--D1", "0.75", "--format", "json"});
+  EXPECT_NEAR(mixedJson.Json().at("task").at("D1").get<double>(), 19.05, 1e-12);
+  EXPECT_EQ(mixedJson.Json().at("task").at("Dpr1"), task.at("Dpr1"));
+
+  // The sizing: the same, its table in inches, its JSON in millimetres.
+  const TRun size = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120",
+                            "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2"});
+  ASSERT_EQ(size.Status, 0) << size.Err;
+  EXPECT_TRUE(Has(size.Out, "lbf·in/°")) << size.Out;
+  const TRun sizeJson = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN",
+                                "120", "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2",
+                                "--format", "json"});
+  ASSERT_EQ(sizeJson.Status, 0) << sizeJson.Err;
+  for (const json& s : sizeJson.Json().at("springs")) {
+    EXPECT_GE(s.at("outer_diameter").get<double>(), 0.3 * 25.4 - 1e-9);
+    EXPECT_LE(s.at("outer_diameter").get<double>(), 0.5 * 25.4 + 1e-9);
+  }
 }
 
 // A result as --task: the same command runs its task again; another

@@ -104,8 +104,8 @@ TEST(ContextTask, ARefusedValueNamesItsFieldAndStopsTheDraft) {
     int Reason;
     const char* Says;
   } cases[] = {
-      {"D1", "20mm", 0, TORSVIT_TASK_NOT_A_NUMBER,
-       "D1: \"20mm\" is not a number: units are fixed, D1 is in mm; give the number alone (20)"},
+      {"D1", "3lbf", 0, TORSVIT_TASK_NOT_A_NUMBER,
+       "D1: \"3lbf\": D1 takes a length (mm or in), not a force (lbf)"},
       {"D1", nullptr, -20, TORSVIT_TASK_NEGATIVE, "D1: must not be negative"},
       {"D1", nullptr, NAN, TORSVIT_TASK_NOT_FINITE, "D1: not a finite number"},
       {"D1", "1e-999", 0, TORSVIT_TASK_TOO_SMALL,

@@ -50,8 +50,16 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const TValueCase cases[] = {
       {"D1", TValue::OfTyped("abc"), "--D1", TReason::NotANumber, "--D1: \"abc\" is not a number"},
-      {"D1", TValue::OfTyped("20mm"), "--D1", TReason::NotANumber,
-       "--D1: \"20mm\" is not a number: units are fixed, D1 is in mm; give the number alone (20)"},
+      {"D1", TValue::OfTyped("3lbf"), "--D1", TReason::NotANumber,
+       "--D1: \"3lbf\": D1 takes a length (mm or in), not a force (lbf)"},
+      {"M1", TValue::OfTyped("500 N"), "--M1", TReason::NotANumber,
+       "--M1: \"500 N\": M1 takes a moment (N·mm or lbf·in), not a force (N)"},
+      {"D1", TValue::OfTyped("3xyz"), "--D1", TReason::NotANumber,
+       "--D1: \"3xyz\" is not a number: \"xyz\" is no unit torsvit reads; D1 takes a length: "
+       "mm, cm, m or in"},
+      {"N_Spire", TValue::OfTyped("8mm"), "--N_Spire", TReason::NotANumber,
+       "--N_Spire: \"8mm\": N_Spire is a number of coils and takes no unit, not a length (mm); "
+       "give the number alone (8)"},
       {"Mu", TValue::OfTyped("2 x"), "--Mu", TReason::NotANumber,
        "--Mu: \"2 x\" is not a number: the value takes no unit; give the number alone (2)"},
       {"D1", TValue::OfTyped("2,5"), "--D1", TReason::NotANumber,
@@ -65,8 +73,11 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
       {"Leg1", TValue::OfTyped("-3"), "--Leg1", TReason::Negative, "--Leg1: must not be negative"},
       {"M1", TValue::OfNumber(-0.5), "", TReason::Negative, "M1: must not be negative"},
       {"D1", FileText("20mm"), "t.json: D1", TReason::NotANumber,
-       "t.json: D1: not a number but a text (\"20mm\"): units are fixed, D1 is in mm; give the "
-       "number alone (20)"},
+       "t.json: D1: not a number but a text (\"20mm\"): a task file gives the number alone, in "
+       "the units its \"units\" key names (mm or in)"},
+      {"D1", FileText("20N"), "t.json: D1", TReason::NotANumber,
+       "t.json: D1: not a number but a text (\"20N\"): D1 takes a length (mm or in), not a force "
+       "(N)"},
       {"Klass_Spring", TValue::OfWhole(4), "", TReason::NotAChoice,
        "Klass_Spring: must be a whole number from 1 to 3, not 4"},
       {"ScrolBarNs", TValue::OfTyped("9"), "--ScrolBarNs", TReason::NotAChoice,
@@ -140,6 +151,73 @@ TEST(TaskValues, WhatTheRulesTakeIsStored) {
   // The record's text holds 255 bytes, every one of them.
   EXPECT_FALSE(d.Set("Mat_Spring", TValue::OfTyped(std::string(255, 'a'))));
   EXPECT_EQ(d.Record().Mat_Spring.Length, 255);
+}
+
+// A number typed with its unit is in that unit whatever the task's units;
+// one typed alone, or a file's number, is in the task's units. The inch
+// and the pound-force are exact by definition, so the figures are too.
+TEST(TaskUnits, NumbersAreReadInTheirUnitOrTheTasks) {
+  constexpr double kLbfIn = 4.4482216152605 * 25.4;
+  const struct {
+    const char* Field;
+    TValue Value;
+    TUnits Units;
+    double Record;
+  } cases[] = {
+      {"D1", TValue::OfTyped("0.75in"), TUnits::Si, 19.05},
+      {"D1", TValue::OfTyped("20mm"), TUnits::Us, 20},
+      {"D1", TValue::OfTyped("2 cm"), TUnits::Si, 20},
+      {"D1", TValue::OfTyped("0.75"), TUnits::Us, 19.05},
+      {"D1", TValue::OfNumber(0.75), TUnits::Us, 19.05},
+      {"M1", TValue::OfTyped("3lbf·in"), TUnits::Si, 3 * kLbfIn},
+      {"M1", TValue::OfTyped("3 lbfin"), TUnits::Si, 3 * kLbfIn},
+      {"M1", TValue::OfTyped("0.5Nm"), TUnits::Us, 500},
+      {"rGhd", TValue::OfTyped("1500MPa"), TUnits::Us, 1500},
+      {"rGhd", TValue::OfTyped("145038psi"), TUnits::Si, 145038 * 4.4482216152605 / 645.16},
+      {"E", TValue::OfTyped("206GPa"), TUnits::Si, 206000},
+      {"Ro", TValue::OfTyped("7.85g/cm3"), TUnits::Si, 7850},
+      {"AngleN", TValue::OfTyped("90deg"), TUnits::Us, 90},
+      {"AngleN", TValue::OfNumber(90), TUnits::Us, 90},
+      {"N_Spire", TValue::OfTyped("8"), TUnits::Us, 8},
+      {"Leg1", TValue::OfTyped("1in"), TUnits::Si, 25.4},
+      {"F1", TValue::OfTyped("3lbf"), TUnits::Si, 3 * 4.4482216152605},
+      {"Rm", TValue::OfTyped("250ksi"), TUnits::Si, 250000 * 4.4482216152605 / 645.16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Field) + " " + c.Value.Text);
+    TDraft d(TCommand::Verify);
+    d.SetUnits(c.Units);
+    ASSERT_FALSE(d.Set(c.Field, c.Value));
+    const TField* f = FindField(c.Field);
+    const TKeys& k = d.Keys();
+    const double got = !f->IsKey()            ? GetDouble(&d.Record(), *f)
+                       : c.Field[0] == 'L'    ? *k.Leg1
+                       : c.Field[0] == 'F'    ? *k.F1
+                                              : *k.Rm;
+    EXPECT_NEAR(got, c.Record, 1e-9 * c.Record);
+  }
+}
+
+// Every kind the fields hold has its two units, and a figure goes there
+// and back unchanged.
+TEST(TaskUnits, EachQuantityShowsInBothSystemsAndBack) {
+  for (const TField& f : Fields()) {
+    if (QuantityOf(f.Unit) == nullptr) {
+      EXPECT_TRUE(std::string(f.Unit) == "" || std::string(f.Unit) == "coils" ||
+                  std::string(f.Unit) == "cycles")
+          << f.Name << " has a unit of no quantity: " << f.Unit;
+      continue;
+    }
+    EXPECT_NE(FindUnitSymbol(ShownUnit(f.Unit, TUnits::Us)), nullptr) << f.Name;
+    EXPECT_NEAR(RecordValue(ShownValue(123.4, f.Unit, TUnits::Us), f.Unit, TUnits::Us), 123.4,
+                1e-12);
+  }
+  EXPECT_DOUBLE_EQ(ShownValue(25.4, "mm", TUnits::Us), 1);
+  EXPECT_DOUBLE_EQ(ShownValue(25.4, "mm", TUnits::Si), 25.4);
+  EXPECT_STREQ(ShownUnit("N/mm²", TUnits::Us), "psi");
+  // Letter case aside only where it names one unit: "MPA" is MPa.
+  ASSERT_NE(FindUnitSymbol("MPA"), nullptr);
+  EXPECT_STREQ(FindUnitSymbol("MPA")->Symbol, "MPa");
 }
 
 // A slip of the fingers is offered its field; another word is not, though
