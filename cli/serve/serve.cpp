@@ -291,16 +291,19 @@ TJsonOut NamesJson(const std::vector<const TField*>& fields) {
 TJsonOut FieldsJson() {
   TJsonOut j = TJsonOut::object();
   TJsonOut inputs = TJsonOut::array();
-  for (const TField& f : InputFields()) {
+  // Each field with its kind, its choices (whole numbers Low to High, or
+  // texts) and its meaning, from which the page takes its labels.
+  const auto entry = [](const TField& f) {
     TJsonOut e = {
         {"name", f.Name}, {"kind", KindName(f.Kind)}, {"unit", f.Unit}, {"meaning", f.Meaning}};
     if (f.Low <= f.High) e["choice"] = {f.Low, f.High};
-    inputs.push_back(e);
-  }
+    if (const auto texts = task::TextChoices(f); !texts.empty()) e["texts"] = texts;
+    return e;
+  };
+  for (const TField& f : InputFields()) inputs.push_back(entry(f));
   j["inputs"] = inputs;
   TJsonOut standard = TJsonOut::array();
-  for (const TField& k : KeyFields())
-    standard.push_back({{"name", k.Name}, {"unit", k.Unit}, {"meaning", k.Meaning}});
+  for (const TField& k : KeyFields()) standard.push_back(entry(k));
   j["standard"] = standard;
   TJsonOut required = TJsonOut::object();
   required["design"] = NamesJson(task::CalcInputs(task::kDesign));
@@ -320,12 +323,32 @@ TJsonOut FieldsJson() {
   j["codes"] = codes;
   TJsonOut size = TJsonOut::array();
   for (const TSizeOption& o : SizeOptions())
-    if (SizeKeyTaken(o.Name))
-      size.push_back({{"name", o.Name},
-                      {"value", o.Value != nullptr ? o.Value : "flag"},
-                      {"meaning", o.Meaning},
-                      {"group", o.Group}});
+    if (SizeKeyTaken(o.Name)) {
+      TJsonOut e = {{"name", o.Name},
+                    {"value", o.Value != nullptr ? o.Value : "flag"},
+                    {"meaning", o.Meaning},
+                    {"group", o.Group}};
+      // The strength tables the sizing may search, for the page's list.
+      if (std::string_view(o.Name) == "materials") {
+        TJsonOut texts = TJsonOut::array();
+        for (const TStrengthTable& t : StrengthTables()) {
+          std::string stem = t.File;
+          stem = stem.substr(0, stem.find('.'));
+          for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          texts.push_back(stem);
+        }
+        e["texts"] = texts;
+      }
+      size.push_back(e);
+    }
   j["size"] = size;
+  // The page converts by the rule book's one table of units: each kind by
+  // its record unit, with its inch-pound unit and how many record units
+  // one of that is.
+  TJsonOut units = TJsonOut::array();
+  for (const task::TQuantity& q : task::Quantities())
+    units.push_back({{"kind", q.Kind}, {"si", q.Si}, {"us", q.Us}, {"us_in_si", q.UsInSi}});
+  j["units"] = units;
   return j;
 }
 

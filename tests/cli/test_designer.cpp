@@ -230,9 +230,9 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
                             "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2"});
   ASSERT_EQ(size.Status, 0) << size.Err;
   EXPECT_TRUE(Has(size.Out, "lbf·in/°")) << size.Out;
-  const TRun sizeJson = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN",
-                                "120", "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2",
-                                "--format", "json"});
+  const TRun sizeJson =
+      RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120", "--D1-min",
+              "0.3", "--D1-max", "0.5", "--top", "2", "--format", "json"});
   ASSERT_EQ(sizeJson.Status, 0) << sizeJson.Err;
   for (const json& s : sizeJson.Json().at("springs")) {
     EXPECT_GE(s.at("outer_diameter").get<double>(), 0.3 * 25.4 - 1e-9);

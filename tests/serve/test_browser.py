@@ -181,6 +181,60 @@ def test_overloaded_verify(p):
     assert "admissible" in p.find("#libraryCode").text
 
 
+def test_designer_words_and_layout(p):
+    """At 1280 × 800 nothing runs off the page sideways (the sizing's wide
+    table scrolls inside its box); every control has its label bound to
+    it, in the designer's words with the record name beside; flags are
+    boxes, choices lists, the sizing's materials a list of several; the
+    chart's point labels keep apart; the side view draws the verdict's
+    body length."""
+    p.d.set_window_size(1280, 800)
+    try:
+        for command in ("design", "verify", "user", "size"):
+            p.after(lambda: p.find(f"input[name=command][value={command}]").click(), command)
+            width = p.d.execute_script(
+                "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
+            assert width[0] <= width[1], f"{command}: the page is {width[0]} wide in {width[1]}"
+            for c in p.all("#groups input, #groups select"):
+                cid = c.get_attribute("id")
+                labels = p.all(f"label[for='{cid}']")
+                assert len(labels) == 1, f"{command}: {cid} has {len(labels)} labels"
+                record = labels[0].find_element(By.CSS_SELECTOR, "small.record")
+                assert record.get_attribute("textContent") == cid[2:], cid
+                words = labels[0].get_attribute("textContent")
+                assert len(words) > len(cid[2:]) + 3, f"{cid}: no words beside the name: {words}"
+        sizing = p.find("#f-materials")
+        assert sizing.tag_name == "select" and sizing.get_attribute("multiple"), "materials"
+        assert [o.get_attribute("value") for o in sizing.find_elements(By.TAG_NAME, "option")][:1] \
+            == ["spces001"]
+        p.after(lambda: p.find("input[name=command][value=design]").click(), "the design")
+        assert "outer diameter" in p.find("label[for='f-D1']").text.lower()
+        assert p.find("#f-UseInpTau").get_attribute("type") == "checkbox"
+        assert p.find("#f-Klass_Spring").tag_name == "select"
+        assert p.find("#f-ScrolBarNs").tag_name == "select"
+        # A verification's M0 and M1 are often one point: their labels keep apart.
+        p.after(lambda: p.find("input[name=command][value=verify]").click(), "the verification")
+        # (M1 is among the record's further fields of a verification.)
+        p.after(lambda: p.d.execute_script(
+            "App.values.verify.M1 = App.values.verify.M0; calculate();"), "M1 on M0's point")
+        boxes = p.d.execute_script("""
+            return [...document.querySelectorAll('#chartSvg text.point')].map(t => {
+              const b = t.getBBox(); return [t.textContent, b.x, b.y, b.width, b.height]; });""")
+        assert len(boxes) >= 2, boxes
+        for i, a in enumerate(boxes):
+            for b in boxes[i + 1:]:
+                apart = a[1] + a[3] <= b[1] or b[1] + b[3] <= a[1] or \
+                    a[2] + a[4] <= b[2] or b[2] + b[4] <= a[2]
+                assert apart, f"the labels {a[0]} and {b[0]} overlap: {a} {b}"
+        p.after(lambda: p.d.execute_script("delete App.values.verify.M1; calculate();"),
+                "M1 cleared")
+        free = p.d.execute_script("return App.result.standard.body_length_free")
+        side = p.find("#sideSvg").text
+        assert f"body {float(f'{free:.4g}'):g} mm long" in side, (free, side)
+    finally:
+        p.d.set_window_size(1400, 2400)
+
+
 def test_bad_values(p):
     p.type("D1", "abc")
     error = wait_for(lambda: p.find("#e-D1").text, "the error beside D1")
@@ -306,6 +360,7 @@ def main():
             test_drop_task(p)
             test_keyboard(p)
             test_overloaded_verify(p)
+            test_designer_words_and_layout(p)
             driver.save_screenshot(os.path.join(WORK, "verify-fail.png"))
             # The refused values were answered 400 on purpose; any other
             # error is the page's own.

@@ -190,10 +190,10 @@ TEST(TaskUnits, NumbersAreReadInTheirUnitOrTheTasks) {
     ASSERT_FALSE(d.Set(c.Field, c.Value));
     const TField* f = FindField(c.Field);
     const TKeys& k = d.Keys();
-    const double got = !f->IsKey()            ? GetDouble(&d.Record(), *f)
-                       : c.Field[0] == 'L'    ? *k.Leg1
-                       : c.Field[0] == 'F'    ? *k.F1
-                                              : *k.Rm;
+    const double got = !f->IsKey()         ? GetDouble(&d.Record(), *f)
+                       : c.Field[0] == 'L' ? *k.Leg1
+                       : c.Field[0] == 'F' ? *k.F1
+                                           : *k.Rm;
     EXPECT_NEAR(got, c.Record, 1e-9 * c.Record);
   }
 }

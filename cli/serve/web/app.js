@@ -8,16 +8,9 @@
 // ---- units: conversion happens here and nowhere else -------------------
 
 // For each SI unit of the records, its counterpart in inch and pound-force
-// and how many SI units one of it is.
-const US_UNITS = {
-  "mm": ["in", 25.4],
-  "N": ["lbf", 4.4482216152605],
-  "N·mm": ["lbf·in", 4.4482216152605 * 25.4],
-  "N/mm²": ["psi", 4.4482216152605 / (25.4 * 25.4)],
-  "kg/m³": ["lb/in³", 0.45359237 / Math.pow(0.0254, 3)],
-  "N·mm/°": ["lbf·in/°", 4.4482216152605 * 25.4],
-  "kg": ["lb", 0.45359237],
-};
+// and how many SI units one of it is: the rule book's table, as the
+// server gives it (/api/fields "units"); filled at start.
+const US_UNITS = {};
 
 const Units = {
   system: "si",
@@ -174,20 +167,69 @@ function fieldText(f, v) {
   return String(Number(Units.show(v, f.unit).toPrecision(6)));
 }
 
+// A field in the designer's words: its meaning up to the first
+// explanation, as the rule book writes it ("outer diameter of the spring").
+function words(f) {
+  // A flag's meaning says what 1 means: "1: shot peened".
+  const m = (f.meaning || f.name).replace(/^1: /, "");
+  const cut = m.search(/;| \(|: /);
+  const w = cut > 0 ? m.slice(0, cut) : m;
+  return w.charAt(0).toUpperCase() + w.slice(1);
+}
+
+// The control of a field: a box for a flag, a list for whole-number
+// choices and for texts with a fixed set (several at once for the
+// sizing's materials), a line of text otherwise (with suggestions for a
+// material name, which may be any text outside spring type 2).
+function control(f, id, v) {
+  const common = { id, name: f.name, "aria-describedby": "a-" + f.name + " e-" + f.name };
+  if (f.kind === "flag" || FLAGS.has(f.name)) {
+    const box = el("input", Object.assign({ type: "checkbox" }, common));
+    box.checked = v === 1 || v === true || v === "1";
+    return box;
+  }
+  const texts = f.texts || [];
+  if (f.choice || (texts.length && f.name !== "Mat_Spring")) {
+    const many = f.name === "materials";
+    const options = f.choice
+      ? Array.from({ length: f.choice[1] - f.choice[0] + 1 }, (_, i) => String(f.choice[0] + i)) : texts;
+    const sel = el("select", Object.assign({ multiple: many, size: many ? Math.min(options.length, 5) : false }, common),
+      many ? null : el("option", { value: "", text: "— not given —" }),
+      ...options.map((o) => el("option", { value: o, text: o })));
+    const chosen = v === undefined || v === null ? [] : String(v).split(",");
+    for (const o of sel.options) o.selected = chosen.includes(o.value);
+    if (!many && !chosen.length) sel.value = "";
+    return sel;
+  }
+  const input = el("input", Object.assign({
+    type: "text", inputmode: f.kind === "text" ? "text" : "decimal", autocomplete: "off",
+    list: texts.length ? "l-" + f.name : false,
+  }, common));
+  input.value = fieldText(f, v);
+  return input;
+}
+
+// What a control holds, as text for parseField.
+function controlText(c) {
+  if (c.type === "checkbox") return c.checked ? "1" : "";
+  if (c.multiple) return Array.from(c.selectedOptions, (o) => o.value).join(",");
+  return c.value;
+}
+
 function fieldRow(f, required) {
   const id = "f-" + f.name;
-  const about = f.meaning + (f.unit ? " [" + Units.label(f.unit) + "]" : "") +
+  const about = (f.unit ? "[" + Units.label(f.unit) + "] " : "") + f.meaning +
     (rangeText(f) ? "; " + rangeText(f) : "");
-  const input = el("input", {
-    id, name: f.name, type: "text", inputmode: f.kind === "text" ? "text" : "decimal",
-    autocomplete: "off", "aria-describedby": "a-" + f.name + " e-" + f.name,
-    "aria-required": required ? "true" : false,
-  });
-  input.value = fieldText(f, App.values[formKey()][f.name]);
-  input.addEventListener("input", () => onField(f, input));
+  const input = control(f, id, App.values[formKey()][f.name]);
+  if (required) input.setAttribute("aria-required", "true");
+  input.addEventListener(input.tagName === "SELECT" || input.type === "checkbox" ? "change" : "input",
+    () => onField(f, input));
+  const list = f.texts && f.texts.length && input.tagName === "INPUT" && input.type === "text"
+    ? el("datalist", { id: "l-" + f.name }, ...f.texts.map((t) => el("option", { value: t }))) : null;
   return el("div", { class: "field" },
-    el("label", { for: id }, f.name, required ? el("span", { class: "req", title: "required", text: " *" }) : null),
-    input,
+    el("label", { for: id }, words(f), required ? el("span", { class: "req", title: "required", text: " *" }) : null,
+      " ", el("small", { class: "record", text: f.name })),
+    input, list,
     el("span", { class: "about", id: "a-" + f.name, text: about }),
     el("span", { class: "error", id: "e-" + f.name, role: "alert" }));
 }
@@ -253,7 +295,7 @@ function showError(name, message) {
 
 function onField(f, input) {
   const key = formKey();
-  const r = parseField(f, input.value);
+  const r = parseField(f, controlText(input));
   if (r.error) {
     App.errors[f.name] = r.error;
   } else {
@@ -523,6 +565,17 @@ function renderSized(r, kept, body) {
   body.append(el("div", { class: "scroll" }, t));
 }
 
+// A point's label where no label already placed lies: moved down a line
+// at a time (M0 and M1 of a verification often share a point).
+const LABEL_W = 22, LABEL_H = 14;  // a label of 11 px text is 13 px high
+function placeLabel(placed, s, text, x, y) {
+  let at = y;
+  const clash = (p) => Math.abs(p.x - x) < LABEL_W && Math.abs(p.y - at) < LABEL_H;
+  for (let tries = 0; tries < 20 && placed.some(clash); tries++) at += LABEL_H;
+  placed.push({ x, y: at });
+  s.append(svg("text", { x, y: at, class: "point" }, text));
+}
+
 // Moment against angle of every spring shown: the library's line from
 // the free state to its limit moment, with the working points marked.
 function renderChart(r) {
@@ -550,6 +603,7 @@ function renderChart(r) {
     svg("text", { x: 12, y: T + (H - B - T) / 2, transform: "rotate(-90 12 " + (T + (H - B - T) / 2) + ")", "text-anchor": "middle" },
       "moment [" + Units.label("N·mm") + "]"));
   const colours = ["#2e7d99", "#c0582b", "#6a5acd", "#2f8f4e", "#a0328a"];
+  const labels = [];
   kept.forEach((k, i) => {
     const sp = k.spring, c = colours[i % colours.length];
     const picked = !(r.rows || r.springs) || i === App.picked;
@@ -558,7 +612,7 @@ function renderChart(r) {
     for (const [name, a, m] of points) {
       if (!(m > 0)) continue;
       s.append(svg("circle", { cx: x(a), cy: y(m), r: 3.5, fill: c }));
-      if (picked) s.append(svg("text", { x: x(a) + 5, y: y(m) - 5 }, name));
+      if (picked) placeLabel(labels, s, name, x(a) + 5, y(m) - 5);
     }
     s.append(svg("text", { x: L + 8, y: T + 12 + 13 * i, fill: c },
       (r.rows ? "row " + k.row + ": " : r.springs ? "rank " + k.row + ": " : "") + "wire " + fig(sp.Dpr1, "mm", 3)));
@@ -573,10 +627,14 @@ function renderSide(r) {
   box.replaceChildren();
   const kept = springsOf(r);
   if (!kept.length) return;
-  const sp = kept[Math.min(App.picked, kept.length - 1)].spring;
+  const shown = kept[Math.min(App.picked, kept.length - 1)];
+  const sp = shown.spring;
   if (!(sp.D1 > 0 && sp.Dpr1 > 0 && sp.N_Spire > 0)) return;
-  const pitch = sp.T > 0 ? sp.T : sp.Dpr1;
-  const length = sp.Ho > 0 ? sp.Ho : sp.N_Spire * pitch;
+  // The body as the verdict and the report give it (EN 13906-3's free
+  // body length), not the library's Ho; the library's only without one.
+  const free = shown.standard && shown.standard.body_length_free;
+  const length = free > 0 ? free : sp.Ho > 0 ? sp.Ho : sp.N_Spire * (sp.T > 0 ? sp.T : sp.Dpr1);
+  const pitch = length / sp.N_Spire;
   const leg = sp.D1 * 0.8;
   const W = 460, H = 300, pad = 40;
   // Room for the legs beside and above the body, and two lines of text below.
@@ -761,11 +819,14 @@ async function start() {
   for (const f of fields.standard)
     App.fields[f.name] = Object.assign({ kind: f.name === "Winding" ? "text" : "number", standard: true }, f);
   for (const o of fields.size || []) {
+    if (o.name === "units") continue;  // the page's own Units list does this
     const unit = (o.meaning.match(/\[([^\]]+)\]/) || [])[1] || "";
     const kind = o.value === "flag" || o.value === "0|1" ? "whole" : ["NUMBER", "PERCENT"].includes(o.value) ? "number"
       : ["N", "WHOLE"].includes(o.value) ? "whole" : "text";
-    App.sizeFields[o.name] = { name: o.name, kind, unit, group: o.group, meaning: o.meaning.replace(" [" + unit + "]", "") };
+    App.sizeFields[o.name] = { name: o.name, kind, unit, group: o.group, texts: o.texts,
+      meaning: o.meaning.replace(" [" + unit + "]", "") };
   }
+  for (const q of fields.units || []) US_UNITS[q.si] = [q.us, q.us_in_si];
   App.required = fields.required;
   App.strength = fields.strength;
   App.presets = presets;
