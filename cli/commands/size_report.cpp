@@ -105,15 +105,17 @@ string FrontSvg(const std::vector<TSizingSpring>& front, bool outer, const strin
 
 void FrontTable(std::ostringstream& s, const TSizeRequest& rq,
                 const std::vector<TSizingSpring>& front, bool outer) {
+  // The front against the outer diameter has D1 as its axis already: each
+  // column is named once.
   s << "<table><thead><tr><th class='text'>material</th><th>d, mm</th><th>D1, mm</th>"
-       "<th>coils</th><th>"
-    << (outer ? "D1, mm" : "L at M2, mm") << "</th><th>mass, g</th></tr></thead><tbody>";
+       "<th>coils</th>"
+    << (outer ? "" : "<th>L at M2, mm</th>") << "<th>mass, g</th></tr></thead><tbody>";
   for (const auto& f : front)
     s << "<tr><td class='text'>"
       << HtmlEscape(rq.Task.Materials[static_cast<std::size_t>(f.Material)].Name) << "</td><td>"
-      << N(f.Wire) << "</td><td>" << N(f.OuterDiameter) << "</td><td>" << N(f.Coils) << "</td><td>"
-      << N(outer ? f.OuterDiameter : f.BodyLength) << "</td><td>" << N(f.Mass * 1000, 4)
-      << "</td></tr>";
+      << N(f.Wire) << "</td><td>" << N(f.OuterDiameter) << "</td><td>" << N(f.Coils) << "</td>"
+      << (outer ? std::string() : "<td>" + N(f.BodyLength) + "</td>") << "<td>"
+      << N(f.Mass * 1000, 4) << "</td></tr>";
   s << "</tbody></table>";
 }
 

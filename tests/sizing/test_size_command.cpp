@@ -2,6 +2,7 @@
 // torsvit size as a designer runs it: the ranked list, its streams, the
 // explanation, the library's answer beside the standard's, the report,
 // and the inputs it refuses.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -185,6 +186,18 @@ TEST(SizeCommand, ReportHoldsTheRankingFrontsAndSideView) {
                            "Checks of each spring", "Binding:"})
     EXPECT_NE(html.find(part), std::string::npos) << part;
   EXPECT_EQ(html.find("<script"), std::string::npos);
+  // Every table names each of its columns once.
+  for (std::size_t at = html.find("<thead>"); at != std::string::npos;
+       at = html.find("<thead>", at + 1)) {
+    const std::string head = html.substr(at, html.find("</thead>", at) - at);
+    std::vector<std::string> names;
+    for (std::size_t th = head.find("<th"); th != std::string::npos; th = head.find("<th", th + 1))
+      names.push_back(
+          head.substr(head.find('>', th) + 1, head.find("</th>", th) - head.find('>', th) - 1));
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << head;
+  }
 }
 
 // A front keeps the springs no other beats in both mass and the second
