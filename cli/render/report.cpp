@@ -313,6 +313,24 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
     s << HtmlEscape(more.empty() ? std::string(f.Meaning) : more);
     s << "</td></tr>";
   }
+  // The engineering keys too: a reviewer reproduces the EN 13906-3 checks
+  // from the legs, the arbor, the body space and the strength given.
+  const TStandardTask& k = o.Standard;
+  for (const TField& f : KeyFields()) {
+    std::string value;
+    const std::string_view name = f.Name;
+    const std::pair<std::string_view, const std::optional<double>*> numbers[] = {
+        {"Leg1", &k.Leg1}, {"Leg2", &k.Leg2},   {"F1", &k.F1}, {"F2", &k.F2},
+        {"Arm", &k.Arm},   {"Arbor", &k.Arbor}, {"Rm", &k.Rm}, {"BodySpace", &k.BodySpace}};
+    for (const auto& [key, slot] : numbers)
+      if (key == name && slot->has_value()) value = ShortNumber(**slot, 6);
+    if (name == "ShotPeened" && k.ShotPeened) value = "1";
+    if (name == "Winding" && k.Winding != 0) value = k.Winding == 1 ? "left" : "right";
+    if (value.empty()) continue;
+    s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(value)
+      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>" << HtmlEscape(f.Meaning)
+      << "</td></tr>";
+  }
   s << "</tbody></table></section>";
 }
 

@@ -217,6 +217,31 @@ TEST(Report, SideViewShowsLegsArborAndTheWindingSense) {
   }
 }
 
+// The task table holds what the checks read besides the record, so that a
+// reviewer can work them again from the page alone.
+TEST(Report, TaskTableHoldsTheEngineeringInputs) {
+  TCalcLib lib;
+  cli::TOutcome o = TracedDesign(lib.State(), DesignTask());
+  o.Standard.Leg1 = 20;
+  o.Standard.Leg2 = 25;
+  o.Standard.Arbor = 12;
+  o.Standard.BodySpace = 40;
+  o.Standard.Rm = 1760;
+  o.Standard.Winding = 2;
+  const std::string html = Report(o);
+  const std::string task =
+      html.substr(html.find("<h2>Task</h2>"),
+                  html.find("</section>", html.find("<h2>Task</h2>")) - html.find("<h2>Task</h2>"));
+  for (const char* row :
+       {"<td class='text'>Leg1</td><td>20</td>", "<td class='text'>Leg2</td><td>25</td>",
+        "<td class='text'>Arbor</td><td>12</td>", "<td class='text'>BodySpace</td><td>40</td>",
+        "<td class='text'>Rm</td><td>1760</td>", "<td class='text'>Winding</td><td>right</td>"})
+    EXPECT_NE(task.find(row), std::string::npos) << row;
+  // A key not given has no row.
+  EXPECT_EQ(task.find(">F1<"), std::string::npos);
+  EXPECT_EQ(task.find(">ShotPeened<"), std::string::npos);
+}
+
 // The chart talks about mass: it is the true one, not the library's figure.
 TEST(Report, MassChartPlotsTheTrueMass) {
   TCalcLib lib;
