@@ -874,8 +874,9 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
   if (rq.Explain) ExplainText(out, rq, r);
 }
 
-// The page of --report; the reason it could not be written, or empty.
-std::string WriteSizeReport(const TSizeRequest& rq, const TSizeAnswer& a) {
+}  // namespace
+
+std::string SizeReportPage(const TSizeRequest& rq, const TSizeAnswer& a) {
   TSizeReport page;
   page.Request = &rq;
   page.Result = &a.Result;
@@ -885,8 +886,15 @@ std::string WriteSizeReport(const TSizeRequest& rq, const TSizeAnswer& a) {
   page.BindingText = BindingText(rq, a.Result);
   for (const TLibraryRow& l : a.Library)
     page.Library.push_back("result " + std::to_string(int{l.Code}) + ": " + l.Meaning);
+  return SizeReportHtml(page);
+}
+
+namespace {
+
+// The page of --report; the reason it could not be written, or empty.
+std::string WriteSizeReport(const TSizeRequest& rq, const TSizeAnswer& a) {
   TCliPlatform platform(rq.TablesDir);
-  if (platform.WriteFileAtomic(*rq.Report, SizeReportHtml(page))) return {};
+  if (platform.WriteFileAtomic(*rq.Report, SizeReportPage(rq, a))) return {};
   return WhyNotWritten(*rq.Report, platform.LastWriteErrno());
 }
 

@@ -101,6 +101,10 @@ TSizeAnswer SizeAnswer(const TSizeRequest& request, const TSizeWatch& watch = {}
 // server answers.
 nlohmann::ordered_json SizeJson(const TSizeRequest& request, const TSizeAnswer& answer);
 
+// The HTML page of --report for an answer: ranked table, checks, Pareto
+// fronts, side view.
+std::string SizeReportPage(const TSizeRequest& request, const TSizeAnswer& answer);
+
 // Runs the search and writes its answer to out (the ranked list, or with
 // --all every admissible spring as it is found) and its messages and
 // progress bar to err. Exit status: 0 when a spring passes, 1 when none

@@ -224,7 +224,7 @@ struct TSizeBudget {
 };
 
 TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudget& budget,
-             const std::atomic<bool>& gone) {
+             const std::atomic<bool>& gone, bool report) {
   const nlohmann::json j = ParseBody(body);
   if (!j.is_object()) throw TInputError("the request: a sizing task is a JSON object");
   for (const std::string_view key : kSizeRefused)
@@ -267,7 +267,12 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                        " s (serve --search-seconds): take larger steps, fewer outer diameters or "
                        "coil counts, or fewer materials");
   if (gone) return ErrorAnswer(503, "the client has gone");
-  return Plain(200, "application/json", SizeJson(rq, answer).dump(2) + "\n");
+  if (!report) return Plain(200, "application/json", SizeJson(rq, answer).dump(2) + "\n");
+  rq.CommandLine = "torsvit size --task task.json --report torsvit-size-report.html";
+  TAnswer a = Plain(200, "text/html; charset=utf-8", SizeReportPage(rq, answer));
+  a.Download = "torsvit-size-report.html";
+  a.Policy = kReportPolicy;
+  return a;
 }
 
 const char* KindName(TKind k) {
@@ -402,14 +407,14 @@ bool PostApi(const std::string& path) {
     const std::string name = CommandName(c);
     if (path == "/api/" + name || path == "/api/report/" + name) return true;
   }
-  return path == "/api/paramfile" || path == "/api/size";
+  return path == "/api/paramfile" || path == "/api/size" || path == "/api/report/size";
 }
 
 bool GetApi(const std::string& path) { return path == "/api/fields" || path == "/api/presets"; }
 
 constexpr const char* kApiList =
     "GET /api/fields, GET /api/presets; POST /api/design, /api/verify, /api/user, "
-    "/api/report/design (verify, user), /api/paramfile, /api/size";
+    "/api/report/design (verify, user, size), /api/paramfile, /api/size";
 
 // Which workers answer a request (THttpRoute): the sizing's own few, so
 // that searches cannot hold up the quick calculations, and the
@@ -425,7 +430,7 @@ struct TServer {
 
   int Route(const THttpRequest& req) const {
     if (req.Method != "POST" || !PostApi(req.Path) || ScreenRequest(req, Hosts)) return -1;
-    return req.Path == "/api/size" ? kSizing : kCalculations;
+    return req.Path == "/api/size" || req.Path == "/api/report/size" ? kSizing : kCalculations;
   }
 
   TAnswer Post(const std::string& path, const std::string& body,
@@ -436,7 +441,7 @@ struct TServer {
       if (path == "/api/report/" + name) return Report(c, body, Tables);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
-    return Size(body, Tables, Budget, gone);
+    return Size(body, Tables, Budget, gone, path == "/api/report/size");
   }
 
   TAnswer Get(const std::string& path) const {

@@ -249,10 +249,14 @@ def test_bad_values(p):
     p.after(lambda: p.type("Mat_Spring", ""), "the material cleared")
 
 
-def test_sizing(p):
+def test_sizing(p, downloads):
     """The sizing preset ranks the springs that pass the standard, and
-    says the library gave no answer."""
+    says the library gave no answer; its report downloads."""
     p.after(lambda: p.find("input[name=command][value=size]").click(), "the sizing")
+    assert p.find("#dlReport").is_enabled() and not p.find("#dlParam").is_enabled()
+    p.find("#dlReport").click()
+    report = downloaded(downloads, "torsvit-size-report.html")
+    assert report.lstrip().startswith("<!DOCTYPE html") and "Pareto front" in report
     rows = p.candidate_rows()
     assert rows and rows[0][1:6] == ["1", "spces001.DBF", "0.9", "14", "5"], rows[:1]
     assert all(r[-1] == "pass" for r in rows), rows
@@ -355,7 +359,7 @@ def main():
             test_units_both_ways(p, downloads)
             test_downloads(p, downloads)
             test_bad_values(p)
-            test_sizing(p)
+            test_sizing(p, downloads)
             test_superseded_request_aborted(p)
             test_drop_task(p)
             test_keyboard(p)

@@ -262,7 +262,7 @@ function currentFields() {
 function buildForm() {
   const key = formKey();
   const sizing = key === "size";
-  for (const id of ["dlReport", "dlParam"]) byId(id).disabled = sizing;
+  byId("dlParam").disabled = sizing;
   if (sizing) return buildSizeForm();
   const shown = new Set([...SHOWN[key], ...COMMON_MATERIAL]);
   const required = requiredNames(key);
@@ -807,7 +807,8 @@ async function download(kind) {
     const e = await res.json();
     return setStatus("Not downloaded: " + e.error, true);
   }
-  save(kind === "report" ? "torsvit-report.html" : "spring.tmp", await res.blob());
+  save(kind !== "report" ? "spring.tmp" : c === "size" ? "torsvit-size-report.html" : "torsvit-report.html",
+    await res.blob());
 }
 
 // ---- start ----------------------------------------------------------------
