@@ -235,6 +235,36 @@ def test_designer_words_and_layout(p):
         p.d.set_window_size(1400, 2400)
 
 
+def test_pinned_springs(p):
+    """Two design rows pinned compare in one table and one chart; four at
+    most; unpinned by keyboard; the table follows the units."""
+    from designer_shot import pin_two
+    pin_two(p)
+    head = [th.text for th in p.all("#pinTable tr:first-of-type th")]
+    assert head[1].startswith("■ design row 0: 2.5 mm") and head[2].startswith("■ design row 1: 2.8 mm"), head
+    assert len([l for l in p.all("#pinChartSvg line") if l.get_attribute("stroke-width") == "3"]) == 2
+    wires = [td.text for td in p.all("#pinTable tr")[1].find_elements(By.TAG_NAME, "td")]
+    assert wires == ["2.5", "2.8"], wires
+    # A verification and a sizing spring join them; then the button rests.
+    p.after(lambda: p.find("input[name=command][value=verify]").click(), "the verification")
+    p.find("#pin").click()
+    p.after(lambda: p.find("input[name=command][value=size]").click(), "the sizing")
+    p.find("#pin").click()
+    assert len(p.all("#pinTable tr:first-of-type th")) == 5
+    assert not p.find("#pin").is_enabled(), "a fifth pin"
+    Select(p.find("#units")).select_by_value("us")
+    wires = [td.text for td in p.all("#pinTable tr")[1].find_elements(By.TAG_NAME, "td")]
+    assert wires[0] == "0.098425", wires
+    Select(p.find("#units")).select_by_value("si")
+    unpin = p.all("#pinTable button")[3]
+    unpin.send_keys(Keys.ENTER)
+    head = [th.text for th in p.all("#pinTable tr:first-of-type th")]
+    assert len(head) == 4 and p.find("#pin").is_enabled(), head
+    while p.all("#pinTable button"):  # each unpin builds the table anew
+        p.all("#pinTable button")[0].click()
+    assert not p.find("#pinned").is_displayed()
+
+
 def test_bad_values(p):
     p.type("D1", "abc")
     error = wait_for(lambda: p.find("#e-D1").text, "the error beside D1")
@@ -365,6 +395,7 @@ def main():
             test_keyboard(p)
             test_overloaded_verify(p)
             test_designer_words_and_layout(p)
+            test_pinned_springs(p)
             driver.save_screenshot(os.path.join(WORK, "verify-fail.png"))
             # The refused values were answered 400 on purpose; any other
             # error is the page's own.

@@ -113,6 +113,7 @@ const App = {
   timer: 0,
   sequence: 0,
   inflight: null,  // the AbortController of the request on its way
+  pins: [],        // the springs pinned for comparison, {label, spring, standard}
 };
 
 function formKey() {
@@ -583,41 +584,11 @@ function renderChart(r) {
   box.replaceChildren();
   const kept = springsOf(r).slice(0, 10);
   if (!kept.length) return;
-  const W = 460, H = 300, L = 60, B = 40, R = 20, T = 15;
-  // Every working point on the chart: an overloaded spring's M0 lies far
-  // beyond its limit angle.
-  const maxA = Math.max(...kept.map((k) => Math.max(k.spring.T3 || 0, k.spring.T2 || 0, k.spring.T0 || 0)), 1) * 1.05;
-  const maxM = Math.max(...kept.map((k) => Math.max(k.spring.M3 || 0, k.spring.M2 || 0, k.spring.M0 || 0)), 1) * 1.05;
-  const x = (a) => L + (a / maxA) * (W - L - R);
-  const y = (m) => H - B - (Units.show(m, "N·mm") / Units.show(maxM, "N·mm")) * (H - B - T);
-  const s = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", id: "chartSvg",
-    "aria-label": "moment against twist angle of each spring" });
-  s.append(svg("line", { x1: L, y1: H - B, x2: W - R, y2: H - B, stroke: "#333" }),
-    svg("line", { x1: L, y1: T, x2: L, y2: H - B, stroke: "#333" }));
-  for (let i = 0; i <= 4; i++) {
-    const a = (maxA * i) / 4, m = (maxM * i) / 4;
-    s.append(svg("text", { x: x(a), y: H - B + 14, "text-anchor": "middle" }, fmt(a, 3)),
-      svg("text", { x: L - 4, y: y(m) + 4, "text-anchor": "end" }, fmt(Units.show(m, "N·mm"), 3)));
-  }
-  s.append(svg("text", { x: (L + W - R) / 2, y: H - 6, "text-anchor": "middle" }, "twist angle [°]"),
-    svg("text", { x: 12, y: T + (H - B - T) / 2, transform: "rotate(-90 12 " + (T + (H - B - T) / 2) + ")", "text-anchor": "middle" },
-      "moment [" + Units.label("N·mm") + "]"));
   const colours = ["#2e7d99", "#c0582b", "#6a5acd", "#2f8f4e", "#a0328a"];
-  const labels = [];
-  kept.forEach((k, i) => {
-    const sp = k.spring, c = colours[i % colours.length];
-    const picked = !(r.rows || r.springs) || i === App.picked;
-    s.append(svg("line", { x1: x(0), y1: y(0), x2: x(sp.T3), y2: y(sp.M3), stroke: c, "stroke-width": picked ? 3 : 1.5 }));
-    const points = [["M0", sp.T0, sp.M0], ["M1", sp.T1, sp.M1], ["M2", sp.T2, sp.M2], [r.springs ? "Mn" : "M3", sp.T3, sp.M3]];
-    for (const [name, a, m] of points) {
-      if (!(m > 0)) continue;
-      s.append(svg("circle", { cx: x(a), cy: y(m), r: 3.5, fill: c }));
-      if (picked) placeLabel(labels, s, name, x(a) + 5, y(m) - 5);
-    }
-    s.append(svg("text", { x: L + 8, y: T + 12 + 13 * i, fill: c },
-      (r.rows ? "row " + k.row + ": " : r.springs ? "rank " + k.row + ": " : "") + "wire " + fig(sp.Dpr1, "mm", 3)));
-  });
-  box.append(s);
+  box.append(momentChart(kept.map((k, i) => ({
+    spring: k.spring, colour: colours[i % colours.length], strong: !(r.rows || r.springs) || i === App.picked,
+    label: (r.rows ? "row " + k.row + ": " : r.springs ? "rank " + k.row + ": " : "") + "wire " + fig(k.spring.Dpr1, "mm", 3),
+  })), "chartSvg", "moment against twist angle of each spring", r.springs ? "Mn" : "M3"));
 }
 
 // The picked spring seen from the side: its body of N_Spire coils at
@@ -696,6 +667,133 @@ function renderExplain(r) {
   }
 }
 
+// ---- pinned springs --------------------------------------------------------
+
+const MAX_PINS = 4;
+const PIN_COLOURS = ["#2e7d99", "#c0582b", "#6a5acd", "#2f8f4e"];
+// What the comparison shows of each pinned spring: a figure of its record
+// or of its verdict, by name and unit.
+const PIN_ROWS = [
+  ["wire Dpr1", (p) => p.spring.Dpr1, "mm"], ["outer diameter D1", (p) => p.spring.D1, "mm"],
+  ["coils", (p) => p.standard.coils, "coils"], ["index", (p) => p.standard.index, ""],
+  ["rate", (p) => p.standard.rate, "N·mm/°"],
+  ["largest working moment", (p) => topPoint(p.standard).moment, "N·mm"],
+  ["its twist angle", (p) => topPoint(p.standard).angle, "°"],
+  ["its stress", (p) => topPoint(p.standard).stress, "N/mm²"],
+  ["limit moment", (p) => p.standard.limit_moment, "N·mm"],
+  ["body length, free", (p) => p.standard.body_length_free, "mm"],
+  ["inner diameter, free", (p) => p.standard.inner_diameter_free, "mm"],
+  ["wire length", (p) => p.standard.wire_length, "mm"], ["mass", (p) => p.standard.mass, "kg"],
+];
+
+// The working point of the largest moment the verdict checked.
+function topPoint(st) {
+  const points = Object.values(st.points || {});
+  return points.reduce((a, b) => ((b.moment || 0) > (a.moment || 0) ? b : a), {});
+}
+
+// The spring shown now, as a pin: its record, its verdict and a label.
+function shownPin() {
+  const r = App.result;
+  const kept = springsOf(r);
+  if (!kept.length) return null;
+  const k = kept[Math.min(App.picked, kept.length - 1)];
+  if (!k.standard) return null;
+  const what = r.springs ? "size rank " + k.row : r.rows ? "design row " + k.row
+    : r.command + (r.mode ? " " + r.mode : "");
+  return { label: what + ": " + fig(k.spring.Dpr1, "mm", 3) + " in " + fig(k.spring.D1, "mm", 4),
+    spring: k.spring, standard: k.standard };
+}
+
+function updatePinButton() {
+  const b = byId("pin");
+  const full = App.pins.length >= MAX_PINS;
+  b.disabled = full || !shownPin();
+  b.title = full ? "four springs are pinned: unpin one first" : "";
+}
+
+function pin() {
+  const p = shownPin();
+  if (!p || App.pins.length >= MAX_PINS) return;
+  App.pins.push(p);
+  renderPins();
+  setStatus("Pinned " + p.label + " (" + App.pins.length + " of " + MAX_PINS + ").", false);
+}
+
+function unpin(i) {
+  App.pins.splice(i, 1);
+  renderPins();
+  const next = byId("pinnedBody").querySelector("button");
+  (next || byId("pin")).focus();
+}
+
+function renderPins() {
+  updatePinButton();
+  const section = byId("pinned"), body = byId("pinnedBody"), chart = byId("pinnedChart");
+  body.replaceChildren();
+  chart.replaceChildren();
+  section.hidden = !App.pins.length;
+  if (!App.pins.length) return;
+  const head = el("tr", {}, el("th", { class: "text", scope: "col", text: "figure" }));
+  App.pins.forEach((p, i) => {
+    const off = el("button", { type: "button", "aria-label": "unpin " + p.label, text: "unpin" });
+    off.addEventListener("click", () => unpin(i));
+    head.append(el("th", { scope: "col" }, el("span", { class: "swatch", style: false, text: "■ " }), p.label, " ", off));
+  });
+  const t = el("table", { id: "pinTable" }, el("caption", { class: "basis",
+    text: "EN 13906-3 figures of each pinned spring; the verdict last." }), head);
+  for (const [name, value, unit] of PIN_ROWS) {
+    const tr = el("tr", {}, el("th", { class: "text", scope: "row", text: name + (Units.label(unit) ? " [" + Units.label(unit) + "]" : "") }));
+    for (const p of App.pins) tr.append(el("td", { text: fmt(Units.show(value(p), unit)) }));
+    t.append(tr);
+  }
+  const verdicts = el("tr", {}, el("th", { class: "text", scope: "row", text: "EN 13906-3 verdict" }));
+  for (const p of App.pins)
+    verdicts.append(el("td", { class: "text " + (p.standard.verdict === "fail" ? "fail" : ""), text: p.standard.verdict }));
+  t.append(verdicts);
+  body.append(el("div", { class: "scroll" }, t));
+  // The swatches take their colours here: the page's policy allows no
+  // inline style attribute.
+  head.querySelectorAll(".swatch").forEach((sw, i) => { sw.style.color = PIN_COLOURS[i]; });
+  chart.append(momentChart(App.pins.map((p, i) => ({ spring: p.spring, colour: PIN_COLOURS[i], label: p.label, strong: true })),
+    "pinChartSvg", "moment against twist angle of each pinned spring"));
+}
+
+// Moment against angle of the springs given, each with its colour: the
+// line from the free state to the limit moment, the working points
+// marked, labelled where strong.
+function momentChart(lines, id, title, pointName) {
+  const W = 460, H = 300, L = 60, B = 40, R = 20, T = 15;
+  const maxA = Math.max(...lines.map((k) => Math.max(k.spring.T3 || 0, k.spring.T2 || 0, k.spring.T0 || 0)), 1) * 1.05;
+  const maxM = Math.max(...lines.map((k) => Math.max(k.spring.M3 || 0, k.spring.M2 || 0, k.spring.M0 || 0)), 1) * 1.05;
+  const x = (a) => L + (a / maxA) * (W - L - R);
+  const y = (m) => H - B - (Units.show(m, "N·mm") / Units.show(maxM, "N·mm")) * (H - B - T);
+  const s = svg("svg", { viewBox: "0 0 " + W + " " + H, role: "img", id, "aria-label": title });
+  s.append(svg("line", { x1: L, y1: H - B, x2: W - R, y2: H - B, stroke: "#333" }),
+    svg("line", { x1: L, y1: T, x2: L, y2: H - B, stroke: "#333" }));
+  for (let i = 0; i <= 4; i++) {
+    const a = (maxA * i) / 4, m = (maxM * i) / 4;
+    s.append(svg("text", { x: x(a), y: H - B + 14, "text-anchor": "middle" }, fmt(a, 3)),
+      svg("text", { x: L - 4, y: y(m) + 4, "text-anchor": "end" }, fmt(Units.show(m, "N·mm"), 3)));
+  }
+  s.append(svg("text", { x: (L + W - R) / 2, y: H - 6, "text-anchor": "middle" }, "twist angle [°]"),
+    svg("text", { x: 12, y: T + (H - B - T) / 2, transform: "rotate(-90 12 " + (T + (H - B - T) / 2) + ")", "text-anchor": "middle" },
+      "moment [" + Units.label("N·mm") + "]"));
+  const labels = [];
+  lines.forEach((k, i) => {
+    const sp = k.spring, c = k.colour;
+    s.append(svg("line", { x1: x(0), y1: y(0), x2: x(sp.T3), y2: y(sp.M3), stroke: c, "stroke-width": k.strong ? 3 : 1.5 }));
+    const points = [["M0", sp.T0, sp.M0], ["M1", sp.T1, sp.M1], ["M2", sp.T2, sp.M2], [pointName || "M3", sp.T3, sp.M3]];
+    for (const [name, a, m] of points) {
+      if (!(m > 0)) continue;
+      s.append(svg("circle", { cx: x(a), cy: y(m), r: 3.5, fill: c }));
+      if (k.strong) placeLabel(labels, s, name, x(a) + 5, y(m) - 5);
+    }
+    if (k.label) s.append(svg("text", { x: L + 8, y: T + 12 + 13 * i, fill: c }, k.label));
+  });
+  return s;
+}
+
 function render() {
   const r = App.result;
   if (!r) return;
@@ -705,6 +803,7 @@ function render() {
   renderChart(r);
   renderSide(r);
   renderExplain(r);
+  updatePinButton();
 }
 
 // ---- loading tasks ------------------------------------------------------
@@ -852,12 +951,14 @@ async function start() {
     Units.system = byId("units").value;
     buildForm();
     render();
+    renderPins();
   });
   byId("open").addEventListener("change", (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ""; });
   byId("dlReport").addEventListener("click", () => download("report"));
   byId("dlResult").addEventListener("click", () => download("result"));
   byId("dlTask").addEventListener("click", () => download("task"));
   byId("dlParam").addEventListener("click", () => download("param"));
+  byId("pin").addEventListener("click", pin);
   document.addEventListener("dragover", (e) => { e.preventDefault(); document.body.classList.add("dropping"); });
   document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
   document.addEventListener("drop", (e) => {
