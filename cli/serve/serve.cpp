@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include <torsvit/version.h>
+
 #include "commands/size.h"
 #include "io/files.h"
 #include "io/jsontext.h"
@@ -114,6 +116,7 @@ TAnswer JsonAnswer(int status, const TJsonOut& j) {
 // can show the text beside that field.
 TAnswer ErrorAnswer(int status, const std::string& message, const std::string& field = {}) {
   TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
   j["error"] = message;
   if (!field.empty()) j["key"] = field;
   return JsonAnswer(status, j);
@@ -290,6 +293,8 @@ TJsonOut NamesJson(const std::vector<const TField*>& fields) {
 // meaning, the inputs each command cannot do without, the result codes.
 TJsonOut FieldsJson() {
   TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
+  j["version"] = TORSVIT_VERSION;
   TJsonOut inputs = TJsonOut::array();
   for (const TField& f : InputFields()) {
     TJsonOut e = {
@@ -361,6 +366,8 @@ std::string MediaType(std::string_view name) {
 }
 
 TJsonOut PresetsJson() {
+  TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
   TJsonOut a = TJsonOut::array();
   for (const TPreset& p : kPresets) {
     const TServedFile* f = FindServed(std::string("preset/") + p.File);
@@ -370,7 +377,8 @@ TJsonOut PresetsJson() {
                  {"title", p.Title},
                  {"task", TJsonOut::parse(f->Bytes)}});
   }
-  return a;
+  j["presets"] = std::move(a);
+  return j;
 }
 
 // The addresses of the API, by the method that each takes.
