@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::vector<json> JsonLines(const std::string& out) {
+  ExpectValidJson("batch-line", out);
   std::vector<json> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
