@@ -40,8 +40,8 @@ nlohmann::json TRun::Json() const {
 void ExpectValidJson(const std::string& kind, const std::string& text) {
 #ifdef TORSVIT_JSON_VALIDATOR
   const TRun check =
-      RunCli({TORSVIT_JSON_VALIDATOR, std::string(TORSVIT_SOURCE_DIR) + "/schema", kind, "-"},
-             text, TORSVIT_SCHEMA_PYTHON);
+      RunCli({TORSVIT_JSON_VALIDATOR, std::string(TORSVIT_SOURCE_DIR) + "/schema", kind, "-"}, text,
+             TORSVIT_SCHEMA_PYTHON);
   EXPECT_EQ(check.Status, 0) << "the output is no valid " << kind << " document:\n"
                              << check.Err << text.substr(0, 2000);
 #else
