@@ -25,6 +25,7 @@
 #endif
 
 #include "commands/batch.h"
+#include "commands/completion.h"
 #include "commands/load.h"
 #include "commands/size.h"
 #include "io/console.h"
@@ -54,14 +55,6 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
     const std::string english = EnglishWarning(w);
     if (!english.empty()) std::cerr << "torsvit: warning (in English): " << english << "\n";
   }
-}
-
-// Colour for a person at a terminal only: not in a pipe or a file, and not
-// when NO_COLOR asks for none (https://no-color.org).
-bool UseColour() {
-  const char* no = std::getenv("NO_COLOR");
-  if (no != nullptr && *no != '\0') return false;
-  return isatty(STDOUT_FILENO) == 1;
 }
 
 // The day of the run for the foot of a report; SOURCE_DATE_EPOCH fixes it,
@@ -174,6 +167,14 @@ std::string CodesFooter(TCommand c) {
   return text;
 }
 
+CLI::Option* AddColourOption(CLI::App& sub, std::string& when) {
+  return sub
+      .add_option("--color", when,
+                  "colour the table's verdicts: auto (default: on a terminal, unless NO_COLOR is "
+                  "set or TERM is dumb), always or never")
+      ->type_name(kColourChoices);
+}
+
 // The options of design, verify and user: every input field, the task
 // file, the output format, the tables folder, and what belongs to the
 // command alone.
@@ -189,6 +190,7 @@ struct TCalcCommand {
   CLI::Option* SaveOption = nullptr;
   CLI::Option* ModeOption = nullptr;
   bool Explain = false, Strict = false;
+  std::string Colour;
   std::map<std::string, std::string> StandardRaw;
   std::map<std::string, CLI::Option*> StandardGiven;
   std::string Report;
@@ -207,6 +209,7 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
   sub.add_option("--format", cmd.Format, "output: table (default), json or csv")
       ->type_name("FORMAT");
   cmd.UnitsOption = sub.add_option("--units", cmd.Units, UnitsHelp())->type_name("si|us");
+  AddColourOption(sub, cmd.Colour);
   sub.add_option("--tables", cmd.Tables,
                  "folder of the material tables spces000..004.DBF (default: the shipped tables)")
       ->type_name("DIR");
@@ -312,11 +315,13 @@ TTask BuildTask(const TCalcCommand& cmd) {
 
 // How the program was called, for what a command writes about itself.
 struct TInvocation {
-  std::string CommandLine;  // as typed, quoted for a shell
+  std::string CommandLine;            // as typed, quoted for a shell
+  const CLI::App* Program = nullptr;  // the parser, every command set up
 };
 
 int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   const TFormat format = FormatByName(cmd.Format);
+  const bool colour = ColourWanted(cmd.Colour);
   const std::string tables = TablesDir(cmd.Tables);
   const TTask task = BuildTask(cmd);
   for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
@@ -352,7 +357,7 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   o.Explained = task.Explain;
 
   PrintWarnings(o.Warnings);
-  std::cout << FormatOutcome(o, format, format == TFormat::Table && UseColour());
+  std::cout << FormatOutcome(o, format, format == TFormat::Table && colour);
   if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o) + ": " + FailureLine(o));
   if (task.Save) {
     if (o.Code != 0) {
@@ -539,6 +544,7 @@ struct TSizeCommand {
   std::map<std::string, std::string> Raw;
   std::map<std::string, CLI::Option*> Given;
   std::map<std::string, bool> Flags;
+  std::string Colour;
 };
 
 void SetUpSize(CLI::App& sub, TSizeCommand& cmd) {
@@ -551,6 +557,8 @@ void SetUpSize(CLI::App& sub, TSizeCommand& cmd) {
       cmd.Given[o.Name] =
           sub.add_option(name, cmd.Raw[o.Name], o.Meaning)->type_name(o.Value)->group(o.Group);
   }
+  // Not a key of a sizing task: how this terminal shows it.
+  AddColourOption(sub, cmd.Colour)->group("Output");
   sub.footer(
       "Every spring listed passes every check of the EN 13906-3 verdict (stress at M1 and M2,\n"
       "the limit moment, the arbor, the body space, fatigue when ResursN asks) and the\n"
@@ -563,6 +571,7 @@ void SetUpSize(CLI::App& sub, TSizeCommand& cmd) {
 
 int RunSizeCommand(const TSizeCommand& cmd, const TInvocation& how) {
   RefuseExtras(*cmd.App);
+  const bool colour = ColourWanted(cmd.Colour);
   std::map<std::string, std::string> given;
   for (const TSizeOption& o : SizeOptions()) {
     if (cmd.Given.at(o.Name)->count() == 0) continue;
@@ -582,8 +591,6 @@ int RunSizeCommand(const TSizeCommand& cmd, const TInvocation& how) {
   TSizeRequest request = BuildSizeRequest(given, task ? &*task : nullptr, tables);
   request.CommandLine = how.CommandLine;
   const bool terminal = isatty(STDERR_FILENO) == 1;
-  const char* no = std::getenv("NO_COLOR");
-  const bool colour = isatty(STDOUT_FILENO) == 1 && (no == nullptr || *no == '\0');
   return RunSize(request, std::cout, std::cerr, colour, terminal);
 }
 
@@ -628,6 +635,81 @@ int RunServeCommand(const TServeCommand& cmd, const TInvocation&) {
   return RunServe(options);
 }
 #endif
+
+// torsvit completion SHELL: the script, from the options every command's
+// set-up gave the parser.
+struct TCompletionCommand {
+  CLI::App* App = nullptr;
+  std::string Shell;
+};
+
+void SetUpCompletion(CLI::App& sub, TCompletionCommand& cmd) {
+  cmd.App = &sub;
+  std::string shells;
+  for (const char* s : kCompletionShells) shells += std::string(shells.empty() ? "" : "|") + s;
+  sub.add_option("shell", cmd.Shell, "the shell the script is for")->type_name(shells)->required();
+  sub.footer(
+      "Prints the script on standard output. The packages install each where its shell\n"
+      "finds it; by hand, for example: source <(torsvit completion bash).\n"
+      "Exit status: 0, 2 for another shell.");
+}
+
+// The values an option's type name offers: its words when it lists them
+// ("left|right"), a file or a folder when it names one.
+TCompletedOption CompletedOption(const std::string& command, const CLI::Option& o) {
+  TCompletedOption c;
+  c.Name = o.get_lnames().empty() ? o.get_name() : o.get_lnames().front();
+  c.Help = ShortHelp(o.get_description());
+  const std::string type = o.get_type_name();
+  if (o.get_expected_max() == 0) {
+    c.Value = TValueKind::None;
+  } else if (type.find('|') != std::string::npos) {
+    for (std::size_t from = 0; from <= type.size();) {
+      const std::size_t bar = std::min(type.find('|', from), type.size());
+      c.Choices.push_back(type.substr(from, bar - from));
+      from = bar + 1;
+    }
+  } else if (type.rfind("FILE", 0) == 0 || type == "PATH") {
+    c.Value = TValueKind::File;
+  } else if (type == "DIR") {
+    c.Value = TValueKind::Folder;
+  } else if (c.Name == "format") {
+    // The formats each command writes.
+    c.Choices = command == "load" || command == "tables" ? std::vector<std::string>{"table", "json"}
+                : command == "batch"                     ? std::vector<std::string>{"json", "csv"}
+                                     : std::vector<std::string>{"table", "json", "csv"};
+  } else if (c.Name == "mode") {
+    for (int32_t m : {TORSVIT_USER_MODE_WIRE, TORSVIT_USER_MODE_PITCH, TORSVIT_USER_MODE_COILS})
+      c.Choices.push_back(ModeName(m));
+  }
+  return c;
+}
+
+TCompletedCommand CompletedCommand(const CLI::App& app) {
+  TCompletedCommand c;
+  c.Name = app.get_parent() == nullptr ? std::string() : app.get_name();
+  c.Help = ShortHelp(app.get_description());
+  for (const CLI::Option* o : app.get_options()) {
+    if (!o->get_lnames().empty()) {
+      c.Options.push_back(CompletedOption(c.Name, *o));
+      continue;
+    }
+    // An argument by its place: a file, or one of the words it names.
+    const TCompletedOption place = CompletedOption(c.Name, *o);
+    if (place.Value == TValueKind::File) c.Files = true;
+    c.Words.insert(c.Words.end(), place.Choices.begin(), place.Choices.end());
+  }
+  return c;
+}
+
+int RunCompletion(const TCompletionCommand& cmd, const TInvocation& how) {
+  RefuseExtras(*cmd.App);
+  std::vector<TCompletedCommand> commands = {CompletedCommand(*how.Program)};
+  for (const CLI::App* sub : how.Program->get_subcommands({}))
+    commands.push_back(CompletedCommand(*sub));
+  std::cout << CompletionScript(cmd.Shell, commands);
+  return kExitOk;
+}
 
 // A command runs from what its set-up bound to the parser.
 using TRunner = std::function<int(const TInvocation&)>;
@@ -687,6 +769,10 @@ std::vector<TCommandRow> Commands() {
           "ranked; the command's own search, not the library's design",
           TSizeCommand{}, SetUpSize, RunSizeCommand),
   };
+  rows.push_back(Row("completion",
+                     "the completion script of bash, zsh or fish: its commands, options and "
+                     "the values they take",
+                     TCompletionCommand{}, SetUpCompletion, RunCompletion));
 #ifdef TORSVIT_SERVE
   rows.push_back(Row("serve",
                      "the designer in the browser: forms, live results, diagrams and downloads "
@@ -757,7 +843,7 @@ int Main(int argc, char** argv) {
   // A command gets its options only when its name is among the arguments:
   // the parser takes a command by its whole name alone, and the list of
   // commands (--help) shows no option of any. The help of every command
-  // needs them all.
+  // and the completion script need them all.
   const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
   const auto given = [&](std::string_view a) {
     return std::find(args.begin(), args.end(), a) != args.end();
@@ -767,7 +853,8 @@ int Main(int argc, char** argv) {
     CLI::App* sub = app.add_subcommand(row.Name, row.Summary);
     // Unknown options reach the command, which names the nearest one.
     sub->allow_extras();
-    if (given(row.Name) || given("--help-all")) commands.emplace_back(sub, row.SetUp(*sub));
+    if (given(row.Name) || given("--help-all") || given("completion"))
+      commands.emplace_back(sub, row.SetUp(*sub));
   }
 
   try {
@@ -791,7 +878,7 @@ int Main(int argc, char** argv) {
 
   try {
     for (const auto& [sub, run] : commands)
-      if (sub->parsed()) return run(TInvocation{CommandLineText(argc, argv)});
+      if (sub->parsed()) return run(TInvocation{CommandLineText(argc, argv), &app});
   } catch (const TInputError& e) {
     Error(e.what());
     return kExitBadInput;

@@ -16,6 +16,9 @@
 #                                                 the libraries without a path
 #          <bindir>/torsvit                       the command
 #          <mandir>/man1/torsvit.1, man3/torsvit.3
+#          <datadir>/torsvit/schema/*.schema.json  the JSON outputs' schemas
+#          <datadir>/bash-completion/completions/torsvit, zsh/vendor-completions/
+#          _torsvit, fish/vendor_completions.d/torsvit.fish  the completions
 #   Win32  bin/torsvit.dll and bin/torsvit.exe with the tables beside them,
 #          lib/torsvit.def (export contract), lib/libtorsvit.dll.a (mingw
 #          import library), lib/torsvit.lib (Microsoft linker import
@@ -146,6 +149,25 @@ endif()
 # The command, when this tree builds it (cli/).
 if(TARGET torsvit_cli)
   install(TARGETS torsvit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+endif()
+
+# The schemas of the command's JSON outputs (schema/), for a reader that
+# checks what it takes in.
+if(TARGET torsvit_cli)
+  file(GLOB torsvit_schemas CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/schema/*.schema.json)
+  install(FILES ${torsvit_schemas} DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/schema COMPONENT cli)
+endif()
+
+# The completion scripts (cli/completions.cmake), where each shell looks
+# for them on Debian.
+if(TORSVIT_COMPLETION_DIR)
+  install(FILES ${TORSVIT_COMPLETION_DIR}/torsvit.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME torsvit
+          COMPONENT cli)
+  install(FILES ${TORSVIT_COMPLETION_DIR}/_torsvit
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
+  install(FILES ${TORSVIT_COMPLETION_DIR}/torsvit.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT cli)
 endif()
 
 # The manual pages (man/), where a tree makes them.

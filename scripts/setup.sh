@@ -15,7 +15,7 @@ full="$native clang clang-format libclang-rt-14-dev libbenchmark-dev g++-mingw-w
       python3-pytest python3-setuptools python3-venv python3-pip python3-wheel
       python3-numpy python3-pandas python3-pint mypy
       dpkg-dev binutils lintian pandoc man-db groff gzip llvm lld
-      python3-selenium chromium-driver"
+      python3-selenium chromium-driver python3-jsonschema bash-completion zsh fish"
 
 case "${1:-full}" in
   native) wanted=$native ;;

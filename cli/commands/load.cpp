@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include <torsvit/version.h>
+
 #include "io/files.h"
 
 namespace torsvit::cli {
@@ -40,6 +42,8 @@ std::string LoadText(const TSpringRec& r) {
 
 TJson LoadJson(const std::string& file, const TSpringRec& spring) {
   TJson j = TJson::object();
+  j["format"] = kJsonFormat;
+  j["version"] = TORSVIT_VERSION;
   j["command"] = "load";
   j["file"] = file;
   j["spring"] = SpringJson(spring);

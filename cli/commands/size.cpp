@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <torsvit/version.h>
+
 #include "commands/size_report.h"
 #include "io/csv.h"
 #include "io/files.h"
@@ -700,6 +702,9 @@ const char* kCsvHeader =
 
 std::string JsonCsvCell(const TJson& v) {
   if (v.is_string()) return CsvCell(v.get<std::string>());
+  // A figure the spring lacks (JSON's null) is an empty cell, as in the
+  // other commands' CSV.
+  if (v.is_null()) return {};
   // Numbers as the JSON has them: the shortest text that reads back the same.
   return v.dump();
 }
@@ -934,6 +939,8 @@ TSizeAnswer SizeAnswer(const TSizeRequest& rq, const TSizeWatch& watch) {
 nlohmann::ordered_json SizeJson(const TSizeRequest& rq, const TSizeAnswer& a) {
   const TSizingResult& r = a.Result;
   TJson j;
+  j["format"] = kJsonFormat;
+  j["version"] = TORSVIT_VERSION;
   j["command"] = "size";
   j["answer"] =
       "EN 13906-3 sizing: the command's own search; every spring listed passes every check of "
@@ -974,7 +981,12 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
     if (rq.Format == TFormat::Csv) out << kCsvHeader << "\n";
     watch.Admissible = [&](const TSizingSpring& s) {
       const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
-      out << (rq.Format == TFormat::Csv ? CsvLine(line) : line.dump()) << "\n";
+      if (rq.Format == TFormat::Csv) {
+        out << CsvLine(line) << "\n";
+      } else {
+        // Each line is a document of its own, and says its format.
+        out << "{\"format\":" << kJsonFormat << "," << line.dump().substr(1) << "\n";
+      }
       // A stream that cannot be written (a full disk) ends the search at once.
       if (!out) throw TOutputFailed{};
     };

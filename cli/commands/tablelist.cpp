@@ -214,7 +214,9 @@ std::string TablesText(const std::string& dir, const std::vector<TTableReport>& 
 
 TJson TablesJson(const std::string& dir, const std::vector<TTableReport>& reports) {
   TJson j = TJson::object();
+  j["format"] = kJsonFormat;
   j["version"] = TORSVIT_VERSION;
+  j["command"] = "tables";
   j["tables"] = dir;
   TJson files = TJson::array();
   for (const TTableReport& r : reports) {

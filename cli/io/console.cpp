@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "io/console.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "io/task.h"
+
 #ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
@@ -12,6 +19,19 @@
 #endif
 
 namespace torsvit::cli {
+
+bool ColourWanted(const std::string& when) {
+  if (when == "always") return true;
+  if (when == "never") return false;
+  if (!when.empty() && when != "auto")
+    throw TInputError("--color: must be auto, always or never, not \"" + when.substr(0, 40) + "\"",
+                      "color");
+  const char* no = std::getenv("NO_COLOR");
+  if (no != nullptr && *no != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  return isatty(STDOUT_FILENO) == 1;
+}
 
 #ifdef _WIN32
 

@@ -3,7 +3,20 @@
 // code page.
 #pragma once
 
+#include <string>
+
 namespace torsvit::cli {
+
+// The choices of --color, in the order its help names them.
+constexpr const char* kColourChoices = "auto|always|never";
+
+// Whether standard output gets colour, for --color `when`: "always" and
+// "never" decide, whatever the environment says (the command line is the
+// user's latest word); "auto" (also "") colours a terminal only, and not
+// when NO_COLOR is set to anything but "" (https://no-color.org) or TERM
+// is "dumb", a terminal that shows escape sequences as text. Throws
+// TInputError for another word.
+bool ColourWanted(const std::string& when);
 
 // Called once, first thing in main. On Windows the arguments are taken
 // again from the wide command line, as UTF-8 (the C runtime's argv is in

@@ -66,6 +66,13 @@ void AppendText(std::string& out, std::string_view text, TBatchFormat format) {
     AppendCsvCell(out, text);
 }
 
+// A standard or derived figure: NaN there means the spring has no such
+// figure, which CSV leaves empty as the command's CSV does (JSON: null).
+void AppendFigure(std::string& out, double v, TBatchFormat format) {
+  if (format == TBatchFormat::Csv && std::isnan(v)) return;
+  AppendNumber(out, v, format);
+}
+
 }  // namespace
 
 void AppendNumber(std::string& out, double v, TBatchFormat format) {
@@ -237,6 +244,9 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, const TStandar
     first = false;
     if (c.Record != nullptr) {
       const TField& f = *c.Record;
+      // As the command's CSV: a field no calculation filled is an empty
+      // cell, not the 0 or the task's value the record holds there.
+      if (!json && NotComputed(o, r, f.Name)) continue;
       switch (f.Kind) {
         case TKind::Number: AppendNumber(out, GetDouble(&r, f), format_); break;
         case TKind::Whole: AppendInt(out, GetInt(&r, f)); break;
@@ -251,14 +261,14 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, const TStandar
       else if (sc.Get == nullptr)
         AppendText(out, VerdictName(standard->Verdict), format_);
       else
-        AppendNumber(out, sc.Get(*standard, top), format_);
+        AppendFigure(out, sc.Get(*standard, top), format_);
     } else if (c.Derived == kDerivedWarning) {
       if (!d.RangeWarning.empty())
         AppendText(out, d.RangeWarning, format_);
       else if (json)
         out += "null";
     } else {
-      AppendNumber(out, DerivedColumns()[static_cast<std::size_t>(c.Derived)].Value(d), format_);
+      AppendFigure(out, DerivedColumns()[static_cast<std::size_t>(c.Derived)].Value(d), format_);
     }
   }
   if (json) out += '}';
@@ -327,6 +337,8 @@ void TBatchWriter::CsvRows(std::size_t line, const TOutcome& o,
 void TBatchWriter::JsonHead(std::size_t line, const TOutcome& o, std::string& out) {
   out += "{\"line\":";
   AppendInt(out, static_cast<long long>(line));
+  out += ",\"format\":";
+  AppendInt(out, kJsonFormat);
   out += ",\"version\":\"" TORSVIT_VERSION "\"";
   out += ",\"command\":\"";
   out += CommandName(o.Command);
@@ -412,6 +424,8 @@ void TBatchWriter::Error(std::size_t line, std::string_view message, std::string
   }
   out += "{\"line\":";
   AppendInt(out, static_cast<long long>(line));
+  out += ",\"format\":";
+  AppendInt(out, kJsonFormat);
   out += ",\"error\":";
   AppendJsonText(out, message);
   out += "}\n";

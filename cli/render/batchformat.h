@@ -64,7 +64,7 @@ class TBatchWriter {
   // The CSV rows of a result: one per spring shown, or one empty row.
   void CsvRows(std::size_t line, const TOutcome& o, const std::vector<TShownSpring>& shown,
                const std::vector<TStandardShown>& standard, std::string& out);
-  // The JSON line's first keys: line, version, command, code, tables,
+  // The JSON line's first keys: line, format, version, command, code, tables,
   // meaning and warnings.
   void JsonHead(std::size_t line, const TOutcome& o, std::string& out);
   const std::optional<TStrengthRange>& RangeOf(const TInputRec& in);

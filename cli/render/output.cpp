@@ -162,6 +162,7 @@ TJson SpringJson(const TSpringRec& r) {
 
 TJson OutcomeJson(const TOutcome& o) {
   TJson j = TJson::object();
+  j["format"] = kJsonFormat;
   j["version"] = TORSVIT_VERSION;
   j["command"] = CommandName(o.Command);
   if (o.Command == TCommand::User) j["mode"] = ModeName(o.Mode);
@@ -235,10 +236,9 @@ std::string OutcomeCsv(const TOutcome& o) {
     out += std::to_string(s.Row);
     for (const TField& f : SpringFields()) {
       out += ",";
-      if (NotComputed(o, *s.Spring, f.Name)) {
-        out += "–";
-        continue;
-      }
+      // Empty, so that a reader of the column takes it as missing and
+      // the column stays numeric.
+      if (NotComputed(o, *s.Spring, f.Name)) continue;
       switch (f.Kind) {
         case TKind::Number: out += Exact(GetDouble(s.Spring, f)); break;
         case TKind::Whole: out += std::to_string(GetInt(s.Spring, f)); break;

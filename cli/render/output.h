@@ -18,10 +18,18 @@ namespace torsvit::cli {
 
 enum class TFormat { Table, Json, Csv };
 
+// The version of the shape of every JSON document the command writes (its
+// key "format"; the schemas of schema/ describe it): raised when a key is
+// renamed, removed or changes its type, not when one is added, so that a
+// reader that checks it can take the documents of later releases of the
+// same format.
+constexpr int kJsonFormat = 1;
+
 // Whether the command's calculation left field `name` of spring r
 // unfilled (verify: Ghd, M2, T2, T2p; design and user: M0, T0 and T2p
-// when zero; SpringN without a service figure): text, CSV and the report
-// show "–" for it, JSON keeps the record's value.
+// when zero; SpringN without a service figure): text and the report show
+// "–" for it, CSV an empty cell (a 0 there is a 0 the library worked
+// out), JSON keeps the record's value.
 bool NotComputed(const TOutcome& o, const TSpringRec& r, std::string_view name);
 
 // Whether SpringN is a service figure: types 1 and 3 with ResursN given.
@@ -60,7 +68,8 @@ TJson TaskJson(const TOutcome& o);
 std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour = false);
 
 // The springs as CSV: a header of field names, then the row number and
-// every field of each shown spring.
+// every field of each shown spring; a field no calculation filled, and a
+// standard figure the spring lacks, is an empty cell.
 std::string OutcomeCsv(const TOutcome& o);
 
 }  // namespace torsvit::cli

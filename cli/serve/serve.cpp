@@ -21,6 +21,8 @@
 #include <system_error>
 #include <thread>
 
+#include <torsvit/version.h>
+
 #include "commands/size.h"
 #include "io/files.h"
 #include "io/jsontext.h"
@@ -114,6 +116,7 @@ TAnswer JsonAnswer(int status, const TJsonOut& j) {
 // can show the text beside that field.
 TAnswer ErrorAnswer(int status, const std::string& message, const std::string& field = {}) {
   TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
   j["error"] = message;
   if (!field.empty()) j["key"] = field;
   return JsonAnswer(status, j);
@@ -295,6 +298,8 @@ TJsonOut NamesJson(const std::vector<const TField*>& fields) {
 // meaning, the inputs each command cannot do without, the result codes.
 TJsonOut FieldsJson() {
   TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
+  j["version"] = TORSVIT_VERSION;
   TJsonOut inputs = TJsonOut::array();
   // Each field with its kind, its choices (whole numbers Low to High, or
   // texts) and its meaning, from which the page takes its labels.
@@ -389,6 +394,8 @@ std::string MediaType(std::string_view name) {
 }
 
 TJsonOut PresetsJson() {
+  TJsonOut j = TJsonOut::object();
+  j["format"] = kJsonFormat;
   TJsonOut a = TJsonOut::array();
   for (const TPreset& p : kPresets) {
     const TServedFile* f = FindServed(std::string("preset/") + p.File);
@@ -398,7 +405,8 @@ TJsonOut PresetsJson() {
                  {"title", p.Title},
                  {"task", TJsonOut::parse(f->Bytes)}});
   }
-  return a;
+  j["presets"] = std::move(a);
+  return j;
 }
 
 // The addresses of the API, by the method that each takes.

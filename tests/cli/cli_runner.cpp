@@ -6,14 +6,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 extern char** environ;
 
 namespace torsvit::test {
+
+namespace {
+
+std::string OutputKind(const std::vector<std::string>& args) {
+  const std::string& command = args.front();
+  if (command == "batch") return "batch-line";
+  if (command == "size" && std::find(args.begin(), args.end(), "--all") != args.end())
+    return "size-line";
+  for (const char* kind : {"design", "verify", "user", "size", "load", "tables"})
+    if (command == kind) return kind;
+  return {};
+}
+
+}  // namespace
+
+nlohmann::json TRun::Json() const {
+  if (!Kind.empty()) ExpectValidJson(Kind, Out);
+  return nlohmann::json::parse(Out);
+}
+
+void ExpectValidJson(const std::string& kind, const std::string& text) {
+#ifdef TORSVIT_JSON_VALIDATOR
+  const TRun check =
+      RunCli({TORSVIT_JSON_VALIDATOR, std::string(TORSVIT_SOURCE_DIR) + "/schema", kind, "-"}, text,
+             TORSVIT_SCHEMA_PYTHON);
+  EXPECT_EQ(check.Status, 0) << "the output is no valid " << kind << " document:\n"
+                             << check.Err << text.substr(0, 2000);
+#else
+  (void)kind;
+  (void)text;
+#endif
+}
 
 std::filesystem::path ProgramFolder() {
   return std::filesystem::path(TORSVIT_CLI_PROGRAM).parent_path();
@@ -45,6 +80,7 @@ TRun RunCli(const std::vector<std::string>& args, const std::string& input,
   while (::waitpid(pid, &status, 0) < 0) {
   }
   TRun r;
+  if (!args.empty() && program == TORSVIT_CLI_PROGRAM) r.Kind = OutputKind(args);
   r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.Out = ReadFileBytes(out);
   r.Err = ReadFileBytes(err);

@@ -16,11 +16,21 @@ namespace torsvit::test {
 struct TRun {
   int Status = -1;  // exit status; -1 when the program did not exit normally
   std::string Out, Err;
-  nlohmann::json Json() const { return nlohmann::json::parse(Out); }
+  // The schema the output is a document of, from the command run
+  // ("verify", "size-line" for size --all, "batch-line"); "" for another.
+  std::string Kind;
+  // The output as JSON, checked against its schema first (a fault of the
+  // schema check fails the test that asked).
+  nlohmann::json Json() const;
 };
 
 TRun RunCli(const std::vector<std::string>& args, const std::string& input = "",
             const std::string& program = TORSVIT_CLI_PROGRAM);
+
+// Fails the running test with each fault of text against the schema
+// schema/KIND.schema.json (JSON lines for batch-line and size-line). Where
+// the build found no python3-jsonschema, it checks nothing.
+void ExpectValidJson(const std::string& kind, const std::string& text);
 
 // A file of the repository's examples folder.
 inline std::string Example(const std::string& name) {

@@ -42,6 +42,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 std::vector<json> JsonLines(const std::string& out) {
+  ExpectValidJson("batch-line", out);
   std::vector<json> lines;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
@@ -514,6 +515,10 @@ TEST(CliBatch, RecordsAreTheCalculationsOwn) {
           if (fields[f].Kind != cli::TKind::Number) continue;
           double v = 0;
           const std::string& cell = cells[5 + f];
+          // Empty exactly where the command's CSV is: what no calculation filled.
+          EXPECT_EQ(cell.empty(), cli::NotComputed(o, *shown[i].Spring, fields[f].Name))
+              << fields[f].Name;
+          if (cell.empty()) continue;
           std::from_chars(cell.data(), cell.data() + cell.size(), v);
           const double want = cli::GetDouble(shown[i].Spring, fields[f]);
           EXPECT_EQ(0, std::memcmp(&v, &want, sizeof v)) << fields[f].Name << " " << cell;

@@ -241,7 +241,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
     const json& spring = j.at("rows")[count].at("spring");
     for (std::size_t k = 1; k <= cli::SpringFields().size(); ++k) {
       const json& v = spring.at(names[k]);
-      if (cells[k] == "–") {
+      if (cells[k].empty() && !v.is_string()) {
         // What the design did not compute: the carried M0 and T0 of a task
         // without them, and the service figure of a type without one.
         EXPECT_TRUE(names[k] == "M0" || names[k] == "T0" || names[k] == "SpringN") << names[k];

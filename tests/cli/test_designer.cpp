@@ -441,11 +441,18 @@ TEST(CliDesigner, WhatNoCalculationFilledShowsAsADash) {
   std::getline(rows, line);
   const auto names = CsvCells(header), values = CsvCells(line);
   ASSERT_EQ(names.size(), values.size());
+  // CSV leaves such a cell empty, so that a reader keeps the column
+  // numeric; every other number of the record is there.
+  std::size_t numbers = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const bool dash =
+    const cli::TField* f = cli::FindSpringField(names[i]);
+    if (f == nullptr || f->Kind == cli::TKind::Text) continue;
+    ++numbers;
+    const bool unfilled =
         names[i] == "Ghd" || names[i] == "M2" || names[i] == "T2" || names[i] == "T2p";
-    EXPECT_EQ(values[i] == "–", dash) << names[i] << " " << values[i];
+    EXPECT_EQ(values[i].empty(), unfilled) << names[i] << " " << values[i];
   }
+  EXPECT_GT(numbers, 30u);
   // JSON keeps the record as the library returned it.
   const json spring =
       RunCli({"verify", "--task", Example("verify.json"), "--format", "json"}).Json().at("spring");

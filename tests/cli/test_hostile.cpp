@@ -58,6 +58,7 @@ TEST(CliHostile, DeepNestingIsRefusedAndTheBatchGoesOn) {
   WriteFileBytes(dir / "d.jsonl", lines);
   const TRun batch = RunCli({"batch", (dir / "d.jsonl").string()});
   EXPECT_EQ(batch.Status, 2);
+  ExpectValidJson("batch-line", batch.Out);
   std::vector<json> results;
   std::istringstream out(batch.Out);
   for (std::string line; std::getline(out, line);) results.push_back(json::parse(line));

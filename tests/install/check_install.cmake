@@ -84,6 +84,11 @@ endforeach()
 if(MAN)
   list(APPEND expected share/man/man1/torsvit.1.gz share/man/man3/torsvit.3.gz)
 endif()
+# The command's JSON schemas and completion scripts, where readers and
+# shells look for them.
+list(APPEND expected share/torsvit/schema/common.schema.json share/torsvit/schema/verify.schema.json
+     share/bash-completion/completions/torsvit share/zsh/vendor-completions/_torsvit
+     share/fish/vendor_completions.d/torsvit.fish)
 foreach(file ${expected})
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "${MODE}: ${file} is missing from ${prefix}")

@@ -57,7 +57,11 @@ set(files_libtorsvit-dev ./usr/include/torsvit/torsvit.h ./usr/include/torsvit/v
                          ./usr/${libdir}/libtorsvit.so ./usr/${libdir}/pkgconfig/torsvit.pc
                          ./usr/${libdir}/cmake/torsvit/torsvitConfig.cmake
                          ./usr/share/man/man3/torsvit.3.gz)
-set(files_torsvit ./usr/bin/torsvit ./usr/share/man/man1/torsvit.1.gz)
+set(files_torsvit ./usr/bin/torsvit ./usr/share/man/man1/torsvit.1.gz
+                  ./usr/share/torsvit/schema/verify.schema.json
+                  ./usr/share/bash-completion/completions/torsvit
+                  ./usr/share/zsh/vendor-completions/_torsvit
+                  ./usr/share/fish/vendor_completions.d/torsvit.fish)
 set(fields_python3-torsvit "Section: python" "Depends: python3:any, libtorsvit1 \\(= ${VERSION}\\)")
 set(files_python3-torsvit ./usr/lib/python3/dist-packages/torsvit/__init__.py
                           ./usr/lib/python3/dist-packages/torsvit/_location.py)

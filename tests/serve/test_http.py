@@ -16,6 +16,15 @@ import time
 
 from serve_run import Served, example, program_args
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+try:
+    import sys
+    sys.path.insert(0, os.path.join(HERE, "..", "support"))
+    from validate_json import Schemas
+    SCHEMAS = Schemas(os.path.join(HERE, "..", "..", "schema"))
+except ImportError:  # no python3-jsonschema: the answers go unchecked
+    SCHEMAS = None
+
 PROGRAM, EXAMPLES, _ = program_args()
 EXAMPLE_OF = {"design": ["worked.json"], "verify": ["verify.json"],
               "user": ["user-wire.json", "user-pitch.json", "user-coils.json"]}
@@ -42,7 +51,22 @@ def request(served, method, path, body=None, headers=None, conn=None):
     data = res.read()
     if own:
         conn.close()
+    kind = answer_kind(path.split("?")[0], res.status)
+    if SCHEMAS and kind and res.getheader("Content-Type", "").startswith("application/json"):
+        faults = SCHEMAS.check(kind, data.decode("utf-8", "replace"))
+        check(not faults, f"{method} {path}: the answer is no valid {kind} document: {faults[:3]}")
     return res, data
+
+
+def answer_kind(path, status):
+    """The schema of a JSON answer of the API."""
+    if status >= 400:
+        return "serve-error"
+    if path in ("/api/fields", "/api/presets"):
+        return "serve-" + path[len("/api/"):]
+    if path in ("/api/design", "/api/verify", "/api/user", "/api/size"):
+        return path[len("/api/"):]
+    return None
 
 
 def command_json(args):

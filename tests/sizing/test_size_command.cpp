@@ -95,6 +95,7 @@ TEST(SizeCommand, AllStreamsEveryAdmissibleSpring) {
 
   const TRun lines = RunCli(With(kHinge, {"--all"}));
   ASSERT_EQ(lines.Status, 0) << lines.Err;
+  ExpectValidJson(lines.Kind, lines.Out);
   std::istringstream in(lines.Out);
   std::string line;
   std::size_t n = 0;

@@ -914,7 +914,7 @@ async function download(kind) {
 
 async function start() {
   const [fields, presets] = await Promise.all([
-    fetch("/api/fields").then((r) => r.json()), fetch("/api/presets").then((r) => r.json())]);
+    fetch("/api/fields").then((r) => r.json()), fetch("/api/presets").then((r) => r.json()).then((j) => j.presets)]);
   for (const f of fields.inputs) App.fields[f.name] = f;
   for (const f of fields.standard)
     App.fields[f.name] = Object.assign({ kind: f.name === "Winding" ? "text" : "number", standard: true }, f);
