@@ -62,4 +62,4 @@ cmake -DLINTIAN="$(command -v lintian)" -DPACKAGES="$out/torsvit_$debian.dsc;$ch
   -P tests/install/check_lintian.cmake
 cmake -DWORK="$out/check" -DPACKAGES="$out" -DVERSION="$debian" -DUPSTREAM="$upstream" \
   -P tests/install/check_packages.cmake
-ls -l "$out"/*.deb "$out"/*.ddeb
+ls -l "$out"/*.deb
