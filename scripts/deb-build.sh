@@ -34,6 +34,7 @@ mkdir -p "$src"
 # The files of the checkout as the working tree has them, tracked or not
 # yet (ignored ones left out; a file deleted but not
 # yet committed is left out).
+# shellcheck disable=SC2016 # the inner shell expands them
 git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c 'for f; do [ -e "$f" ] || [ -L "$f" ] && printf "%s\0" "$f"; done' sh |
   tar --null -T - -cf - | tar -xf - -C "$src"
 

@@ -55,6 +55,7 @@ dpkg_locked() {
 scratch=$(mktemp -d)
 installed=0
 cleanup() {
+  # shellcheck disable=SC2086 # one word a package
   if [ $installed = 1 ]; then dpkg_locked dpkg --purge $packages >/dev/null || true; fi
   rm -rf "$scratch"
 }
@@ -67,6 +68,7 @@ done | sort -u >"$scratch/paths"
 
 echo "deb-trial: dpkg -i$files"
 installed=1
+# shellcheck disable=SC2086 # one word a file
 dpkg_locked dpkg -i $files
 
 version=$(torsvit --version)
@@ -124,6 +126,7 @@ assert lib in maps, "the library is not " + lib
 rmdir "$scratch/run"
 
 echo "deb-trial: dpkg --purge $packages"
+# shellcheck disable=SC2086
 dpkg_locked dpkg --purge $packages
 installed=0
 left=""
