@@ -1,37 +1,44 @@
 # SPDX-License-Identifier: MIT
 # Installing and packaging: the libraries with their tables, the headers,
 # the command and its manual, a CMake package, a pkg-config file, the
-# bindings; cpack makes the Debian packages of a native tree and the
-# Windows kit (a zip) of a Win32 tree.
+# bindings; cpack makes the Windows kit (a zip) of a Win32 tree. The Debian
+# packages come from debian/ (debhelper), which installs with these rules.
 #
-# The libraries look for their tables in the folder of their own file
-# (symbolic links resolved), so each table must be reachable there:
+# Two layouts on Linux. A plain `cmake --install` is relocatable: the
+# libraries look for their tables in the folder of their own file
+# (symbolic links resolved), so each table is reachable there:
 #
-#   Linux  <libdir>/torsvit/libtorsvit.so.1.0.0   the classic library
-#          <libdir>/torsvit/libtorsvitctx.so.1.0.0 the context library, when built
-#          <libdir>/torsvit/spces000..004.DBF     links to the tables in
-#                                                 <datadir>/torsvit/tables
-#          <libdir>/lib*.so.1, .so                links into torsvit/, so the
-#                                                 loader and -ltorsvit find
-#                                                 the libraries without a path
-#          <bindir>/torsvit                       the command
-#          <mandir>/man1/torsvit.1, man3/torsvit.3
-#          <datadir>/torsvit/schema/*.schema.json  the JSON outputs' schemas
-#          <datadir>/bash-completion/completions/torsvit, zsh/vendor-completions/
-#          _torsvit, fish/vendor_completions.d/torsvit.fish  the completions
+#   <libdir>/torsvit/libtorsvit.so.1.0.0    the classic library
+#   <libdir>/torsvit/libtorsvitctx.so.1.0.0 the context library, when built
+#   <libdir>/torsvit/spces000..004.DBF      links to the tables in
+#                                           <datadir>/torsvit/tables
+#   <libdir>/lib*.so.1, .so                 links into torsvit/, so the
+#                                           loader and -ltorsvit find the
+#                                           libraries without a path
+#
+# A system build (TORSVIT_TABLES_DIR, the Debian packages) has the tables'
+# folder compiled in: the libraries lie in <libdir> itself, the loader's
+# own folder, with no link to them and none to the tables, which lie in
+# TORSVIT_TABLES_DIR alone (<datadir>/torsvit/tables).
+#
+# Both: <bindir>/torsvit the command, <mandir>/man1/torsvit.1 and
+# man3/torsvit.3, <datadir>/torsvit/schema/*.schema.json the JSON outputs'
+# schemas, and the completions in <datadir>/bash-completion/completions/torsvit,
+# zsh/vendor-completions/_torsvit and fish/vendor_completions.d/torsvit.fish.
+#
 #   Win32  bin/torsvit.dll and bin/torsvit.exe with the tables beside them,
 #          lib/torsvit.def (export contract), lib/libtorsvit.dll.a (mingw
 #          import library), lib/torsvit.lib (Microsoft linker import
 #          library), README.txt and LICENSE at the top
 #
 # The tables are data for every architecture alike, so they live under
-# <datadir> and the library's folder links to them: an i386 and an amd64
-# copy of the library installed side by side share one set of tables, and
-# the tables are where the file-system hierarchy puts such data.
+# <datadir>: an i386 and an amd64 copy of the library installed side by
+# side share one set of tables, and the tables are where the file-system
+# hierarchy puts such data.
 #
-# Components, one Debian package each: runtime (libtorsvit1: libraries,
-# tables), development (libtorsvit-dev: headers, links, CMake package,
-# pkg-config, bindings, torsvit(3)), cli (torsvit: the command, torsvit(1)).
+# Components: runtime (libraries, tables), development (headers, links,
+# CMake package, pkg-config, bindings, torsvit(3)), cli (the command,
+# torsvit(1)).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -91,7 +98,17 @@ else()
     set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION}
                                             SOVERSION ${PROJECT_VERSION_MAJOR})
   endforeach()
-  set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_LIBDIR}/torsvit)
+  if(TORSVIT_TABLES_DIR)
+    set(TORSVIT_INSTALL_TABLEDIR ${TORSVIT_TABLES_DIR})
+  else()
+    set(TORSVIT_INSTALL_TABLEDIR ${CMAKE_INSTALL_LIBDIR}/torsvit)
+  endif()
+endif()
+# Where the shared libraries' files go.
+if(WIN32 OR TORSVIT_TABLES_DIR)
+  set(torsvit_sodir ${CMAKE_INSTALL_LIBDIR})
+else()
+  set(torsvit_sodir ${CMAKE_INSTALL_LIBDIR}/torsvit)
 endif()
 set(TORSVIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/torsvit)
 set(TORSVIT_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/torsvit)
@@ -100,7 +117,7 @@ set(TORSVIT_INSTALL_SHAREDIR ${CMAKE_INSTALL_DATADIR}/torsvit)
 set(lib_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS ${torsvit_shipped_libraries} EXPORT torsvitTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-        LIBRARY DESTINATION ${TORSVIT_INSTALL_TABLEDIR} COMPONENT runtime
+        LIBRARY DESTINATION ${torsvit_sodir} COMPONENT runtime
                 PERMISSIONS ${lib_permissions} NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -115,6 +132,8 @@ if(WIN32)
     install(FILES ${torsvit_def_${lib}} DESTINATION ${CMAKE_INSTALL_LIBDIR}
             COMPONENT development)
   endforeach()
+elseif(TORSVIT_TABLES_DIR)
+  install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_TABLES_DIR} COMPONENT runtime)
 else()
   set(TORSVIT_INSTALL_DATATABLEDIR ${TORSVIT_INSTALL_SHAREDIR}/tables)
   install(FILES ${torsvit_shipped_tables} DESTINATION ${TORSVIT_INSTALL_DATATABLEDIR}
@@ -201,6 +220,12 @@ set(pc_files torsvit)
 if(TARGET torsvit_context)
   list(APPEND pc_files torsvitctx)
 endif()
+# The tables' folder: under the prefix, or the one a system build fixed.
+if(IS_ABSOLUTE "${TORSVIT_INSTALL_TABLEDIR}")
+  set(TORSVIT_PC_TABLEDIR ${TORSVIT_INSTALL_TABLEDIR})
+else()
+  set(TORSVIT_PC_TABLEDIR "\${prefix}/${TORSVIT_INSTALL_TABLEDIR}")
+endif()
 foreach(pc_name ${pc_files})
   set(TORSVIT_PC_NAME ${pc_name})
   set(pc_template ${CMAKE_CURRENT_LIST_DIR}/${pc_name}.pc.in)
@@ -229,34 +254,28 @@ endforeach()
 # installed Python package is told where the context library lies from its
 # own folder (_location.py), so that it finds the library of its own copy,
 # moved or not. (pip install bindings/python makes a package that carries
-# the library itself.)
-# The Debian packages put it where Debian's python3 imports from, in a
-# package of its own (python3-torsvit).
-option(TORSVIT_DEBIAN_PYTHON "Install the Python package for python3-torsvit" OFF)
-if(TORSVIT_DEBIAN_PYTHON AND NOT WIN32)
-  set(py_dest lib/python3/dist-packages)
-  set(py_component python)
-else()
-  set(py_dest ${TORSVIT_INSTALL_SHAREDIR}/python)
-  set(py_component development)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/bindings/python/torsvit/__init__.py)
-  file(RELATIVE_PATH py_to_lib /prefix/${py_dest}/torsvit /prefix/${TORSVIT_INSTALL_TABLEDIR})
+# the library itself; the Debian package python3-torsvit is built from
+# bindings/python by pybuild and loads the library through the loader, so
+# a system build leaves this copy out with TORSVIT_INSTALL_PYTHON.)
+option(TORSVIT_INSTALL_PYTHON "Install a copy of the Python package with the bindings" ON)
+set(py_dest ${TORSVIT_INSTALL_SHAREDIR}/python)
+if(TORSVIT_INSTALL_PYTHON AND EXISTS ${PROJECT_SOURCE_DIR}/bindings/python/torsvit/__init__.py)
+  file(RELATIVE_PATH py_to_lib /prefix/${py_dest}/torsvit /prefix/${torsvit_sodir})
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
        CONTENT "# Written by cmake --install: the native library's folder from here.\nLIBRARY_FROM_PACKAGE = \"${py_to_lib}\"\n")
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/bindings/python/torsvit
-          DESTINATION ${py_dest} COMPONENT ${py_component}
+          DESTINATION ${py_dest} COMPONENT development
           FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE
           PATTERN "_native" EXCLUDE)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/python/_location.py
-          DESTINATION ${py_dest}/torsvit COMPONENT ${py_component})
+          DESTINATION ${py_dest}/torsvit COMPONENT development)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/pascal/torsvit.pas
         DESTINATION ${TORSVIT_INSTALL_SHAREDIR}/pascal COMPONENT development)
 
+# The Windows kit is cpack's zip; a native tree has no cpack packages (the
+# Debian ones come from debian/).
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/win32-kit.cmake)
-else()
-  include(${CMAKE_CURRENT_LIST_DIR}/debian.cmake)
+  include(CPack)
 endif()
-include(CPack)

@@ -12,10 +12,13 @@
 # over a file of 10,000 tasks on one core), and the calls on tables kept;
 # then the context library: its verification, which keeps the tables and
 # looks at their files' stamps, beside the classic one, and a save into a
-# folder of 10,000 files beside one into an empty folder.
+# folder of 10,000 files beside one into an empty folder; last the start of
+# one-shot commands (--version, verify --task, size) beside an empty C++
+# program's, by hyperfine in one run.
 #   scripts/bench.sh [REPETITIONS]     15 repetitions unless given
 # TORSVIT_BENCH_BUILD names the build folder (build/bench);
-# TORSVIT_BENCH_CALLS the number of calls strace counts over (2000).
+# TORSVIT_BENCH_CALLS the number of calls strace counts over (2000);
+# TORSVIT_BENCH_STARTS the runs of each command hyperfine times (300).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -25,8 +28,9 @@ repetitions=${1:-15}
 case "$repetitions" in '' | *[!0-9]* | 0) usage ;; esac
 build=${TORSVIT_BENCH_BUILD:-build/bench}
 calls=${TORSVIT_BENCH_CALLS:-2000}
+starts=${TORSVIT_BENCH_STARTS:-300}
 
-for tool in cmake ninja strace python3; do
+for tool in cmake ninja strace python3 hyperfine c++; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "bench: $tool is missing (scripts/setup.sh installs it)" >&2
     exit 1
@@ -35,7 +39,7 @@ done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target torsvit_bench torsvit_count_calls torsvit_bench_batch \
-  torsvit_bench_context >/dev/null
+  torsvit_bench_context torsvit_cli >/dev/null
 out=$build/out
 if [ ! -x "$out/torsvit_bench" ]; then
   echo "bench: no torsvit_bench in $out (is Google Benchmark installed? scripts/setup.sh)" >&2
@@ -160,4 +164,39 @@ kept, classic, ratio = medians["context/verify_kept_vs_classic"]
 print(f"verify, tables kept  {kept:9.2f}   classic (reads them) {classic:9.2f}   ratio {ratio:5.2f}")
 crowded, empty, ratio = medians["context/save_10000_files_vs_empty"]
 print(f"save, 10,000 files   {crowded:9.2f}   empty folder         {empty:9.2f}   ratio {ratio:5.2f}")
+EOF
+
+# The start of a one-shot command beside that of an empty C++ program,
+# which loads the C++ run-time as every C++ program does (--no-as-needed
+# keeps libstdc++ and libm, which an empty main would not ask for).
+printf 'int main() { return 0; }\n' >"$work/empty.cpp"
+c++ -O2 "$work/empty.cpp" -Wl,--no-as-needed -lstdc++ -lm -o "$work/empty"
+# A size refused by its limit has done all but the search: read its task
+# and tables and counted the combinations (exit status 2, checked here, as
+# hyperfine is told to take any status).
+refused="$out/torsvit size --task examples/size-hinge.json --max-combinations 1"
+for command in "$out/torsvit --version" "$out/torsvit verify --task examples/verify.json" \
+  "$out/torsvit size --task examples/size-hinge.json"; do
+  $command >/dev/null || { echo "bench: $command failed" >&2; exit 1; }
+done
+status=0
+$refused >/dev/null 2>&1 || status=$?
+[ "$status" = 2 ] || { echo "bench: $refused gave $status, not 2" >&2; exit 1; }
+hyperfine --shell=none --ignore-failure --style none --warmup 20 --runs "$starts" \
+  --export-json "$work/starts.json" "$work/empty" "$out/torsvit --version" \
+  "$out/torsvit verify --task examples/verify.json" "$refused" \
+  "$out/torsvit size --task examples/size-hinge.json" >/dev/null 2>&1
+python3 - "$work/starts.json" "$work/empty" <<'EOF'
+import json, sys
+
+results = json.load(open(sys.argv[1]))["results"]
+empty = next(r["median"] for r in results if r["command"] == sys.argv[2]) * 1e3
+print()
+print("start-up (hyperfine, one run, medians in milliseconds); size --max-combinations 1 is")
+print("refused before its search, size alone includes it")
+print(f"{'command':66} {'median':>8} {'- empty':>8}")
+for r in results:
+    name = "an empty C++ program" if r["command"] == sys.argv[2] else r["command"].split("/out/")[-1]
+    median = r["median"] * 1e3
+    print(f"{name:66} {median:8.3f} {median - empty:8.3f}")
 EOF

@@ -1,17 +1,20 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages of the package tree (preset package,
-# made by its tests) on this machine with dpkg -i, tries them as a user
-# would, removes them with dpkg -r and checks that nothing of them is left:
-#   torsvit --version, man torsvit, man 3 torsvit, a C program built with
-#   pkg-config torsvit, a design by the installed command, import torsvit.
+# Installs the Debian packages scripts/deb-build.sh made on this machine
+# with dpkg -i, tries them as a user would, purges them and checks that
+# nothing of them is left:
+#   torsvit --version (a release build reading /usr/share/torsvit/tables),
+#   man torsvit, man 3 torsvit, C programs built with pkg-config and with
+#   find_package against both libraries, a design by the installed command,
+#   and Debian's python3: import torsvit (the library found through the
+#   loader), its metadata, its byte-compiled files made and removed.
 # Needs root or sudo without a password; skips (and says so) otherwise, or
 # when a torsvit package is installed already (it is left alone).
-#   scripts/deb-trial.sh [PACKAGE-FOLDER]
+#   scripts/deb-trial.sh [PACKAGE-FOLDER]   (default build/deb)
 set -eu
 cd "$(dirname "$0")/.."
-debs=${1:-build/package/tests/install/deb/packages}
-packages="libtorsvit1 libtorsvit-dev torsvit python3-torsvit"
+debs=${1:-build/deb}
+packages="libtorsvit1 libtorsvitctx1 libtorsvit-dev torsvit-data torsvit python3-torsvit"
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=""
@@ -30,9 +33,11 @@ for p in $packages; do
 done
 files=""
 for p in $packages; do
-  deb=$(ls "$debs/${p}_"*.deb)
-  files="$files $deb"
+  files="$files $(ls "$debs/${p}_"*.deb)"
 done
+upstream=$(dpkg-deb -f "$(ls "$debs"/torsvit_*.deb)" Version)
+upstream=${upstream%-*}
+triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 # dpkg waits for no lock of its own: another installation on the machine
 # is waited for here, up to 15 minutes.
@@ -50,7 +55,8 @@ dpkg_locked() {
 scratch=$(mktemp -d)
 installed=0
 cleanup() {
-  if [ $installed = 1 ]; then dpkg_locked dpkg -r $packages >/dev/null || true; fi
+  # shellcheck disable=SC2086 # one word a package
+  if [ $installed = 1 ]; then dpkg_locked dpkg --purge $packages >/dev/null || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -62,12 +68,14 @@ done | sort -u >"$scratch/paths"
 
 echo "deb-trial: dpkg -i$files"
 installed=1
+# shellcheck disable=SC2086 # one word a file
 dpkg_locked dpkg -i $files
 
 version=$(torsvit --version)
 echo "$version"
-echo "$version" | head -n 1 | grep -q '^torsvit [0-9][0-9]*\.[0-9][0-9]*\.[0-9][0-9]*$'
-echo "$version" | grep -q '^build type: Release$'
+echo "$version" | head -n 1 | grep -qx "torsvit $upstream"
+echo "$version" | grep -qx 'build type: Release'
+echo "$version" | grep -qx 'tables: /usr/share/torsvit/tables/'
 
 for page in 1 3; do
   MANWIDTH=80 man "$page" torsvit >"$scratch/man$page.txt" 2>"$scratch/man$page.err"
@@ -76,20 +84,50 @@ for page in 1 3; do
   echo "deb-trial: man $page torsvit: $(head -n 1 "$scratch/man$page.txt" | tr -s ' ')"
 done
 
-# A host program built as its README says, run from an empty folder.
+# Host programs built as the README says, run from an empty folder with
+# no library path: the loader finds the libraries, they find the tables.
 mkdir "$scratch/run"
+consumer=tests/install/consumer
+# The include and library folders are the system's own: no flag for them.
+flags=$(pkg-config --cflags --libs torsvit | xargs)
+[ "$flags" = "-ltorsvit" ] || { echo "deb-trial: pkg-config torsvit gives '$flags'" >&2; exit 1; }
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Wextra -Werror -Itests/install/consumer tests/install/consumer/consumer.c \
+cc -std=c99 -Wall -Wextra -Werror "-I$consumer" "$consumer/consumer.c" \
   -DTORSVIT_EXPECTED_VERSION="\"$(pkg-config --modversion torsvit)\"" \
   $(pkg-config --cflags --libs torsvit) -lm -o "$scratch/consumer"
-(cd "$scratch/run" && env -u LD_LIBRARY_PATH "$scratch/consumer")
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "-I$consumer" "$consumer/ctx_consumer.c" \
+  $(pkg-config --cflags --libs torsvitctx) -pthread -o "$scratch/ctx_consumer"
+cmake -S "$consumer" -B "$scratch/cmake" -G Ninja >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+for program in "$scratch/consumer" "$scratch/ctx_consumer" "$scratch/cmake/consumer" \
+  "$scratch/cmake/ctx_consumer"; do
+  (cd "$scratch/run" && env -u LD_LIBRARY_PATH "$program")
+done
 (cd "$scratch/run" && torsvit design --task "$OLDPWD/examples/worked.json" | head -n 5)
-# Debian's own python3, which imports from /usr/lib/python3/dist-packages.
-(cd "$scratch/run" && /usr/bin/python3 -c 'import torsvit; r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850, Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3); print("python3:", torsvit.__version__, len(r.candidates), "candidates"); assert r.candidates and not r.warnings')
+
+# Debian's own python3, which imports from /usr/lib/python3/dist-packages;
+# the package names no folder of an architecture, the loader finds the
+# library.
+site=/usr/lib/python3/dist-packages
+ls "$site"/torsvit/__pycache__/__init__.cpython-*.pyc >/dev/null
+(cd "$scratch/run" && env -u LD_LIBRARY_PATH -u PYTHONPATH /usr/bin/python3 -c '
+import importlib.metadata, os, sys, torsvit
+r = torsvit.design(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=200000, Ro=7850,
+                   Clearance=0.5, Klass_Spring=1, Typ_Spring=1, ScrolBarNs=3)
+maps = open("/proc/self/maps").read()
+lib = "/usr/lib/" + sys.argv[1] + "/libtorsvitctx.so." + sys.argv[2]
+meta = importlib.metadata.version("torsvit")
+print("python3:", torsvit.__version__, "metadata", meta, len(r.candidates), "candidates")
+assert r.candidates and not r.warnings, r
+assert meta == sys.argv[2] and torsvit.__version__ == sys.argv[2]
+assert lib in maps, "the library is not " + lib
+' "$triplet" "$upstream")
 rmdir "$scratch/run"
 
-echo "deb-trial: dpkg -r $packages"
-dpkg_locked dpkg -r $packages
+echo "deb-trial: dpkg --purge $packages"
+# shellcheck disable=SC2086
+dpkg_locked dpkg --purge $packages
 installed=0
 left=""
 while read -r path; do
@@ -104,8 +142,12 @@ while read -r path; do
   esac
   if [ -e "$path" ] || [ -L "$path" ]; then left="$left $path"; fi
 done <"$scratch/paths"
+# Nor what the maintainer scripts made (the byte-compiled files).
+for made in "$site/torsvit" /usr/share/torsvit; do
+  if [ -e "$made" ]; then left="$left $made"; fi
+done
 if [ -n "$left" ]; then
-  echo "deb-trial: dpkg -r left:$left" >&2
+  echo "deb-trial: dpkg --purge left:$left" >&2
   exit 1
 fi
 for p in $packages; do

@@ -4,9 +4,9 @@
 # natively and as the Win32 DLL, and runs every test: natively, under
 # wine, under ASan+UBSan, the command's batch and the context library's
 # threads under TSan, and each fuzz target for a short while; then builds
-# the Debian packages and the Windows kit, each from a release tree of its
-# own, checks them (lintian on every package) and tries the packages on
-# this machine (dpkg -i, dpkg -r).
+# the Debian packages (debian/, in a copy of the checkout) and the Windows
+# kit (a release tree of its own), checks them (lintian on the source and
+# every package) and tries the packages on this machine (dpkg -i, purge).
 #   scripts/test.sh              everything
 #   TORSVIT_FUZZ_SECONDS=0 ...   skips the fuzz runs
 #   TORSVIT_DEB_TRIAL=0 ...      does not install the packages on the machine
@@ -46,11 +46,8 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs" -L "cli|context"
 
-step "Release tree: the Debian packages, their checks and lintian"
-cmake --preset package >/dev/null
-cmake --build --preset package -j "$jobs"
-ctest --preset package -j "$jobs"
-ls -l build/package/tests/install/deb/packages/*.deb
+step "the Debian source and binary packages (dpkg-buildpackage), their checks and lintian"
+TORSVIT_JOBS=$jobs scripts/deb-build.sh build/deb
 
 step "Release tree: the Windows kit and its checks under wine"
 cmake --preset win32-package >/dev/null
@@ -60,7 +57,7 @@ ls -l build/win32-package/tests/install/zip/packages/*.zip
 
 if [ "${TORSVIT_DEB_TRIAL:-1}" != 0 ]; then
   step "the Debian packages installed on this machine, tried and removed"
-  scripts/deb-trial.sh
+  scripts/deb-trial.sh build/deb
 fi
 
 if [ "$fuzz_seconds" != 0 ] && [ -x scripts/fuzz.sh ]; then

@@ -12,6 +12,11 @@ Where the native files come from, first found:
 
 The wheel holds no extension module, only a library loaded with ctypes: it
 suits any Python 3 of its platform (py3-none-<platform>).
+
+TORSVIT_SYSTEM_LIBRARY=1 bundles nothing: the package then loads the
+system's libtorsvitctx.so.1 through the loader, as a distribution's package
+does beside the library's own package, and its wheel is pure Python
+(py3-none-any).
 """
 
 import glob
@@ -69,9 +74,14 @@ def native_folder():
     return os.path.join(tree, "out")
 
 
+SYSTEM_LIBRARY = os.environ.get("TORSVIT_SYSTEM_LIBRARY", "") not in ("", "0")
+
+
 class BuildWithNative(build_py):
     def run(self):
         super().run()
+        if SYSTEM_LIBRARY:
+            return
         source = native_folder()
         target = os.path.join(self.build_lib, "torsvit", "_native")
         os.makedirs(target, exist_ok=True)
@@ -115,13 +125,13 @@ class PlatformWheel(bdist_wheel):
 
     def get_tag(self):
         _, _, platform = super().get_tag()
-        return "py3", "none", platform
+        return "py3", "none", "any" if SYSTEM_LIBRARY else platform
 
 
 class NativeDistribution(Distribution):
     # The package carries a native library: its wheel is for one platform.
     def has_ext_modules(self):
-        return True
+        return not SYSTEM_LIBRARY
 
 
 setup(cmdclass={"build_py": BuildWithNative, "sdist": SdistWithSources,

@@ -240,9 +240,12 @@ std::string DefaultTablesDir() {
   const std::string here = ProgramDir();
   std::vector<std::string> candidates{here};
   const std::string installed = TORSVIT_CLI_TABLES_FROM_BIN;
+  // Relative to the program, or the absolute folder of a system build.
   if (!installed.empty())
     candidates.push_back(
-        WithSeparator(std::filesystem::path(here + installed).lexically_normal().string()));
+        WithSeparator(std::filesystem::path(installed.front() == '/' ? installed : here + installed)
+                          .lexically_normal()
+                          .string()));
   for (const auto& dir : candidates)
     if (Exists(dir + "spces000.DBF")) return dir;
   for (const auto& dir : candidates)

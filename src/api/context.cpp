@@ -31,7 +31,7 @@ using torsvit::TFpuGuard;
 std::string TablesFolder(const char* tables, bool& isFolder) {
   if (tables == nullptr || tables[0] == '\0') {
     isFolder = true;
-    return torsvit::SystemPlatform().LibraryDir();
+    return torsvit::SystemPlatform().TablesDir();
   }
   const std::u8string given(reinterpret_cast<const char8_t*>(tables), std::strlen(tables));
   std::error_code ec;

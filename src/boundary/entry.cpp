@@ -19,7 +19,7 @@ void Clear(TSpringRec& r) { std::memset(&r, 0, sizeof r); }
 // the caller's task as it came (also when its size is then refused).
 void StartCalculation(TLibState& s, const TInputRec& input) {
   BeginCall(s);
-  s.Platform->LibraryDirInto(s.LibDir);
+  s.Platform->TablesDirInto(s.LibDir);
   std::memcpy(&s.WorkInput, &input, sizeof s.WorkInput);
 }
 

@@ -309,16 +309,35 @@ std::string ModuleDir() {
   return DirectoryOf(resolved);
 }
 
+// The tables' folder a system build compiles in (TORSVIT_TABLES_DIR: the
+// packages install the libraries into the loader's own folder and the
+// tables under the data tree, shared by every architecture), with its
+// trailing "/"; empty in any other build, whose tables lie beside the
+// library.
+std::string FixedTablesDir() {
+#if defined(TORSVIT_TABLES_DIR)
+  std::string dir = TORSVIT_TABLES_DIR;
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir;
+#else
+  return {};
+#endif
+}
+
 class TPosixPlatform final : public TPlatform {
  public:
   // The folder is fixed when the library is loaded, while the name the
   // loader found it by still means what it meant then: a library loaded by
   // a relative name would otherwise read the tables of whatever folder the
   // host has changed to since.
-  TPosixPlatform() : dir_(ModuleDir()) {}
+  TPosixPlatform() : dir_(ModuleDir()), tables_(FixedTablesDir()) {
+    if (tables_.empty()) tables_ = dir_;
+  }
 
   std::string LibraryDir() override { return dir_; }
   void LibraryDirInto(std::string& into) override { into = dir_; }
+  std::string TablesDir() override { return tables_; }
+  void TablesDirInto(std::string& into) override { into = tables_; }
 
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
     std::vector<unsigned char> bytes;
@@ -433,6 +452,7 @@ class TPosixPlatform final : public TPlatform {
   }
 
   const std::string dir_;  // canonical, with its trailing "/"
+  std::string tables_;     // the same, or the folder the build fixed
 };
 
 // Made when the library loads, so the folder is the one found then.

@@ -52,6 +52,14 @@ class TPlatform {
   // The same into a string of the caller's, whose room it may reuse.
   virtual void LibraryDirInto(std::string& into) { into = LibraryDir(); }
 
+  // The folder the default tables are read from, with its trailing
+  // separator: the library's own folder, unless the build fixed one (a
+  // system package keeps the tables apart from the libraries, in the
+  // architecture-independent data tree). Saves beside the library still
+  // go to LibraryDir.
+  virtual std::string TablesDir() { return LibraryDir(); }
+  virtual void TablesDirInto(std::string& into) { LibraryDirInto(into); }
+
   // The whole contents of an existing file, opened for reading only (other
   // programs may still read and write it). nullopt when the file is missing,
   // cannot be read or holds more than kMaxTableBytes. Path in UTF-8.

@@ -1,18 +1,15 @@
 # SPDX-License-Identifier: MIT
 # An installed copy of torsvit as a host programmer gets it, tried from
 # outside the tree:
-#   cmake -DMODE=install|deb -DTREE=<native build tree> -DWORK=<scratch>
+#   cmake -DMODE=install -DTREE=<native build tree> -DWORK=<scratch>
 #         -DCONSUMER=<consumer sources> -DCC=<C compiler> -DPKG_CONFIG=<pkg-config>
-#         -DCPACK=<cpack> [-DPACKAGES=<folder of .deb>] [-DPYTHON=<python3>]
-#         [-DGENERATOR=<cmake generator>]
+#         [-DPYTHON=<python3>] [-DGENERATOR=<cmake generator>]
 #         -P check_install.cmake
 #
-# install: `cmake --install` into a scratch prefix, which is then moved, so
-#          that nothing may point back at the build tree or the prefix the
-#          files were installed to.
-# deb:     the Debian packages in PACKAGES, unpacked together with dpkg-deb;
-#          their /usr is the prefix (check_packages.cmake checks the
-#          packages themselves).
+# `cmake --install` into a scratch prefix, which is then moved, so that
+# nothing may point back at the build tree or the prefix the files were
+# installed to. (The Debian packages, with their tables' folder compiled
+# in, are tried installed: scripts/deb-trial.sh.)
 #
 # Then a tiny C program is built against the prefix with find_package() and
 # with pkg-config, and run from an empty folder with no library path set:
@@ -21,7 +18,7 @@
 # (when it was installed) design one from an empty folder too.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var MODE TREE WORK CONSUMER CC PKG_CONFIG CPACK)
+foreach(var MODE TREE WORK CONSUMER CC PKG_CONFIG)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "check_install: -D${var}=... is missing")
   endif()
@@ -46,31 +43,12 @@ if(MODE STREQUAL "install")
   file(RENAME ${WORK}/installed ${WORK}/moved)
   set(prefix ${WORK}/moved)
   set(libdir lib)
-elseif(MODE STREQUAL "deb")
-  # The packages the package test made (check_packages.cmake), unpacked
-  # together: their /usr is the prefix.
-  file(GLOB debs ${PACKAGES}/*.deb)
-  if(NOT debs)
-    message(FATAL_ERROR "no Debian packages in ${PACKAGES}")
-  endif()
-  foreach(deb ${debs})
-    run("dpkg-deb -x" dpkg-deb -x ${deb} ${WORK}/root)
-  endforeach()
-  set(prefix ${WORK}/root/usr)
-  # The tree's own libdir, as the packages were made with it.
-  file(STRINGS ${TREE}/CMakeCache.txt line REGEX "^CMAKE_INSTALL_LIBDIR:")
-  string(REGEX REPLACE "^[^=]*=" "" libdir "${line}")
 else()
-  message(FATAL_ERROR "check_install: MODE is install or deb, not '${MODE}'")
+  message(FATAL_ERROR "check_install: MODE is install, not '${MODE}'")
 endif()
 
-# The Python package: where Debian's python3 imports from in the packages,
-# beside the other bindings in a prefix of one's own.
-if(MODE STREQUAL "deb")
-  set(python_dir lib/python3/dist-packages)
-else()
-  set(python_dir share/torsvit/python)
-endif()
+# The Python package, beside the other bindings.
+set(python_dir share/torsvit/python)
 
 # What a host needs, where the loader and the library look for it.
 set(expected include/torsvit/torsvit.h include/torsvit/context.h include/torsvit/version.h
@@ -134,33 +112,14 @@ run_consumer("${MODE}, find_package, context" ${WORK}/cmake-consumer/ctx_consume
 
 # pkg-config, with this prefix's file alone on its path. The file names
 # the prefix it was installed to, in plain absolute paths: a moved tree is
-# found with --define-prefix, an unpacked package's root with a sysroot.
+# found with --define-prefix.
 set(pc_env ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${libdir}/pkgconfig
            --unset=PKG_CONFIG_PATH)
-if(MODE STREQUAL "install")
-  set(pc_run ${pc_env} ${PKG_CONFIG} --define-prefix)
-else()
-  set(pc_run ${pc_env} PKG_CONFIG_SYSROOT_DIR=${WORK}/root PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1
-             PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 ${PKG_CONFIG})
-  # As the system sees it: the include and library folders are the
-  # system's own and drop out of the flags, which only canonical paths
-  # allow.
-  run("pkg-config" ${pc_env} ${PKG_CONFIG} --cflags --libs torsvit)
-  string(STRIP "${run_output}" plain)
-  if(NOT plain STREQUAL "-ltorsvit")
-    message(FATAL_ERROR "the packaged torsvit.pc gives '${plain}', not '-ltorsvit'")
-  endif()
-endif()
+set(pc_run ${pc_env} ${PKG_CONFIG} --define-prefix)
 run("pkg-config" ${pc_run} --cflags --libs torsvit)
 separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
-if(MODE STREQUAL "install")
-  run("pkg-config libdir" ${pc_run} --variable=libdir torsvit)
-  string(STRIP "${run_output}" pc_libdir)
-else()
-  run("pkg-config libdir" ${pc_env} ${PKG_CONFIG} --variable=libdir torsvit)
-  string(STRIP "${run_output}" pc_libdir)
-  set(pc_libdir ${WORK}/root${pc_libdir})
-endif()
+run("pkg-config libdir" ${pc_run} --variable=libdir torsvit)
+string(STRIP "${run_output}" pc_libdir)
 if(run_output MATCHES "\\.\\.")
   message(FATAL_ERROR "pkg-config's libdir is not canonical: ${run_output}")
 endif()

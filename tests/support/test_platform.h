@@ -21,11 +21,14 @@ struct TShown {
 
 class TTestPlatform final : public TPlatform {
  public:
-  std::string Dir;  // returned as the library directory, trailing separator included
+  std::string Dir;     // returned as the library directory, trailing separator included
+  std::string Tables;  // the tables' folder, as a system build fixes it; empty: Dir
   char Separator = '.';
   std::vector<TShown> Shown;
 
   std::string LibraryDir() override { return Dir; }
+  std::string TablesDir() override { return Tables.empty() ? Dir : Tables; }
+  void TablesDirInto(std::string& into) override { into = TablesDir(); }
   std::optional<std::vector<unsigned char>> ReadWholeFile(const std::string& path) override {
     ++Reads;
     return SystemPlatform().ReadWholeFile(path);

@@ -95,6 +95,21 @@ TEST(Boundary, SavesRefuseAWrongSize) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
+// A system build reads the tables from a folder of their own; the save of
+// torsvit.tmp still goes beside the library.
+TEST(Boundary, TablesFromTheirOwnFolderAndTheSaveBesideTheLibrary) {
+  test::TCalcLib tables;
+  test::TTempDir libraryDir;
+  TTestLib lib(libraryDir.DirString());
+  lib.Platform.Tables = tables.Dir.DirString();
+  TSpringRec rows[20]{};
+  EXPECT_EQ(EntryProjekt(lib.State, 1480, test::DesignTask(), rows), TORSVIT_PROJEKT_OK);
+  EXPECT_TRUE(lib.Platform.Shown.empty());
+  EXPECT_EQ(EntrySaveTmp(lib.State, 1104, rows[0], 0), 1);
+  EXPECT_TRUE(std::filesystem::exists(libraryDir / "torsvit.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(tables.Dir / "torsvit.tmp"));
+}
+
 // ---- Input transfer --------------------------------------------------------
 
 TEST(Transfer, ZeroIfSmallKeepsOnlyClearlyPositiveValues) {

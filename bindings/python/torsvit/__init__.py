@@ -401,7 +401,10 @@ def _find_native() -> str:
             path = os.path.join(folder, name)
             if os.path.exists(path):
                 return path
-    raise TorsvitError(f"the native library {_NAMES[0]} is in none of: {', '.join(places)}")
+    # A package that carries no library (a distribution's, beside the
+    # library's own package) leaves the search to the loader: the system's
+    # library folder, whatever the architecture calls it.
+    return _NAMES[0]
 
 
 class _StandardTask(ctypes.Structure):
