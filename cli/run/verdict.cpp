@@ -118,6 +118,9 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
   static_assert(static_cast<int>(TWinding::Left) == 1 && static_cast<int>(TWinding::Right) == 2);
   x.Winding = static_cast<TWinding>(o.Standard.Winding);
   x.OwnStrength = o.Input.UseInpTau != 0;
+  x.Temperature = o.Standard.Temperature;
+  x.Frequency = o.Standard.Frequency;
+  x.Method = o.Standard.Method == 1 ? TMethod::Shigley : TMethod::En13906;
   return StandardInputOfRecord(r, given, x, tables);
 }
 

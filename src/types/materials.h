@@ -12,8 +12,10 @@
 
 namespace torsvit {
 
-// The wire's kind as far as the fatigue figures tell them apart.
-enum class TWireKind { Unknown, ColdDrawn, OilTempered };
+// The wire's kind as far as the fatigue figures and the static shares
+// tell them apart. ColdDrawn is the shipped tables' patented cold-drawn
+// wire, read as music wire; a named grade says which it is.
+enum class TWireKind { Unknown, ColdDrawn, OilTempered, HardDrawn, MusicWire, Stainless };
 
 struct TStrengthTable {
   const char* File;   // in the library folder: "spces002.DBF"

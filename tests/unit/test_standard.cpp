@@ -245,8 +245,14 @@ TEST(StandardChecks, FatigueStrokeAgainstThePermissibleStroke) {
 TEST(StandardChecks, FatigueOnlyFromTenThousandCyclesAndNeverSilentlyWithoutData) {
   TStandardInput in = Plain();
   in.Kind = TWireKind::OilTempered;
-  in.ResursN = 9999;
+  in.ResursN = 9999;  // low-cycle use: the static stress decides, said as such
   EXPECT_EQ(Find(StandardVerdict(in), "fatigue stroke"), nullptr);
+  const TStandardResult low = StandardVerdict(in);
+  ASSERT_NE(Find(low, "fatigue"), nullptr);
+  EXPECT_FALSE(Find(low, "fatigue")->Asked);
+  EXPECT_NE(Find(low, "fatigue")->Reason.find("static stress decides"), std::string::npos);
+  EXPECT_EQ(low.Verdict, TVerdict::Pass);
+  in.ResursN = 0;  // a static spring has no fatigue line at all
   EXPECT_EQ(Find(StandardVerdict(in), "fatigue"), nullptr);
   in.ResursN = 1e4;
   EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Pass);
