@@ -43,7 +43,6 @@ constexpr const char* kLowCycles =
 const TFatigueRow* RowOf(TWireKind kind) {
   switch (kind) {
     case TWireKind::ColdDrawn:
-    case TWireKind::MusicWire:
     case TWireKind::Stainless: return &kMusicWire;
     case TWireKind::OilTempered: return &kOilTempered;
     case TWireKind::HardDrawn:

@@ -38,8 +38,7 @@ constexpr double CoilsOfRate(double stiffness, double D, double rate, double leg
 constexpr std::optional<double> StaticShare(TWireKind kind) {
   switch (kind) {
     case TWireKind::ColdDrawn:
-    case TWireKind::HardDrawn:
-    case TWireKind::MusicWire: return 0.78;
+    case TWireKind::HardDrawn: return 0.78;
     case TWireKind::OilTempered: return 0.87;
     case TWireKind::Stainless: return 0.61;
     case TWireKind::Unknown: break;

@@ -13,9 +13,9 @@
 namespace torsvit {
 
 // The wire's kind as far as the fatigue figures and the static shares
-// tell them apart. ColdDrawn is the shipped tables' patented cold-drawn
-// wire, read as music wire; a named grade says which it is.
-enum class TWireKind { Unknown, ColdDrawn, OilTempered, HardDrawn, MusicWire, Stainless };
+// tell them apart: patented cold-drawn carbon wire (music wire, EN 10270-1),
+// oil-tempered, hard-drawn carbon wire (ASTM A227), and stainless.
+enum class TWireKind { Unknown, ColdDrawn, OilTempered, HardDrawn, Stainless };
 
 struct TStrengthTable {
   const char* File;   // in the library folder: "spces002.DBF"

@@ -25,7 +25,7 @@ TStandardInput Plain() {
   in.Rm = 1600;
   in.M[1] = 100;
   in.M[2] = 200;
-  in.Kind = TWireKind::MusicWire;
+  in.Kind = TWireKind::ColdDrawn;
   return in;
 }
 
@@ -47,12 +47,12 @@ TEST(Fatigue, SharesAtTheEdgesOfThePublishedLivesAndWhyNoneOutside) {
   };
   const double none = std::numeric_limits<double>::quiet_NaN();
   const TCase cases[] = {
-      {9999, TWireKind::MusicWire, false, none, "static stress decides"},
-      {1e4, TWireKind::MusicWire, false, 0.53, "music wire and 302 stainless"},
+      {9999, TWireKind::ColdDrawn, false, none, "static stress decides"},
+      {1e4, TWireKind::ColdDrawn, false, 0.53, "music wire and 302 stainless"},
       {1e5, TWireKind::Stainless, true, 0.62, "music wire and 302 stainless"},
       {1e6, TWireKind::OilTempered, false, 0.53, "oil-tempered"},
       {1e6, TWireKind::ColdDrawn, true, 0.60, "music wire"},
-      {1e6 * (1 + 1e-9), TWireKind::MusicWire, false, none, "ends at 10⁶ cycles"},
+      {1e6 * (1 + 1e-9), TWireKind::ColdDrawn, false, none, "ends at 10⁶ cycles"},
       {1e7, TWireKind::OilTempered, true, none, "ends at 10⁶ cycles"},
       {1e5, TWireKind::HardDrawn, false, none, "no figure for hard-drawn wire"},
       {1e5, TWireKind::Unknown, false, none, "wire kind is not known"},
@@ -138,8 +138,7 @@ TEST(SecondMethod, StaticSharesByKindAndNoneForAnUnknownWire) {
   const struct {
     TWireKind Kind;
     double Share;
-  } cases[] = {{TWireKind::MusicWire, 0.78},
-               {TWireKind::ColdDrawn, 0.78},
+  } cases[] = {{TWireKind::ColdDrawn, 0.78},
                {TWireKind::HardDrawn, 0.78},
                {TWireKind::OilTempered, 0.87},
                {TWireKind::Stainless, 0.61}};

@@ -30,7 +30,7 @@ struct TCase {
 
 // The kind column's order in the table.
 constexpr TWireKind kKinds[] = {TWireKind::ColdDrawn, TWireKind::OilTempered, TWireKind::HardDrawn,
-                                TWireKind::MusicWire, TWireKind::Stainless};
+                                TWireKind::Stainless};
 
 constexpr TCase kCases[] = {
 #include "standard/standard_cases.inc"
