@@ -452,6 +452,8 @@ function renderVerdict(r) {
     return;
   }
   if (r.rows || r.springs) body.append(el("p", { text: "For " + (r.springs ? "rank " : "candidate row ") + springsOf(r)[Math.min(App.picked, springsOf(r).length - 1)].row + " (pick another in the table)." }));
+  byId("verdictTitle").textContent = "Engineer's verdict (" +
+    (s.method === "shigley" ? "Shigley/SMI" : "EN 13906-3") + ")";
   const failed = s.verdict === "fail";
   body.append(el("p", { class: "verdict-line" + (failed ? " fail" : s.verdict === "pass" ? " pass" : ""),
     id: "verdictLine", text: "Verdict: " + s.verdict }));
