@@ -273,8 +273,11 @@ void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::LimitMoment;
   if (b.Limit == nullptr) {
     out.push_back(NotAsked(id, "moment below M3",
-                           "the task gives no limit moment M3, and the standard's limit "
-                           "moment needs Rm and the rate"));
+                           b.In.Method == TMethod::Shigley
+                               ? "the task gives no limit moment M3, and the method's limit "
+                                 "moment needs the static allowable and the rate"
+                               : "the task gives no limit moment M3, and the standard's limit "
+                                 "moment needs Rm and the rate"));
     return;
   }
   for (const TStandardPoint* p : b.Working) {
