@@ -242,10 +242,13 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
                "exit 1 also when the EN 13906-3 verdict of a shown spring fails");
   for (const TField& k : KeyFields())
     cmd.StandardGiven[k.Name] =
-        sub.add_option(std::string("--") + k.Name, cmd.StandardRaw[k.Name],
+        sub.add_option(std::string("--") + k.Name +
+                           (std::string_view(k.Name) == "Method" ? ",--method" : ""),
+                       cmd.StandardRaw[k.Name],
                        std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
             ->type_name(std::string_view(k.Name) == "Winding"      ? "left|right"
                         : std::string_view(k.Name) == "ShotPeened" ? "0|1"
+                        : std::string_view(k.Name) == "Method"     ? "en13906|shigley"
                                                                    : "NUMBER")
             ->group("Engineering inputs (EN 13906-3 check; the library does not read them)");
   cmd.ReportOption =

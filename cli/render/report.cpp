@@ -524,12 +524,16 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   // so that nothing runs past the page's width.
   constexpr std::size_t kBeside = 5;
   const bool beside = names.size() <= kBeside;
-  s << "<section><h2>EN 13906-3 figures and checks</h2><table><thead><tr>"
-    << (design ? "<th>row</th>" : "")
-    << "<th>D<br>mm</th><th>w</th><th>q</th><th>n_k</th><th>R<br>N·mm/°</th>"
+  // The method that spoke names the section, its factor and its share.
+  const bool shigley = standard.front().Result.Method == TMethod::Shigley;
+  s << "<section><h2>" << MethodName(standard.front().Result.Method)
+    << " figures and checks</h2><table><thead><tr>" << (design ? "<th>row</th>" : "")
+    << "<th>D<br>mm</th><th>w</th><th>" << (shigley ? "K_i" : "q")
+    << "</th><th>n_k</th><th>R<br>N·mm/°</th>"
        "<th>"
-    << LibraryShortNumber(StandardStaticShare(), 5)
-    << "·Rm<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
+    << (shigley ? string("allowable")
+                : LibraryShortNumber(StandardStaticShare(), 5) + string("·Rm"))
+    << "<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
        "<th class='text'>verdict</th>";
   const auto checkHeads = [&] {
     for (const string& n : names) s << "<th class='text'>" << HtmlEscape(n) << "</th>";
@@ -575,6 +579,19 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
     checkHeads();
     s << "</tr></thead><tbody>" << apart.str() << "</tbody></table>";
   }
+  // The fatigue figures and the modulus at temperature, where the task
+  // asks for them.
+  for (const auto& st : standard) {
+    const TStandardResult& r = st.Result;
+    if (!std::isfinite(r.FatigueStroke)) continue;
+    s << "<p class='note'>" << (design ? "row " + std::to_string(st.Row) + ": " : string())
+      << "fatigue stroke " << cell(r.FatigueStroke) << " of " << cell(r.FatiguePermissible)
+      << " N/mm² permissible, safety factor " << cell(r.FatigueSafety) << " ("
+      << HtmlEscape(r.FatigueSource) << ")</p>";
+  }
+  if (o.Standard.Temperature)
+    s << "<p class='note'>E at " << cell(*o.Standard.Temperature)
+      << " °C: " << cell(standard.front().Result.ModulusUsed) << " N/mm²</p>";
   if (matrix) s << "<p class='note'>– not checked; each reason once:</p>";
   for (const string& line : said) s << "<p class='note'>" << HtmlEscape(line) << "</p>";
   if (!matrix) {

@@ -119,6 +119,9 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
   static_assert(static_cast<int>(TWinding::Left) == 1 && static_cast<int>(TWinding::Right) == 2);
   x.Winding = static_cast<TWinding>(o.Standard.Winding);
   x.OwnStrength = o.Input.UseInpTau != 0;
+  x.Temperature = o.Standard.Temperature;
+  x.Frequency = o.Standard.Frequency;
+  x.Method = o.Standard.Method == 1 ? TMethod::Shigley : TMethod::En13906;
   return StandardInputOfRecord(r, given, x, tables);
 }
 
@@ -156,7 +159,7 @@ std::string LibraryPart(const TOutcome& o) {
 }
 
 std::string StandardPart(const TStandardResult& r) {
-  std::string s = "EN 13906-3: ";
+  std::string s = std::string(MethodName(r.Method)) + ": ";
   switch (r.Verdict) {
     case TVerdict::Pass: return s + "passes";
     case TVerdict::Fail: s += "fails"; break;
@@ -197,7 +200,10 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables
 
 std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r) {
   return LibraryPart(o) + "; " +
-         (r != nullptr ? StandardPart(*r) : std::string("EN 13906-3: no spring to check"));
+         (r != nullptr ? StandardPart(*r)
+                       : std::string(MethodName(o.Standard.Method == 1 ? TMethod::Shigley
+                                                                       : TMethod::En13906)) +
+                             ": no spring to check");
 }
 
 bool StandardFails(const std::vector<TStandardShown>& all) {
@@ -206,15 +212,43 @@ bool StandardFails(const std::vector<TStandardShown>& all) {
   return false;
 }
 
+namespace {
+
+// The service figures of a spring, where the task asks for them: the
+// fatigue stroke with its safety factor and source, the modulus at the
+// working temperature, and the method when it is not the default.
+std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
+  std::string s;
+  if (std::isfinite(r.FatigueStroke))
+    s += "fatigue stroke " + Cell(r.FatigueStroke) + " of " + Cell(r.FatiguePermissible) +
+         " N/mm² permissible, safety factor " + Cell(r.FatigueSafety) + " (" + r.FatigueSource +
+         ")";
+  if (o.Standard.Temperature)
+    s += std::string(s.empty() ? "" : "; ") + "E at " + Cell(*o.Standard.Temperature) + " °C " +
+         Cell(r.ModulusUsed) + " N/mm²";
+  return s;
+}
+
+std::string MethodLabel(TMethod m) {
+  return m == TMethod::Shigley ? "Shigley/SMI practice (Shigley's Mechanical Engineering Design)"
+                               : "EN 13906-3";
+}
+
+}  // namespace
+
 std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& all, bool colour) {
-  std::string out = "\nEN 13906-3, worked from the task alone (not the library's answer):\n";
+  const TMethod method = o.Standard.Method == 1 ? TMethod::Shigley : TMethod::En13906;
+  std::string out =
+      "\n" + MethodLabel(method) + ", worked from the task alone (not the library's answer):\n";
   const bool design = o.Command == TCommand::Design;
   if (all.empty()) {
     out += "  no spring to check: the library offered no candidate\n";
   } else {
     TTable t;
-    t.Names = {"row",   "D", "w", "q", "n_k",         "R",   "allowable",
-               "point", "M", "α", "σ", "σ/allowable", "D_i", "L_K"};
+    t.Names = {"row", "D",  "w",         method == TMethod::Shigley ? "K_i" : "q",
+               "n_k", "R",  "allowable", "point",
+               "M",   "α",  "σ",         "σ/allowable",
+               "D_i", "L_K"};
     t.Units = {"", "mm",   "",  "",      "coils", "N·mm/°", "N/mm²",
                "", "N·mm", "°", "N/mm²", "",      "mm",     "mm"};
     const auto cell = [&](double v) { return std::isfinite(v) ? TableFigure(v, o.Units) : "-"; };
@@ -256,6 +290,10 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
              (r.Winding != TWinding::Unknown ? std::string("; wound ") + WindingName(r.Winding)
                                              : std::string()) +
              "\n";
+      const std::string service = ServiceLine(r, o);
+      if (!service.empty())
+        out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + service +
+               "\n";
     }
   }
   out += "  formulas and sources: data/derived/SOURCES.md\n";
@@ -275,7 +313,7 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
     const std::string why = FailureLine(o);
     if (!why.empty()) out += "    why: " + why + "\n";
   }
-  if (all.empty()) out += "  EN 13906-3: no spring to check\n";
+  if (all.empty()) out += std::string("  ") + MethodName(method) + ": no spring to check\n";
   for (const auto& s : all) {
     const TStandardResult& r = s.Result;
     const TCheckStatus headStatus = Shade(r.Verdict);
@@ -314,7 +352,8 @@ TJson StandardJson(const TStandardResult& r) {
     checks.push_back(std::move(j));
   }
   TJson j = {
-      {"basis", "EN 13906-3, worked from the task alone; not the library's answer"},
+      {"basis", std::string(MethodName(r.Method)) +
+                    ", worked from the task alone; not the library's answer"},
       {"mean_diameter", Num(r.MeanDiameter)},
       {"index", Num(r.Index)},
       {"coils", Num(r.Coils)},
@@ -332,6 +371,12 @@ TJson StandardJson(const TStandardResult& r) {
       {"fatigue_permissible_stroke", Num(r.FatiguePermissible)},
       {"checks", std::move(checks)},
       {"verdict", VerdictName(r.Verdict)},
+      {"method", MethodKey(r.Method)},
+      {"fatigue_stroke", Num(r.FatigueStroke)},
+      {"fatigue_safety_factor", Num(r.FatigueSafety)},
+      {"fatigue_source", r.FatigueSource},
+      {"modulus", Num(r.ModulusUsed)},
+      {"static_share", Num(r.StaticShare)},
   };
   if (r.Winding != TWinding::Unknown) j["winding"] = WindingName(r.Winding);
   return j;
@@ -340,7 +385,7 @@ TJson StandardJson(const TStandardResult& r) {
 std::string StandardCsvHeader() {
   return "std_mean_diameter,std_index,std_active_coils,std_rate,std_stress_factor,std_allowable,"
          "std_stress_max,std_ratio_max,std_angle_max,std_inner_diameter_min,std_body_length_max,"
-         "std_wire_length,std_mass,std_verdict";
+         "std_wire_length,std_mass,std_method,std_fatigue_safety,std_verdict";
 }
 
 const TStandardPoint* MostLoadedPoint(const TStandardResult& r) {
@@ -360,7 +405,8 @@ std::string StandardCsvCells(const TStandardResult& r) {
          "," + v(top->BodyLength) + ",";
   else
     s += ",,,,,";
-  return s + v(r.WireLength) + "," + v(r.Mass) + "," + VerdictName(r.Verdict);
+  return s + v(r.WireLength) + "," + v(r.Mass) + "," + MethodKey(r.Method) + "," +
+         v(r.FatigueSafety) + "," + VerdictName(r.Verdict);
 }
 
 }  // namespace torsvit::cli

@@ -287,7 +287,15 @@ typedef struct torsvit_standard_task {
   int32_t LimitGiven; /* nonzero: the record's M3 and T3 are the designer's
                          limit moment and its angle (user mode coils) */
   int32_t Reserved;   /* 0 */
+  /* Service and method. */
+  double Temperature;       /* working temperature, °C, when TemperatureGiven */
+  double Frequency;         /* working frequency, Hz; 0: not given */
+  int32_t Method;           /* TORSVIT_METHOD_* */
+  int32_t TemperatureGiven; /* nonzero: Temperature is given (0 °C is a temperature) */
 } torsvit_standard_task;
+
+#define TORSVIT_METHOD_EN13906 0 /* EN 13906-3 */
+#define TORSVIT_METHOD_SHIGLEY 1 /* Shigley/SMI inch practice */
 
 #define TORSVIT_WINDING_UNKNOWN 0
 #define TORSVIT_WINDING_LEFT 1
@@ -323,6 +331,14 @@ typedef struct torsvit_standard_result {
   int32_t Winding;           /* TORSVIT_WINDING_* as given */
   int32_t PointCount;        /* working points: torsvit_standard_point */
   int32_t CheckCount;        /* checks, failures first: torsvit_standard_check */
+  double FatigueStroke;      /* the stroke the task asks for, N/mm² */
+  double FatigueSafety;      /* permissible stroke over the actual */
+  double Modulus;            /* E the rate is worked with, at the working temperature */
+  double StaticShare;        /* the static allowable's share of Rm */
+  int32_t Method;            /* TORSVIT_METHOD_* that spoke */
+  int32_t Reserved2;         /* 0 */
+  const char* FatigueSource; /* the table the fatigue share comes from; "" when none.
+                                Valid until the next torsvit_standard call */
 } torsvit_standard_result;
 
 /* One working point ("M0" to "M3") with its figures. */

@@ -66,6 +66,10 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   x.Winding = t.Winding == TORSVIT_WINDING_LEFT    ? torsvit::TWinding::Left
               : t.Winding == TORSVIT_WINDING_RIGHT ? torsvit::TWinding::Right
                                                    : torsvit::TWinding::Unknown;
+  if (t.TemperatureGiven != 0) x.Temperature = t.Temperature;
+  if (t.Frequency > 0) x.Frequency = t.Frequency;
+  x.Method =
+      t.Method == TORSVIT_METHOD_SHIGLEY ? torsvit::TMethod::Shigley : torsvit::TMethod::En13906;
   // The record does not say whether its strength was the designer's own,
   // so the table of its class, type and material is read either way.
   TContextTables tables(p);
@@ -120,24 +124,32 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
                              ctx->Sentences[i].c_str(), c.Value, c.Limit, StatusCode(c.Status),
                              c.Asked ? 1 : 0});
     }
-    *out = torsvit_standard_result{r.MeanDiameter,
-                                   r.Index,
-                                   r.Coils,
-                                   r.ActiveCoils,
-                                   r.Rate,
-                                   r.StressFactor,
-                                   r.Allowable,
-                                   r.LimitMoment,
-                                   r.InnerFree,
-                                   r.BodyFree,
-                                   r.BodyCloseWound,
-                                   r.WireLength,
-                                   r.Mass,
-                                   r.FatiguePermissible,
-                                   VerdictCode(r.Verdict),
-                                   WindingCode(r.Winding),
-                                   static_cast<int32_t>(ctx->Points.size()),
-                                   static_cast<int32_t>(ctx->Checks.size())};
+    *out = torsvit_standard_result{
+        r.MeanDiameter,
+        r.Index,
+        r.Coils,
+        r.ActiveCoils,
+        r.Rate,
+        r.StressFactor,
+        r.Allowable,
+        r.LimitMoment,
+        r.InnerFree,
+        r.BodyFree,
+        r.BodyCloseWound,
+        r.WireLength,
+        r.Mass,
+        r.FatiguePermissible,
+        VerdictCode(r.Verdict),
+        WindingCode(r.Winding),
+        static_cast<int32_t>(ctx->Points.size()),
+        static_cast<int32_t>(ctx->Checks.size()),
+        r.FatigueStroke,
+        r.FatigueSafety,
+        r.ModulusUsed,
+        r.StaticShare,
+        r.Method == torsvit::TMethod::Shigley ? TORSVIT_METHOD_SHIGLEY : TORSVIT_METHOD_EN13906,
+        0,
+        r.FatigueSource.c_str()};
     return TORSVIT_OK;
   });
 }

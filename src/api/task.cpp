@@ -169,6 +169,10 @@ TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* t, torsvit_standar
   s.Winding = k.Winding;
   s.LimitGiven =
       t->Finished->Command == task::TCommand::User && t->Finished->Mode == TORSVIT_USER_MODE_COILS;
+  s.Temperature = k.Temperature.value_or(0);
+  s.TemperatureGiven = k.Temperature ? 1 : 0;
+  s.Frequency = k.Frequency.value_or(0);
+  s.Method = k.Method;
   *out = s;
   return TORSVIT_OK;
 }

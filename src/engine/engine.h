@@ -185,6 +185,10 @@ std::string CheckSentence(const TStandardCheck& c);
 const char* StatusName(TCheckStatus s);
 const char* WindingName(TWinding w);
 const char* VerdictName(TVerdict v);
+// "EN 13906-3", "Shigley/SMI": the method that spoke; "en13906",
+// "shigley": as a task names it.
+const char* MethodName(TMethod m);
+const char* MethodKey(TMethod m);
 
 // The inner diameter of a spring of outer diameter `outer`, wire d and n
 // body coils wound up by alpha degrees, by the standard's formula (the

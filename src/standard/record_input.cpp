@@ -53,6 +53,9 @@ TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& gi
   in.ResursN = r.ResursN;
   in.ShotPeened = x.ShotPeened;
   in.Winding = x.Winding;
+  in.Temperature = x.Temperature;
+  in.Frequency = x.Frequency;
+  in.Method = x.Method;
   TakeStrength(in, r, x, tables);
   return in;
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "standard/check_parts.h"
 #include "standard/formulas.h"
+#include "standard/method.h"
 #include "text/short_number.h"
 
 namespace torsvit {
@@ -16,21 +18,18 @@ using namespace en13906;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Maximum bending stress for a cycle from zero, as a share of Rm, for
-// helical torsion springs as wound (no surging, room temperature), at 10⁵
-// and 10⁶ cycles: patented cold-drawn wire and oil-tempered wire, each as
-// wound and shot peened.
-struct TFatigueRow {
-  TWireKind Kind;
-  bool Peened;
-  double At1e5, At1e6;
-};
-constexpr TFatigueRow kFatigue[] = {
-    {TWireKind::ColdDrawn, false, 0.53, 0.50},
-    {TWireKind::ColdDrawn, true, 0.62, 0.60},
-    {TWireKind::OilTempered, false, 0.55, 0.53},
-    {TWireKind::OilTempered, true, 0.64, 0.60},
-};
+bool Finite(double v) { return checks::Finite(v); }
+bool Positive(double v) { return checks::Positive(v); }
+std::string Number(double v) { return checks::Number(v); }
+using checks::Compare;
+using checks::NotAsked;
+using checks::NotChecked;
+
+constexpr const char* kNoWorkingMoment = "the task gives no working moment";
+
+}  // namespace
+
+namespace checks {
 
 bool Finite(double v) { return std::isfinite(v); }
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
@@ -51,8 +50,6 @@ TStandardCheck NotChecked(TCheckId id, std::string name, std::string reason) {
   return c;
 }
 
-// A check the task does not call for: its "not checked" leaves the
-// verdict alone.
 TStandardCheck NotAsked(TCheckId id, std::string name, std::string reason) {
   TStandardCheck c = NotChecked(id, std::move(name), std::move(reason));
   c.Asked = false;
@@ -83,9 +80,7 @@ TStandardCheck Compare(TCheckId id, std::string name, double value, const char* 
   return c;
 }
 
-constexpr const char* kNoWorkingMoment = "the task gives no working moment";
-
-}  // namespace
+}  // namespace checks
 
 const char* StatusName(TCheckStatus s) {
   switch (s) {
@@ -115,19 +110,6 @@ const char* WindingName(TWinding w) {
   return "";
 }
 
-std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened) {
-  if (!FatigueAsked(cycles) || cycles > kFatigueTo) return std::nullopt;
-  for (const TFatigueRow& row : kFatigue) {
-    if (row.Kind != kind || row.Peened != peened) continue;
-    // Fewer cycles than the table's first life are held to that life: the
-    // safe side, since a shorter life allows more.
-    if (cycles <= 1e5) return row.At1e5;
-    const double t = std::log10(cycles) - 5;  // 0 at 10⁵, 1 at 10⁶
-    return row.At1e5 + (row.At1e6 - row.At1e5) * t;
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // A figure with its unit; degrees stand close to the number.
@@ -142,8 +124,8 @@ std::string CheckSentence(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
   if (c.Status == TCheckStatus::Fail && c.Id == TCheckId::Stress)
     return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable " +
-           GeneralNumber(en13906::kStaticShare) + "·Rm (" + Number(c.Value) + " > " +
-           Number(c.Limit) + " " + c.Unit + ")";
+           (c.Basis.empty() ? GeneralNumber(en13906::kStaticShare) + "·Rm" : c.Basis) + " (" +
+           Number(c.Value) + " > " + Number(c.Limit) + " " + c.Unit + ")";
   std::string s = c.Name + " " + WithUnit(c.Value, c.Unit);
   const bool ok = c.Status == TCheckStatus::Pass;
   const std::string& r = c.Relation;
@@ -162,27 +144,46 @@ std::string CheckSentence(const TStandardCheck& c) {
 
 void StandardFigures(const TStandardInput& in, TStandardResult& r) {
   r.Winding = in.Winding;
+  r.Method = in.Method;
+  const bool shigley = in.Method == TMethod::Shigley;
   const double d = in.Wire, D1 = in.OuterDiameter;
   const double D = MeanDiameter(D1, d);
   const bool geometry = Positive(d) && Positive(D1) && D > 0;
   r.MeanDiameter = geometry ? D : kNaN;
   r.Index = geometry ? SpringIndex(D, d) : kNaN;
-  r.StressFactor = geometry && r.Index > 0.75 ? StressFactor(r.Index) : kNaN;
+  // Each factor is meant for indices above its pole.
+  if (shigley)
+    r.StressFactor = geometry && r.Index > 1 ? shigley::CurvatureFactor(r.Index) : kNaN;
+  else
+    r.StressFactor = geometry && r.Index > 0.75 ? StressFactor(r.Index) : kNaN;
   r.StressPerMoment = StressPerMoment(r.StressFactor, d);
 
+  // The modulus falls as the spring runs warmer; the rate and every angle
+  // are worked at the working temperature when the task gives one.
+  const double E = in.Temperature ? service::ModulusAt(in.E, *in.Temperature) : in.E;
+  r.ModulusUsed = Positive(E) ? E : kNaN;
   const double legs = LegCoils(in.Leg1 + in.Leg2, D);
-  const double stiffness = WireStiffness(in.E, d);
+  const double stiffness = WireStiffness(E, d);
   double n = in.Coils.value_or(kNaN);
   const double M3 = in.M[3].value_or(kNaN);
   if (!Positive(n) && in.M[3] && in.T3 && Positive(*in.T3) && Positive(M3) && geometry &&
-      Positive(in.E)) {
+      Positive(E)) {
     // Limit moment and its angle fix the rate, and the rate the coils.
-    n = CoilsOfRate(stiffness, D, M3 / *in.T3, legs);
+    n = shigley ? shigley::CoilsOfRate(stiffness, D, M3 / *in.T3, legs)
+                : CoilsOfRate(stiffness, D, M3 / *in.T3, legs);
   }
   r.Coils = geometry && Positive(n) ? n : kNaN;
   r.ActiveCoils = Positive(r.Coils) ? r.Coils + legs : kNaN;
-  r.Rate = Positive(in.E) && Positive(r.ActiveCoils) ? Rate(stiffness, D, r.ActiveCoils) : kNaN;
-  r.Allowable = in.Rm && Positive(*in.Rm) ? StaticAllowable(*in.Rm) : kNaN;
+  if (!Positive(E) || !Positive(r.ActiveCoils))
+    r.Rate = kNaN;
+  else
+    r.Rate =
+        shigley ? shigley::Rate(stiffness, D, r.ActiveCoils) : Rate(stiffness, D, r.ActiveCoils);
+  // EN 13906-3 allows every cold-formed wire the same share of Rm; the
+  // inch practice a share by the wire's kind.
+  r.StaticShare = shigley ? shigley::StaticShare(in.Kind).value_or(kNaN) : kStaticShare;
+  const bool rm = in.Rm && Positive(*in.Rm) && Finite(r.StaticShare);
+  r.Allowable = !rm ? kNaN : shigley ? r.StaticShare * *in.Rm : StaticAllowable(*in.Rm);
   r.LimitMoment = LimitMoment(r.Allowable, r.StressPerMoment);
 
   r.BodyFree = Positive(r.Coils) ? BodyLengthFree(r.Coils, d, in.Gap) : kNaN;
@@ -240,10 +241,15 @@ TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : I
     Limit = &StandardLimit;
   }
   NoRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
-  NoRate = !Geometry            ? "no wire and outer diameter given"
-           : !Positive(in.E)    ? "no elastic modulus E given"
-           : !Positive(r.Coils) ? "no coil count given"
-                                : "";
+  HasAllowable = HasRm && Finite(r.Allowable);
+  NoAllowable = !HasRm ? NoRm
+                       : "the wire kind is not known, and Shigley's static share of Sut "
+                         "depends on it (an own strength names no material)";
+  NoRate = !Geometry                  ? "no wire and outer diameter given"
+           : !Positive(in.E)          ? "no elastic modulus E given"
+           : !Positive(r.ModulusUsed) ? "the elastic modulus falls to nothing at that temperature"
+           : !Positive(r.Coils)       ? "no coil count given"
+                                      : "";
 }
 
 void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
@@ -251,12 +257,15 @@ void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (b.Working.empty()) out.push_back(NotChecked(id, "stress", kNoWorkingMoment));
   for (const TStandardPoint* p : b.Working) {
     const std::string name = "stress at " + p->Name;
-    if (!b.HasRm)
-      out.push_back(NotChecked(id, name, b.NoRm));
-    else if (!b.Geometry)
+    if (!b.HasAllowable) {
+      out.push_back(NotChecked(id, name, b.NoAllowable));
+    } else if (!b.Geometry) {
       out.push_back(NotChecked(id, name, b.NoRate));
-    else
-      out.push_back(Compare(id, name, p->Stress, "<=", b.R.Allowable, "N/mm²"));
+    } else {
+      TStandardCheck c = Compare(id, name, p->Stress, "<=", b.R.Allowable, "N/mm²");
+      c.Basis = GeneralNumber(b.R.StaticShare) + "·Rm";
+      out.push_back(std::move(c));
+    }
   }
 }
 
@@ -264,8 +273,11 @@ void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::LimitMoment;
   if (b.Limit == nullptr) {
     out.push_back(NotAsked(id, "moment below M3",
-                           "the task gives no limit moment M3, and the standard's limit "
-                           "moment needs Rm and the rate"));
+                           b.In.Method == TMethod::Shigley
+                               ? "the task gives no limit moment M3, and the method's limit "
+                                 "moment needs the static allowable and the rate"
+                               : "the task gives no limit moment M3, and the standard's limit "
+                                 "moment needs Rm and the rate"));
     return;
   }
   for (const TStandardPoint* p : b.Working) {
@@ -333,40 +345,6 @@ void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
                           "<=", *b.In.BodySpace, "mm"));
 }
 
-double FatigueCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
-  const TStandardInput& in = b.In;
-  if (!FatigueAsked(in.ResursN)) return kNaN;
-  const TCheckId id = TCheckId::Fatigue;
-  const std::optional<double> share = FatigueFraction(in.ResursN, in.Kind, in.ShotPeened);
-  if (b.Top == nullptr) {
-    out.push_back(NotChecked(id, "fatigue", kNoWorkingMoment));
-  } else if (!b.HasRm) {
-    out.push_back(NotChecked(id, "fatigue", b.NoRm));
-  } else if (in.Kind == TWireKind::Unknown) {
-    out.push_back(NotChecked(id, "fatigue",
-                             "the wire kind is not known (an own strength names "
-                             "no material table)"));
-  } else if (!share) {
-    out.push_back(NotChecked(id, "fatigue", "the published fatigue table ends at 10⁶ cycles"));
-  } else if (!b.Geometry) {
-    out.push_back(NotChecked(id, "fatigue", b.NoRate));
-  } else {
-    // The stroke runs between the lowest and the highest working moment;
-    // a single working moment is reached from the free spring.
-    const std::size_t working = b.Working.size();
-    double low = working > 1 ? b.Top->Stress : 0;
-    for (const TStandardPoint* p : b.Working)
-      if (working > 1) low = std::min(low, p->Stress);
-    const double permissible = PermissibleStroke(*share, *in.Rm, low);
-    TStandardCheck c =
-        Compare(id, "fatigue stroke", b.Top->Stress - low, "<=", permissible, "N/mm²");
-    c.Reason = "for " + Number(in.ResursN) + " cycles" + (in.ShotPeened ? ", shot peened" : "");
-    out.push_back(c);
-    return permissible;
-  }
-  return kNaN;
-}
-
 void RankChecks(std::vector<TStandardCheck>& checks) {
   const auto rank = [](TCheckStatus s) {
     switch (s) {
@@ -417,6 +395,8 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   ArborCheck(b, checks);
   BodyLengthCheck(b, checks);
   r.FatiguePermissible = FatigueCheck(b, checks);
+  FatigueFigures(checks, r);
+  ServiceChecks(b, checks);
   RankChecks(checks);
   r.Verdict = VerdictOf(checks);
   r.Checks = std::move(checks);

@@ -46,11 +46,13 @@ struct TCheckBasis {
   const TStandardResult& R;
   bool Geometry = false;  // wire and outer diameter give a mean diameter
   bool HasRm = false;
+  bool HasAllowable = false;  // Rm and the method's share of it
   std::vector<const TStandardPoint*> Working;
   const TStandardPoint* Top = nullptr;    // the largest working moment
   const TStandardPoint* Limit = nullptr;  // M3 or StandardLimit; null when neither
   TStandardPoint StandardLimit;           // "Mn", when the task gives no M3
   std::string NoRm, NoRate;               // why there is no Rm, no rate
+  std::string NoAllowable;                // why there is no static allowable
 };
 
 // One function per check, each appending its checks in the verdict's order.
@@ -62,6 +64,12 @@ void ArborCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
 void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
 // Also gives the permissible stroke, NaN when the check did not run.
 double FatigueCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+// The fatigue check's figures into r: the stroke asked for, the safety
+// factor permissible / actual, and the source of the share.
+void FatigueFigures(const std::vector<TStandardCheck>& checks, TStandardResult& r);
+// With a working temperature: the grade's highest service temperature and
+// the relaxation; with a working frequency: the natural frequency.
+void ServiceChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out);
 
 // Failures first, then warnings, not checked and passes, each in the
 // order made.
@@ -83,5 +91,18 @@ const char* VerdictName(TVerdict v);
 // The permissible fraction of Rm for a stress cycle from zero, for the
 // life and wire; nullopt where the published table does not reach.
 std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened);
+
+// The same with where it comes from, or why there is none.
+struct TFatigueShare {
+  std::optional<double> Share;
+  std::string Source;  // the table that speaks, for the check's text
+  std::string Why;     // when there is no share
+};
+TFatigueShare FatigueShareOf(double cycles, TWireKind kind, bool peened);
+
+// "EN 13906-3", "Shigley/SMI": the method that speaks, for every output.
+const char* MethodName(TMethod m);
+// "en13906", "shigley": the method as the task names it.
+const char* MethodKey(TMethod m);
 
 }  // namespace torsvit

@@ -12,6 +12,8 @@ namespace torsvit::task {
 
 namespace {
 
+constexpr double kAbsoluteZero = -273.15;  // °C
+
 using TForm = TValue::TForm;
 
 TRefusal Refuse(TReason r, const TField& f, const std::string& label, const std::string& problem) {
@@ -176,6 +178,8 @@ std::optional<double>* NumberSlot(TKeys& k, std::string_view name) {
   if (name == "Arbor") return &k.Arbor;
   if (name == "BodySpace") return &k.BodySpace;
   if (name == "Rm") return &k.Rm;
+  if (name == "Temperature") return &k.Temperature;
+  if (name == "Frequency") return &k.Frequency;
   return nullptr;
 }
 
@@ -311,7 +315,15 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::
   if (auto* slot = NumberSlot(k, f.Name)) {
     const auto d = NumberOf(f, v, label, units);
     if (!d.ok()) return d.refusal();
-    if (auto r = NumberRule(f, d.value(), label)) return r;
+    // A temperature may lie below 0 °C, though not below absolute zero.
+    if (std::string_view(f.Name) == "Temperature") {
+      if (!std::isfinite(d.value()))
+        return Refuse(TReason::NotFinite, f, label, "not a finite number");
+      if (d.value() < kAbsoluteZero)
+        return Refuse(TReason::TooSmall, f, label, "lies below absolute zero (-273.15 °C)");
+    } else if (auto r = NumberRule(f, d.value(), label)) {
+      return r;
+    }
     *slot = d.value();
     return std::nullopt;
   }
@@ -320,6 +332,17 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::
     if (!b.ok()) return b.refusal();
     k.ShotPeened = b.value();
     return std::nullopt;
+  }
+  if (std::string_view(f.Name) == "Method") {
+    if (v.Form != TForm::Typed && v.Form != TForm::Text)
+      return Refuse(TReason::NotAText, f, label,
+                    "must be \"en13906\" or \"shigley\", not " + v.Shown);
+    if (v.Text == "en13906" || v.Text == "shigley") {
+      k.Method = v.Text == "shigley" ? 1 : 0;
+      return std::nullopt;
+    }
+    return Refuse(TReason::NotAChoice, f, label,
+                  "must be \"en13906\" or \"shigley\", not \"" + v.Text + "\"");
   }
   // Winding: one of its two words.
   if (v.Form != TForm::Typed && v.Form != TForm::Text)

@@ -60,7 +60,9 @@ constexpr uint32_t kMoments = kDesign | kUser;
 constexpr uint32_t kMaterial = kEveryCalc;
 
 constexpr std::size_t kInputCount = 32;
-constexpr std::size_t kFieldCount = kInputCount + 10;
+// The keys: ten of the first edition, then Temperature, Frequency, Method.
+constexpr std::size_t kServiceKeys = 3;
+constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys;
 
 // The table is made on first use, not at the library's start: two of its
 // texts are worked from the strength tables' list, and a caller in
@@ -135,6 +137,12 @@ const std::array<TField, kFieldCount>& Table() {
           "reads)"),
       KEY(ShotPeened, K::Flag, "", "1: the spring is shot peened (fatigue check)"),
       KEY(Winding, K::Text, "", "winding sense, left or right (shown; no figure depends on it)"),
+      KEY(Temperature, K::Number, "°C",
+          "working temperature; the modulus is taken at it and checked against the grade's "
+          "highest"),
+      KEY(Frequency, K::Number, "Hz", "working frequency of the load cycle"),
+      KEY(Method, K::Text, "",
+          "whose formulas speak: en13906 (default) or shigley (Shigley/SMI inch practice)"),
   }};
   return all;
 }
@@ -301,6 +309,7 @@ std::string NotAnOptionOf(const TField& f, std::string_view command) {
 std::vector<std::string> TextChoices(const TField& f) {
   std::vector<std::string> out;
   if (std::strcmp(f.Name, "Winding") == 0) return {"left", "right"};
+  if (std::strcmp(f.Name, "Method") == 0) return {"en13906", "shigley"};
   if (std::strcmp(f.Name, "Mat_Spring") == 0)
     for (const TType2Material& m : Type2Materials()) out.push_back(Cp1251ToUtf8(m.Name1251));
   return out;

@@ -345,6 +345,10 @@ struct TKeys {
   std::optional<double> Rm;          // N/mm²
   bool ShotPeened = false;
   int32_t Winding = 0;  // 0 not given, 1 left, 2 right
+  // Service and method.
+  std::optional<double> Temperature;  // °C, may be below 0
+  std::optional<double> Frequency;    // Hz
+  int32_t Method = 0;                 // 0 en13906, 1 shigley
 };
 
 // An engineering key (a field of KeyFields) from a value, into k.

@@ -12,8 +12,10 @@
 
 namespace torsvit {
 
-// The wire's kind as far as the fatigue figures tell them apart.
-enum class TWireKind { Unknown, ColdDrawn, OilTempered };
+// The wire's kind as far as the fatigue figures and the static shares
+// tell them apart: patented cold-drawn carbon wire (music wire, EN 10270-1),
+// oil-tempered, hard-drawn carbon wire (ASTM A227), and stainless.
+enum class TWireKind { Unknown, ColdDrawn, OilTempered, HardDrawn, Stainless };
 
 struct TStrengthTable {
   const char* File;   // in the library folder: "spces002.DBF"

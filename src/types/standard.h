@@ -16,6 +16,10 @@ namespace torsvit {
 
 enum class TWinding { Unknown, Left, Right };
 
+// Whose formulas and constants speak: EN 13906-3 (the default), or the
+// inch practice of Shigley's Mechanical Engineering Design and the SMI.
+enum class TMethod { En13906, Shigley };
+
 // One spring and its loads, each figure as the designer gave it. A figure
 // left out is nullopt; a check that needs it then says so.
 struct TStandardInput {
@@ -40,6 +44,13 @@ struct TStandardInput {
   bool ShotPeened = false;
   TWireKind Kind = TWireKind::Unknown;
   TWinding Winding = TWinding::Unknown;
+  // Service: the working temperature (°C) and the grade's highest (from a
+  // named grade; none for the shipped tables), the working frequency (Hz),
+  // and the method whose formulas speak.
+  std::optional<double> Temperature;
+  std::optional<double> MaxServiceTemperature;
+  std::optional<double> Frequency;
+  TMethod Method = TMethod::En13906;
 };
 
 // A working point: "M0".."M3", as the task gives them. Figures that cannot
@@ -65,6 +76,9 @@ enum class TCheckId {
   Arbor,         // inner diameter wound up against 1.1 × the arbor
   BodyLength,    // body length wound up against the space for it
   Fatigue,       // stroke against the permissible for the life
+  Temperature,   // working temperature against the grade's highest
+  Relaxation,    // loss of moment at temperature
+  Frequency,     // working frequency against the natural frequency
 };
 
 struct TStandardCheck {
@@ -79,6 +93,8 @@ struct TStandardCheck {
   // False for a check the task does not call for (no limit moment given):
   // its "not checked" then leaves the verdict alone.
   bool Asked = true;
+  // What the limit is made of, where the sentence names it ("0.78·Rm").
+  std::string Basis;
 };
 
 // Pass: every check that ran passed, and every check the task asks for
@@ -106,6 +122,15 @@ struct TStandardResult {
   std::vector<TStandardPoint> Points;
   std::vector<TStandardCheck> Checks;  // failures first
   TVerdict Verdict = TVerdict::NotChecked;
+  // The fatigue figures beside the permissible stroke: the stroke the task
+  // asks for and the safety factor permissible / actual (NaN when the check
+  // did not run), and the source of the share ("" when none).
+  double FatigueStroke = 0;
+  double FatigueSafety = 0;
+  std::string FatigueSource;
+  double ModulusUsed = 0;  // E the rate is worked with, at the temperature when given
+  double StaticShare = 0;  // the static allowable's share of Rm, NaN without one
+  TMethod Method = TMethod::En13906;
 };
 
 // Which of the record's figures the task gave: a figure not given is left
@@ -126,6 +151,8 @@ struct TStandardExtras {
   // The designer's own strength InpTau stands for the material (UseInpTau):
   // no table is read and no wire kind named.
   bool OwnStrength = false;
+  std::optional<double> Temperature, Frequency;  // °C, Hz
+  TMethod Method = TMethod::En13906;
 };
 
 // The strength tables as the caller reads them.

@@ -548,6 +548,57 @@ TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
   EXPECT_DOUBLE_EQ(r.FatiguePermissible, fromTable);
 }
 
+// The method, the temperature and the fatigue figures reach the host at
+// the end of the structs: a zeroed task is the first method at no
+// temperature, as before.
+TEST(ContextStandard, MethodTemperatureAndFatigueFiguresReachTheHost) {
+  TContext ctx;
+  TSpringRec verified{};
+  TInputRec in = VerifyTask();
+  in.ResursN = 3e5;
+  ASSERT_EQ(torsvit_verify(ctx, &in, &verified), TORSVIT_OK);
+  torsvit_standard_result en{};
+  ASSERT_EQ(torsvit_standard(ctx, &verified, nullptr, &en), TORSVIT_OK);
+  EXPECT_EQ(en.Method, TORSVIT_METHOD_EN13906);
+  EXPECT_DOUBLE_EQ(en.StaticShare, 0.7);
+  ASSERT_TRUE(std::isfinite(en.FatigueStroke));
+  EXPECT_DOUBLE_EQ(en.FatigueSafety, en.FatiguePermissible / en.FatigueStroke);
+  EXPECT_NE(std::string(en.FatigueSource).find("Shigley's torsion-spring table"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(en.Modulus, verified.E);
+
+  torsvit_standard_task keys{};
+  keys.Method = TORSVIT_METHOD_SHIGLEY;
+  keys.TemperatureGiven = 1;  // 0 °C: a temperature, 0.02·20/55 above room's E
+  torsvit_standard_result smi{};
+  ASSERT_EQ(torsvit_standard(ctx, &verified, &keys, &smi), TORSVIT_OK);
+  EXPECT_EQ(smi.Method, TORSVIT_METHOD_SHIGLEY);
+  EXPECT_DOUBLE_EQ(smi.StaticShare, 0.78);
+  EXPECT_DOUBLE_EQ(smi.Modulus, verified.E * (1 + 0.02 * 20 / 55));
+  EXPECT_EQ(smi.Verdict, TORSVIT_VERDICT_NOT_CHECKED);  // no highest temperature to check
+
+  // The task's keys come out of a finished draft as the host passes them on.
+  torsvit_task* t = nullptr;
+  ASSERT_EQ(torsvit_task_new("verify", 0, &t), TORSVIT_OK);
+  EXPECT_EQ(torsvit_task_set_text(t, "Method", "shigley"), TORSVIT_OK);
+  EXPECT_EQ(torsvit_task_set_number(t, "Temperature", -40), TORSVIT_OK);
+  EXPECT_EQ(torsvit_task_set_number(t, "Frequency", 25), TORSVIT_OK);
+  for (const char* f : {"D1", "Dpr1", "N_Spire", "M0", "E", "rGhd", "Ro"})
+    torsvit_task_set_number(t, f, 2);
+  torsvit_task_set_number(t, "D1", 20);
+  torsvit_task_set_whole(t, "Klass_Spring", 2);
+  torsvit_task_set_whole(t, "Typ_Spring", 1);
+  TInputRec record{};
+  ASSERT_EQ(torsvit_task_finish(t, &record), TORSVIT_OK);
+  torsvit_standard_task out{};
+  ASSERT_EQ(torsvit_task_standard(t, &out), TORSVIT_OK);
+  EXPECT_EQ(out.Method, TORSVIT_METHOD_SHIGLEY);
+  EXPECT_EQ(out.TemperatureGiven, 1);
+  EXPECT_EQ(out.Temperature, -40);
+  EXPECT_EQ(out.Frequency, 25);
+  torsvit_task_free(t);
+}
+
 TEST(ContextStandard, TheDesignersLimitMomentIsAPointOnlyWhenSaidSo) {
   TContext ctx;
   const TInputRec in = OwnStrength(UserCoilsTask(), 1600);

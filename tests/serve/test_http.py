@@ -95,6 +95,23 @@ def test_same_as_command(served):
           f"size: the API's result differs from the command's: {data[:200]}")
 
 
+def test_method_and_service_keys_as_the_command(served):
+    """The second method, a temperature and a life reach the page's API as
+    the command takes them, and the method that spoke is named."""
+    path = os.path.join(EXAMPLES, "verify.json")
+    keys = {"Method": "shigley", "Temperature": -20, "ResursN": 200000, "Rm": 1700}
+    task = dict(json.loads(example(EXAMPLES, "verify.json")), **keys)
+    res, data = request(served, "POST", "/api/verify", task)
+    args = ["verify", "--task", path]
+    for k, v in keys.items():
+        args += ["--" + k, str(v)]
+    mine = json.loads(data)
+    check(res.status == 200 and mine == command_json(args),
+          f"verify with the second method: the API's result differs: {data[:200]}")
+    check(mine["standard"]["method"] == "shigley" and "Shigley" in mine["standard"]["basis"],
+          "the second method is not named")
+
+
 def test_downloads(served):
     """The parameter file is the library's own, byte for byte as `torsvit
     save` writes it; the report is a page to keep, not to run."""
@@ -355,6 +372,7 @@ def main():
         check("script-src 'self'" in (res.getheader("Content-Security-Policy") or ""),
               "the page has no policy against outside scripts")
         test_same_as_command(served)
+        test_method_and_service_keys_as_the_command(served)
         test_downloads(served)
         test_refusals(served)
         test_mangled_bodies(served)

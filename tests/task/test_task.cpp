@@ -106,6 +106,14 @@ TEST(TaskValues, EachRuleRefusesWithItsReasonFieldAndWords) {
        "--Mat_Spring: 256 bytes in Windows-1251; the record holds at most 255"},
       {"Winding", TValue::OfTyped("up"), "--Winding", TReason::NotAChoice,
        "--Winding: must be \"left\" or \"right\", not \"up\""},
+      {"Method", TValue::OfTyped("smi"), "--method", TReason::NotAChoice,
+       "--method: must be \"en13906\" or \"shigley\", not \"smi\""},
+      {"Method", TValue::OfNumber(1), "", TReason::NotAText,
+       "Method: must be \"en13906\" or \"shigley\", not 1"},
+      {"Temperature", TValue::OfTyped("-273.16"), "--Temperature", TReason::TooSmall,
+       "--Temperature: lies below absolute zero (-273.15 °C)"},
+      {"Frequency", TValue::OfTyped("-5"), "--Frequency", TReason::Negative,
+       "--Frequency: must not be negative"},
       {"d1", TValue::OfNumber(20), "", TReason::UnknownField,
        "d1: unknown key; did you mean \"D1\"?"},
       {"Dpr", TValue::OfNumber(2), "", TReason::UnknownField,
@@ -147,6 +155,12 @@ TEST(TaskValues, WhatTheRulesTakeIsStored) {
   EXPECT_EQ(d.Record().Mat_Spring.Length, 13) << "one byte a letter in Windows-1251";
   EXPECT_EQ(d.Keys().Winding, 1);
   EXPECT_EQ(d.Keys().Rm, 1760);
+  // A temperature below freezing and absolute zero itself are temperatures.
+  EXPECT_FALSE(d.Set("Temperature", TValue::OfTyped("-40")));
+  EXPECT_EQ(d.Keys().Temperature, -40);
+  EXPECT_FALSE(d.Set("Temperature", TValue::OfNumber(-273.15)));
+  EXPECT_FALSE(d.Set("Method", TValue::OfTyped("shigley")));
+  EXPECT_EQ(d.Keys().Method, 1);
   EXPECT_TRUE(d.Given("Rm"));
   // The record's text holds 255 bytes, every one of them.
   EXPECT_FALSE(d.Set("Mat_Spring", TValue::OfTyped(std::string(255, 'a'))));

@@ -21,12 +21,16 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct TCase {
-  double d, D1, n, l1, l2, E, rho, gap, Rm, M1, M2, cycles, peened, oil;
+  double d, D1, n, l1, l2, E, rho, gap, Rm, M1, M2, cycles, peened, kind, shigley, temperature;
   double D, w, q, nk, R, allowable;
   double a1, s1, r1, di1, L1;
   double a2, s2, r2, di2, L2;
-  double L0, closeWound, wire, mass, stroke;
+  double L0, closeWound, wire, mass, permissible, stroke, safety, modulus, share;
 };
+
+// The kind column's order in the table.
+constexpr TWireKind kKinds[] = {TWireKind::ColdDrawn, TWireKind::OilTempered, TWireKind::HardDrawn,
+                                TWireKind::Stainless};
 
 constexpr TCase kCases[] = {
 #include "standard/standard_cases.inc"
@@ -47,7 +51,9 @@ TStandardInput InputOf(const TCase& c) {
   in.M[2] = c.M2;
   in.ResursN = c.cycles;
   in.ShotPeened = c.peened != 0;
-  in.Kind = c.oil != 0 ? TWireKind::OilTempered : TWireKind::ColdDrawn;
+  in.Kind = kKinds[static_cast<std::size_t>(c.kind)];
+  in.Method = c.shigley != 0 ? TMethod::Shigley : TMethod::En13906;
+  if (!std::isnan(c.temperature)) in.Temperature = c.temperature;
   return in;
 }
 
@@ -86,7 +92,12 @@ TEST(StandardFigures, MatchTheIndependentlyWorkedTable) {
     Near(c.closeWound, r.BodyCloseWound, "close-wound body length");
     Near(c.wire, r.WireLength, "wire length");
     Near(c.mass, r.Mass, "mass");
-    Near(c.stroke, r.FatiguePermissible, "permissible stroke");
+    Near(c.permissible, r.FatiguePermissible, "permissible stroke");
+    Near(c.stroke, r.FatigueStroke, "fatigue stroke");
+    Near(c.safety, r.FatigueSafety, "fatigue safety factor");
+    Near(c.modulus, r.ModulusUsed, "modulus at the temperature");
+    Near(c.share, r.StaticShare, "static share");
+    EXPECT_EQ(r.Method, c.shigley != 0 ? TMethod::Shigley : TMethod::En13906);
   }
 }
 
@@ -245,8 +256,14 @@ TEST(StandardChecks, FatigueStrokeAgainstThePermissibleStroke) {
 TEST(StandardChecks, FatigueOnlyFromTenThousandCyclesAndNeverSilentlyWithoutData) {
   TStandardInput in = Plain();
   in.Kind = TWireKind::OilTempered;
-  in.ResursN = 9999;
+  in.ResursN = 9999;  // low-cycle use: the static stress decides, said as such
   EXPECT_EQ(Find(StandardVerdict(in), "fatigue stroke"), nullptr);
+  const TStandardResult low = StandardVerdict(in);
+  ASSERT_NE(Find(low, "fatigue"), nullptr);
+  EXPECT_FALSE(Find(low, "fatigue")->Asked);
+  EXPECT_NE(Find(low, "fatigue")->Reason.find("static stress decides"), std::string::npos);
+  EXPECT_EQ(low.Verdict, TVerdict::Pass);
+  in.ResursN = 0;  // a static spring has no fatigue line at all
   EXPECT_EQ(Find(StandardVerdict(in), "fatigue"), nullptr);
   in.ResursN = 1e4;
   EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Pass);

@@ -392,6 +392,24 @@ def test_the_engineers_verdict_on_a_spring():
 
 
 @pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
+@pytest.mark.parametrize("keys", [dict(Method="shigley", Temperature=120),
+                                  dict(Temperature=-40, Frequency=30)])
+def test_the_method_and_service_figures_are_the_commands(keys):
+    task = dict(TABLE_VERIFY, ResursN=300000)
+    mine = torsvit.standard(torsvit.verify(**task).spring, **keys)
+    theirs = command_standard("verify", dict(task, **keys))
+    assert mine.method == theirs["method"] == keys.get("Method", "en13906")
+    for key in ("rate", "stress_factor", "allowable", "modulus", "static_share",
+                "fatigue_stroke", "fatigue_safety_factor"):
+        got = getattr(mine, "fatigue_safety" if key == "fatigue_safety_factor" else key)
+        assert got == pytest.approx(theirs[key]), key
+    assert mine.fatigue_source == theirs["fatigue_source"] != ""
+    assert [c.sentence for c in mine.checks] == [c["text"] for c in theirs["checks"]]
+    with pytest.raises(ValueError, match="Method"):
+        torsvit.standard(torsvit.verify(**task).spring, Method="SMI")
+
+
+@pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
 @pytest.mark.parametrize("command,mode,task,limit", [
     ("verify", None, TABLE_VERIFY, False),
     ("verify", None, dict(TABLE_VERIFY, M0=5000), False),

@@ -412,18 +412,27 @@ class _StandardTask(ctypes.Structure):
                 ("Arbor", ctypes.c_double), ("BodySpace", ctypes.c_double),
                 ("Rm", ctypes.c_double), ("ShotPeened", ctypes.c_int32),
                 ("Winding", ctypes.c_int32), ("LimitGiven", ctypes.c_int32),
-                ("Reserved", ctypes.c_int32)]
+                ("Reserved", ctypes.c_int32), ("Temperature", ctypes.c_double),
+                ("Frequency", ctypes.c_double), ("Method", ctypes.c_int32),
+                ("TemperatureGiven", ctypes.c_int32)]
 
 
 _FIGURES = ("MeanDiameter", "Index", "Coils", "ActiveCoils", "Rate", "StressFactor",
             "Allowable", "LimitMoment", "InnerFree", "BodyFree", "BodyCloseWound",
             "WireLength", "Mass", "FatiguePermissible")
+# Appended after the counts: the fatigue stroke and its safety factor, the
+# modulus the rate is worked with, the static allowable's share of Rm.
+_SERVICE_FIGURES = ("FatigueStroke", "FatigueSafety", "Modulus", "StaticShare")
+_METHODS = ("en13906", "shigley")
 
 
 class _StandardResult(ctypes.Structure):
     _fields_ = [(n, ctypes.c_double) for n in _FIGURES] + [
         ("Verdict", ctypes.c_int32), ("Winding", ctypes.c_int32),
-        ("PointCount", ctypes.c_int32), ("CheckCount", ctypes.c_int32)]
+        ("PointCount", ctypes.c_int32), ("CheckCount", ctypes.c_int32)] + [
+        (n, ctypes.c_double) for n in _SERVICE_FIGURES] + [
+        ("Method", ctypes.c_int32), ("Reserved2", ctypes.c_int32),
+        ("FatigueSource", ctypes.c_char_p)]
 
 
 class _StandardPoint(ctypes.Structure):
@@ -514,7 +523,12 @@ class StandardResult:
     mean_diameter, inner_free, body_free, body_close_wound, wire_length mm;
     index; coils, active_coils; rate N·mm/°; stress_factor; allowable
     (the static share of Rm) N/mm²; limit_moment N·mm; mass kg;
-    fatigue_permissible N/mm². ``verdict`` is "pass" only when every check asked for ran and
+    fatigue_permissible N/mm², with the stroke asked for (fatigue_stroke),
+    the safety factor permissible/actual (fatigue_safety) and the table
+    the share comes from (fatigue_source); modulus, the E the rate is worked
+    with (at the working temperature when given); static_share; method,
+    "en13906" or "shigley", the method that spoke.
+    ``verdict`` is "pass" only when every check asked for ran and
     passed, "fail" when one failed, else "not checked"."""
     verdict: str
     winding: Optional[str]
@@ -534,6 +548,12 @@ class StandardResult:
     wire_length: Optional[float]
     mass: Optional[float]
     fatigue_permissible: Optional[float]
+    fatigue_stroke: Optional[float]
+    fatigue_safety: Optional[float]
+    modulus: Optional[float]
+    static_share: Optional[float]
+    method: str
+    fatigue_source: str
 
     def to_dict(self) -> Dict[str, Any]:
         """Plain data for ``json.dumps``."""
@@ -541,7 +561,7 @@ class StandardResult:
 
 
 _SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
-                     for i, c in enumerate(n)) for n in _FIGURES}
+                     for i, c in enumerate(n)) for n in _FIGURES + _SERVICE_FIGURES}
 
 
 class _Native:
@@ -880,7 +900,8 @@ class Library:
     def standard(self, spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0,
                  Arbor: Number = 0.0, BodySpace: Number = 0.0, Rm: Number = 0.0,
                  ShotPeened: bool = False, Winding: Optional[str] = None,
-                 limit_given: bool = False) -> StandardResult:
+                 limit_given: bool = False, Temperature: Optional[Number] = None,
+                 Frequency: Number = 0.0, Method: str = "en13906") -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
         candidate, a verified or completed spring, or one made by hand):
         its figures, working points and checks, beside the library's answer.
@@ -898,26 +919,39 @@ class Library:
             limit_given: the spring's M3 and T3 are the designer's limit
                 moment and its angle (the user calculation in mode "coils");
                 the body coils then follow from them, not from N_Spire
+            Temperature: working temperature [°C] or None; the modulus is
+                taken at it and checked against the grade's highest
+            Frequency: working frequency [Hz]; 0: not given
+            Method: "en13906" (default) or "shigley", whose formulas speak
         A negative, NaN or infinite figure raises TaskValueError (a
         ValueError), a value that is no number TaskTypeError (a TypeError),
         by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
-                         limit_given)
+                         limit_given, Temperature, Frequency, Method)
 
 
 def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
               BodySpace: Number, Rm: Number, ShotPeened: bool, Winding: Optional[str],
-              limit_given: bool) -> StandardResult:
+              limit_given: bool, Temperature: Optional[Number] = None,
+              Frequency: Number = 0.0, Method: str = "en13906") -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
     book = lib._n.book()
-    keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm}
+    keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm,
+            "Frequency": Frequency}
+    if Temperature is not None:
+        keys["Temperature"] = Temperature
     book.check_keys(keys)
     # numpy's numbers, pint's quantities (in the key's unit) as floats.
-    Leg1, Leg2, Arbor, BodySpace, Rm = (book.plain(k, v) for k, v in keys.items())
+    plain = {k: float(book.plain(k, v)) for k, v in keys.items()}
     if Winding not in _WINDINGS:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
-    task = _StandardTask(float(Leg1), float(Leg2), float(Arbor), float(BodySpace), float(Rm),
-                         1 if ShotPeened else 0, _WINDINGS[Winding], 1 if limit_given else 0, 0)
+    if Method not in _METHODS:
+        raise ValueError(f"Method: {Method!r} is not en13906 or shigley")
+    task = _StandardTask(plain["Leg1"], plain["Leg2"], plain["Arbor"], plain["BodySpace"],
+                         plain["Rm"], 1 if ShotPeened else 0, _WINDINGS[Winding],
+                         1 if limit_given else 0, 0, plain.get("Temperature", 0.0),
+                         plain["Frequency"], _METHODS.index(Method),
+                         1 if Temperature is not None else 0)
     out = _StandardResult()
     n = lib._n
     with lib._lock:
@@ -938,9 +972,12 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
                                         c.Relation.decode(), c.Unit.decode(),
                                         _STATUSES[c.Status], c.Reason.decode(),
                                         c.Sentence.decode(), bool(c.Asked)))
+        # The source text lives in the context until its next verdict.
+        source = out.FatigueSource.decode() if out.FatigueSource else ""
     winding = {1: "left", 2: "right"}.get(out.Winding)
-    figures = {_SNAKE[f]: _number(getattr(out, f)) for f in _FIGURES}
-    return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures)
+    figures = {_SNAKE[f]: _number(getattr(out, f)) for f in _FIGURES + _SERVICE_FIGURES}
+    return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures,
+                          method=_METHODS[out.Method], fatigue_source=source)
 
 
 _RULES_DOC = """
@@ -1083,10 +1120,14 @@ def save(spring: Spring, path: PathType) -> None:
 
 def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: Number = 0.0,
              BodySpace: Number = 0.0, Rm: Number = 0.0, ShotPeened: bool = False,
-             Winding: Optional[str] = None, limit_given: bool = False) -> StandardResult:
+             Winding: Optional[str] = None, limit_given: bool = False,
+             Temperature: Optional[Number] = None, Frequency: Number = 0.0,
+             Method: str = "en13906") -> StandardResult:
     return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
                                       BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
-                                      Winding=Winding, limit_given=limit_given)
+                                      Winding=Winding, limit_given=limit_given,
+                                      Temperature=Temperature, Frequency=Frequency,
+                                      Method=Method)
 
 
 class _NotGivenType:

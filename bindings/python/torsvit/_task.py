@@ -33,7 +33,7 @@ _INT64 = (-2**63, 2**63 - 1)
 # The library's unit texts as pint spells them; a field with no unit, or
 # counted in coils or cycles, takes a pure number.
 _PINT_UNITS = {"mm": "mm", "N": "N", "N·mm": "N * mm", "°": "degree",
-               "N/mm²": "N / mm ** 2", "kg/m³": "kg / m ** 3"}
+               "N/mm²": "N / mm ** 2", "kg/m³": "kg / m ** 3", "°C": "degC", "Hz": "Hz"}
 
 
 def _whole_float(value: float) -> Optional[int]:

@@ -99,6 +99,9 @@ const PRESET_OF = {
 const ZERO_OR_MORE = new Set(["Clearance", "N_SpireX", "N_SpireA", "ResursN", "Tau", "RTau", "G",
   "Mu", "Ghd", "T0", "T1", "typCalc"]);
 const FLAGS = new Set(["UseInpTau", "ShotPeened", "explain", "verify-with-library"]);
+// The method is a word; a temperature may lie below zero, not below absolute zero.
+const METHODS = ["en13906", "shigley"];
+const ABSOLUTE_ZERO = -273.15;
 
 const App = {
   fields: {},        // name -> {name, kind, unit, meaning, choice, standard}
@@ -125,6 +128,8 @@ function commandOf(key) { return key.split(" ")[0]; }
 function rangeText(f) {
   if (f.kind === "text") return "";
   if (f.name === "Winding") return "left or right";
+  if (f.name === "Method") return METHODS.join(" or ");
+  if (f.name === "Temperature") return "from " + ABSOLUTE_ZERO;
   if (FLAGS.has(f.name)) return "0 or 1";
   if (f.choice) return f.choice[0] + " … " + f.choice[1];
   if (ZERO_OR_MORE.has(f.name)) return "0 or more";
@@ -140,6 +145,10 @@ function parseField(f, text) {
     if (t !== "left" && t !== "right") return { error: "must be left or right" };
     return { value: t };
   }
+  if (f.name === "Method") {
+    if (!METHODS.includes(t)) return { error: "must be " + rangeText(f) };
+    return { value: t };
+  }
   if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t)) {
     return { error: "\"" + t + "\" is not a number" + (t.includes(",") ? " (the decimal separator is a point)" : "") };
   }
@@ -152,6 +161,10 @@ function parseField(f, text) {
     if (!Number.isInteger(shown)) return { error: "must be a whole number" };
     if (f.choice && (shown < f.choice[0] || shown > f.choice[1]))
       return { error: "must be " + f.choice[0] + " to " + f.choice[1] };
+    return { value: shown };
+  }
+  if (f.name === "Temperature") {
+    if (shown < ABSOLUTE_ZERO) return { error: "must be " + rangeText(f) };
     return { value: shown };
   }
   if (ZERO_OR_MORE.has(f.name) ? shown < 0 : shown <= 0)
@@ -469,6 +482,8 @@ const STANDARD_FIGURES = [
   ["mean_diameter", "mm"], ["index", ""], ["coils", "coils"], ["active_coils", "coils"],
   ["rate", "N·mm/°"], ["stress_factor", ""], ["allowable", "N/mm²"], ["limit_moment", "N·mm"],
   ["inner_diameter_free", "mm"], ["body_length_free", "mm"], ["wire_length", "mm"], ["mass", "kg"],
+  ["fatigue_stroke", "N/mm²"], ["fatigue_permissible_stroke", "N/mm²"], ["fatigue_safety_factor", ""],
+  ["modulus", "N/mm²"], ["static_share", ""],
 ];
 
 function renderVerdict(r) {
@@ -480,6 +495,8 @@ function renderVerdict(r) {
     return;
   }
   if (r.rows || r.springs) body.append(el("p", { text: "For " + (r.springs ? "rank " : "candidate row ") + springsOf(r)[Math.min(App.picked, springsOf(r).length - 1)].row + " (pick another in the table)." }));
+  byId("verdictTitle").textContent = "Engineer's verdict (" +
+    (s.method === "shigley" ? "Shigley/SMI" : "EN 13906-3") + ")";
   const failed = s.verdict === "fail";
   body.append(el("p", { class: "verdict-line" + (failed ? " fail" : s.verdict === "pass" ? " pass" : ""),
     id: "verdictLine", text: "Verdict: " + s.verdict }));
@@ -495,6 +512,8 @@ function renderVerdict(r) {
   }
   body.append(t);
   body.append(figures(STANDARD_FIGURES.map(([n, u]) => [n, fig(s[n], u)])));
+  body.append(el("p", { class: "basis", id: "verdictBasis",
+    text: s.basis + (s.fatigue_source ? "; fatigue share: " + s.fatigue_source : "") }));
 }
 
 const CANDIDATE_COLUMNS = [
@@ -917,7 +936,7 @@ async function start() {
     fetch("/api/fields").then((r) => r.json()), fetch("/api/presets").then((r) => r.json()).then((j) => j.presets)]);
   for (const f of fields.inputs) App.fields[f.name] = f;
   for (const f of fields.standard)
-    App.fields[f.name] = Object.assign({ kind: f.name === "Winding" ? "text" : "number", standard: true }, f);
+    App.fields[f.name] = Object.assign({ kind: f.name === "Winding" || f.name === "Method" ? "text" : "number", standard: true }, f);
   for (const o of fields.size || []) {
     if (o.name === "units") continue;  // the page's own Units list does this
     const unit = (o.meaning.match(/\[([^\]]+)\]/) || [])[1] || "";
