@@ -220,12 +220,12 @@ namespace {
 std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
   std::string s;
   if (std::isfinite(r.FatigueStroke))
-    s += "fatigue stroke " + Cell(r.FatigueStroke) + " of " + Cell(r.FatiguePermissible) +
-         " N/mm² permissible, safety factor " + Cell(r.FatigueSafety) + " (" + r.FatigueSource +
+    s += "fatigue stroke " + Shown(r.FatigueStroke) + " of " + Shown(r.FatiguePermissible) +
+         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" + r.FatigueSource +
          ")";
   if (o.Standard.Temperature)
-    s += std::string(s.empty() ? "" : "; ") + "E at " + Cell(*o.Standard.Temperature) + " °C " +
-         Cell(r.ModulusUsed) + " N/mm²";
+    s += std::string(s.empty() ? "" : "; ") + "E at " + Shown(*o.Standard.Temperature) + " °C " +
+         Shown(r.ModulusUsed) + " N/mm²";
   return s;
 }
 

@@ -30,6 +30,10 @@ constexpr TQuantity kQuantities[] = {
     {"mass", "kg", "lb", kPound},
     {"mass", "g", "lb", kPound * 1000},
     {"angle", "°", "°", 1},
+    // A working temperature stays in degrees Celsius in both systems: the
+    // Fahrenheit scale is offset, not a factor, and no field needs it yet.
+    {"temperature", "°C", "°C", 1},
+    {"frequency", "Hz", "Hz", 1},
 };
 
 // Every symbol by the record unit of its kind. Spellings without the
@@ -73,6 +77,9 @@ constexpr TUnitSymbol kSymbols[] = {
     {"kg", "kg", 1},
     {"g", "kg", 0.001},
     {"lb", "kg", kPound},
+    {"°C", "°C", 1},
+    {"degC", "°C", 1},
+    {"Hz", "Hz", 1},
 };
 
 bool Same(std::string_view a, std::string_view b) { return a == b; }
