@@ -650,7 +650,8 @@ void SetUpCompletion(CLI::App& sub, TCompletionCommand& cmd) {
   cmd.App = &sub;
   std::string shells;
   for (const char* s : kCompletionShells) shells += std::string(shells.empty() ? "" : "|") + s;
-  sub.add_option("shell", cmd.Shell, "the shell the script is for")->type_name(shells)->required();
+  // Not required for the parser: its word for a missing one names no shell.
+  sub.add_option("shell", cmd.Shell, "the shell the script is for")->type_name(shells);
   sub.footer(
       "Prints the script on standard output. The packages install each where its shell\n"
       "finds it; by hand, for example: source <(torsvit completion bash).\n"

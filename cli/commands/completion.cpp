@@ -251,6 +251,7 @@ std::string CompletionScript(std::string_view shell,
   if (shell == "bash") return Bash(commands);
   if (shell == "zsh") return Zsh(commands);
   if (shell == "fish") return Fish(commands);
+  if (shell.empty()) throw TInputError("completion: name the shell: bash, zsh or fish", "shell");
   throw TInputError("completion: the shell is bash, zsh or fish, not \"" +
                         std::string(shell.substr(0, 40)) + "\"",
                     "shell");

@@ -33,9 +33,10 @@ for shell, name in (("bash", "torsvit.bash"), ("zsh", "_torsvit"), ("fish", "tor
     scripts[shell] = os.path.join(WORK, name)
     with open(scripts[shell], "w", encoding="utf-8") as f:
         f.write(r.stdout)
-other = subprocess.run([PROGRAM, "completion", "tcsh"], capture_output=True, text=True)
-if other.returncode != 2 or "bash, zsh or fish" not in other.stderr:
-    fail(f"completion tcsh: {other.returncode} {other.stderr!r}")
+for args in (["tcsh"], []):
+    other = subprocess.run([PROGRAM, "completion", *args], capture_output=True, text=True)
+    if other.returncode != 2 or "bash, zsh or fish" not in other.stderr or other.stdout:
+        fail(f"completion {args}: {other.returncode} {other.stderr!r}")
 
 # Files to be offered where a file goes.
 for name in ("spring.tmp", "task.json"):
