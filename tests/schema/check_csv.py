@@ -4,6 +4,7 @@ numeric, a field no calculation filled missing (not a text, not a 0).
     check_csv.py TORSVIT EXAMPLES_DIR WORK_DIR
 Exit status 0, 1 with the faults, 77 (skipped) without python3-pandas."""
 import io
+import json
 import os
 import subprocess
 import sys
@@ -17,8 +18,6 @@ except ImportError:
 PROGRAM, EXAMPLES, WORK = sys.argv[1:4]
 os.makedirs(WORK, exist_ok=True)
 failures = []
-TEXTS = {"Mat_Spring", "InpMat_Spring", "std_verdict", "command", "mode", "error", "material",
-         "verdict", "warning", "library_meaning"}
 
 
 def frame(args, stdin=None):
@@ -26,13 +25,34 @@ def frame(args, stdin=None):
     return pandas.read_csv(io.BytesIO(run.stdout))
 
 
+def number(text):
+    try:
+        float(text)
+        return True
+    except (TypeError, ValueError):
+        return False
+
+
 def numeric(what, f):
+    """The record's numbers are numeric columns; a column of texts holds
+    no number (a placeholder among numbers would make it one)."""
     for column in f.columns:
-        if column not in TEXTS and f[column].dtype == object:
+        if f[column].dtype != object:
+            continue
+        if column in RECORD_NUMBERS:
             failures.append(f"{what}: column {column} reads as text: {list(f[column])[:3]}")
+        elif any(number(v) for v in f[column].dropna()):
+            failures.append(f"{what}: column {column} mixes numbers and texts: "
+                            f"{list(f[column])[:3]}")
 
 
 ex = lambda name: os.path.join(EXAMPLES, name)  # noqa: E731
+# The record's numeric fields, as its JSON types them.
+spring = json.loads(subprocess.run([PROGRAM, "verify", "--task", ex("verify.json"), "--format",
+                                    "json"], capture_output=True).stdout)["spring"]
+RECORD_NUMBERS = {k for k, v in spring.items() if isinstance(v, (int, float))}
+if len(RECORD_NUMBERS) < 30:
+    failures.append(f"the record's numbers not found: {sorted(RECORD_NUMBERS)}")
 verify = frame(["verify", "--task", ex("verify.json"), "--format", "csv"])
 numeric("verify", verify)
 # What the verification leaves unfilled is missing; what it worked out is there.
