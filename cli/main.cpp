@@ -695,7 +695,12 @@ TCompletedCommand CompletedCommand(const CLI::App& app) {
   c.Help = ShortHelp(app.get_description());
   for (const CLI::Option* o : app.get_options()) {
     if (!o->get_lnames().empty()) {
-      c.Options.push_back(CompletedOption(c.Name, *o));
+      // Each of its names (--Method and --method), offered alike.
+      TCompletedOption option = CompletedOption(c.Name, *o);
+      for (const std::string& name : o->get_lnames()) {
+        option.Name = name;
+        c.Options.push_back(option);
+      }
       continue;
     }
     // An argument by its place: a file, or one of the words it names.

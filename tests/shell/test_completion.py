@@ -60,6 +60,7 @@ CASES = [
     (["user", "--mode", ""], ["wire", "pitch", "coils"], None),
     (["verify", "--color", ""], ["auto", "always", "never"], None),
     (["verify", "--Winding", ""], ["left", "right"], None),
+    (["verify", "--me"], ["--method"], None),  # an option's second name
     (["verify", "--task", "ta"], ["task.json"], None),
     (["load", "spr"], ["spring.tmp"], None),
     (["completion", ""], ["bash", "zsh", "fish"], None),
