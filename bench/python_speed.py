@@ -86,7 +86,7 @@ def raw_design():
     lib._fill("design", 0, DESIGN)
     native, ctx, record, rows = lib._n, lib._ctx, lib._input, lib._rows
     # lib kept by the function: its context lives as long as the function.
-    return lambda lib=lib: native.design(ctx, record, rows)
+    return lambda lib=lib: native.design(ctx, record, rows, torsvit.DESIGN_ROWS)
 
 
 def library_many(lib, record, count):
@@ -127,17 +127,18 @@ def main():
     verify_input = ctypes.create_string_buffer(lib._input.raw, len(lib._input))
     rows = ctypes.create_string_buffer(len(lib._rows))
     row = ctypes.create_string_buffer(len(lib._row))
-    assert native.design(ctx, design_input, rows) == len(torsvit.design(**DESIGN).candidates)
-    assert native.design(ctx, full_input, rows) == len(torsvit.design(**FULL).candidates) == 20
+    cap = torsvit.DESIGN_ROWS
+    assert native.design(ctx, design_input, rows, cap) == len(torsvit.design(**DESIGN).candidates)
+    assert native.design(ctx, full_input, rows, cap) == len(torsvit.design(**FULL).candidates) == 20
     assert native.verify(ctx, verify_input, row) == torsvit.verify(**VERIFY).code == 0
 
     cases = [
-        ("design", lambda: native.design(ctx, design_input, rows),
+        ("design", lambda: native.design(ctx, design_input, rows, cap),
          lambda: torsvit.design(**DESIGN)),
-        ("design20", lambda: native.design(ctx, full_input, rows),
+        ("design20", lambda: native.design(ctx, full_input, rows, cap),
          lambda: torsvit.design(**FULL)),
         # The same, and every candidate read: each Spring made.
-        ("design20+", lambda: native.design(ctx, full_input, rows),
+        ("design20+", lambda: native.design(ctx, full_input, rows, cap),
          lambda: list(torsvit.design(**FULL).candidates)),
         ("verify", lambda: native.verify(ctx, verify_input, row),
          lambda: torsvit.verify(**VERIFY)),

@@ -59,19 +59,29 @@ void CheckWarnings(torsvit_context* ctx) {
 // The engineer's verdict takes any record, also one of arbitrary bytes.
 void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
   torsvit_standard_task task{};
+  task.Size = sizeof task;
   task.LimitGiven = limit ? 1 : 0;
   torsvit_standard_result r{};
+  r.Size = sizeof r;
   FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
   FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_NOT_CHECKED);
-  for (int i = 0; i < r.PointCount; ++i) FUZZ_CHECK(torsvit_standard_point_at(ctx, i)->Name);
-  for (int i = 0; i < r.CheckCount; ++i) FUZZ_CHECK(torsvit_standard_check_at(ctx, i)->Sentence);
-  FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount) == nullptr);
+  torsvit_standard_point p{};
+  torsvit_standard_check c{};
+  for (int i = 0; i < r.PointCount; ++i) {
+    p.Size = sizeof p;
+    FUZZ_CHECK(torsvit_standard_point_at(ctx, i, &p) == TORSVIT_OK && p.Name);
+  }
+  for (int i = 0; i < r.CheckCount; ++i) {
+    c.Size = sizeof c;
+    FUZZ_CHECK(torsvit_standard_check_at(ctx, i, &c) == TORSVIT_OK && c.Sentence);
+  }
+  FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount, &c) == TORSVIT_E_ARGUMENT);
 }
 
 void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
   TSpringRec rows[TORSVIT_DESIGN_ROWS], expected[TORSVIT_DESIGN_ROWS];
   std::memset(rows, kUntouched, sizeof rows);
-  const int n = torsvit_design(ctx, &in, rows);
+  const int n = torsvit_design(ctx, &in, rows, TORSVIT_DESIGN_ROWS);
   // A record the rule book refuses is refused before anything is
   // computed, and only such a record; the classic state is left alone so
   // that both keep in step.

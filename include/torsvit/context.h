@@ -16,7 +16,8 @@
  *     the context's last call), never in a message box or on stderr;
  *   - saves go to a path the caller names in UTF-8, never beside the library;
  *   - every result code has a text (torsvit_message), and the library's
- *     version can be asked at run time (torsvit_version).
+ *     version can be asked at run time (torsvit_version,
+ *     torsvit_version_number).
  *
  * Units everywhere: lengths and diameters in mm, moments in N·mm, angles in
  * degrees of twist, stresses and moduli in N/mm², stiffness in N·mm per
@@ -27,6 +28,27 @@
  * for torsvit_design) means success, a negative TORSVIT_E_* code failure.
  * The codes are the same for every function; torsvit_message(code) gives
  * the text.
+ *
+ * Structs that grow: every struct the host passes in or gets filled
+ * begins with an int32_t Size, which the host sets to sizeof the struct
+ * as its header declares it. A later library appends fields at the end
+ * and never moves one, so that:
+ *   - a struct the library reads (torsvit_standard_task, torsvit_many)
+ *     is read for its first Size bytes; the fields past them are taken
+ *     as 0, which means "not given" for every field added later;
+ *   - a struct the library fills is written for its first Size bytes at
+ *     most, never further, and its Size is set to the bytes written: a
+ *     host built against a later header learns which of its fields this
+ *     library knew;
+ *   - a Size below that of the struct's first version (or a negative
+ *     one) is refused with TORSVIT_E_SIZE and nothing is read or written.
+ * A row array (the rows of torsvit_design, torsvit_many.Rows) comes with
+ * its capacity in records; the library writes no row past it.
+ *
+ * On Linux the exports carry the symbol version TORSVITCTX_1.0 (those a
+ * later minor version adds, a later node), so that a host built against
+ * a newer library is refused at load time by an older one instead of
+ * failing at the first call.
  *
  * Ownership: the host owns every record it passes; the library reads input
  * records and writes output records only during the call and keeps no
@@ -58,7 +80,7 @@
  *   in.M1 = 500; in.M2 = 1000; in.AngleN = 90; in.D1 = 20; in.rGhd = 1000;
  *   in.E = 200000; in.Ro = 7850; in.Clearance = 0.5; in.ScrolBarNs = 3;
  *   in.Klass_Spring = 1; in.Typ_Spring = 1; in.UseInpTau = 1; in.InpTau = 1800;
- *   int n = torsvit_design(ctx, &in, rows);
+ *   int n = torsvit_design(ctx, &in, rows, TORSVIT_DESIGN_ROWS);
  *     n is 2: rows[0] a 2.5 mm wire with 22.5 coils and M3 = 1363.54 N·mm,
  *     rows[1] a 2.8 mm wire with 35.5 coils; rows[2..19] are not written.
  *   if (n < 0) puts(torsvit_message(n));
@@ -132,6 +154,9 @@
    says which field and why: torsvit_context_refusal (after a call on a
    context) or torsvit_task_refusal (after a call on a task draft). */
 #define TORSVIT_E_TASK (-14)
+/* A struct's Size is below that of the struct's first version (or
+   negative): the host did not set it. Nothing was read or written. */
+#define TORSVIT_E_SIZE (-15)
 
 /* ---- Version ------------------------------------------------------------ */
 
@@ -140,6 +165,14 @@
    a host runs with any library of the same major version and at least its
    minor version. The text is static. Any thread. */
 TORSVIT_CTX_API const char* torsvit_version(void);
+
+/* The same version as a number, MAJOR * 10000 + MINOR * 100 + PATCH
+   (10000 for "1.0.0"), to compare with TORSVIT_VERSION_NUMBER:
+     if (torsvit_version_number() / 10000 != TORSVIT_VERSION_MAJOR ||
+         torsvit_version_number() < TORSVIT_VERSION_NUMBER / 100 * 100)
+       the loaded library is too old or of another major version.
+   Any thread. */
+TORSVIT_CTX_API int torsvit_version_number(void);
 
 /* The text of a result code in English, e.g. "spring index above 10 (the
    wire is too thin for the outer diameter)" for TORSVIT_E_INDEX_HIGH;
@@ -201,19 +234,24 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx);
    stress is capped by rGhd. Reads the same fields of TInputRec as
    ECTQNPROJEKT (see torsvit.h).
    Returns the number n of candidates found, 0 to TORSVIT_DESIGN_ROWS, and
-   writes rows[0] to rows[n-1], each byte for byte the row ECTQNPROJEKT
-   gives for the same task and tables; rows[n] and beyond are not written,
-   and neither is any row when n is 0 or the result is negative. rows must
-   have room for TORSVIT_DESIGN_ROWS records. The record is checked first
+   writes rows[0] to rows[m-1], m the smaller of n and capacity, each byte
+   for byte the row ECTQNPROJEKT gives for the same task and tables;
+   rows[m] and beyond are not written, and neither is any row when n is 0
+   or the result is negative. capacity is the number of records rows has
+   room for: TORSVIT_DESIGN_ROWS holds every search; fewer keep the best
+   (thinnest) m candidates and n still says how many there were; 0 with
+   rows NULL only counts them. The record is checked first
    as torsvit_check_input checks it for "design". Codes: n >= 0;
    TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_TASK (the record breaks a
    rule of the task, nothing computed: torsvit_context_refusal says which
    field and why); TORSVIT_E_NO_STRESS (rGhd 0.0001 or less, no trial
-   made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY.
+   made); TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. TORSVIT_E_ARGUMENT
+   also for a negative capacity, or rows NULL with a capacity above 0.
    Warnings: those of this call (torsvit_warning_count). Ownership: input
    and rows are the caller's and only used during the call. Threads: one
    call at a time on ctx; other contexts may run meanwhile. */
-TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows);
+TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows,
+                                   int capacity);
 
 /* Verification of a spring of given geometry: wire Dpr1 and outer
    diameter D1 (mm), N_Spire coils plus N_SpireX and N_SpireA, working
@@ -258,12 +296,26 @@ TORSVIT_CTX_API int torsvit_user(torsvit_context* ctx, const TInputRec* input, i
    one, never a part, and no temporary file is left behind. Nothing is
    ever written beside the library. Codes: TORSVIT_OK (the whole file was
    written and closed); TORSVIT_E_ARGUMENT (a NULL pointer); TORSVIT_E_PATH (an empty path);
-   TORSVIT_E_WRITE (the file could not be written, e.g. a missing folder); TORSVIT_E_NO_MEMORY.
+   TORSVIT_E_WRITE (the file could not be written, e.g. a missing folder:
+   torsvit_os_error says why); TORSVIT_E_NO_MEMORY.
    Warnings: none; the save clears those of the call before it. Threads:
    one call at a time on ctx. Saves of two contexts to one path at the
    same time leave one whole file or the other; on Windows one of them may
    then fail with TORSVIT_E_WRITE. */
 TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring, const char* path);
+
+/* Why the context's last call failed on the operating system's side:
+   after a torsvit_save that answered TORSVIT_E_WRITE, the system's error
+   number (errno on Linux, e.g. ENOENT for a missing folder, EACCES, ENOSPC,
+   EISDIR for a folder at the path, EINVAL for a device or pipe there; the
+   GetLastError code on Windows); 0 after any other call, and for a new
+   context; -1 when ctx is NULL. Read it before the next call on ctx. */
+TORSVIT_CTX_API int torsvit_os_error(const torsvit_context* ctx);
+
+/* The same as a sentence in English and UTF-8, e.g. "No such file or
+   directory"; "" when torsvit_os_error is 0 or -1. Owned by the context,
+   valid until its next call or its free; NULL when ctx is NULL. */
+TORSVIT_CTX_API const char* torsvit_os_error_text(const torsvit_context* ctx);
 
 /* ---- The engineer's verdict (EN 13906-3) --------------------------------- */
 
@@ -272,21 +324,21 @@ TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring,
    ordering it, worked with their own formulas (the library's index
    window, stress table and length and mass figures play no part). */
 
-/* What a spring record does not hold. All zero (or a NULL pointer) is a
-   bare spring with no legs, arbor or space given. */
+/* What a spring record does not hold. All zero but Size (or a NULL
+   pointer) is a bare spring with no legs, arbor or space given. */
 typedef struct torsvit_standard_task {
-  double Leg1; /* leg lengths from the body to the load point, mm; 0: none */
+  int32_t Size;       /* set by the caller: sizeof(torsvit_standard_task) */
+  int32_t ShotPeened; /* nonzero: shot-peened wire, for the fatigue check */
+  double Leg1;        /* leg lengths from the body to the load point, mm; 0: none */
   double Leg2;
   double Arbor;       /* arbor diameter, mm; 0: not given, not checked */
   double BodySpace;   /* body length available, mm; 0: not given, not checked */
   double Rm;          /* tensile strength of the wire, N/mm²; 0: the "RM" of the
                          strength table the record's class, type and material
                          pick, read from the context's folder */
-  int32_t ShotPeened; /* nonzero: shot-peened wire, for the fatigue check */
   int32_t Winding;    /* TORSVIT_WINDING_*; carried, no figure depends on it */
   int32_t LimitGiven; /* nonzero: the record's M3 and T3 are the designer's
                          limit moment and its angle (user mode coils) */
-  int32_t Reserved;   /* 0 */
   /* Service and method. */
   double Temperature;       /* working temperature, °C, when TemperatureGiven */
   double Frequency;         /* working frequency, Hz; 0: not given */
@@ -313,6 +365,8 @@ typedef struct torsvit_standard_task {
 /* The figures; NaN where one cannot be formed (no tensile strength, no
    fatigue data). */
 typedef struct torsvit_standard_result {
+  int32_t Size;              /* set by the caller: sizeof(torsvit_standard_result) */
+  int32_t Verdict;           /* TORSVIT_VERDICT_* */
   double MeanDiameter;       /* D = D1 - d, mm */
   double Index;              /* w = D/d */
   double Coils;              /* body coils used */
@@ -327,10 +381,10 @@ typedef struct torsvit_standard_result {
   double WireLength;         /* developed wire length, mm */
   double Mass;               /* kg */
   double FatiguePermissible; /* permissible stroke for the life, N/mm² */
-  int32_t Verdict;           /* TORSVIT_VERDICT_* */
   int32_t Winding;           /* TORSVIT_WINDING_* as given */
   int32_t PointCount;        /* working points: torsvit_standard_point */
   int32_t CheckCount;        /* checks, failures first: torsvit_standard_check */
+  int32_t Reserved1;         /* 0 */
   double FatigueStroke;      /* the stroke the task asks for, N/mm² */
   double FatigueSafety;      /* permissible stroke over the actual */
   double Modulus;            /* E the rate is worked with, at the working temperature */
@@ -343,6 +397,7 @@ typedef struct torsvit_standard_result {
 
 /* One working point ("M0" to "M3") with its figures. */
 typedef struct torsvit_standard_point {
+  int32_t Size; /* set by the caller: sizeof(torsvit_standard_point) */
   const char* Name;
   double Moment;        /* N·mm */
   double Angle;         /* twist from free, ° */
@@ -359,6 +414,8 @@ typedef struct torsvit_standard_point {
    Asked (0 for a check the task does not call for, whose "not checked"
    leaves the verdict alone). Texts in UTF-8; Value NaN when not checked. */
 typedef struct torsvit_standard_check {
+  int32_t Size; /* set by the caller: sizeof(torsvit_standard_check) */
+  int32_t Status;
   const char* Name;
   const char* Relation;
   const char* Unit;
@@ -366,7 +423,6 @@ typedef struct torsvit_standard_check {
   const char* Sentence;
   double Value;
   double Limit;
-  int32_t Status;
   int32_t Asked;
 } torsvit_standard_check;
 
@@ -379,20 +435,23 @@ typedef struct torsvit_standard_check {
    task->LimitGiven (the body coils then follow from them, not from
    N_Spire). task may be NULL. On TORSVIT_OK writes *out; its
    points and checks are read with torsvit_standard_point_at and
-   torsvit_standard_check_at, owned by the context until its next call.
-   Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_INTERNAL;
-   TORSVIT_E_NO_MEMORY. Warnings: none (a strength table that cannot be
+   torsvit_standard_check_at. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT;
+   TORSVIT_E_SIZE (task->Size or out->Size too small: nothing computed);
+   TORSVIT_E_INTERNAL; TORSVIT_E_NO_MEMORY. Warnings: none (a strength table that cannot be
    read shows in the checks' reasons). Threads as for torsvit_design. */
 TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spring,
                                      const torsvit_standard_task* task,
                                      torsvit_standard_result* out);
 
 /* Point or check `index` (0 to PointCount or CheckCount - 1) of the last
-   torsvit_standard call on ctx; NULL out of range or after another call. */
-TORSVIT_CTX_API const torsvit_standard_point* torsvit_standard_point_at(const torsvit_context* ctx,
-                                                                        int index);
-TORSVIT_CTX_API const torsvit_standard_check* torsvit_standard_check_at(const torsvit_context* ctx,
-                                                                        int index);
+   torsvit_standard call on ctx into *out, whose Size the caller sets.
+   Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, or an index out
+   of range, which every index is after another call); TORSVIT_E_SIZE.
+   The texts are owned by the context until its next call or its free. */
+TORSVIT_CTX_API int torsvit_standard_point_at(const torsvit_context* ctx, int index,
+                                              torsvit_standard_point* out);
+TORSVIT_CTX_API int torsvit_standard_check_at(const torsvit_context* ctx, int index,
+                                              torsvit_standard_check* out);
 
 /* ---- The tests of the last verification or user calculation ------------ */
 
@@ -417,10 +476,7 @@ TORSVIT_CTX_API const torsvit_standard_check* torsvit_standard_check_at(const to
 #define TORSVIT_TEST_OWN_STRENGTH 15   /* user coils: rGhd not below the material's limit */
 #define TORSVIT_TEST_STRESS_AT_M3 16   /* user coils: the stress at M3 below that limit */
 
-/* One test. The host sets Size to sizeof(torsvit_test) before the call;
-   the library writes the record it knows and sets Size to its size, never
-   more than the host's, so hosts and libraries of different versions
-   keep working together as the record grows at its end. */
+/* One test; Size as every struct's (see the top of this header). */
 typedef struct torsvit_test {
   int32_t Size;     /* sizeof(torsvit_test), set by the host */
   int32_t Id;       /* TORSVIT_TEST_* */
@@ -442,9 +498,8 @@ typedef struct torsvit_test {
 TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx);
 
 /* Test `index` (0 to count - 1) of the last call into *out. Codes:
-   TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, an index out of range,
-   or out->Size below sizeof(torsvit_test) of this header);
-   TORSVIT_E_NO_MEMORY (no room for the sentences, which are made at the
+   TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer or an index out of
+   range); TORSVIT_E_SIZE; TORSVIT_E_NO_MEMORY (no room for the sentences, which are made at the
    first ask after a call). Name and Text are owned by the context, valid
    until its next call or its free. Read from the thread that uses ctx,
    before its next call. */
@@ -504,11 +559,9 @@ TORSVIT_CTX_API const char* torsvit_warning_cp1251(const torsvit_context* ctx, i
 #define TORSVIT_TASK_COMMAND 18          /* an unknown calculation or user mode */
 #define TORSVIT_TASK_NOT_READ 19         /* (a warning) an input the calculation leaves unread */
 
-/* What a refusal, a warning or a note says. The caller sets Size to
-   sizeof(torsvit_task_message) before the call; the library writes no
-   byte past Size, so a host built against this header keeps working with
-   a later library whose struct has grown. Texts are UTF-8, owned by the
-   task or context they came from, valid until its next call or its free. */
+/* What a refusal, a warning or a note says; Size as every struct's (see
+   the top of this header). Texts are UTF-8, owned by the task or context
+   they came from, valid until its next call or its free. */
 typedef struct torsvit_task_message {
   int32_t Size;      /* set by the caller: sizeof(torsvit_task_message) */
   int32_t Reason;    /* TORSVIT_TASK_*; 0 for a note and when there is no refusal */
@@ -573,21 +626,21 @@ TORSVIT_CTX_API int torsvit_task_finish(torsvit_task* task, TInputRec* out);
 
 /* After a successful finish: the engineering keys of the task as the
    EN 13906-3 check takes them (Leg1, Leg2, Arbor, BodySpace, Rm,
-   ShotPeened, Winding; LimitGiven for user mode coils). Codes:
-   TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (not finished). */
+   ShotPeened, Winding; LimitGiven for user mode coils), *out's Size set
+   by the caller. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK
+   (not finished); TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* task, torsvit_standard_task* out);
 
 /* The refusal of the draft's last refused call: TORSVIT_E_TASK with *out
    written, or TORSVIT_OK with Reason 0, Field and Text "" when nothing
-   was refused. TORSVIT_E_ARGUMENT for a NULL pointer or a Size below
-   that of the first torsvit_task_message. */
+   was refused. TORSVIT_E_ARGUMENT for a NULL pointer; TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_task_refusal(const torsvit_task* task, torsvit_task_message* out);
 
 /* The warnings of the last finish (Reason TORSVIT_TASK_NOT_READ, e.g.
    "M3 is ignored by verify: verify works out the limit moment") and its
    notes (what was taken on the designer's behalf, Reason 0). Count: -1
-   for a NULL task. At: TORSVIT_OK, or TORSVIT_E_ARGUMENT for an index out
-   of range, a NULL pointer or too small a Size. */
+   for a NULL task. At: TORSVIT_OK; TORSVIT_E_ARGUMENT for an index out
+   of range or a NULL pointer; TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_task_warning_count(const torsvit_task* task);
 TORSVIT_CTX_API int torsvit_task_warning_at(const torsvit_task* task, int index,
                                             torsvit_task_message* out);
@@ -612,7 +665,8 @@ TORSVIT_CTX_API int torsvit_check_input(torsvit_context* ctx, const TInputRec* i
 
 /* The refusal of the context's last call when it answered TORSVIT_E_TASK:
    TORSVIT_E_TASK with *out written; otherwise TORSVIT_OK with Reason 0,
-   Field and Text "". TORSVIT_E_ARGUMENT as for torsvit_task_refusal. */
+   Field and Text "". TORSVIT_E_ARGUMENT and TORSVIT_E_SIZE as for
+   torsvit_task_refusal. */
 TORSVIT_CTX_API int torsvit_context_refusal(const torsvit_context* ctx, torsvit_task_message* out);
 
 /* ---- The fields a task has ---------------------------------------------- */
@@ -657,7 +711,7 @@ typedef struct torsvit_field_info {
 TORSVIT_CTX_API int torsvit_field_count(void);
 
 /* Field `index` (0 to count - 1). Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT
-   (out NULL, Size too small, or index out of range). */
+   (out NULL or index out of range); TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_field_at(int index, torsvit_field_info* out);
 
 /* The index of the field named exactly `name`, or -1. */
@@ -696,8 +750,10 @@ typedef struct torsvit_many {
   int32_t Mode;            /* of TORSVIT_MANY_USER: a TORSVIT_USER_MODE_* */
   int32_t Jobs;            /* threads to run on; 0: one a processor */
   int32_t Count;           /* records in Inputs */
-  int32_t RowCapacity;     /* rows for each record in Rows: at least
-                              TORSVIT_DESIGN_ROWS for a design, 1 otherwise */
+  int32_t RowCapacity;     /* rows for each record in Rows, at least 1: a
+                              design keeps as many of its candidates as
+                              torsvit_design with that capacity, and its
+                              code is still the count found */
   const TInputRec* Inputs; /* Count records */
   TSpringRec* Rows;        /* Count * RowCapacity records: record i's rows from
                               i * RowCapacity, as its own call writes them */
@@ -711,9 +767,9 @@ typedef struct torsvit_many {
    and returns when all are done. Each record's code and rows are those its
    own call on a fresh context gives; its texts (a refusal, a warning) are
    not kept: call it alone for them. The contexts' last results are left
-   undefined. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, Size
-   too small, a negative Count or Jobs, an unknown Command, RowCapacity too
-   small); TORSVIT_E_MODE (a user calculation's unknown mode);
+   undefined. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, a
+   negative Count or Jobs, an unknown Command, RowCapacity below 1);
+   TORSVIT_E_SIZE; TORSVIT_E_MODE (a user calculation's unknown mode);
    TORSVIT_E_NO_MEMORY, or what torsvit_context_new answers for a thread's
    context. */
 TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* many);

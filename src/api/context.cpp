@@ -6,6 +6,7 @@
 // missing) is taken from the state and the platform after the frame.
 #include "torsvit/context.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,8 @@ constexpr int32_t kInputSize = TORSVIT_INPUT_REC_SIZE;
 
 TORSVIT_CTX_API const char* torsvit_version(void) { return TORSVIT_VERSION; }
 
+TORSVIT_CTX_API int torsvit_version_number(void) { return TORSVIT_VERSION_NUMBER; }
+
 TORSVIT_CTX_API int torsvit_context_new(const char* tables, torsvit_context** out) {
   if (out == nullptr) return TORSVIT_E_ARGUMENT;
   *out = nullptr;
@@ -77,8 +80,10 @@ TORSVIT_CTX_API const char* torsvit_context_tables(const torsvit_context* ctx) {
   return ctx == nullptr ? nullptr : ctx->Platform.Folder().c_str();
 }
 
-TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows) {
-  if (ctx == nullptr || input == nullptr || rows == nullptr) return TORSVIT_E_ARGUMENT;
+TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input, TSpringRec* rows,
+                                   int capacity) {
+  if (ctx == nullptr || input == nullptr || capacity < 0 || (rows == nullptr && capacity > 0))
+    return TORSVIT_E_ARGUMENT;
   return Guarded(ctx, [&] {
     if (const int refused = torsvit::CheckTask(ctx, *input, torsvit::task::kDesign)) return refused;
     switch (torsvit::EntryProjekt(ctx->State, kInputSize, *input, ctx->Rows)) {
@@ -86,7 +91,9 @@ TORSVIT_CTX_API int torsvit_design(torsvit_context* ctx, const TInputRec* input,
         // The search wrote rows [0, VariantCount); the frame's copy also
         // carries the rows of earlier searches behind them.
         const int32_t count = ctx->State.VariantCount;
-        std::memcpy(rows, ctx->Rows, static_cast<std::size_t>(count) * sizeof(TSpringRec));
+        const int32_t written = std::min<int32_t>(count, capacity);
+        if (written > 0)
+          std::memcpy(rows, ctx->Rows, static_cast<std::size_t>(written) * sizeof(TSpringRec));
         return static_cast<int>(count);
       }
       case TORSVIT_PROJEKT_NONE: return 0;
@@ -144,8 +151,20 @@ TORSVIT_CTX_API int torsvit_save(torsvit_context* ctx, const TSpringRec* spring,
     // path differs: the caller's UTF-8 name as it stands, no record string
     // in between to limit it to Windows-1251 and 255 bytes.
     const std::string text = torsvit::ParamFileText(*spring, ctx->Platform.DecimalSeparator());
-    return ctx->Platform.WriteFileAtomic(path, text) ? TORSVIT_OK : TORSVIT_E_WRITE;
+    torsvit::ClearSystemError();
+    if (ctx->Platform.WriteFileAtomic(path, text)) return TORSVIT_OK;
+    ctx->OsError = torsvit::LastSystemError();
+    ctx->OsErrorText = torsvit::SystemErrorText(ctx->OsError);
+    return TORSVIT_E_WRITE;
   });
+}
+
+TORSVIT_CTX_API int torsvit_os_error(const torsvit_context* ctx) {
+  return ctx == nullptr ? -1 : ctx->OsError;
+}
+
+TORSVIT_CTX_API const char* torsvit_os_error_text(const torsvit_context* ctx) {
+  return ctx == nullptr ? nullptr : ctx->OsErrorText.c_str();
 }
 
 TORSVIT_CTX_API int torsvit_warning_count(const torsvit_context* ctx) {

@@ -22,6 +22,15 @@ struct TWarning {
 // texts; any other text is given as it stands, in UTF-8.
 std::string EnglishWarning(const std::string& text1251);
 
+// The reason the system gave for the calling thread's last failed call:
+// errno, or GetLastError on Windows; EIO (ERROR_WRITE_FAULT) when the
+// failed call left none.
+int LastSystemError();
+// Clears it, before the call whose failure is to be told.
+void ClearSystemError();
+// That reason as a sentence in English and UTF-8, with no line end.
+std::string SystemErrorText(int code);
+
 class TContextPlatform final : public TPlatform {
  public:
   explicit TContextPlatform(std::string folder) : folder_(std::move(folder)) {}

@@ -35,6 +35,10 @@ struct torsvit_context {
   std::vector<torsvit_standard_check> Checks;
   // Why the last call refused its task (TORSVIT_E_TASK); Reason None else.
   torsvit::task::TRefusal Refusal;
+  // The system's reason of the last call's failed save, 0 else, and its
+  // sentence.
+  int OsError = 0;
+  std::string OsErrorText;
   // The tests of the last verify or user call as the calculation reported
   // them (api/tests.cpp). Their sentences are made when the host first
   // asks for one, from what the call left: a host that never asks pays
@@ -72,6 +76,8 @@ int Guarded(torsvit_context* ctx, Call&& call) {
     ctx->Points.clear();
     ctx->Checks.clear();
     ctx->Refusal = {};
+    ctx->OsError = 0;
+    ctx->OsErrorText.clear();
     ctx->Tests.Results.clear();
     ctx->Tests.Texts.clear();
     ctx->Tests.Worded = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "context_state.h"
+#include "sized.h"
 #include "torsvit/context.h"
 
 namespace {
@@ -20,7 +21,7 @@ int One(torsvit_context* ctx, const torsvit_many& m, std::size_t i) {
   const TInputRec* input = m.Inputs + i;
   TSpringRec* rows = m.Rows + i * static_cast<std::size_t>(m.RowCapacity);
   switch (m.Command) {
-    case TORSVIT_MANY_DESIGN: return torsvit_design(ctx, input, rows);
+    case TORSVIT_MANY_DESIGN: return torsvit_design(ctx, input, rows, m.RowCapacity);
     case TORSVIT_MANY_VERIFY: return torsvit_verify(ctx, input, rows);
     default: return torsvit_user(ctx, input, m.Mode, rows);
   }
@@ -29,16 +30,16 @@ int One(torsvit_context* ctx, const torsvit_many& m, std::size_t i) {
 bool Valid(const torsvit_many& m) {
   if (m.Count < 0 || m.Jobs < 0) return false;
   if (m.Command < TORSVIT_MANY_DESIGN || m.Command > TORSVIT_MANY_USER) return false;
-  if (m.RowCapacity < (m.Command == TORSVIT_MANY_DESIGN ? TORSVIT_DESIGN_ROWS : 1)) return false;
+  if (m.RowCapacity < 1) return false;
   return m.Count == 0 || (m.Inputs != nullptr && m.Rows != nullptr && m.Codes != nullptr);
 }
 
 }  // namespace
 
 TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* many) {
-  if (ctx == nullptr || many == nullptr || many->Size < static_cast<int32_t>(sizeof(torsvit_many)))
-    return TORSVIT_E_ARGUMENT;
-  const torsvit_many m = *many;
+  if (ctx == nullptr || many == nullptr) return TORSVIT_E_ARGUMENT;
+  torsvit_many m{};
+  if (!torsvit::api::ReadSized(*many, m)) return TORSVIT_E_SIZE;
   if (!Valid(m)) return TORSVIT_E_ARGUMENT;
   if (m.Command == TORSVIT_MANY_USER && m.Mode != TORSVIT_USER_MODE_WIRE &&
       m.Mode != TORSVIT_USER_MODE_PITCH && m.Mode != TORSVIT_USER_MODE_COILS)

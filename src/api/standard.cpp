@@ -12,6 +12,7 @@
 #include <string>
 
 #include "api/context_state.h"
+#include "api/sized.h"
 #include "core/absent.h"
 #include "materials/strength_tables.h"
 #include "standard/record_input.h"
@@ -108,8 +109,10 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
                                      torsvit_standard_result* out) {
   if (ctx == nullptr || spring == nullptr || out == nullptr) return TORSVIT_E_ARGUMENT;
   return torsvit::Guarded(ctx, [&] {
-    const torsvit_standard_task none{};
-    ctx->Standard = torsvit::StandardVerdict(InputOf(ctx->Platform, *spring, task ? *task : none));
+    torsvit_standard_task given{};
+    if (task != nullptr && !torsvit::api::ReadSized(*task, given)) return TORSVIT_E_SIZE;
+    if (!torsvit::api::SizeKnown(*out)) return TORSVIT_E_SIZE;
+    ctx->Standard = torsvit::StandardVerdict(InputOf(ctx->Platform, *spring, given));
     const torsvit::TStandardResult& r = ctx->Standard;
     // Sentences first, all of them, so that the pointers into them stay.
     ctx->Sentences.clear();
@@ -117,53 +120,58 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
       ctx->Sentences.push_back(torsvit::CheckSentence(c));
     for (const torsvit::TStandardPoint& p : r.Points)
       ctx->Points.push_back(
-          {p.Name.c_str(), p.Moment, p.Angle, p.Stress, p.Ratio, p.InnerDiameter, p.BodyLength});
+          {0, p.Name.c_str(), p.Moment, p.Angle, p.Stress, p.Ratio, p.InnerDiameter, p.BodyLength});
     for (std::size_t i = 0; i < r.Checks.size(); ++i) {
       const torsvit::TStandardCheck& c = r.Checks[i];
-      ctx->Checks.push_back({c.Name.c_str(), c.Relation.c_str(), c.Unit.c_str(), c.Reason.c_str(),
-                             ctx->Sentences[i].c_str(), c.Value, c.Limit, StatusCode(c.Status),
-                             c.Asked ? 1 : 0});
+      ctx->Checks.push_back({0, StatusCode(c.Status), c.Name.c_str(), c.Relation.c_str(),
+                             c.Unit.c_str(), c.Reason.c_str(), ctx->Sentences[i].c_str(), c.Value,
+                             c.Limit, c.Asked ? 1 : 0});
     }
-    *out = torsvit_standard_result{
-        r.MeanDiameter,
-        r.Index,
-        r.Coils,
-        r.ActiveCoils,
-        r.Rate,
-        r.StressFactor,
-        r.Allowable,
-        r.LimitMoment,
-        r.InnerFree,
-        r.BodyFree,
-        r.BodyCloseWound,
-        r.WireLength,
-        r.Mass,
-        r.FatiguePermissible,
-        VerdictCode(r.Verdict),
-        WindingCode(r.Winding),
-        static_cast<int32_t>(ctx->Points.size()),
-        static_cast<int32_t>(ctx->Checks.size()),
-        r.FatigueStroke,
-        r.FatigueSafety,
-        r.ModulusUsed,
-        r.StaticShare,
-        r.Method == torsvit::TMethod::Shigley ? TORSVIT_METHOD_SHIGLEY : TORSVIT_METHOD_EN13906,
-        0,
-        r.FatigueSource.c_str()};
-    return TORSVIT_OK;
+    return torsvit::api::WriteSized(
+        torsvit_standard_result{
+            0,
+            VerdictCode(r.Verdict),
+            r.MeanDiameter,
+            r.Index,
+            r.Coils,
+            r.ActiveCoils,
+            r.Rate,
+            r.StressFactor,
+            r.Allowable,
+            r.LimitMoment,
+            r.InnerFree,
+            r.BodyFree,
+            r.BodyCloseWound,
+            r.WireLength,
+            r.Mass,
+            r.FatiguePermissible,
+            WindingCode(r.Winding),
+            static_cast<int32_t>(ctx->Points.size()),
+            static_cast<int32_t>(ctx->Checks.size()),
+            0,
+            r.FatigueStroke,
+            r.FatigueSafety,
+            r.ModulusUsed,
+            r.StaticShare,
+            r.Method == torsvit::TMethod::Shigley ? TORSVIT_METHOD_SHIGLEY : TORSVIT_METHOD_EN13906,
+            0,
+            r.FatigueSource.c_str()},
+        out);
   });
 }
 
-TORSVIT_CTX_API const torsvit_standard_point* torsvit_standard_point_at(const torsvit_context* ctx,
-                                                                        int index) {
-  if (ctx == nullptr || index < 0 || static_cast<std::size_t>(index) >= ctx->Points.size())
-    return nullptr;
-  return &ctx->Points[static_cast<std::size_t>(index)];
+TORSVIT_CTX_API int torsvit_standard_point_at(const torsvit_context* ctx, int index,
+                                              torsvit_standard_point* out) {
+  if (ctx == nullptr || out == nullptr || index < 0 ||
+      static_cast<std::size_t>(index) >= ctx->Points.size())
+    return TORSVIT_E_ARGUMENT;
+  return torsvit::api::WriteSized(ctx->Points[static_cast<std::size_t>(index)], out);
 }
 
-TORSVIT_CTX_API const torsvit_standard_check* torsvit_standard_check_at(const torsvit_context* ctx,
-                                                                        int index) {
-  if (ctx == nullptr || index < 0 || static_cast<std::size_t>(index) >= ctx->Checks.size())
-    return nullptr;
-  return &ctx->Checks[static_cast<std::size_t>(index)];
+TORSVIT_CTX_API int torsvit_standard_check_at(const torsvit_context* ctx, int index,
+                                              torsvit_standard_check* out) {
+  if (ctx == nullptr || out == nullptr || index < 0 ||
+      static_cast<std::size_t>(index) >= ctx->Checks.size())
+    return TORSVIT_E_ARGUMENT;
+  return torsvit::api::WriteSized(ctx->Checks[static_cast<std::size_t>(index)], out);
 }

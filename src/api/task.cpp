@@ -11,6 +11,7 @@
 #include <string>
 
 #include "api/context_state.h"
+#include "api/sized.h"
 #include "platform/fpu.h"
 #include "task/rulebook.h"
 
@@ -30,25 +31,15 @@ namespace {
 
 using torsvit::TFpuGuard;
 
-constexpr int32_t kMessageSize = static_cast<int32_t>(sizeof(torsvit_task_message));
-constexpr int32_t kFieldSize = static_cast<int32_t>(sizeof(torsvit_field_info));
-
-// The part of a struct that both caller and library know: the library
-// writes no byte past the caller's Size.
-template <class T>
-void CopyOut(const T& full, T* out) {
-  const std::size_t size = static_cast<std::size_t>(out->Size);
-  T copy = full;
-  copy.Size = out->Size;
-  std::memcpy(out, &copy, std::min(size, sizeof(T)));
-}
+using torsvit::api::SizeKnown;
+using torsvit::api::WriteSized;
 
 void WriteMessage(const task::TRefusal& r, torsvit_task_message* out) {
   torsvit_task_message m{};
   m.Reason = static_cast<int32_t>(r.Reason);
   m.Field = r.Field.c_str();
   m.Text = r.Text.c_str();
-  CopyOut(m, out);
+  WriteSized(m, out);
 }
 
 template <class Call>
@@ -173,12 +164,12 @@ TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* t, torsvit_standar
   s.TemperatureGiven = k.Temperature ? 1 : 0;
   s.Frequency = k.Frequency.value_or(0);
   s.Method = k.Method;
-  *out = s;
-  return TORSVIT_OK;
+  return WriteSized(s, out);
 }
 
 TORSVIT_CTX_API int torsvit_task_refusal(const torsvit_task* t, torsvit_task_message* out) {
-  if (t == nullptr || out == nullptr || out->Size < kMessageSize) return TORSVIT_E_ARGUMENT;
+  if (t == nullptr || out == nullptr) return TORSVIT_E_ARGUMENT;
+  if (!SizeKnown(*out)) return TORSVIT_E_SIZE;
   WriteMessage(t->Refusal, out);
   return t->Refusal.Reason == task::TReason::None ? TORSVIT_OK : TORSVIT_E_TASK;
 }
@@ -190,9 +181,9 @@ TORSVIT_CTX_API int torsvit_task_warning_count(const torsvit_task* t) {
 
 TORSVIT_CTX_API int torsvit_task_warning_at(const torsvit_task* t, int index,
                                             torsvit_task_message* out) {
-  if (t == nullptr || out == nullptr || out->Size < kMessageSize || index < 0 ||
-      index >= torsvit_task_warning_count(t))
+  if (t == nullptr || out == nullptr || index < 0 || index >= torsvit_task_warning_count(t))
     return TORSVIT_E_ARGUMENT;
+  if (!SizeKnown(*out)) return TORSVIT_E_SIZE;
   WriteMessage(t->Finished->Warnings[static_cast<std::size_t>(index)], out);
   return TORSVIT_OK;
 }
@@ -204,14 +195,12 @@ TORSVIT_CTX_API int torsvit_task_note_count(const torsvit_task* t) {
 
 TORSVIT_CTX_API int torsvit_task_note_at(const torsvit_task* t, int index,
                                          torsvit_task_message* out) {
-  if (t == nullptr || out == nullptr || out->Size < kMessageSize || index < 0 ||
-      index >= torsvit_task_note_count(t))
+  if (t == nullptr || out == nullptr || index < 0 || index >= torsvit_task_note_count(t))
     return TORSVIT_E_ARGUMENT;
   torsvit_task_message m{};
   m.Field = "";
   m.Text = t->Finished->Notes[static_cast<std::size_t>(index)].c_str();
-  CopyOut(m, out);
-  return TORSVIT_OK;
+  return WriteSized(m, out);
 }
 
 TORSVIT_CTX_API int torsvit_check_input(torsvit_context* ctx, const TInputRec* input,
@@ -227,7 +216,8 @@ TORSVIT_CTX_API int torsvit_check_input(torsvit_context* ctx, const TInputRec* i
 }
 
 TORSVIT_CTX_API int torsvit_context_refusal(const torsvit_context* ctx, torsvit_task_message* out) {
-  if (ctx == nullptr || out == nullptr || out->Size < kMessageSize) return TORSVIT_E_ARGUMENT;
+  if (ctx == nullptr || out == nullptr) return TORSVIT_E_ARGUMENT;
+  if (!SizeKnown(*out)) return TORSVIT_E_SIZE;
   WriteMessage(ctx->Refusal, out);
   return ctx->Refusal.Reason == task::TReason::None ? TORSVIT_OK : TORSVIT_E_TASK;
 }
@@ -236,7 +226,7 @@ TORSVIT_CTX_API int torsvit_field_count(void) { return static_cast<int>(task::Fi
 
 TORSVIT_CTX_API int torsvit_field_at(int index, torsvit_field_info* out) {
   const task::TField* f = FieldAt(index);
-  if (f == nullptr || out == nullptr || out->Size < kFieldSize) return TORSVIT_E_ARGUMENT;
+  if (f == nullptr || out == nullptr) return TORSVIT_E_ARGUMENT;
   torsvit_field_info i{};
   switch (f->Kind) {
     case task::TKind::Number: i.Kind = TORSVIT_FIELD_NUMBER; break;
@@ -258,8 +248,7 @@ TORSVIT_CTX_API int torsvit_field_at(int index, torsvit_field_info* out) {
                : f->Strength == task::TStrength::Own ? TORSVIT_STRENGTH_OWN
                                                      : TORSVIT_STRENGTH_NONE;
   i.ChoiceCount = static_cast<int32_t>(task::TextChoices(*f).size());
-  CopyOut(i, out);
-  return TORSVIT_OK;
+  return WriteSized(i, out);
 }
 
 TORSVIT_CTX_API int torsvit_field_find(const char* name) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/context_state.h"
+#include "api/sized.h"
 #include "calc/calc_tests.h"
 #include "platform/fpu.h"
 
@@ -62,26 +63,21 @@ TORSVIT_CTX_API int torsvit_test_count(const torsvit_context* ctx) {
 
 TORSVIT_CTX_API int torsvit_test_at(const torsvit_context* ctx, int index, torsvit_test* out) {
   if (ctx == nullptr || out == nullptr || index < 0) return TORSVIT_E_ARGUMENT;
-  if (out->Size < static_cast<int32_t>(sizeof(torsvit_test))) return TORSVIT_E_ARGUMENT;
   const auto& log = ctx->Tests;
   const auto at = static_cast<std::size_t>(index);
   if (at >= log.Results.size()) return TORSVIT_E_ARGUMENT;
+  if (!torsvit::api::SizeKnown(*out)) return TORSVIT_E_SIZE;
   // The sentences divide and take logarithms: under the library's own
   // floating-point settings, not the host's.
   torsvit::TFpuGuard fpu;
   if (!Worded(*ctx)) return TORSVIT_E_NO_MEMORY;
   const torsvit::TCalcTestResult& t = log.Results[at];
-  // Only the fields of this header's record, Size among them: a host
-  // built against a later header learns how much of its record was
-  // written, and the rest stays as it was.
   torsvit_test r{};
-  r.Size = static_cast<int32_t>(sizeof(torsvit_test));
   r.Id = static_cast<int32_t>(t.Id);
   r.Passed = t.Passed ? 1 : 0;
   r.Value = t.Value;
   r.Limit = t.Limit;
   r.Name = torsvit::CalcTestName(t.Id);
   r.Text = log.Texts[at].c_str();
-  std::memcpy(out, &r, sizeof r);
-  return TORSVIT_OK;
+  return torsvit::api::WriteSized(r, out);
 }

@@ -64,6 +64,9 @@ constexpr TCodeText kCodes[] = {
      "the file could not be written; an earlier file is left as it was"},
     {F::Context, TORSVIT_E_TASK, true,
      "the task breaks a rule of its fields; the refusal names the field and why"},
+    {F::Context, TORSVIT_E_SIZE, true,
+     "a struct's Size is below that of its first version (not set?); nothing was read or "
+     "written"},
 };
 
 }  // namespace

@@ -171,7 +171,11 @@ std::string FollowLinks(std::string path) {
 // process that could write it anyway (root): a save leaves it as it is,
 // as Windows leaves a read-only file.
 bool ReadOnly(const struct stat& st, const std::string& path) {
-  return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+  if ((st.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return true;
+  }
+  return ::access(path.c_str(), W_OK) != 0;
 }
 
 // The new file's owner and permission bits are the old one's: a private
@@ -408,7 +412,12 @@ class TPosixPlatform final : public TPlatform {
   // step and survives a power cut. Other hard links to the old file keep
   // the old contents: the name gets a new file, as in any such replace.
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
-    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    // A failure leaves its reason in errno for the context library's
+    // torsvit_os_error.
+    if (path.empty() || path.find('\0') != std::string::npos) {
+      errno = EINVAL;
+      return false;
+    }
     const std::string target = FollowLinks(path);
     if (target.empty()) return false;
     // Only a missing name or a regular file may be replaced: renaming over
@@ -417,7 +426,11 @@ class TPosixPlatform final : public TPlatform {
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return false;
-    if (exists && (!S_ISREG(old.st_mode) || ReadOnly(old, target))) return false;
+    if (exists && !S_ISREG(old.st_mode)) {
+      errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    if (exists && ReadOnly(old, target)) return false;
     const std::string dir = DirectoryOf(target);
     const TDirFd folder(dir);
     if (folder.get() < 0) return false;

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,6 +58,26 @@ struct TContext {
     return all;
   }
 };
+
+// A struct that grows, its Size set as a host sets it.
+template <class T>
+T Sized() {
+  T s{};
+  s.Size = sizeof s;
+  return s;
+}
+
+torsvit_standard_point PointAt(torsvit_context* ctx, int index) {
+  torsvit_standard_point p = Sized<torsvit_standard_point>();
+  EXPECT_EQ(torsvit_standard_point_at(ctx, index, &p), TORSVIT_OK) << index;
+  return p;
+}
+
+torsvit_standard_check CheckAt(torsvit_context* ctx, int index) {
+  torsvit_standard_check c = Sized<torsvit_standard_check>();
+  EXPECT_EQ(torsvit_standard_check_at(ctx, index, &c), TORSVIT_OK) << index;
+  return c;
+}
 
 struct TRows {
   TSpringRec Row[TORSVIT_DESIGN_ROWS];
@@ -106,7 +128,7 @@ TEST(ContextDesign, GivesTheClassicRowsAndOnlyThoseTheSearchWrote) {
     TSpringRec classic[TORSVIT_DESIGN_ROWS]{};
     const uint8_t code = ECTQNPROJEKT(sizeof task, task, classic, 0);
     TRows rows;
-    const int n = torsvit_design(ctx, &task, rows.Row);
+    const int n = torsvit_design(ctx, &task, rows.Row, TORSVIT_DESIGN_ROWS);
     if (code != TORSVIT_PROJEKT_OK) {
       EXPECT_EQ(n, ExpectedCode(code));
       sawNone = sawNone || n == 0;
@@ -133,8 +155,25 @@ TEST(ContextDesign, ACatalogueThatRunsOutFillsAllRowsAsTheClassicFrameDoes) {
   ASSERT_EQ(EntryProjekt(classic.State, sizeof task, task, expected), TORSVIT_PROJEKT_OK);
   TContext ctx(dir);
   TRows rows;
-  ASSERT_EQ(torsvit_design(ctx, &task, rows.Row), TORSVIT_DESIGN_ROWS);
+  ASSERT_EQ(torsvit_design(ctx, &task, rows.Row, TORSVIT_DESIGN_ROWS), TORSVIT_DESIGN_ROWS);
   EXPECT_EQ(Bytes(rows.Row), Bytes(expected));
+}
+
+// The rows' capacity: fewer than the search found keeps the best and
+// says how many there were; none with no rows only counts them.
+TEST(ContextDesign, TheRowsCapacityIsNeverPassed) {
+  TContext ctx;
+  const TInputRec task = OwnStrength(DesignTask(), 1800);
+  TRows all;
+  const int n = torsvit_design(ctx, &task, all.Row, TORSVIT_DESIGN_ROWS);
+  ASSERT_GE(n, 2);
+  TRows one;
+  EXPECT_EQ(torsvit_design(ctx, &task, one.Row, 1), n);
+  EXPECT_EQ(Bytes(one.Row[0]), Bytes(all.Row[0]));
+  for (int i = 1; i < TORSVIT_DESIGN_ROWS; ++i) EXPECT_TRUE(Untouched(one.Row[i])) << i;
+  EXPECT_EQ(torsvit_design(ctx, &task, nullptr, 0), n);
+  EXPECT_EQ(torsvit_design(ctx, &task, one.Row, -1), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(ctx, &task, nullptr, 1), TORSVIT_E_ARGUMENT);
 }
 
 // Found with the first Python module: a second search with fewer
@@ -143,8 +182,8 @@ TEST(ContextDesign, ASecondSearchWithFewerCandidatesCountsOnlyItsOwn) {
   TContext ctx;
   const TInputRec first = DesignTask(), second = OwnStrength(DesignTask(), 1800);
   TRows a, b;
-  const int many = torsvit_design(ctx, &first, a.Row);
-  const int few = torsvit_design(ctx, &second, b.Row);
+  const int many = torsvit_design(ctx, &first, a.Row, TORSVIT_DESIGN_ROWS);
+  const int few = torsvit_design(ctx, &second, b.Row, TORSVIT_DESIGN_ROWS);
   ASSERT_GT(many, few);
   ASSERT_GT(few, 0);
   TSpringRec classic[TORSVIT_DESIGN_ROWS]{};
@@ -244,9 +283,9 @@ TEST(ContextCalls, NullPointersAreRefused) {
   const TInputRec in = DesignTask();
   TRows rows;
   torsvit_context* none = nullptr;
-  EXPECT_EQ(torsvit_design(none, &in, rows.Row), TORSVIT_E_ARGUMENT);
-  EXPECT_EQ(torsvit_design(ctx, nullptr, rows.Row), TORSVIT_E_ARGUMENT);
-  EXPECT_EQ(torsvit_design(ctx, &in, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(none, &in, rows.Row, TORSVIT_DESIGN_ROWS), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(ctx, nullptr, rows.Row, TORSVIT_DESIGN_ROWS), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_design(ctx, &in, nullptr, TORSVIT_DESIGN_ROWS), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_verify(ctx, &in, nullptr), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_user(ctx, nullptr, 0, rows.Row), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_save(ctx, &rows.Row[0], nullptr), TORSVIT_E_ARGUMENT);
@@ -283,7 +322,7 @@ TEST(ContextFolder, AFolderWithoutItsSeparatorIsUsedAsIfItHadOne) {
   EXPECT_EQ(used.size(), given.size() + 1);
   const TInputRec in = OwnStrength(DesignTask(), 1800);
   TRows rows;
-  EXPECT_GT(torsvit_design(ctx, &in, rows.Row), 0);
+  EXPECT_GT(torsvit_design(ctx, &in, rows.Row, TORSVIT_DESIGN_ROWS), 0);
   EXPECT_EQ(torsvit_warning_count(ctx), 0);
 }
 
@@ -298,7 +337,7 @@ TEST(ContextWarnings, MissingTablesComeBackAsDataInThreeFormsForTheLastCallOnly)
   TContext ctx(empty);
   const TInputRec in = DesignTask();
   TRows rows;
-  EXPECT_EQ(torsvit_design(ctx, &in, rows.Row), 0);
+  EXPECT_EQ(torsvit_design(ctx, &in, rows.Row, TORSVIT_DESIGN_ROWS), 0);
   ASSERT_EQ(torsvit_warning_count(ctx), 2);
   EXPECT_EQ(std::string(torsvit_warning_cp1251(ctx, 0)), kNoCatalogue1251);
   EXPECT_EQ(std::string(torsvit_warning_text(ctx, 0)),
@@ -314,7 +353,7 @@ TEST(ContextWarnings, MissingTablesComeBackAsDataInThreeFormsForTheLastCallOnly)
   // The strength given, no strength table is asked for: one warning, the
   // catalogue's, and the next call forgets those of the one before.
   const TInputRec own = OwnStrength(DesignTask(), 1800);
-  torsvit_design(ctx, &own, rows.Row);
+  torsvit_design(ctx, &own, rows.Row, TORSVIT_DESIGN_ROWS);
   EXPECT_EQ(ctx.English().size(), 1u);
   TSpringRec spring{};
   TTempDir out;
@@ -340,7 +379,7 @@ TEST(ContextWarnings, NothingIsWrittenToStandardError) {
     TContext ctx(empty);
     const TInputRec in = DesignTask();
     TRows rows;
-    torsvit_design(ctx, &in, rows.Row);
+    torsvit_design(ctx, &in, rows.Row, TORSVIT_DESIGN_ROWS);
     warnings = torsvit_warning_count(ctx);
   }
   std::fflush(stderr);
@@ -380,7 +419,7 @@ TEST(ContextFloatingPoint, TrapsOfTheHostNeitherFireNorChange) {
   TRows rows;
   for (const TInputRec* in : {&hugeCoils, &hugeMoment}) {
     torsvit_verify(ctx, in, rows.Row);
-    torsvit_design(ctx, in, rows.Row);
+    torsvit_design(ctx, in, rows.Row, TORSVIT_DESIGN_ROWS);
     torsvit_user(ctx, in, TORSVIT_USER_MODE_WIRE, rows.Row);
   }
   const int after = fegetexcept();
@@ -420,6 +459,48 @@ TEST(ContextSave, WritesTheClassicFileToTheCallersPathWholeOrNotAtAll) {
   std::filesystem::create_directory(dir.Path() / "taken");
   EXPECT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + "taken").c_str()), TORSVIT_E_WRITE);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
+}
+
+// A failed save says why in the system's terms, until the next call.
+TEST(ContextSave, AFailedSaveGivesTheSystemsReason) {
+  TContext ctx;
+  TSpringRec spring{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &spring), TORSVIT_OK);
+  EXPECT_EQ(torsvit_os_error(ctx), 0);
+  EXPECT_STREQ(torsvit_os_error_text(ctx), "");
+  TTempDir dir;
+  std::filesystem::create_directory(dir.Path() / "taken");
+#if defined(_WIN32)
+  const int missing = ERROR_PATH_NOT_FOUND;
+#else
+  const int missing = ENOENT;
+#endif
+  const struct {
+    const char* Leaf;
+    int Error;
+    const char* Text;
+  } cases[] = {
+    {"no/such/folder.txt", missing, "No such file or directory"},
+#if !defined(_WIN32)
+    {"taken", EISDIR, "Is a directory"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Leaf);
+    ASSERT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + c.Leaf).c_str()), TORSVIT_E_WRITE);
+    EXPECT_EQ(torsvit_os_error(ctx), c.Error);
+#if !defined(_WIN32)
+    EXPECT_STREQ(torsvit_os_error_text(ctx), c.Text);
+#else
+    EXPECT_STRNE(torsvit_os_error_text(ctx), "");
+#endif
+  }
+  ASSERT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + "fine.txt").c_str()), TORSVIT_OK);
+  EXPECT_EQ(torsvit_os_error(ctx), 0);
+  EXPECT_STREQ(torsvit_os_error_text(ctx), "");
+  EXPECT_EQ(torsvit_os_error(nullptr), -1);
+  EXPECT_EQ(torsvit_os_error_text(nullptr), nullptr);
 }
 
 TEST(ContextSave, TwoContextsSavingToOnePathLeaveOneWholeFile) {
@@ -469,20 +550,19 @@ TEST(ContextStandard, ARecordsPointsStrengthAndTextsReachTheHost) {
   const TInputRec in = VerifyTask();
   ASSERT_EQ(torsvit_verify(ctx, &in, &verified), TORSVIT_OK);
   ASSERT_EQ(verified.M1, verified.M0);  // the verification's own working point
-  torsvit_standard_result r{};
+  torsvit_standard_result r = Sized<torsvit_standard_result>();
   ASSERT_EQ(torsvit_standard(ctx, &verified, nullptr, &r), TORSVIT_OK);
   ASSERT_EQ(r.PointCount, 1);
-  EXPECT_STREQ(torsvit_standard_point_at(ctx, 0)->Name, "M0");
-  EXPECT_EQ(torsvit_standard_point_at(ctx, 1), nullptr);
+  EXPECT_STREQ(PointAt(ctx, 0).Name, "M0");
+  torsvit_standard_point past = Sized<torsvit_standard_point>();
+  EXPECT_EQ(torsvit_standard_point_at(ctx, 1, &past), TORSVIT_E_ARGUMENT);
   // Class 2, type 1: the general strength table's RM for a 2 mm wire.
   EXPECT_GT(r.Allowable, 0);
   ASSERT_GT(r.CheckCount, 0);
-  const torsvit_standard_check* first = torsvit_standard_check_at(ctx, 0);
-  ASSERT_NE(first, nullptr);
-  EXPECT_NE(std::string(first->Sentence), "");
+  EXPECT_NE(std::string(CheckAt(ctx, 0).Sentence), "");
   EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_PASS);
 
-  torsvit_standard_task given{};
+  torsvit_standard_task given = Sized<torsvit_standard_task>();
   given.Rm = 2000;
   ASSERT_EQ(torsvit_standard(ctx, &verified, &given, &r), TORSVIT_OK);
   EXPECT_DOUBLE_EQ(r.Allowable, 0.7 * 2000);
@@ -495,22 +575,96 @@ TEST(ContextStandard, ARecordsPointsStrengthAndTextsReachTheHost) {
   EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_NOT_CHECKED);
   bool said = false;
   for (int i = 0; i < r.CheckCount; ++i) {
-    const torsvit_standard_check* c = torsvit_standard_check_at(bare, i);
-    said =
-        said || (c->Status == TORSVIT_CHECK_NOT_CHECKED &&
-                 std::string(c->Reason).find("spces001.DBF cannot be read") != std::string::npos);
+    const torsvit_standard_check c = CheckAt(bare, i);
+    said = said || (c.Status == TORSVIT_CHECK_NOT_CHECKED &&
+                    std::string(c.Reason).find("spces001.DBF cannot be read") != std::string::npos);
   }
   EXPECT_TRUE(said);
   // The next call forgets the points and checks.
   TRows rows;
-  torsvit_design(bare, &in, rows.Row);
-  EXPECT_EQ(torsvit_standard_check_at(bare, 0), nullptr);
+  torsvit_design(bare, &in, rows.Row, TORSVIT_DESIGN_ROWS);
+  torsvit_standard_check gone = Sized<torsvit_standard_check>();
+  EXPECT_EQ(torsvit_standard_check_at(bare, 0, &gone), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_standard(ctx, nullptr, nullptr, &r), TORSVIT_E_ARGUMENT);
 }
 
 // The context library takes Rm by the command's one rule: a 5 mm wire of
 // "Проволока Б-2", whose table ends at 3.6 mm, has none; the designer's
 // own Rm keeps the material's wire kind for the fatigue check.
+// The structs of the verdict grow at their end: a later host's larger
+// struct gets the part this library knows and its Size says how much; a
+// Size never set is refused with nothing written; what a later host puts
+// past this library's task is not read.
+TEST(ContextStandard, ItsStructsAreReadAndWrittenNoFurtherThanTheirSize) {
+  TContext ctx;
+  TSpringRec spring{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &spring), TORSVIT_OK);
+  torsvit_standard_result plain = Sized<torsvit_standard_result>();
+  torsvit_standard_task keys = Sized<torsvit_standard_task>();
+  keys.Rm = 2000;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &keys, &plain), TORSVIT_OK);
+  const std::string plainSource = plain.FatigueSource;  // the context's until its next call
+
+  struct TLaterTask {
+    torsvit_standard_task Known;
+    double Newer[4];
+  } laterTask;
+  std::memset(&laterTask, 0x7F, sizeof laterTask);  // the unknown part: huge numbers
+  laterTask.Known = keys;
+  laterTask.Known.Size = sizeof laterTask;
+  struct TLaterResult {
+    torsvit_standard_result Known;
+    unsigned char Newer[24];
+  } later;
+  std::memset(&later, kUntouched, sizeof later);
+  later.Known.Size = sizeof later;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &laterTask.Known, &later.Known), TORSVIT_OK);
+  EXPECT_EQ(later.Known.Size, static_cast<int32_t>(sizeof(torsvit_standard_result)));
+  // The same verdict: every figure alike, the text the same text.
+  EXPECT_EQ(std::memcmp(&later.Known, &plain, offsetof(torsvit_standard_result, FatigueSource)), 0);
+  EXPECT_EQ(later.Known.FatigueSource, plainSource);
+  for (unsigned char b : later.Newer) EXPECT_EQ(b, kUntouched);
+
+  struct TLaterPoint {
+    torsvit_standard_point Known;
+    unsigned char Newer[8];
+  } point;
+  std::memset(&point, kUntouched, sizeof point);
+  point.Known.Size = sizeof point;
+  ASSERT_EQ(torsvit_standard_point_at(ctx, 0, &point.Known), TORSVIT_OK);
+  EXPECT_EQ(point.Known.Size, static_cast<int32_t>(sizeof(torsvit_standard_point)));
+  EXPECT_STREQ(point.Known.Name, "M0");
+  for (unsigned char b : point.Newer) EXPECT_EQ(b, kUntouched);
+
+  // A Size not set (0), or one that stops short of the last field of the
+  // struct's first version: refused, nothing written.
+  for (const bool unset : {true, false}) {
+    SCOPED_TRACE(unset ? "unset" : "short");
+    torsvit_standard_result r;
+    std::memset(&r, kUntouched, sizeof r);
+    r.Size = unset ? 0 : static_cast<int32_t>(offsetof(torsvit_standard_result, CheckCount));
+    const torsvit_standard_result before = r;
+    EXPECT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_E_SIZE);
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+    torsvit_standard_task shortTask = keys;
+    shortTask.Size = unset ? 0 : static_cast<int32_t>(offsetof(torsvit_standard_task, LimitGiven));
+    EXPECT_EQ(torsvit_standard(ctx, &spring, &shortTask, &plain), TORSVIT_E_SIZE);
+    ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &plain), TORSVIT_OK);
+    torsvit_standard_check c;
+    std::memset(&c, kUntouched, sizeof c);
+    c.Size = unset ? 0 : static_cast<int32_t>(offsetof(torsvit_standard_check, Asked));
+    const torsvit_standard_check beforeCheck = c;
+    EXPECT_EQ(torsvit_standard_check_at(ctx, 0, &c), TORSVIT_E_SIZE);
+    EXPECT_EQ(std::memcmp(&c, &beforeCheck, sizeof c), 0);
+  }
+  // A refused call forgets the verdict before it, as every call does.
+  torsvit_standard_result unsetResult{};
+  EXPECT_EQ(torsvit_standard(ctx, &spring, nullptr, &unsetResult), TORSVIT_E_SIZE);
+  torsvit_standard_check c = Sized<torsvit_standard_check>();
+  EXPECT_EQ(torsvit_standard_check_at(ctx, 0, &c), TORSVIT_E_ARGUMENT);
+}
+
 TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
   TContext ctx;
   TSpringRec spring{};
@@ -526,13 +680,11 @@ TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
   spring.E = 206000;
   spring.Ro = 7850;
   spring.M0 = 5000;
-  torsvit_standard_result r{};
+  torsvit_standard_result r = Sized<torsvit_standard_result>();
   ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_OK);
   EXPECT_TRUE(std::isnan(r.Allowable));
   EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_NOT_CHECKED);
-  const torsvit_standard_check* c = torsvit_standard_check_at(ctx, 0);
-  ASSERT_NE(c, nullptr);
-  EXPECT_STREQ(c->Sentence,
+  EXPECT_STREQ(CheckAt(ctx, 0).Sentence,
                "stress at M0: not checked: 5 mm is thicker than the table's last row, 3.6 mm");
 
   spring.Dpr1 = 3.6;  // the last row itself
@@ -542,7 +694,7 @@ TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
   EXPECT_DOUBLE_EQ(r.Allowable, 0.7 * 1520);
   const double fromTable = r.FatiguePermissible;
   EXPECT_TRUE(std::isfinite(fromTable));
-  torsvit_standard_task own{};
+  torsvit_standard_task own = Sized<torsvit_standard_task>();
   own.Rm = 1520;
   ASSERT_EQ(torsvit_standard(ctx, &spring, &own, &r), TORSVIT_OK);
   EXPECT_DOUBLE_EQ(r.FatiguePermissible, fromTable);
@@ -557,7 +709,7 @@ TEST(ContextStandard, MethodTemperatureAndFatigueFiguresReachTheHost) {
   TInputRec in = VerifyTask();
   in.ResursN = 3e5;
   ASSERT_EQ(torsvit_verify(ctx, &in, &verified), TORSVIT_OK);
-  torsvit_standard_result en{};
+  torsvit_standard_result en = Sized<torsvit_standard_result>();
   ASSERT_EQ(torsvit_standard(ctx, &verified, nullptr, &en), TORSVIT_OK);
   EXPECT_EQ(en.Method, TORSVIT_METHOD_EN13906);
   EXPECT_DOUBLE_EQ(en.StaticShare, 0.7);
@@ -567,10 +719,10 @@ TEST(ContextStandard, MethodTemperatureAndFatigueFiguresReachTheHost) {
             std::string::npos);
   EXPECT_DOUBLE_EQ(en.Modulus, verified.E);
 
-  torsvit_standard_task keys{};
+  torsvit_standard_task keys = Sized<torsvit_standard_task>();
   keys.Method = TORSVIT_METHOD_SHIGLEY;
   keys.TemperatureGiven = 1;  // 0 °C: a temperature, 0.02·20/55 above room's E
-  torsvit_standard_result smi{};
+  torsvit_standard_result smi = Sized<torsvit_standard_result>();
   ASSERT_EQ(torsvit_standard(ctx, &verified, &keys, &smi), TORSVIT_OK);
   EXPECT_EQ(smi.Method, TORSVIT_METHOD_SHIGLEY);
   EXPECT_DOUBLE_EQ(smi.StaticShare, 0.78);
@@ -590,7 +742,7 @@ TEST(ContextStandard, MethodTemperatureAndFatigueFiguresReachTheHost) {
   torsvit_task_set_whole(t, "Typ_Spring", 1);
   TInputRec record{};
   ASSERT_EQ(torsvit_task_finish(t, &record), TORSVIT_OK);
-  torsvit_standard_task out{};
+  torsvit_standard_task out = Sized<torsvit_standard_task>();
   ASSERT_EQ(torsvit_task_standard(t, &out), TORSVIT_OK);
   EXPECT_EQ(out.Method, TORSVIT_METHOD_SHIGLEY);
   EXPECT_EQ(out.TemperatureGiven, 1);
@@ -604,16 +756,16 @@ TEST(ContextStandard, TheDesignersLimitMomentIsAPointOnlyWhenSaidSo) {
   const TInputRec in = OwnStrength(UserCoilsTask(), 1600);
   TSpringRec spring{};
   ASSERT_EQ(torsvit_user(ctx, &in, TORSVIT_USER_MODE_COILS, &spring), TORSVIT_OK);
-  torsvit_standard_result r{};
+  torsvit_standard_result r = Sized<torsvit_standard_result>();
   ASSERT_EQ(torsvit_standard(ctx, &spring, nullptr, &r), TORSVIT_OK);
   EXPECT_EQ(r.PointCount, 2);  // M1 and M2
-  torsvit_standard_task limit{};
+  torsvit_standard_task limit = Sized<torsvit_standard_task>();
   limit.LimitGiven = 1;
   limit.Winding = TORSVIT_WINDING_LEFT;
   ASSERT_EQ(torsvit_standard(ctx, &spring, &limit, &r), TORSVIT_OK);
   ASSERT_EQ(r.PointCount, 3);
-  EXPECT_STREQ(torsvit_standard_point_at(ctx, 2)->Name, "M3");
-  EXPECT_DOUBLE_EQ(torsvit_standard_point_at(ctx, 2)->Moment, spring.M3);
+  EXPECT_STREQ(PointAt(ctx, 2).Name, "M3");
+  EXPECT_DOUBLE_EQ(PointAt(ctx, 2).Moment, spring.M3);
   EXPECT_EQ(r.Winding, TORSVIT_WINDING_LEFT);
 }
 
@@ -623,12 +775,15 @@ TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
                             std::to_string(TORSVIT_VERSION_MINOR) + "." +
                             std::to_string(TORSVIT_VERSION_PATCH);
   EXPECT_EQ(parts, TORSVIT_VERSION);
+  EXPECT_EQ(torsvit_version_number(), TORSVIT_VERSION_NUMBER);
+  EXPECT_EQ(torsvit_version_number(),
+            TORSVIT_VERSION_MAJOR * 10000 + TORSVIT_VERSION_MINOR * 100 + TORSVIT_VERSION_PATCH);
 }
 
 TEST(ContextMessages, EveryCodeHasItsOwnText) {
   std::vector<std::string> texts;
   int lowest = 0;
-  for (int code = TORSVIT_E_TASK; code <= TORSVIT_E_ARGUMENT; ++code) {
+  for (int code = TORSVIT_E_SIZE; code <= TORSVIT_E_ARGUMENT; ++code) {
     const std::string text = torsvit_message(code);
     EXPECT_NE(text, "unknown result code") << code;
     EXPECT_EQ(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
@@ -640,7 +795,7 @@ TEST(ContextMessages, EveryCodeHasItsOwnText) {
       EXPECT_STREQ(torsvit_message(t.Code), t.Text) << t.Code;
       lowest = std::min(lowest, t.Code);
     }
-  EXPECT_LE(lowest, TORSVIT_E_TASK);
+  EXPECT_LE(lowest, TORSVIT_E_SIZE);
   EXPECT_STREQ(torsvit_message(lowest - 1), "unknown result code");
   EXPECT_STREQ(torsvit_message(TORSVIT_OK), "success");
   EXPECT_STREQ(torsvit_message(7), "success");
@@ -668,13 +823,13 @@ TEST(ContextThreads, ContextsOnThreadsWithTheirOwnFoldersDoNotMeet) {
   const auto run = [&task](torsvit_context* ctx) {
     TRows rows;
     TAnswer a;
-    a.Count = torsvit_design(ctx, &task, rows.Row);
+    a.Count = torsvit_design(ctx, &task, rows.Row, TORSVIT_DESIGN_ROWS);
     for (int i = 0; i < a.Count; ++i) a.Rows += Bytes(rows.Row[i]);
     a.Warnings = torsvit_warning_count(ctx);
     // The verdict on the first candidate reads the context's strength table.
-    torsvit_standard_result r{};
+    torsvit_standard_result r = Sized<torsvit_standard_result>();
     if (a.Count > 0 && torsvit_standard(ctx, &rows.Row[0], nullptr, &r) == TORSVIT_OK)
-      a.Verdict = std::string(torsvit_standard_check_at(ctx, 0)->Sentence);
+      a.Verdict = std::string(CheckAt(ctx, 0).Sentence);
     return a;
   };
   std::vector<TAnswer> alone;
@@ -814,7 +969,7 @@ TEST(ContextTests, OnlyTheLastCallsTestsAndBadAsksRefused) {
   ASSERT_EQ(count, 4);
   torsvit_test t{};
   t.Size = sizeof t - 1;
-  EXPECT_EQ(torsvit_test_at(ctx, 0, &t), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_test_at(ctx, 0, &t), TORSVIT_E_SIZE);
   t.Size = sizeof t;
   EXPECT_EQ(torsvit_test_at(ctx, count, &t), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_test_at(ctx, -1, &t), TORSVIT_E_ARGUMENT);
@@ -827,7 +982,7 @@ TEST(ContextTests, OnlyTheLastCallsTestsAndBadAsksRefused) {
   ASSERT_EQ(torsvit_verify(ctx, &in, rows.Row), TORSVIT_OK);
   TRows design;
   const TInputRec task = DesignTask();
-  EXPECT_GE(torsvit_design(ctx, &task, design.Row), 0);
+  EXPECT_GE(torsvit_design(ctx, &task, design.Row, TORSVIT_DESIGN_ROWS), 0);
   EXPECT_EQ(torsvit_test_count(ctx), 0);
 }
 

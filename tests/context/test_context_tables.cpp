@@ -53,7 +53,7 @@ TAnswer AnswerOf(torsvit_context* ctx) {
   TAnswer a;
   TSpringRec rows[TORSVIT_DESIGN_ROWS]{};
   const TInputRec design = DesignTask(), verify = VerifyTask();
-  a.Design = torsvit_design(ctx, &design, rows);
+  a.Design = torsvit_design(ctx, &design, rows, TORSVIT_DESIGN_ROWS);
   for (int i = 0; i < a.Design; ++i) a.Rows += Bytes(rows[i]);
   for (int i = 0; i < torsvit_warning_count(ctx); ++i)
     a.Warnings.push_back(torsvit_warning_english(ctx, i));

@@ -3,6 +3,7 @@
 // whatever the number of threads; what it refuses it refuses before any
 // record is touched.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -65,20 +66,25 @@ torsvit_many Many(int command, int mode, int jobs, std::vector<TInputRec>& in,
 TEST(RunMany, EachDesignIsItsOwnCallWhateverTheThreads) {
   TOwnContext single, batch;
   std::vector<TInputRec> in = Designs();
-  for (int jobs : {1, 4, 0}) {
+  // A capacity of 1 keeps each search's best row: the code still counts all.
+  const std::pair<int, int> runs[] = {
+      {1, TORSVIT_DESIGN_ROWS}, {4, TORSVIT_DESIGN_ROWS}, {0, TORSVIT_DESIGN_ROWS}, {4, 1}};
+  for (const auto& [jobs, capacity] : runs) {
     std::vector<TSpringRec> rows;
     std::vector<int32_t> codes, warnings;
-    const torsvit_many m =
-        Many(TORSVIT_MANY_DESIGN, 0, jobs, in, rows, codes, warnings, TORSVIT_DESIGN_ROWS);
+    const torsvit_many m = Many(TORSVIT_MANY_DESIGN, 0, jobs, in, rows, codes, warnings, capacity);
     ASSERT_EQ(torsvit_run_many(batch.Ctx, &m), TORSVIT_OK) << jobs;
     bool refused = false, none = false, rowsFound = false;
     for (std::size_t i = 0; i < in.size(); ++i) {
       TSpringRec own[TORSVIT_DESIGN_ROWS];
-      const int code = torsvit_design(single.Ctx, &in[i], own);
+      const int code = torsvit_design(single.Ctx, &in[i], own, TORSVIT_DESIGN_ROWS);
       ASSERT_EQ(codes[i], code) << "record " << i << " on " << jobs << " threads";
       EXPECT_EQ(warnings[i], 0);
       if (code > 0) {
-        EXPECT_EQ(RowBytes(&rows[i * TORSVIT_DESIGN_ROWS], code), RowBytes(own, code)) << i;
+        const int kept = std::min(code, capacity);
+        EXPECT_EQ(RowBytes(&rows[i * static_cast<std::size_t>(capacity)], kept),
+                  RowBytes(own, kept))
+            << i;
       }
       refused |= code == TORSVIT_E_TASK;
       none |= code == 0;
@@ -129,13 +135,13 @@ TEST(RunMany, RefusesWhatItCannotRunAndTouchesNothing) {
     int Code;
   };
   const TCase cases[] = {
-      {"size too small", [](torsvit_many& m) { m.Size = 8; }, TORSVIT_E_ARGUMENT},
+      {"size too small", [](torsvit_many& m) { m.Size = 8; }, TORSVIT_E_SIZE},
       {"no inputs", [](torsvit_many& m) { m.Inputs = nullptr; }, TORSVIT_E_ARGUMENT},
       {"no codes", [](torsvit_many& m) { m.Codes = nullptr; }, TORSVIT_E_ARGUMENT},
       {"negative count", [](torsvit_many& m) { m.Count = -1; }, TORSVIT_E_ARGUMENT},
       {"negative jobs", [](torsvit_many& m) { m.Jobs = -2; }, TORSVIT_E_ARGUMENT},
       {"unknown command", [](torsvit_many& m) { m.Command = 3; }, TORSVIT_E_ARGUMENT},
-      {"rows too few", [](torsvit_many& m) { m.RowCapacity = 1; }, TORSVIT_E_ARGUMENT},
+      {"no rows", [](torsvit_many& m) { m.RowCapacity = 0; }, TORSVIT_E_ARGUMENT},
       {"unknown mode",
        [](torsvit_many& m) {
          m.Command = TORSVIT_MANY_USER;

@@ -90,6 +90,8 @@ TEST(ContextTask, ADraftSetsFinishesAndWarnsInTheCommandsWords) {
   EXPECT_EQ(torsvit_task_warning_at(d.Task, 1, &w), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_task_note_count(d.Task), 0);
   torsvit_standard_task keys{};
+  EXPECT_EQ(torsvit_task_standard(d.Task, &keys), TORSVIT_E_SIZE);
+  keys.Size = sizeof keys;
   ASSERT_EQ(torsvit_task_standard(d.Task, &keys), TORSVIT_OK);
   EXPECT_EQ(keys.Rm, 1760);
   EXPECT_EQ(keys.Winding, TORSVIT_WINDING_RIGHT);
@@ -174,7 +176,7 @@ TEST(ContextTask, DraftsOfUnknownCalculationsAreRefusedAtOnce) {
   EXPECT_STREQ(Refusal(user.Task).Field, "mode");
   torsvit_task_message small{};
   small.Size = static_cast<int32_t>(sizeof small) - 1;
-  EXPECT_EQ(torsvit_task_refusal(user.Task, &small), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_task_refusal(user.Task, &small), TORSVIT_E_SIZE);
   torsvit_task_free(nullptr);
 }
 
@@ -205,7 +207,7 @@ TEST(ContextTask, TheCalculationsCheckTheirRecordFirst) {
     TSpringRec rows[TORSVIT_DESIGN_ROWS];
     std::memset(rows, 0xA5, sizeof rows);
     const std::string before(reinterpret_cast<const char*>(rows), sizeof rows);
-    EXPECT_EQ(torsvit_design(ctx.Ctx, &in, rows), TORSVIT_E_TASK);
+    EXPECT_EQ(torsvit_design(ctx.Ctx, &in, rows, TORSVIT_DESIGN_ROWS), TORSVIT_E_TASK);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rows), sizeof rows), before);
     torsvit_task_message r = Message();
     EXPECT_EQ(torsvit_context_refusal(ctx.Ctx, &r), TORSVIT_E_TASK);
@@ -225,18 +227,18 @@ TEST(ContextTask, TheCalculationsCheckTheirRecordFirst) {
   // A call that succeeds leaves no refusal behind.
   const TInputRec good = DesignTask();
   TSpringRec rows[TORSVIT_DESIGN_ROWS];
-  EXPECT_GT(torsvit_design(ctx.Ctx, &good, rows), 0);
+  EXPECT_GT(torsvit_design(ctx.Ctx, &good, rows, TORSVIT_DESIGN_ROWS), 0);
   EXPECT_EQ(Refusal(ctx.Ctx).Reason, 0);
   EXPECT_STREQ(Refusal(ctx.Ctx).Text, "");
   // M1 above M2 is the design's own answer, no refusal of the task.
   TInputRec swapped = DesignTask();
   std::swap(swapped.M1, swapped.M2);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &swapped, "design", 0), TORSVIT_OK);
-  EXPECT_EQ(torsvit_design(ctx.Ctx, &swapped, rows), 0);
+  EXPECT_EQ(torsvit_design(ctx.Ctx, &swapped, rows, TORSVIT_DESIGN_ROWS), 0);
   // No allowable stress keeps its own code: no rule of the task takes it.
   TInputRec noStress = DesignTask();
   noStress.rGhd = 0;
-  EXPECT_EQ(torsvit_design(ctx.Ctx, &noStress, rows), TORSVIT_E_NO_STRESS);
+  EXPECT_EQ(torsvit_design(ctx.Ctx, &noStress, rows, TORSVIT_DESIGN_ROWS), TORSVIT_E_NO_STRESS);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &noStress, "design", 0), TORSVIT_OK);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &good, "user", 5), TORSVIT_E_MODE);
   EXPECT_EQ(torsvit_check_input(ctx.Ctx, &good, "size", 0), TORSVIT_E_ARGUMENT);
@@ -300,12 +302,16 @@ TEST(ContextFields, ALargerStructOfALaterHostIsWrittenOnlyAsFarAsTheLibraryKnows
   std::memset(&later, 0xA5, sizeof later);
   later.Info.Size = sizeof later;
   ASSERT_EQ(torsvit_field_at(0, &later.Info), TORSVIT_OK);
-  EXPECT_EQ(later.Info.Size, static_cast<int32_t>(sizeof later)) << "the caller's size stays";
+  EXPECT_EQ(later.Info.Size, static_cast<int32_t>(sizeof(torsvit_field_info)))
+      << "the bytes the library wrote";
   EXPECT_STREQ(later.Info.Name, "Tau");
   for (unsigned char b : later.More) EXPECT_EQ(b, 0xA5);
   torsvit_field_info older{};
   older.Size = offsetof(torsvit_field_info, Low);
-  EXPECT_EQ(torsvit_field_at(0, &older), TORSVIT_E_ARGUMENT);
+  std::memset(&older.Kind, 0xA5, sizeof older - sizeof older.Size);
+  const torsvit_field_info before = older;
+  EXPECT_EQ(torsvit_field_at(0, &older), TORSVIT_E_SIZE);
+  EXPECT_EQ(std::memcmp(&older, &before, sizeof older), 0) << "nothing written";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #   cmake -DKIND=so  -DTOOL=<nm>      -DFILE=<libtorsvit.so> -P check_exports.cmake
 #   cmake -DKIND=dll -DTOOL=<objdump> -DFILE=<torsvit.dll>   -P check_exports.cmake
 # With -DDEF=<file.def> the contract is that file's names in the order of
-# their ordinals instead (the context library's).
+# their ordinals instead (the context library's); with -DMAP=<file.map>
+# too, the version script's: every name of the .def in one of its nodes,
+# none that the .def lacks, and on the built .so each export carrying its
+# node as its default version (name@@NODE).
 # For the DLL also: the ordinals 1 to 5, a PE32 image for i386, and imports
 # of system DLLs only (the runtime is linked in, nothing must travel with it).
 cmake_minimum_required(VERSION 3.25)
@@ -25,6 +28,38 @@ macro(fail message)
   string(APPEND failures "  ${message}\n")
 endmacro()
 
+# The version script's nodes, and the node of each name in them.
+set(nodes "")
+if(MAP)
+  file(READ ${MAP} map)
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" map "${map}")
+  # Its semicolons would split CMake's lists.
+  string(REPLACE ";" "," map "${map}")
+  string(REGEX MATCHALL "[A-Z][A-Z0-9_.]* *{[^}]*}" blocks "${map}")
+  foreach(block IN LISTS blocks)
+    string(REGEX MATCH "^[A-Z][A-Z0-9_.]*" node "${block}")
+    list(APPEND nodes ${node})
+    string(REGEX MATCH "global:[^}]*local:" globals "${block}")
+    string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]* *," entries "${globals}")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE " *,$" "" name "${entry}")
+      if(DEFINED node_of_${name})
+        fail("${name} is in two nodes of ${MAP}")
+      endif()
+      set(node_of_${name} ${node})
+      list(FIND expected ${name} at)
+      if(at LESS 0)
+        fail("${name} is in ${MAP} but not in ${DEF}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(name IN LISTS expected)
+    if(NOT DEFINED node_of_${name})
+      fail("${name} is in ${DEF} but in no node of ${MAP}")
+    endif()
+  endforeach()
+endif()
+
 if(NOT EXISTS "${FILE}")
   message(FATAL_ERROR "no such file: ${FILE}")
 endif()
@@ -39,12 +74,19 @@ if(KIND STREQUAL "so")
   string(REPLACE "\n" ";" lines "${out}")
   set(names "")
   foreach(line IN LISTS lines)
-    # "<address> <type> <name>", the name possibly with @version.
-    if(line MATCHES "^[0-9a-fA-F]+ +([A-Za-z]) +([^ @]+)")
+    # "<address> <type> <name>", the name possibly with @version; a
+    # version node itself shows as an absolute symbol of its name.
+    if(line MATCHES "^[0-9a-fA-F]+ +A +([^ @]+)$" AND CMAKE_MATCH_1 IN_LIST nodes)
+      continue()
+    elseif(line MATCHES "^[0-9a-fA-F]+ +([A-Za-z]) +([^ @]+)(@*)([^ ]*)")
       set(type ${CMAKE_MATCH_1})
       set(name ${CMAKE_MATCH_2})
+      set(version "${CMAKE_MATCH_3}${CMAKE_MATCH_4}")
       list(APPEND names ${name})
       list(FIND expected ${name} at)
+      if(MAP AND DEFINED node_of_${name} AND NOT version STREQUAL "@@${node_of_${name}}")
+        fail("${name} has the version \"${version}\", not @@${node_of_${name}}")
+      endif()
       if(at LESS 0)
         fail("exported but not in the contract: ${line}")
       elseif(NOT type STREQUAL "T")

@@ -214,7 +214,7 @@ struct TLibrary {
   TOutcome Calculate(const TCase& c, int mode) {
     int code = 0;
     if (c.Command == "design")
-      code = std::min(torsvit_design(Ctx, &Input, Rows), 0);
+      code = std::min(torsvit_design(Ctx, &Input, Rows, TORSVIT_DESIGN_ROWS), 0);
     else if (c.Command == "verify")
       code = torsvit_verify(Ctx, &Input, Rows);
     else

@@ -9,12 +9,14 @@ input rules, candidate counts and verdicts the package must share).
 """
 
 import dataclasses
+import errno
 import json
 import math
 import os
 import pickle
 import re
 import subprocess
+import sys
 import threading
 
 import pytest
@@ -312,8 +314,14 @@ def test_save_writes_the_caller_path_or_raises(tmp_path):
     target = tmp_path / "Größe.txt"
     torsvit.save(changed, target)
     assert "Mat_Spring 65Г".encode("cp1251") in target.read_bytes()
-    with pytest.raises(torsvit.TorsvitError):
+    with pytest.raises(torsvit.TorsvitError) as e:
         torsvit.save(spring, tmp_path / "no" / "folder.txt")
+    # The system's reason, as open() would give it.
+    if sys.platform != "win32":
+        assert e.value.errno == errno.ENOENT
+        assert e.value.strerror == "No such file or directory"
+        assert "(No such file or directory)" in str(e.value)
+    assert e.value.os_error != 0
     with pytest.raises(ValueError):
         torsvit.save(spring, "")
     assert sorted(p.name for p in tmp_path.iterdir()) == ["Größe.txt"]

@@ -72,11 +72,23 @@ USER_MODES = dict(_task.MODES)
 class TorsvitError(OSError):
     """The native library could not be loaded, a context could not be made,
     or a file could not be written. ``code`` is the library's result code
-    (0 when the library was not reached)."""
+    (0 when the library was not reached); for a file that could not be
+    written ``os_error`` is the system's reason (errno, or the Windows
+    error code; also in ``errno`` off Windows) and ``strerror`` its text."""
 
-    def __init__(self, message: str, code: int = 0) -> None:
+    def __init__(self, message: str, code: int = 0, os_error: int = 0,
+                 os_text: str = "") -> None:
         super().__init__(message)
         self.code = code
+        self.os_error = os_error
+        if os_error:
+            self.strerror = os_text
+            if sys.platform != "win32":
+                self.errno = os_error
+
+    def __str__(self) -> str:
+        # The library's sentence, whatever errno and strerror say.
+        return str(self.args[0]) if self.args else ""
 
 
 # ---- results ---------------------------------------------------------------
@@ -408,11 +420,11 @@ def _find_native() -> str:
 
 
 class _StandardTask(ctypes.Structure):
-    _fields_ = [("Leg1", ctypes.c_double), ("Leg2", ctypes.c_double),
+    _fields_ = [("Size", ctypes.c_int32), ("ShotPeened", ctypes.c_int32),
+                ("Leg1", ctypes.c_double), ("Leg2", ctypes.c_double),
                 ("Arbor", ctypes.c_double), ("BodySpace", ctypes.c_double),
-                ("Rm", ctypes.c_double), ("ShotPeened", ctypes.c_int32),
-                ("Winding", ctypes.c_int32), ("LimitGiven", ctypes.c_int32),
-                ("Reserved", ctypes.c_int32), ("Temperature", ctypes.c_double),
+                ("Rm", ctypes.c_double), ("Winding", ctypes.c_int32),
+                ("LimitGiven", ctypes.c_int32), ("Temperature", ctypes.c_double),
                 ("Frequency", ctypes.c_double), ("Method", ctypes.c_int32),
                 ("TemperatureGiven", ctypes.c_int32)]
 
@@ -427,25 +439,25 @@ _METHODS = ("en13906", "shigley")
 
 
 class _StandardResult(ctypes.Structure):
-    _fields_ = [(n, ctypes.c_double) for n in _FIGURES] + [
-        ("Verdict", ctypes.c_int32), ("Winding", ctypes.c_int32),
-        ("PointCount", ctypes.c_int32), ("CheckCount", ctypes.c_int32)] + [
+    _fields_ = [("Size", ctypes.c_int32), ("Verdict", ctypes.c_int32)] + [
+        (n, ctypes.c_double) for n in _FIGURES] + [
+        ("Winding", ctypes.c_int32), ("PointCount", ctypes.c_int32),
+        ("CheckCount", ctypes.c_int32), ("Reserved1", ctypes.c_int32)] + [
         (n, ctypes.c_double) for n in _SERVICE_FIGURES] + [
         ("Method", ctypes.c_int32), ("Reserved2", ctypes.c_int32),
         ("FatigueSource", ctypes.c_char_p)]
 
 
 class _StandardPoint(ctypes.Structure):
-    _fields_ = [("Name", ctypes.c_char_p)] + [
+    _fields_ = [("Size", ctypes.c_int32), ("Name", ctypes.c_char_p)] + [
         (n, ctypes.c_double) for n in ("Moment", "Angle", "Stress", "Ratio", "InnerDiameter",
                                        "BodyLength")]
 
 
 class _StandardCheck(ctypes.Structure):
-    _fields_ = [(n, ctypes.c_char_p) for n in ("Name", "Relation", "Unit", "Reason",
-                                                "Sentence")] + [
-        ("Value", ctypes.c_double), ("Limit", ctypes.c_double), ("Status", ctypes.c_int32),
-        ("Asked", ctypes.c_int32)]
+    _fields_ = [("Size", ctypes.c_int32), ("Status", ctypes.c_int32)] + [
+        (n, ctypes.c_char_p) for n in ("Name", "Relation", "Unit", "Reason", "Sentence")] + [
+        ("Value", ctypes.c_double), ("Limit", ctypes.c_double), ("Asked", ctypes.c_int32)]
 
 
 class _Test(ctypes.Structure):
@@ -582,6 +594,8 @@ class _Native:
     standard: Any
     standard_point_at: Any
     standard_check_at: Any
+    os_error: Any
+    os_error_text: Any
     test_count: Any
     test_at: Any
     context_refusal: Any
@@ -608,15 +622,16 @@ class _Native:
                 ("torsvit_version", s, []), ("torsvit_message", s, [i]),
                 ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
                 ("torsvit_context_free", None, [p]), ("torsvit_context_tables", s, [p]),
-                ("torsvit_design", i, [p, p, p]), ("torsvit_verify", i, [p, p, p]),
+                ("torsvit_design", i, [p, p, p, i]), ("torsvit_verify", i, [p, p, p]),
                 ("torsvit_user", i, [p, p, i, p]), ("torsvit_save", i, [p, p, s]),
                 ("torsvit_warning_count", i, [p]), ("torsvit_warning_text", s, [p, i]),
                 ("torsvit_warning_english", s, [p, i]),
                 ("torsvit_warning_cp1251", s, [p, i]),
                 ("torsvit_standard", i, [p, p, ctypes.POINTER(_StandardTask),
                                          ctypes.POINTER(_StandardResult)]),
-                ("torsvit_standard_point_at", ctypes.POINTER(_StandardPoint), [p, i]),
-                ("torsvit_standard_check_at", ctypes.POINTER(_StandardCheck), [p, i])):
+                ("torsvit_standard_point_at", i, [p, i, ctypes.POINTER(_StandardPoint)]),
+                ("torsvit_standard_check_at", i, [p, i, ctypes.POINTER(_StandardCheck)]),
+                ("torsvit_os_error", i, [p]), ("torsvit_os_error_text", s, [p])):
             fn = getattr(lib if name in slow else quick, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
@@ -840,7 +855,7 @@ class Library:
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
             unread, quick = self._fill("design", 0, task)
-            code = self._n.design(self._handle(), self._input, self._rows)
+            code = self._n.design(self._handle(), self._input, self._rows, _r.DESIGN_ROWS)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
             rows = Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE]) if code > 0
@@ -894,8 +909,12 @@ class Library:
         record = spring.to_record()
         with self._lock:
             code = self._n.save(self._handle(), record, name)
+            os_error = self._n.os_error(self._ctx) if code != 0 else 0
+            os_text = self._n.os_error_text(self._ctx).decode() if os_error else ""
         if code != 0:
-            raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}", code)
+            reason = f" ({os_text})" if os_text else ""
+            raise TorsvitError(f"{os.fsdecode(name)}: {self._n.message(code).decode()}{reason}",
+                               code, os_error, os_text)
 
     def standard(self, spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0,
                  Arbor: Number = 0.0, BodySpace: Number = 0.0, Rm: Number = 0.0,
@@ -947,12 +966,12 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     if Method not in _METHODS:
         raise ValueError(f"Method: {Method!r} is not en13906 or shigley")
-    task = _StandardTask(plain["Leg1"], plain["Leg2"], plain["Arbor"], plain["BodySpace"],
-                         plain["Rm"], 1 if ShotPeened else 0, _WINDINGS[Winding],
-                         1 if limit_given else 0, 0, plain.get("Temperature", 0.0),
-                         plain["Frequency"], _METHODS.index(Method),
-                         1 if Temperature is not None else 0)
-    out = _StandardResult()
+    task = _StandardTask(ctypes.sizeof(_StandardTask), 1 if ShotPeened else 0, plain["Leg1"],
+                         plain["Leg2"], plain["Arbor"], plain["BodySpace"], plain["Rm"],
+                         _WINDINGS[Winding], 1 if limit_given else 0,
+                         plain.get("Temperature", 0.0), plain["Frequency"],
+                         _METHODS.index(Method), 1 if Temperature is not None else 0)
+    out = _StandardResult(ctypes.sizeof(_StandardResult))
     n = lib._n
     with lib._lock:
         code = n.standard(lib._handle(), spring.to_record(), ctypes.byref(task),
@@ -960,14 +979,17 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         if code != 0:
             raise TorsvitError(n.text_of(code), code)
         points = []
+        p, c = _StandardPoint(), _StandardCheck()
         for i in range(out.PointCount):
-            p = n.standard_point_at(lib._ctx, i).contents
+            p.Size = ctypes.sizeof(p)
+            n.standard_point_at(lib._ctx, i, ctypes.byref(p))
             points.append(StandardPoint(p.Name.decode(), _number(p.Moment), _number(p.Angle),
                                         _number(p.Stress), _number(p.Ratio),
                                         _number(p.InnerDiameter), _number(p.BodyLength)))
         checks = []
         for i in range(out.CheckCount):
-            c = n.standard_check_at(lib._ctx, i).contents
+            c.Size = ctypes.sizeof(c)
+            n.standard_check_at(lib._ctx, i, ctypes.byref(c))
             checks.append(StandardCheck(c.Name.decode(), _number(c.Value), _number(c.Limit),
                                         c.Relation.decode(), c.Unit.decode(),
                                         _STATUSES[c.Status], c.Reason.decode(),

@@ -35,7 +35,7 @@ static void Run(TJob* job) {
   job->made = torsvit_context_new(job->tables, &ctx) == TORSVIT_OK;
   if (!job->made) return;
   for (round = 0; round < 50; ++round) {
-    job->count = torsvit_design(ctx, &in, rows);
+    job->count = torsvit_design(ctx, &in, rows, TORSVIT_DESIGN_ROWS);
     job->warnings = torsvit_warning_count(ctx);
   }
   if (job->warnings > 0) printf("warning: %s\n", torsvit_warning_english(ctx, 0));
