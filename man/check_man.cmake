@@ -1,13 +1,23 @@
 # SPDX-License-Identifier: MIT
 # The manual pages as a reader gets them:
 #   cmake -DMAN=<man> -DPAGES=<folder of torsvit.1, torsvit.3> [-DPROGRAM=<torsvit>]
+#         [-DPAGE_LIST=<page,...> -DNAME_LIST=<function,...> -DDEF=<torsvitctx.def>]
 #         -P check_man.cmake
 # Each page must render with man -l with no warning of man or groff (the
 # way lintian renders them). With PROGRAM, every option that the help of
 # the program or of one of its commands lists must be in torsvit(1).
 cmake_minimum_required(VERSION 3.25)
 
-foreach(page torsvit.1 torsvit.3)
+# The pages: torsvit.1, torsvit.3 and the context library's (PAGE_LIST,
+# comma-separated; a page without a section is one of section 3).
+string(REPLACE "," ";" page_list "${PAGE_LIST}")
+if(NOT page_list)
+  set(page_list torsvit.1 torsvit.3)
+endif()
+foreach(page IN LISTS page_list)
+  if(NOT page MATCHES "\\.[13]$")
+    set(page ${page}.3)
+  endif()
   set(file ${PAGES}/${page})
   if(NOT EXISTS ${file})
     message(FATAL_ERROR "${file} was not made")
@@ -22,6 +32,27 @@ foreach(page torsvit.1 torsvit.3)
     message(FATAL_ERROR "${page} rendered without its synopsis:\n${rendered}")
   endif()
 endforeach()
+
+# Every function of the context library (DEF) is named by a page
+# (NAME_LIST: the names the pages' NAME sections give) and found by man
+# under its own name, through its page or its link.
+if(DEF)
+  string(REPLACE "," ";" named "${NAME_LIST}")
+  file(STRINGS ${DEF} def_lines REGEX "^  [A-Za-z0-9_]+ @[0-9]+$")
+  set(unnamed "")
+  foreach(line IN LISTS def_lines)
+    string(REGEX REPLACE "^  ([A-Za-z0-9_]+) @.*" "\\1" function "${line}")
+    list(FIND named ${function} at)
+    if(at LESS 0)
+      list(APPEND unnamed ${function})
+    elseif(NOT EXISTS ${PAGES}/${function}.3.gz)
+      list(APPEND unnamed "${function} (no ${function}.3.gz)")
+    endif()
+  endforeach()
+  if(unnamed)
+    message(FATAL_ERROR "functions of the context library without a manual page: ${unnamed}")
+  endif()
+endif()
 
 if(NOT PROGRAM)
   return()

@@ -22,7 +22,7 @@
 # TORSVIT_TABLES_DIR alone (<datadir>/torsvit/tables).
 #
 # Both: <bindir>/torsvit the command, <mandir>/man1/torsvit.1 and
-# man3/torsvit.3, <datadir>/torsvit/schema/*.schema.json the JSON outputs'
+# man3/torsvit.3 with the context library's torsvit_*.3, <datadir>/torsvit/schema/*.schema.json the JSON outputs'
 # schemas, and the completions in <datadir>/bash-completion/completions/torsvit,
 # zsh/vendor-completions/_torsvit and fish/vendor_completions.d/torsvit.fish.
 #
@@ -195,6 +195,12 @@ if(TARGET torsvit_man AND NOT WIN32)
           COMPONENT cli)
   install(FILES ${TORSVIT_MAN_DIR}/torsvit.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
           COMPONENT development)
+  # The context library's pages and the links of the functions they
+  # group (installed as links).
+  list(TRANSFORM TORSVIT_MAN_CONTEXT_PAGES PREPEND ${TORSVIT_MAN_DIR}/ OUTPUT_VARIABLE ctx_pages)
+  list(TRANSFORM ctx_pages APPEND .3.gz)
+  install(FILES ${ctx_pages} ${TORSVIT_MAN_CONTEXT_LINKS}
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 endif()
 
 # find_package(torsvit) gives torsvit::torsvit (and torsvit::torsvit_context).

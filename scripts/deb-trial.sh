@@ -83,6 +83,14 @@ for page in 1 3; do
   grep -q SYNOPSIS "$scratch/man$page.txt"
   echo "deb-trial: man $page torsvit: $(head -n 1 "$scratch/man$page.txt" | tr -s ' ')"
 done
+# The context library's pages: a page of its own and a function's link to
+# the page of its group.
+for name in torsvit_context_new torsvit_os_error; do
+  MANWIDTH=80 man 3 "$name" >"$scratch/$name.txt" 2>"$scratch/$name.err"
+  [ ! -s "$scratch/$name.err" ] || { cat "$scratch/$name.err" >&2; exit 1; }
+  grep -q "$name" "$scratch/$name.txt"
+  echo "deb-trial: man 3 $name: $(head -n 1 "$scratch/$name.txt" | tr -s ' ')"
+done
 
 # Host programs built as the README says, run from an empty folder with
 # no library path: the loader finds the libraries, they find the tables.
