@@ -9,17 +9,24 @@ first read, "design20+" the same with every candidate read; "verify1st" a verifi
 whose fields the package has not seen, which goes by the library's task
 draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
-call over the repeats; the ratio is of the two medians.
+call over the repeats; the ratio is of the two medians. Every section
+runs its ways interleaved: each repeat runs each way once in turn.
 
 Then threads: 4000 designs of the worked example on one thread with one
 Library against four threads with a Library each (1000 designs each, all
 started together), through the package and through the bare call on the
 same records; the same 4000 tasks through torsvit.run_many on one and
 four threads; and the library's torsvit_run_many on the records made once
-(the scaling the machine gives at that moment). Each figure is the median wall time in ms over the repeats;
+(the scaling the machine gives at that moment). Each figure is the
+median wall time in ms over the repeats;
 "speed-up" is the one-thread median over the four-thread one.
 
-    bench/python_speed.py [--repeats N] [--calls N] [--designs N]
+Last a sweep of 10⁴ design tasks (outer diameter and moments varied)
+through torsvit.run_many against torsvit_run_many on the same records,
+on one and four threads: "ratio" is the package's median over the
+library's.
+
+    bench/python_speed.py [--repeats N] [--calls N] [--designs N] [--sweep N]
 
 Run it with the interpreter that has the package installed (for example
 the virtual environment bindings/python/check_package.sh makes).
@@ -43,14 +50,23 @@ VERIFY = dict(D1=20, Dpr1=2, Clearance=0.5, N_Spire=8, N_SpireA=1.5, N_SpireX=0.
               M0=500, rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1, ResursN=1000000)
 
 
-def per_call(fn, calls, repeats):
-    times = []
+def per_call(fn, calls):
+    """µs per call of one run of calls calls."""
+    start = time.perf_counter_ns()
+    for _ in range(calls):
+        fn()
+    return (time.perf_counter_ns() - start) / calls / 1000
+
+
+def interleaved(ways, repeats):
+    """The median of each way over repeats rounds; each round runs every
+    way once, in turn, so that a slower stretch of the machine hits them
+    all alike. ways: name -> function giving one measurement."""
+    times = {name: [] for name in ways}
     for _ in range(repeats):
-        start = time.perf_counter_ns()
-        for _ in range(calls):
-            fn()
-        times.append((time.perf_counter_ns() - start) / calls / 1000)
-    return statistics.median(times)
+        for name, fn in ways.items():
+            times[name].append(fn())
+    return {name: statistics.median(t) for name, t in times.items()}
 
 
 def threaded(count, threads, make):
@@ -113,6 +129,7 @@ def main():
     ap.add_argument("--repeats", type=int, default=15)
     ap.add_argument("--calls", type=int, default=2000)
     ap.add_argument("--designs", type=int, default=4000)
+    ap.add_argument("--sweep", type=int, default=10000)
     args = ap.parse_args()
 
     lib = torsvit.default_library()
@@ -137,9 +154,13 @@ def main():
          lambda: torsvit.design(**DESIGN)),
         ("design20", lambda: native.design(ctx, full_input, rows, cap),
          lambda: torsvit.design(**FULL)),
-        # The same, and every candidate read: each Spring made.
+        # The same, and every candidate read: each Spring made and its
+        # wire and coils looked at.
         ("design20+", lambda: native.design(ctx, full_input, rows, cap),
-         lambda: list(torsvit.design(**FULL).candidates)),
+         lambda: [(s.Dpr1, s.N_Spire) for s in torsvit.design(**FULL).candidates]),
+        # The same, every candidate made whole as plain data.
+        ("design20d", lambda: native.design(ctx, full_input, rows, cap),
+         lambda: [s.to_dict() for s in torsvit.design(**FULL).candidates]),
         ("verify", lambda: native.verify(ctx, verify_input, row),
          lambda: torsvit.verify(**VERIFY)),
         # The same, each time by the library's task draft, field by field,
@@ -149,10 +170,13 @@ def main():
     ]
     print(f"median µs per call over {args.repeats} repeats of {args.calls} calls")
     print(f"{'call':9} {'raw':>10} {'package':>10} {'ratio':>7}")
+    ways = {}
     for name, raw, wrapped in cases:
-        # Interleaved, so that a slower stretch of the machine hits both.
-        r = per_call(raw, args.calls, args.repeats)
-        w = per_call(wrapped, args.calls, args.repeats)
+        ways[(name, "raw")] = lambda raw=raw: per_call(raw, args.calls)
+        ways[(name, "package")] = lambda wrapped=wrapped: per_call(wrapped, args.calls)
+    medians = interleaved(ways, args.repeats)
+    for name, _, _ in cases:
+        r, w = medians[(name, "raw")], medians[(name, "package")]
         print(f"{name:9} {r:10.2f} {w:10.2f} {w / r:7.2f}")
 
     n = args.designs
@@ -167,15 +191,56 @@ def main():
         # The library's own threads on records made once: what the machine
         # gives at this moment, beside which the package's figures stand.
         runs["library"] = library_many(lib, design_input, n)
+    ways = {}
+    for name, run in runs.items():
+        ways[(name, 1)] = lambda run=run: run(1)
+        ways[(name, 4)] = lambda run=run: run(4)
+    medians = interleaved(ways, args.repeats)
     print(f"\nmedian ms for {n} designs over {args.repeats} repeats")
     print(f"{'way':9} {'1 thread':>10} {'4 threads':>10} {'speed-up':>9}")
-    for name, run in runs.items():
-        one, four = [], []
-        for _ in range(args.repeats):
-            one.append(run(1))
-            four.append(run(4))
-        a, b = statistics.median(one), statistics.median(four)
+    for name in runs:
+        a, b = medians[(name, 1)], medians[(name, 4)]
         print(f"{name:9} {a:10.1f} {b:10.1f} {a / b:9.2f}")
+
+    if getattr(native, "has_many", False):
+        sweep(lib, args.sweep, args.repeats)
+
+
+def sweep(lib, count, repeats):
+    """A sweep of count design tasks, outer diameter and moments varied,
+    through torsvit.run_many against the library's torsvit_run_many on the
+    same records made once, on 1 and 4 threads."""
+    tasks = [dict(DESIGN, D1=14 + (i % 97) * 0.25, M2=900 + (i % 13) * 25) for i in range(count)]
+    records = bytearray()
+    for task in tasks:
+        lib._fill("design", 0, task)
+        records += lib._input.raw
+    inputs = ctypes.create_string_buffer(bytes(records), len(records))
+    rows = ctypes.create_string_buffer(len(lib._rows) * count)
+    codes = (ctypes.c_int32 * count)()
+
+    def library(threads):
+        many = torsvit._Many(ctypes.sizeof(torsvit._Many), 0, 0, threads, count,
+                             torsvit.DESIGN_ROWS, ctypes.addressof(inputs),
+                             ctypes.addressof(rows), codes, None)
+        return timed(lambda: lib._n.run_many(lib._ctx, ctypes.byref(many)))
+
+    def package(threads):
+        return timed(lambda: torsvit.run_many(tasks, jobs=threads))
+
+    first = torsvit.run_many(tasks, jobs=4)
+    library(1)
+    assert [len(r.result.candidates) for r in first] == list(codes)
+    ways = {}
+    for threads in (1, 4):
+        ways[("library", threads)] = lambda t=threads: library(t)
+        ways[("run_many", threads)] = lambda t=threads: package(t)
+    medians = interleaved(ways, repeats)
+    print(f"\nmedian ms for a sweep of {count} designs over {repeats} repeats")
+    print(f"{'threads':9} {'library':>10} {'run_many':>10} {'ratio':>7}")
+    for threads in (1, 4):
+        a, b = medians[("library", threads)], medians[("run_many", threads)]
+        print(f"{threads:<9} {a:10.1f} {b:10.1f} {b / a:7.2f}")
 
 
 if __name__ == "__main__":

@@ -274,6 +274,23 @@ def test_the_librarys_tests_come_with_the_result_the_deciding_one_last():
     assert thin.tests[-1] == last
 
 
+def test_tests_looked_at_after_later_calls_are_still_their_own():
+    # They are read from the library when first looked at, or before the
+    # Library's next call replaces them: either way the call's own.
+    if not torsvit.default_library()._n.has_tests:
+        pytest.skip("this native library does not report its tests")
+    lib = torsvit.Library()
+    thin = lib.verify(**dict(VERIFY, Dpr1=1))
+    ok = lib.verify(**VERIFY)
+    lib.standard(ok.spring)  # a call of another kind
+    ok_alone = torsvit.Library().verify(**VERIFY)
+    assert (thin.tests[-1].name, thin.tests[-1].passed) == ("index", False)
+    assert ok.tests == ok_alone.tests and all(t.passed for t in ok.tests)
+    # A result pickled before its tests were looked at carries them.
+    again = pickle.loads(pickle.dumps(lib.verify(**dict(VERIFY, Dpr1=1))))
+    assert again.tests == thin.tests
+
+
 def test_the_field_list_is_the_librarys():
     fields = {f.name: f for f in torsvit.fields()}
     record = [f.name for f in torsvit.fields() if f.record]

@@ -33,6 +33,7 @@ import os
 import struct
 import sys
 import threading
+import weakref
 from typing import (TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence, SupportsFloat,
                     SupportsIndex, Tuple, Union, cast, overload)
 
@@ -133,15 +134,42 @@ class LibraryTests(Sequence[LibraryTest]):
     """The tests of one calculation, in the order the library made them: a
     read-only sequence (len, index, iterate, compare with a list). It holds
     what the library reported and makes each LibraryTest when it is first
-    asked for, so that a verification costs little more for its tests."""
+    asked for, so that a verification costs little more for its tests.
 
-    __slots__ = ("_raw",)
+    The tests of the Library's last call are read from the library when
+    they are first looked at, or at the Library's next call if they are
+    still about then, whichever comes first: a result dropped unread
+    costs nothing for them."""
+
+    __slots__ = ("_raw", "_lib", "__weakref__")
 
     def __init__(self, raw: Sequence[_RawTest] = ()) -> None:
-        self._raw = raw
+        self._raw: Optional[Sequence[_RawTest]] = raw
+        self._lib: Optional["Library"] = None
+
+    @classmethod
+    def _pending(cls, lib: "Library") -> "LibraryTests":
+        tests = cls.__new__(cls)
+        tests._raw, tests._lib = None, lib
+        return tests
+
+    def _read(self) -> Sequence[_RawTest]:
+        raw = self._raw
+        if raw is None:
+            lib = self._lib
+            assert lib is not None
+            with lib._lock:
+                raw = self._raw  # read by the Library's next call meanwhile?
+                if raw is None:
+                    raw = self._raw = lib._read_tests()
+                    self._lib = None
+        return raw
+
+    def __reduce__(self) -> Tuple[Any, Tuple[List[_RawTest]]]:
+        return (LibraryTests, (list(self._read()),))
 
     def __len__(self) -> int:
-        return len(self._raw)
+        return len(self._read())
 
     @overload
     def __getitem__(self, index: int) -> LibraryTest: ...
@@ -150,9 +178,10 @@ class LibraryTests(Sequence[LibraryTest]):
     def __getitem__(self, index: slice) -> List[LibraryTest]: ...
 
     def __getitem__(self, index: Union[int, slice]) -> Union[LibraryTest, List[LibraryTest]]:
+        raw = self._read()
         if isinstance(index, slice):
-            return [self[i] for i in range(*index.indices(len(self._raw)))]
-        i, passed, value, limit, name, text = self._raw[index]
+            return [self[i] for i in range(*index.indices(len(raw)))]
+        i, passed, value, limit, name, text = raw[index]
         return LibraryTest(i, name.decode(), text.decode(), passed != 0, value, limit)
 
     def __eq__(self, other: object) -> bool:
@@ -228,7 +257,31 @@ class Spring:
 
     def to_dict(self) -> Dict[str, Any]:
         """Every named field of the record (``raw`` left out)."""
-        return {name: getattr(self, name) for name in _SPRING_NAMES}
+        fields = self._whole()
+        return {name: fields[name] for name in _SPRING_NAMES}
+
+    def _whole(self) -> Dict[str, Any]:
+        """The instance's fields, every one of them read from ``raw`` that
+        was not read yet (see _LazyField), in one struct call."""
+        fields = self.__dict__
+        if len(fields) <= len(_SPRING_NAMES):
+            raw = fields["raw"]
+            values = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
+            for name, at in _TEXT_FIELDS:
+                values[name] = raw[at:at + values[name]].decode(_r.ENCODING, errors="replace")
+            values.update(fields)  # a field read or set already stays
+            fields.update(values)
+        return fields
+
+    def __eq__(self, other: object) -> bool:
+        if other.__class__ is not self.__class__:
+            return NotImplemented
+        mine, theirs = self._whole(), cast("Spring", other)._whole()
+        return all(mine[n] == theirs[n] for n in _SPRING_NAMES)
+
+    def __repr__(self) -> str:
+        fields = self._whole()
+        return "Spring(" + ", ".join(f"{n}={fields[n]!r}" for n in _SPRING_NAMES) + ")"
 
     @classmethod
     def from_dict(cls, values: Dict[str, Any]) -> "Spring":
@@ -242,8 +295,11 @@ class Spring:
         if len(self.raw) != _r.SPRING_REC_SIZE:
             raise ValueError(f"raw holds {len(self.raw)} bytes, not {_r.SPRING_REC_SIZE}")
         out = bytearray(self.raw)
+        fields = self.__dict__
         for name, (kind, offset, packer) in _r.SPRING_PACK.items():
-            value = getattr(self, name)
+            if name not in fields:
+                continue  # never read nor set: its bytes are raw's
+            value = fields[name]
             if kind == "s":
                 # Text read from the record keeps its bytes: a byte with no
                 # character would not encode back to itself.
@@ -257,6 +313,37 @@ class Spring:
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
 
 
+class _LazyField:
+    """A field of a Spring the library made, read from its ``raw`` bytes
+    when first asked for and kept in the instance from then on (the
+    instance's own value hides this class attribute): a design of 20
+    candidates costs only the fields the caller looks at. A Spring made by
+    its constructor has every field set and never comes here."""
+
+    __slots__ = ("name", "kind", "offset", "packer")
+
+    def __init__(self, name: str) -> None:
+        self.name = name
+        self.kind, self.offset, self.packer = _r.SPRING_PACK[name]
+
+    def __get__(self, spring: Optional["Spring"], owner: type) -> Any:
+        if spring is None:
+            return self
+        raw = spring.__dict__["raw"]
+        if self.kind == "s":
+            value: Any = _r.text_of(raw[self.offset:self.offset + 256])
+        else:
+            value = self.packer.unpack_from(raw, self.offset)[0]
+        spring.__dict__[self.name] = value
+        return value
+
+
+# After the dataclass took its defaults: the constructor keeps them, and
+# the class attributes become the lazy readers.
+for _name in _SPRING_NAMES:
+    setattr(Spring, _name, _LazyField(_name))
+
+
 # The record with each text field read as its length byte alone: the
 # texts are cut from the record's bytes by that length, which costs less
 # than unpacking 256 bytes a text and cutting them again.
@@ -268,15 +355,11 @@ _TEXT_FIELDS = tuple((n, o + 1) for n, k, o in _r.SPRING_FIELDS if k == "s")
 
 def _spring(rows: Any, index: int) -> Spring:
     offset = index * _r.SPRING_REC_SIZE
-    raw = rows[offset:offset + _r.SPRING_REC_SIZE]
-    fields = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
-    for name, at in _TEXT_FIELDS:
-        fields[name] = raw[at:at + fields[name]].decode(_r.ENCODING, errors="replace")
-    fields["raw"] = raw
-    # The fields set straight from the unpacked record: the generated
-    # __init__ with its 43 arguments costs more than the rest of the call.
+    # The record's bytes alone: each field is read from them when first
+    # asked for (_LazyField); the generated __init__ with its 43 arguments
+    # would cost more than the rest of the call.
     spring = object.__new__(Spring)
-    spring.__dict__ = fields
+    spring.__dict__ = {"raw": rows[offset:offset + _r.SPRING_REC_SIZE]}
     return spring
 
 
@@ -742,6 +825,8 @@ class Library:
         # The record a calculation's tests are read into, one at a time.
         self._test = _Test()
         self._test_ref = ctypes.byref(self._test)
+        # The tests of the last call while no one has read them.
+        self._unread_tests: Optional["weakref.ReferenceType[LibraryTests]"] = None
 
     @property
     def tables(self) -> str:
@@ -756,6 +841,7 @@ class Library:
     def close(self) -> None:
         """Frees the context; the Library cannot be used afterwards."""
         with self._lock:
+            self._settle()
             if self._ctx is not None:
                 self._n.context_free(self._ctx)
                 self._ctx = None
@@ -779,11 +865,25 @@ class Library:
             raise ValueError("the Library is closed")
         return self._ctx
 
+    def _settle(self) -> None:
+        """Before a call that replaces the context's last results: the
+        tests of the call before read while they can be, if their result
+        is still about. Under the lock."""
+        pending = self._unread_tests
+        if pending is not None:
+            self._unread_tests = None
+            tests = pending()
+            if tests is not None and tests._raw is None:
+                tests._raw = self._read_tests()
+                tests._lib = None
+
     def _fill(self, command: str, mode: int, task: Dict[str, Any]) -> Tuple[List[str], bool]:
         # The library's draft checks the task and writes the record straight
         # into the buffer the calculation reads; a task of plain values whose
         # fields the draft has seen goes the quick way (see
         # _task.Book.fill_quickly). Also says which way it went.
+        if self._unread_tests is not None:
+            self._settle()
         book = self._n.book()
         warnings = book.fill_quickly(command, mode, task, self._input)
         if warnings is not None:
@@ -887,8 +987,15 @@ class Library:
 
     def _tests(self) -> LibraryTests:
         n = self._n
-        if not n.has_tests:
+        if not n.has_tests or n.test_count(self._ctx) <= 0:
             return LibraryTests()
+        tests = LibraryTests._pending(self)
+        self._unread_tests = weakref.ref(tests)
+        return tests
+
+    def _read_tests(self) -> List[_RawTest]:
+        """The tests of the context's last call. Under the lock."""
+        n = self._n
         raw: List[_RawTest] = []
         t = self._test
         at, ctx, ref = n.test_at, self._ctx, self._test_ref
@@ -896,7 +1003,7 @@ class Library:
             t.Size = _TEST_SIZE
             at(ctx, i, ref)
             raw.append((t.Id, t.Passed, t.Value, t.Limit, t.Name, t.Text))
-        return LibraryTests(raw)
+        return raw
 
     def save(self, spring: Spring, path: PathType) -> None:
         """Writes ``spring`` as the library's 43-line parameter file
@@ -908,6 +1015,7 @@ class Library:
             raise ValueError("path: no file name")
         record = spring.to_record()
         with self._lock:
+            self._settle()
             code = self._n.save(self._handle(), record, name)
             os_error = self._n.os_error(self._ctx) if code != 0 else 0
             os_text = self._n.os_error_text(self._ctx).decode() if os_error else ""
@@ -974,6 +1082,7 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
     out = _StandardResult(ctypes.sizeof(_StandardResult))
     n = lib._n
     with lib._lock:
+        lib._settle()
         code = n.standard(lib._handle(), spring.to_record(), ctypes.byref(task),
                           ctypes.byref(out))
         if code != 0:

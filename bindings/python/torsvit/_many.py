@@ -278,6 +278,7 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
     pieces = [todo[k:k + piece_size] for k in range(0, len(todo), piece_size)]
     with lib._lock:
         lib._handle()
+        lib._settle()  # the context's last tests, before the call replaces them
         ready = pack(pieces[0], sets[0][0])
         behind: Optional[Tuple[List[int], List[List[str]], Tuple[Any, Any, Any, Any]]] = None
         for k in range(len(pieces)):
