@@ -142,7 +142,8 @@ def _tasks_of(tasks: Any) -> Tuple[List[Hashable], List[Mapping[str, Any]]]:
         raise TypeError("tasks: a list of tasks (mappings) or a pandas DataFrame, not one task")
     listed = list(tasks)
     for i, task in enumerate(listed):
-        if not isinstance(task, Mapping):
+        # A dict first: the abstract class's check costs a microsecond.
+        if type(task) is not dict and not isinstance(task, Mapping):
             raise TypeError(f"tasks[{i}]: a task is a mapping of fields, not "
                             f"{type(task).__name__}")
     return list(range(len(listed))), listed

@@ -221,6 +221,10 @@ class Book:
                            for _, k, _ in _records.INPUT_FIELDS)
         self._slot = {name: (i, kind) for i, (name, kind, _) in enumerate(_records.INPUT_FIELDS)}
         self._unread: Dict[Tuple[str, int, FrozenSet[str]], List[str]] = {}
+        # The quick way's plan for the fields of a task in the order given:
+        # the draft's warnings and each field's slot in the record.
+        self._plans: Dict[Tuple[str, int, Tuple[str, ...]],
+                          Tuple[List[str], Tuple[Tuple[int, str], ...]]] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -326,17 +330,19 @@ class Book:
         alike: a float or an int (not a truth value, not a whole-number
         0, which a record takes for a choice not made), an ASCII text that
         fits."""
-        warnings = self._unread.get((command, mode, frozenset(task)))
-        if warnings is None:
-            return None
-        values = list(self._zero)
-        slot = self._slot
-        for name, value in task.items():
-            at = slot.get(name)
-            if at is None:
+        key = (command, mode, tuple(task))
+        plan = self._plans.get(key)
+        if plan is None:
+            plan = self._plan(command, mode, task, key)
+            if plan is None:
                 return None
+        warnings, slots = plan
+        values = list(self._zero)
+        for (index, kind), value in zip(slots, task.values()):
             t = type(value)
-            kind = at[1]
+            if kind == "d" and (t is float or t is int):
+                values[index] = value  # most fields of most tasks
+                continue
             if t is float and kind != "d" and kind != "s":
                 # 1.0 for a whole number or a 0/1 field, as a frame's row
                 # holds it; the draft takes it so too.
@@ -353,12 +359,32 @@ class Book:
                 value = bytes((len(value),)) + value.encode("ascii")
             elif t is not int or (value == 0 and kind == "i"):
                 return None
-            values[at[0]] = value
+            values[index] = value
         try:
             self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
         return list(warnings)  # the caller's own: the kept list stays as it is
+
+    def _plan(self, command: str, mode: int, task: Mapping[str, Any],
+              key: Tuple[str, int, Tuple[str, ...]]
+              ) -> Optional[Tuple[List[str], Tuple[Tuple[int, str], ...]]]:
+        """The quick way's plan for a task whose fields the draft has seen
+        (in any order), kept for the next task of the same fields in the
+        same order; None for fields the draft has not seen together."""
+        warnings = self._unread.get((command, mode, frozenset(task)))
+        if warnings is None:
+            return None
+        slots = []
+        for name in task:
+            at = self._slot.get(name)
+            if at is None:
+                return None
+            slots.append(at)
+        if len(self._plans) >= 256:
+            self._plans.clear()
+        plan = self._plans[key] = (warnings, tuple(slots))
+        return plan
 
     def fill_by_draft(self, command: str, mode: int, task: Mapping[str, Any],
                       record: Any) -> List[str]:
