@@ -18,10 +18,11 @@ namespace torsvit::api {
 // A caller's Size below it cannot be told from a Size never set. Fields
 // appended later leave these as they are.
 template <class T>
-constexpr int32_t kFirstSize = 0;
-#define TORSVIT_FIRST_SIZE(T, last) \
-  template <>                       \
-  constexpr int32_t kFirstSize<T> = static_cast<int32_t>(offsetof(T, last) + sizeof(T::last))
+inline constexpr int32_t kFirstSize = 0;
+#define TORSVIT_FIRST_SIZE(T, last)        \
+  template <>                              \
+  inline constexpr int32_t kFirstSize<T> = \
+      static_cast<int32_t>(offsetof(T, last) + sizeof(T::last))
 TORSVIT_FIRST_SIZE(torsvit_standard_task, LimitGiven);
 TORSVIT_FIRST_SIZE(torsvit_standard_result, CheckCount);
 TORSVIT_FIRST_SIZE(torsvit_standard_point, BodyLength);

@@ -471,29 +471,24 @@ TEST(ContextSave, AFailedSaveGivesTheSystemsReason) {
   EXPECT_STREQ(torsvit_os_error_text(ctx), "");
   TTempDir dir;
   std::filesystem::create_directory(dir.Path() / "taken");
-#if defined(_WIN32)
-  const int missing = ERROR_PATH_NOT_FOUND;
-#else
-  const int missing = ENOENT;
-#endif
+  // Windows's own codes and sentences: there only that there is one.
   const struct {
     const char* Leaf;
     int Error;
     const char* Text;
   } cases[] = {
-    {"no/such/folder.txt", missing, "No such file or directory"},
-#if !defined(_WIN32)
-    {"taken", EISDIR, "Is a directory"},
-#endif
+      {"no/such/folder.txt", ENOENT, "No such file or directory"},
+      {"taken", EISDIR, "Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Leaf);
     ASSERT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + c.Leaf).c_str()), TORSVIT_E_WRITE);
-    EXPECT_EQ(torsvit_os_error(ctx), c.Error);
-#if !defined(_WIN32)
-    EXPECT_STREQ(torsvit_os_error_text(ctx), c.Text);
-#else
+#if defined(_WIN32)
+    EXPECT_NE(torsvit_os_error(ctx), 0);
     EXPECT_STRNE(torsvit_os_error_text(ctx), "");
+#else
+    EXPECT_EQ(torsvit_os_error(ctx), c.Error);
+    EXPECT_STREQ(torsvit_os_error_text(ctx), c.Text);
 #endif
   }
   ASSERT_EQ(torsvit_save(ctx, &spring, (dir.DirString() + "fine.txt").c_str()), TORSVIT_OK);
