@@ -686,21 +686,25 @@ class _Native:
 
     def __init__(self, path: str) -> None:
         try:
-            # The calculations and the tables' loading through CDLL, which
-            # lets other threads run Python meanwhile; the accessors that
-            # take a microsecond through PyDLL (the same loaded library),
-            # which keeps the interpreter's lock: handing that lock to
-            # another thread and waiting to get it back costs far more
-            # than such a call, and with several threads at work each of
-            # those hand-overs made every thread wait on the others.
+            # What waits on the disk alone (a context made on its folder,
+            # a save with its flushes) and the many records of
+            # run_many go through CDLL, which lets other threads run
+            # Python meanwhile. Everything else through PyDLL (the same
+            # loaded library), which keeps the interpreter's lock: a
+            # calculation on kept tables takes a few microseconds, and
+            # handing the lock over and waiting to get it back costs more
+            # than that; with four threads at work those hand-overs made
+            # 4000 designs take twice as long as on one thread
+            # (bench/python_speed.py), held they take as long as on one.
+            # Threads of Python's never ran such calls side by side:
+            # run_many hands many tasks to the library's threads at once.
             lib = ctypes.CDLL(path)
             quick = ctypes.PyDLL(path)
         except OSError as e:
             raise TorsvitError(f"cannot load {path}: {e}") from None
         self.path = path
         p, i, s = ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p
-        slow = {"torsvit_context_new", "torsvit_context_free", "torsvit_design",
-                "torsvit_verify", "torsvit_user", "torsvit_save", "torsvit_standard"}
+        slow = {"torsvit_context_new", "torsvit_context_free", "torsvit_save"}
         for name, res, args in (
                 ("torsvit_version", s, []), ("torsvit_message", s, [i]),
                 ("torsvit_context_new", i, [s, ctypes.POINTER(p)]),
