@@ -148,6 +148,12 @@ while read -r path; do
       /usr/share/lintian/overrides/ | /usr/lib/debug/ | /usr/lib/debug/.build-id/ | \
       /usr/lib/python3/ | /usr/lib/python3/dist-packages/) continue ;;
   esac
+  # A folder other packages share (the shells' completion folders) stays
+  # while they hold files in it or own it; only an empty one no package
+  # owns would be ours left behind.
+  if [ -d "$path" ] && [ ! -L "$path" ]; then
+    if [ -n "$(ls -A "$path")" ] || dpkg-query -S "${path%/}" >/dev/null 2>&1; then continue; fi
+  fi
   if [ -e "$path" ] || [ -L "$path" ]; then left="$left $path"; fi
 done <"$scratch/paths"
 # Nor what the maintainer scripts made (the byte-compiled files).

@@ -234,7 +234,8 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
       RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120", "--D1-min",
               "0.3", "--D1-max", "0.5", "--top", "2", "--format", "json"});
   ASSERT_EQ(sizeJson.Status, 0) << sizeJson.Err;
-  for (const json& s : sizeJson.Json().at("springs")) {
+  const json sized = sizeJson.Json();
+  for (const json& s : sized.at("springs")) {
     EXPECT_GE(s.at("outer_diameter").get<double>(), 0.3 * 25.4 - 1e-9);
     EXPECT_LE(s.at("outer_diameter").get<double>(), 0.5 * 25.4 + 1e-9);
   }
