@@ -62,7 +62,7 @@ void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
   task.LimitGiven = limit ? 1 : 0;
   torsvit_standard_result r{};
   FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
-  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_NOT_CHECKED);
+  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_OUTSIDE_SCOPE);
   for (int i = 0; i < r.PointCount; ++i) FUZZ_CHECK(torsvit_standard_point_at(ctx, i)->Name);
   for (int i = 0; i < r.CheckCount; ++i) FUZZ_CHECK(torsvit_standard_check_at(ctx, i)->Sentence);
   FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount) == nullptr);
