@@ -134,6 +134,16 @@ TEST(GeometryChecks, TheScopesLimitsAreInsideAndBeyondThemNoPass) {
     EXPECT_NE(CheckSentence(*c).find("outside the standard's scope"), std::string::npos);
     EXPECT_EQ(r.Verdict, TVerdict::OutsideScope) << row.what;
   }
+  // The second method has no scope of the standard's: the index warns.
+  TStandardInput second = Clip();
+  second.Method = TMethod::Shigley;
+  second.Coils = 1.75;
+  second.OuterDiameter = 30;  // index 29
+  const TStandardResult s = StandardVerdict(second);
+  EXPECT_NE(s.Verdict, TVerdict::OutsideScope);
+  EXPECT_EQ(Find(s, "body coils"), nullptr);
+  ASSERT_NE(Find(s, "spring index"), nullptr);
+  EXPECT_EQ(Find(s, "spring index")->Status, TCheckStatus::Warning);
   // A real failure outweighs the scope: the spring fails.
   TStandardInput both = Clip();
   both.Coils = 1.75;
