@@ -77,6 +77,7 @@ TSizingTask Dense() {
   t.M2 = 0.003;
   t.IndexMin = 1;
   t.IndexMax = 1e9;
+  t.OutsideScope = true;  // any index, every wire and coil count worked through
   t.D1Min = 20;
   t.D1Max = 69.5;
   return t;

@@ -247,6 +247,7 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
                        cmd.StandardRaw[k.Name],
                        std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
             ->type_name(std::string_view(k.Name) == "Winding"      ? "left|right"
+                        : std::string_view(k.Name) == "Load"       ? "closing|opening"
                         : std::string_view(k.Name) == "ShotPeened" ? "0|1"
                         : std::string_view(k.Name) == "Method"     ? "en13906|shigley"
                                                                    : "NUMBER")

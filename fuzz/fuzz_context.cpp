@@ -64,7 +64,7 @@ void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
   torsvit_standard_result r{};
   r.Size = sizeof r;
   FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
-  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_NOT_CHECKED);
+  FUZZ_CHECK(r.Verdict >= TORSVIT_VERDICT_PASS && r.Verdict <= TORSVIT_VERDICT_OUTSIDE_SCOPE);
   torsvit_standard_point p{};
   torsvit_standard_check c{};
   for (int i = 0; i < r.PointCount; ++i) {

@@ -70,6 +70,13 @@ const TSizeOption kOptions[] = {
     {"Arbor", "NUMBER",
      "arbor diameter [mm]; the wound-up spring must leave it the standard's margin", kSpace},
     {"BodySpace", "NUMBER", "body length available at M2 [mm]", kSpace},
+    {"Bore", "NUMBER",
+     "bore (housing) diameter [mm]; the outer diameters searched end there (default --D1-max)",
+     kSpace},
+    {"Load", "closing|opening",
+     "load direction (default closing); an opening load's allowable has no published figure, so "
+     "no spring could pass",
+     kSpace},
     {"Leg1", "NUMBER", "first leg, from the body to its load point [mm]", kSpace},
     {"Leg2", "NUMBER", "second leg, from the body to its load point [mm]", kSpace},
     {"Clearance", "NUMBER", "gap between neighbouring coils [mm] (default 0: close-wound)", kSpace},
@@ -78,6 +85,13 @@ const TSizeOption kOptions[] = {
     {"ResursN", "NUMBER", "required load cycles; 10⁴ to 10⁶ adds the fatigue check", kSpace},
     {"ShotPeened", "0|1", "1: shot peened (fatigue check)", kSpace},
     {"Winding", "left|right", "winding sense (shown; no figure depends on it)", kSpace},
+    {"LegRadius1", "NUMBER", "inner bend radius of the first leg [mm]; its stress is checked",
+     kSpace},
+    {"LegRadius2", "NUMBER", "inner bend radius of the second leg [mm]; its stress is checked",
+     kSpace},
+    {"LegAngle", "NUMBER",
+     "angle between the legs, free [°]; the coil counts become whole turns plus LegAngle/360",
+     kSpace},
     {"materials", "LIST", MaterialsMeaning(), kSearch},
     {"Rm", "NUMBER", "an own tensile strength for every wire instead of the tables [N/mm²]",
      kSearch},
@@ -88,6 +102,10 @@ const TSizeOption kOptions[] = {
      kSearch},
     {"coils-min", "NUMBER", "fewest body coils (default one step)", kSearch},
     {"coils-max", "NUMBER", "most body coils (default 1000)", kSearch},
+    {"outside-scope", nullptr,
+     "also keep springs outside the standard's scope (wire over 20 mm, fewer than 2 coils, index "
+     "outside 4…20); without it the search stays inside",
+     kSearch},
     {"objective", "NAME", "rank by least mass (default), outer (diameter) or body (length)",
      kSearch},
     {"jobs", "N", "worker threads (default: one per core)", kSearch},
@@ -377,17 +395,26 @@ void ParseOuterDiameters(const TSizeTexts& o, TSizeRequest& r) {
   if (o.Has("D1") && (o.Has("D1-min") || o.Has("D1-max")))
     throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both", "D1");
   if (o.Has("D1-step")) t.D1Step = o.Number("D1-step");
+  // A closing load shrinks the coils: the free spring, its outer
+  // diameter D1, is the widest the bore must take.
+  t.Bore = o.Optional("Bore");
   if (o.Has("D1")) {
     t.D1Min = t.D1Max = o.Number("D1");
+    if (t.Bore && t.D1Max > *t.Bore)
+      throw TInputError("--D1: " + ShortNumber(t.D1Max) + " mm does not fit the bore of " +
+                            ShortNumber(*t.Bore) + " mm",
+                        "D1");
     r.OuterText = "outer diameter " + ShortNumber(t.D1Min) + " mm";
     return;
   }
-  if (!o.Has("D1-max"))
+  if (!o.Has("D1-max") && t.Bore) t.D1Max = *t.Bore;
+  if (!o.Has("D1-max") && !t.Bore)
     throw TInputError(
         "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
         "or --Arbor to start from)",
         "D1");
-  t.D1Max = o.Number("D1-max");
+  if (o.Has("D1-max")) t.D1Max = o.Number("D1-max");
+  if (t.Bore) t.D1Max = std::min(t.D1Max, *t.Bore);
   if (o.Has("D1-min"))
     t.D1Min = o.Number("D1-min");
   else if (t.Arbor)
@@ -411,6 +438,21 @@ void ParseSpringLimits(const TSizeTexts& o, TSizingTask& t) {
   t.Gap = o.Optional("Clearance").value_or(0);
   t.ResursN = o.Optional("ResursN").value_or(0);
   t.ShotPeened = o.Flag("ShotPeened");
+  t.OutsideScope = o.Flag("outside-scope");
+  if (o.Has("Load")) {
+    const std::string& l = o.Text("Load");
+    if (l != "closing" && l != "opening")
+      throw TInputError("--Load: must be \"closing\" or \"opening\", not \"" + l + "\"", "Load");
+    t.Load = l == "opening" ? TLoadDirection::Opening : TLoadDirection::Closing;
+  }
+  t.LegRadius[0] = o.Optional("LegRadius1");
+  t.LegRadius[1] = o.Optional("LegRadius2");
+  t.LegAngle = o.Optional("LegAngle");
+  if (t.LegAngle && o.Has("coil-step"))
+    throw TInputError(
+        "--coil-step: with --LegAngle the coil counts are whole turns plus LegAngle/360; give "
+        "one of them",
+        "coil-step");
   if (o.Has("Winding")) {
     const std::string& w = o.Text("Winding");
     if (w == "left")
@@ -942,10 +984,11 @@ nlohmann::ordered_json SizeJson(const TSizeRequest& rq, const TSizeAnswer& a) {
   j["format"] = kJsonFormat;
   j["version"] = TORSVIT_VERSION;
   j["command"] = "size";
-  j["answer"] =
-      "EN 13906-3 sizing: the command's own search; every spring listed passes every check of "
-      "the standard-based verdict (\"library\", where given, is the library's own "
-      "verification of it)";
+  j["answer"] = std::string(
+                    "EN 13906-3 sizing: the command's own search; every spring listed passes every "
+                    "check of the standard-based verdict") +
+                (rq.Task.OutsideScope ? " but, where it says so, the standard's scope" : "") +
+                " (\"library\", where given, is the library's own verification of it)";
   j["objective"] = ObjectiveName(rq.Task.Objective);
   j["scope"] = ScopeText(rq);
   j["tried"] = r.Tried;

@@ -128,11 +128,20 @@ void TaskTable(std::ostringstream& s, const TSizeRequest& rq) {
   if (t.Rate) rows.emplace_back("rate", ShortNumber(*t.Rate) + " N·mm/°");
   rows.emplace_back("tolerance of the working angle", ShortNumber(t.Tolerance * 100) + " %");
   rows.emplace_back("outer diameter", rq.OuterText);
-  rows.emplace_back("coil counts",
-                    "steps of " + ShortNumber(t.CoilStep) + " up to " + ShortNumber(t.CoilsMax));
+  rows.emplace_back("coil counts", t.LegAngle ? "whole turns plus " + ShortNumber(*t.LegAngle) +
+                                                    "°/360 up to " + ShortNumber(t.CoilsMax)
+                                              : "steps of " + ShortNumber(t.CoilStep) + " up to " +
+                                                    ShortNumber(t.CoilsMax));
   rows.emplace_back("spring index", ShortNumber(t.IndexMin) + "…" + ShortNumber(t.IndexMax));
+  rows.emplace_back("the standard's scope", t.OutsideScope
+                                                ? "springs outside it kept too"
+                                                : "inside it only: d ≤ 20 mm, n ≥ 2, 4 ≤ w ≤ 20");
+  for (int i = 0; i < 2; ++i)
+    if (t.LegRadius[i])
+      rows.emplace_back("LegRadius" + std::to_string(i + 1), ShortNumber(*t.LegRadius[i]) + " mm");
   if (t.Arbor) rows.emplace_back("Arbor", ShortNumber(*t.Arbor) + " mm");
   if (t.BodySpace) rows.emplace_back("BodySpace", ShortNumber(*t.BodySpace) + " mm");
+  if (t.Bore) rows.emplace_back("Bore", ShortNumber(*t.Bore) + " mm");
   if (t.Leg1 > 0 || t.Leg2 > 0)
     rows.emplace_back("legs", ShortNumber(t.Leg1) + " and " + ShortNumber(t.Leg2) + " mm");
   if (t.Gap > 0) rows.emplace_back("coil gap", ShortNumber(t.Gap) + " mm");
@@ -172,8 +181,10 @@ void RankedTable(std::ostringstream& s, const TSizeReport& page) {
       << N(WorkingAngleOf(t, v.Rate), 4) << "</td><td>" << N(top.Angle, 4) << "</td><td>"
       << N(top.Ratio, 3) << "</td><td>" << N(top.InnerDiameter, 4) << "</td><td>"
       << N(top.BodyLength, 4) << "</td><td>" << N(v.Mass * 1000, 4) << "</td><td class='"
-      << (v.Verdict == TVerdict::Pass ? "pass" : "fail") << "'>" << VerdictName(v.Verdict)
-      << "</td>";
+      << (v.Verdict == TVerdict::Pass           ? "pass"
+          : v.Verdict == TVerdict::OutsideScope ? "scope"
+                                                : "fail")
+      << "'>" << VerdictName(v.Verdict) << "</td>";
     if (!page.Library.empty()) s << "<td class='text'>" << HtmlEscape(page.Library[i]) << "</td>";
     s << "</tr>";
   }

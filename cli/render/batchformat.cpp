@@ -297,7 +297,11 @@ void TBatchWriter::StandardObject(const TStandardResult& r, std::string& out) {
     AppendJsonText(out, c.Unit);
     out += '}';
   }
-  out += "]}";
+  out += ']';
+  // An opening load is said; a closing one, the default, leaves the line
+  // as it was.
+  if (r.Load == TLoadDirection::Opening) out += ",\"load\":\"opening\"";
+  out += '}';
 }
 
 namespace {

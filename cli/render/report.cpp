@@ -466,7 +466,10 @@ void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
 }
 
 const char* VerdictClass(TVerdict v) {
-  return v == TVerdict::Pass ? "pass" : v == TVerdict::Fail ? "fail" : "open";
+  return v == TVerdict::Pass           ? "pass"
+         : v == TVerdict::Fail         ? "fail"
+         : v == TVerdict::OutsideScope ? "scope"
+                                       : "open";
 }
 
 // Both answers at the top of the page, each saying whose it is.
@@ -550,7 +553,8 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
       << "</td><td>" << cell(r.ActiveCoils) << "</td><td>" << cell(r.Rate) << "</td><td>"
       << cell(r.Allowable) << "</td><td>" << cell(r.WireLength) << "</td><td>" << cell(r.Mass)
       << "</td><td class='text verdict " << VerdictClass(r.Verdict) << "'>"
-      << VerdictName(r.Verdict) << "</td>";
+      << (r.Verdict == TVerdict::OutsideScope ? string("outside scope") : VerdictName(r.Verdict))
+      << "</td>";
     std::ostringstream& cells = beside ? s : apart;
     if (!beside && !names.empty()) cells << "<tr><td>" << st.Row << "</td>";
     for (const string& n : names) {
@@ -592,6 +596,12 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   if (o.Standard.Temperature)
     s << "<p class='note'>E at " << cell(*o.Standard.Temperature)
       << " °C: " << cell(standard.front().Result.ModulusUsed) << " N/mm²</p>";
+  if (!matrix)
+    for (const auto& st : standard) {
+      std::istringstream lines(StandardGeometryLines(st.Result));
+      for (string line; std::getline(lines, line);)
+        s << "<p class='note'>" << HtmlEscape(line.substr(line.find_first_not_of(' '))) << "</p>";
+    }
   if (matrix) s << "<p class='note'>– not checked; each reason once:</p>";
   for (const string& line : said) s << "<p class='note'>" << HtmlEscape(line) << "</p>";
   if (!matrix) {

@@ -122,6 +122,11 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
   x.Temperature = o.Standard.Temperature;
   x.Frequency = o.Standard.Frequency;
   x.Method = o.Standard.Method == 1 ? TMethod::Shigley : TMethod::En13906;
+  x.Load = o.Standard.Opening ? TLoadDirection::Opening : TLoadDirection::Closing;
+  x.Bore = o.Standard.Bore;
+  x.LegRadius[0] = o.Standard.LegRadius1;
+  x.LegRadius[1] = o.Standard.LegRadius2;
+  x.LegAngle = o.Standard.LegAngle;
   return StandardInputOfRecord(r, given, x, tables);
 }
 
@@ -149,6 +154,34 @@ std::string CheckLine(const TStandardCheck& c) {
   return CheckSentence(c);
 }
 
+}  // namespace
+
+// The uncorrected stress beside the corrected one, and where the task
+// asks for them the load's direction and the legs' bends: the figures the
+// table of points has no column for.
+std::string StandardGeometryLines(const TStandardResult& r) {
+  std::string s;
+  const TStandardPoint* top = nullptr;
+  for (const TStandardPoint& p : r.Points)
+    if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
+  if (top != nullptr && std::isfinite(top->PlainStress))
+    s += "    without the correction q (q = 1) the stress at " + top->Name + " is " +
+         Shown(top->PlainStress) + " N/mm²\n";
+  if (r.Load == TLoadDirection::Opening) {
+    s += "    the load opens the coils: outer diameter free " + Shown(r.OuterFree) + " mm";
+    if (top != nullptr) s += ", at " + top->Name + " " + Shown(top->OuterDiameter) + " mm";
+    s += "\n";
+  }
+  for (int i = 0; i < 2; ++i)
+    if (std::isfinite(r.LegFactor[i]))
+      s += "    leg " + std::to_string(i + 1) + " bend: correction " + Shown(r.LegFactor[i]) + "\n";
+  if (top != nullptr && std::isfinite(top->LegStress))
+    s += "    leg stress at " + top->Name + " " + Shown(top->LegStress) + " N/mm²\n";
+  return s;
+}
+
+namespace {
+
 std::string LibraryPart(const TOutcome& o) {
   if (o.Code == 0) {
     if (o.Command == TCommand::Design)
@@ -164,12 +197,21 @@ std::string StandardPart(const TStandardResult& r) {
     case TVerdict::Pass: return s + "passes";
     case TVerdict::Fail: s += "fails"; break;
     case TVerdict::NotChecked: s += "not checked"; break;
+    case TVerdict::OutsideScope: s += VerdictName(r.Verdict); break;
   }
   const TCheckStatus wanted =
-      r.Verdict == TVerdict::Fail ? TCheckStatus::Fail : TCheckStatus::NotChecked;
-  for (const TStandardCheck& c : r.Checks)
-    if (c.Status == wanted && (wanted == TCheckStatus::Fail || c.Asked))
-      return s + ": " + CheckLine(c);
+      r.Verdict == TVerdict::NotChecked ? TCheckStatus::NotChecked : TCheckStatus::Fail;
+  // Outside the scope the headline names the scope check that says so.
+  const bool scope = r.Verdict == TVerdict::OutsideScope;
+  for (const TStandardCheck& c : r.Checks) {
+    if (c.Status != wanted || !(wanted == TCheckStatus::Fail || c.Asked)) continue;
+    if (!scope) return s + ": " + CheckLine(c);
+    if (!IsScopeCheck(c.Id)) continue;
+    // The headline says "outside the standard's scope" once.
+    TStandardCheck plain = c;
+    plain.Reason.clear();
+    return s + ": " + CheckLine(plain);
+  }
   return s;
 }
 
@@ -294,6 +336,7 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
       if (!service.empty())
         out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + service +
                "\n";
+      out += StandardGeometryLines(r);
     }
   }
   out += "  formulas and sources: data/derived/SOURCES.md\n";
@@ -337,7 +380,10 @@ TJson StandardJson(const TStandardResult& r) {
                       {"stress", Num(p.Stress)},
                       {"ratio", Num(p.Ratio)},
                       {"inner_diameter", Num(p.InnerDiameter)},
-                      {"body_length", Num(p.BodyLength)}};
+                      {"body_length", Num(p.BodyLength)},
+                      {"stress_uncorrected", Num(p.PlainStress)},
+                      {"outer_diameter", Num(p.OuterDiameter)},
+                      {"leg_stress", Num(p.LegStress)}};
   TJson checks = TJson::array();
   for (const TStandardCheck& c : r.Checks) {
     TJson j = {
@@ -348,7 +394,8 @@ TJson StandardJson(const TStandardResult& r) {
          c.Status == TCheckStatus::NotChecked ? TJson() : TJson(c.Status == TCheckStatus::Pass)},
         {"status", StatusName(c.Status)},
         {"unit", c.Unit},
-        {"text", CheckSentence(c)}};
+        {"text", CheckSentence(c)},
+        {"scope", IsScopeCheck(c.Id)}};
     checks.push_back(std::move(j));
   }
   TJson j = {
@@ -379,6 +426,10 @@ TJson StandardJson(const TStandardResult& r) {
       {"static_share", Num(r.StaticShare)},
   };
   if (r.Winding != TWinding::Unknown) j["winding"] = WindingName(r.Winding);
+  j["load"] = r.Load == TLoadDirection::Opening ? "opening" : "closing";
+  j["outer_diameter_free"] = Num(r.OuterFree);
+  j["leg_stress_factor"] = TJson::array({Num(r.LegFactor[0]), Num(r.LegFactor[1])});
+  j["leg_angle_of_coils"] = Num(r.LegAngleOfCoils);
   return j;
 }
 

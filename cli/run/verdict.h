@@ -63,6 +63,12 @@ std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r);
 // red and pass in green.
 std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& all, bool colour);
 
+// The figures of the load's direction and the legs in sentences, one a
+// line, each line indented by four spaces and ended: the stress without
+// the correction q at the most loaded point, an opening load's outer
+// diameters, the legs' bend corrections and stress.
+std::string StandardGeometryLines(const TStandardResult& r);
+
 // The "standard" object of the JSON.
 nlohmann::ordered_json StandardJson(const TStandardResult& r);
 

@@ -344,10 +344,20 @@ typedef struct torsvit_standard_task {
   double Frequency;         /* working frequency, Hz; 0: not given */
   int32_t Method;           /* TORSVIT_METHOD_* */
   int32_t TemperatureGiven; /* nonzero: Temperature is given (0 °C is a temperature) */
+  /* The load's direction, the housing, the legs' bends and their angle. */
+  int32_t Load;          /* TORSVIT_LOAD_*: closing (0, the default) or opening */
+  int32_t LegAngleGiven; /* nonzero: LegAngle is given (0° is an angle too) */
+  double Bore;           /* bore (housing) diameter, mm; 0: not given, not checked */
+  double LegRadius1;     /* inner bend radius of each leg, mm; 0: not given */
+  double LegRadius2;
+  double LegAngle; /* angle between the legs, free, °; the coils' fraction must give it */
 } torsvit_standard_task;
 
 #define TORSVIT_METHOD_EN13906 0 /* EN 13906-3 */
 #define TORSVIT_METHOD_SHIGLEY 1 /* Shigley/SMI inch practice */
+
+#define TORSVIT_LOAD_CLOSING 0
+#define TORSVIT_LOAD_OPENING 1
 
 #define TORSVIT_WINDING_UNKNOWN 0
 #define TORSVIT_WINDING_LEFT 1
@@ -356,6 +366,9 @@ typedef struct torsvit_standard_task {
 #define TORSVIT_VERDICT_PASS 0        /* every check asked for ran and passed */
 #define TORSVIT_VERDICT_FAIL 1        /* a check failed */
 #define TORSVIT_VERDICT_NOT_CHECKED 2 /* none failed, but one asked for could not run */
+#define TORSVIT_VERDICT_OUTSIDE_SCOPE           \
+  3 /* none failed, but the spring lies outside \
+       the standard's scope */
 
 #define TORSVIT_CHECK_PASS 0
 #define TORSVIT_CHECK_FAIL 1
@@ -393,6 +406,12 @@ typedef struct torsvit_standard_result {
   int32_t Reserved2;         /* 0 */
   const char* FatigueSource; /* the table the fatigue share comes from; "" when none.
                                 Valid until the next torsvit_standard call */
+  int32_t Load;              /* TORSVIT_LOAD_* as given */
+  int32_t Reserved3;         /* 0 */
+  double OuterFree;          /* outer diameter unloaded, mm */
+  double LegFactor1;         /* stress correction at each leg's bend; NaN without its radius */
+  double LegFactor2;
+  double LegAngleOfCoils; /* free leg angle the coils' fraction gives, ° */
 } torsvit_standard_result;
 
 /* One working point ("M0" to "M3") with its figures. */
@@ -405,6 +424,9 @@ typedef struct torsvit_standard_point {
   double Ratio;         /* stress over the allowable */
   double InnerDiameter; /* mm, at that twist */
   double BodyLength;    /* mm, at that twist */
+  double PlainStress;   /* the same stress without the correction (q = 1), N/mm² */
+  double OuterDiameter; /* mm, at that twist */
+  double LegStress;     /* the larger leg's bend stress, N/mm²; NaN without a bend radius */
 } torsvit_standard_point;
 
 /* One check: Name (e.g. "stress at M1"), Value against Limit by Relation
@@ -626,9 +648,10 @@ TORSVIT_CTX_API int torsvit_task_finish(torsvit_task* task, TInputRec* out);
 
 /* After a successful finish: the engineering keys of the task as the
    EN 13906-3 check takes them (Leg1, Leg2, Arbor, BodySpace, Rm,
-   ShotPeened, Winding; LimitGiven for user mode coils), *out's Size set
-   by the caller. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK
-   (not finished); TORSVIT_E_SIZE. */
+   ShotPeened, Winding, Load, Bore, LegRadius1, LegRadius2, LegAngle with
+   LegAngleGiven; LimitGiven for user mode coils), *out's Size set by the
+   caller. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (not
+   finished); TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* task, torsvit_standard_task* out);
 
 /* The refusal of the draft's last refused call: TORSVIT_E_TASK with *out

@@ -71,6 +71,12 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   if (t.Frequency > 0) x.Frequency = t.Frequency;
   x.Method =
       t.Method == TORSVIT_METHOD_SHIGLEY ? torsvit::TMethod::Shigley : torsvit::TMethod::En13906;
+  x.Load = t.Load == TORSVIT_LOAD_OPENING ? torsvit::TLoadDirection::Opening
+                                          : torsvit::TLoadDirection::Closing;
+  if (t.Bore > 0) x.Bore = t.Bore;
+  if (t.LegRadius1 > 0) x.LegRadius[0] = t.LegRadius1;
+  if (t.LegRadius2 > 0) x.LegRadius[1] = t.LegRadius2;
+  if (t.LegAngleGiven != 0) x.LegAngle = t.LegAngle;
   // The record does not say whether its strength was the designer's own,
   // so the table of its class, type and material is read either way.
   TContextTables tables(p);
@@ -81,6 +87,7 @@ int32_t VerdictCode(torsvit::TVerdict v) {
   switch (v) {
     case torsvit::TVerdict::Pass: return TORSVIT_VERDICT_PASS;
     case torsvit::TVerdict::Fail: return TORSVIT_VERDICT_FAIL;
+    case torsvit::TVerdict::OutsideScope: return TORSVIT_VERDICT_OUTSIDE_SCOPE;
     default: return TORSVIT_VERDICT_NOT_CHECKED;
   }
 }
@@ -119,8 +126,9 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
     for (const torsvit::TStandardCheck& c : r.Checks)
       ctx->Sentences.push_back(torsvit::CheckSentence(c));
     for (const torsvit::TStandardPoint& p : r.Points)
-      ctx->Points.push_back(
-          {0, p.Name.c_str(), p.Moment, p.Angle, p.Stress, p.Ratio, p.InnerDiameter, p.BodyLength});
+      ctx->Points.push_back({0, p.Name.c_str(), p.Moment, p.Angle, p.Stress, p.Ratio,
+                             p.InnerDiameter, p.BodyLength, p.PlainStress, p.OuterDiameter,
+                             p.LegStress});
     for (std::size_t i = 0; i < r.Checks.size(); ++i) {
       const torsvit::TStandardCheck& c = r.Checks[i];
       ctx->Checks.push_back({0, StatusCode(c.Status), c.Name.c_str(), c.Relation.c_str(),
@@ -155,7 +163,14 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
             r.StaticShare,
             r.Method == torsvit::TMethod::Shigley ? TORSVIT_METHOD_SHIGLEY : TORSVIT_METHOD_EN13906,
             0,
-            r.FatigueSource.c_str()},
+            r.FatigueSource.c_str(),
+            r.Load == torsvit::TLoadDirection::Opening ? TORSVIT_LOAD_OPENING
+                                                       : TORSVIT_LOAD_CLOSING,
+            0,
+            r.OuterFree,
+            r.LegFactor[0],
+            r.LegFactor[1],
+            r.LegAngleOfCoils},
         out);
   });
 }

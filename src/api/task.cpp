@@ -158,6 +158,12 @@ TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* t, torsvit_standar
   s.Rm = k.Rm.value_or(0);
   s.ShotPeened = k.ShotPeened ? 1 : 0;
   s.Winding = k.Winding;
+  s.Load = k.Opening ? TORSVIT_LOAD_OPENING : TORSVIT_LOAD_CLOSING;
+  s.Bore = k.Bore.value_or(0);
+  s.LegRadius1 = k.LegRadius1.value_or(0);
+  s.LegRadius2 = k.LegRadius2.value_or(0);
+  s.LegAngleGiven = k.LegAngle ? 1 : 0;
+  s.LegAngle = k.LegAngle.value_or(0);
   s.LimitGiven =
       t->Finished->Command == task::TCommand::User && t->Finished->Mode == TORSVIT_USER_MODE_COILS;
   s.Temperature = k.Temperature.value_or(0);

@@ -189,6 +189,9 @@ const char* VerdictName(TVerdict v);
 // "shigley": as a task names it.
 const char* MethodName(TMethod m);
 const char* MethodKey(TMethod m);
+// Whether a check judges the standard's scope: its failure makes the
+// verdict "outside the standard's scope".
+bool IsScopeCheck(TCheckId id);
 
 // The inner diameter of a spring of outer diameter `outer`, wire d and n
 // body coils wound up by alpha degrees, by the standard's formula (the

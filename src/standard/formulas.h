@@ -8,6 +8,8 @@
 // source of every one.
 #pragma once
 
+#include <cmath>
+
 namespace torsvit::en13906 {
 
 inline constexpr double kPi = 3.14159265358979323846;
@@ -86,19 +88,73 @@ constexpr double InnerDiameterAt(double D, double d, double n, double alpha) {
 // The inner diameter of the free spring.
 constexpr double InnerDiameterFree(double D, double d) { return D - d; }
 
-// Body length free: close-wound coils lie on one another with half a wire
-// more for the ends; spaced coils take their pitch (wire plus gap) each.
-constexpr double BodyLengthFree(double n, double d, double gap) {
-  return gap > 0 ? n * (d + gap) + d : (n + 1.5) * d;
-}
+// Body length free, one formula for every gap: n coils of wire and one
+// wire more for the ends, d·(n + 1), and the n gaps between them. At a
+// gap of 0 it is the close-wound body, so a gap of a thousandth of a
+// millimetre changes the length by n thousandths, not by half a wire.
+constexpr double BodyLengthFree(double n, double d, double gap) { return d * (n + 1) + n * gap; }
 
 // Close-wound, whatever the task's gap.
-constexpr double BodyLengthCloseWound(double n, double d) { return (n + 1.5) * d; }
+constexpr double BodyLengthCloseWound(double n, double d) { return BodyLengthFree(n, d, 0); }
 
 // Wound up by alpha degrees the body gains alpha/360 coils of its pitch.
 constexpr double BodyLengthAt(double free, double pitch, double alpha) {
   return free + alpha / 360 * pitch;
 }
+
+// ---- Load direction, scope, bent legs, leg angle ----------------------------
+
+// The standard's scope for cold-coiled torsion springs: wire up to 20 mm,
+// at least 2 active coils, index inside kIndexLow…kIndexHigh.
+inline constexpr double kScopeWireMax = 20;
+inline constexpr double kScopeCoilsMin = 2;
+
+// Whether a spring lies inside the standard's scope.
+constexpr bool InsideScope(double d, double n, double w) {
+  return d <= kScopeWireMax && n >= kScopeCoilsMin && w >= kIndexLow && w <= kIndexHigh;
+}
+
+// The turns of the body after a twist of alpha degrees: a load that
+// closes the coils winds alpha/360 turns on, one that opens them unwinds
+// as many.
+constexpr double TurnsAt(double n, double alpha, bool opening) {
+  return opening ? n - alpha / 360 : n + alpha / 360;
+}
+
+// The mean diameter after a twist: the wire's length stays, so
+// D·n = D(α)·turns. NaN-free only while turns stay above 0.
+constexpr double MeanDiameterAt(double D, double n, double turns) { return D * n / turns; }
+
+// The inner diameter after a twist in either direction.
+constexpr double InnerDiameterOfTurns(double D, double d, double n, double turns) {
+  return MeanDiameterAt(D, n, turns) - d;
+}
+
+// The outer diameter after a twist, the mean diameter and one wire.
+constexpr double OuterDiameterAt(double D, double d, double n, double turns) {
+  return MeanDiameterAt(D, n, turns) + d;
+}
+
+// Unwound by alpha degrees the body loses alpha/360 coils of its pitch.
+constexpr double BodyLengthOpened(double free, double pitch, double alpha) {
+  return free - alpha / 360 * pitch;
+}
+
+// Bending stress per N·mm without the correction factor (q = 1), 32/(π·d³).
+constexpr double PlainStressPerMoment(double d) { return 32 / (kPi * d * d * d); }
+
+// The correction factor at a leg's bend of inner radius r: the stress
+// correction factor of a curved wire, q(w), at the bend's own index, its
+// mean diameter over the wire, w = (2r + d)/d; (2r/d + 1.07)/(2r/d + 0.25).
+constexpr double LegStressFactor(double r, double d) { return StressFactor((2 * r + d) / d); }
+
+// The free angle between the legs that a coil count gives: the fraction
+// of a turn beyond the whole coils, in degrees.
+inline double LegAngleOfCoils(double n) { return (n - std::floor(n)) * 360; }
+
+// The stated tolerance on the free leg angle that the coils' fraction
+// must meet, degrees.
+inline constexpr double kLegAngleTolerance = 1;
 
 // Developed wire length: the coils' helix (its pitch angle neglected) and
 // both legs, mm.

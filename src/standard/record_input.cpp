@@ -56,6 +56,11 @@ TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& gi
   in.Temperature = x.Temperature;
   in.Frequency = x.Frequency;
   in.Method = x.Method;
+  in.Load = x.Load;
+  in.Bore = x.Bore;
+  in.LegRadius[0] = x.LegRadius[0];
+  in.LegRadius[1] = x.LegRadius[1];
+  in.LegAngle = x.LegAngle;
   TakeStrength(in, r, x, tables);
   return in;
 }

@@ -49,8 +49,9 @@ struct TGrid {
   int64_t First = 0, Last = -1;
   double Step = 0, Only = 0;
   bool Single = false;
+  double Offset = 0;  // added to every multiple: a leg angle's fraction of a turn
   int64_t Count() const { return Single ? 1 : std::max<int64_t>(0, Last - First + 1); }
-  double At(int64_t k) const { return Single ? Only : static_cast<double>(k) * Step; }
+  double At(int64_t k) const { return Single ? Only : static_cast<double>(k) * Step + Offset; }
 };
 
 TGrid MakeGrid(double lo, double hi, double step) {
@@ -74,6 +75,18 @@ TGrid MakeGrid(double lo, double hi, double step) {
 }
 
 TGrid CoilGrid(const TSizingTask& t) {
+  if (t.LegAngle) {
+    // The legs' free angle fixes the fraction: whole turns k + f from the
+    // least to the most coils.
+    const double turns = *t.LegAngle / 360;
+    TGrid g;
+    g.Step = 1;
+    g.Offset = turns - std::floor(turns);
+    g.First = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(t.CoilsMin - g.Offset - 1e-9)));
+    g.Last = static_cast<int64_t>(std::floor(t.CoilsMax - g.Offset + 1e-9));
+    if (g.At(g.First) <= 0) ++g.First;
+    return g;
+  }
   TGrid g = MakeGrid(std::max(t.CoilsMin, t.CoilStep), t.CoilsMax, t.CoilStep);
   if (g.Single) {
     g.Single = false;  // a single count is still a multiple of the step
@@ -83,12 +96,37 @@ TGrid CoilGrid(const TSizingTask& t) {
   return g;
 }
 
+bool Finite(double v) { return std::isfinite(v); }
+
+// The index range searched: the designer's, inside the standard's scope
+// unless the designer asks for springs outside it.
+double IndexLowOf(const TSizingTask& t) {
+  return t.OutsideScope ? t.IndexMin : std::max(t.IndexMin, kIndexLow);
+}
+double IndexHighOf(const TSizingTask& t) {
+  return t.OutsideScope ? t.IndexMax : std::min(t.IndexMax, kIndexHigh);
+}
+
+// The larger of the legs' bend corrections, as the verdict takes it for
+// its leg stress, for a wire d; NaN without a radius.
+double LegFactorAt(const TSizingTask& t, double d) {
+  double f = NAN;
+  for (const auto& r : t.LegRadius)
+    if (r && *r >= 0) {
+      const double k = LegStressFactor(*r, d);
+      if (!(f >= k)) f = k;
+    }
+  return f;
+}
+
 TSizingCheck CheckOfVerdict(const TStandardCheck& c) {
   if (c.Id == TCheckId::Fatigue) return TSizingCheck::Fatigue;
+  if (IsScopeCheck(c.Id)) return TSizingCheck::Index;
   // What could not be checked lacks its tensile strength.
   if (c.Status == TCheckStatus::NotChecked) return TSizingCheck::Strength;
   switch (c.Id) {
-    case TCheckId::Stress: return TSizingCheck::Stress;
+    case TCheckId::Stress:
+    case TCheckId::LegStress: return TSizingCheck::Stress;
     case TCheckId::Arbor: return TSizingCheck::Arbor;
     case TCheckId::BodyLength: return TSizingCheck::BodySpace;
     case TCheckId::LimitMoment:
@@ -158,7 +196,18 @@ struct TTally {
 class TWireSearch {
  public:
   TWireSearch(const TSizingTask& t, const TSizingOptions& o, const TGrid& outer, const TGrid& coils)
-      : t_(t), o_(o), outer_(outer), coils_(coils), asked_(AskedAngle(t)) {}
+      : t_(t),
+        o_(o),
+        outer_(outer),
+        coils_(coils),
+        asked_(AskedAngle(t)),
+        indexLow_(IndexLowOf(t)),
+        indexHigh_(IndexHighOf(t)),
+        scopeFirst_(coils.First) {
+    // The first coil count inside the scope; below it every count is refused.
+    if (!t.OutsideScope)
+      while (scopeFirst_ <= coils.Last && coils.At(scopeFirst_) < kScopeCoilsMin) ++scopeFirst_;
+  }
 
   // The outer diameters of rows first to last of the grid.
   void Run(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
@@ -168,6 +217,7 @@ class TWireSearch {
     const double M1 = t_.M1.value_or(0), M2 = t_.M2;
     const double pitch = d + std::max(0.0, t_.Gap);
     const double legLength = t_.Leg1 + t_.Leg2;
+    const double legFactor = LegFactorAt(t_, d);
     const int64_t nCount = coils_.Count();
     for (int64_t row = rowFirst; row <= rowLast; ++row) {
       const double D1 = outer_.At(row);
@@ -207,12 +257,14 @@ class TWireSearch {
         continue;
       }
       const double w = SpringIndex(D, d);
-      if (!(w >= t_.IndexMin && w <= t_.IndexMax)) {
+      if (!(w >= indexLow_ && w <= indexHigh_) || !(t_.OutsideScope || d <= kScopeWireMax)) {
         refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
         continue;
       }
+      // Coil counts below the scope's least are refused by it first.
+      refuseRow(TSizingCheck::Index, coils_.First, scopeFirst_ - 1);
       if (!rm) {
-        refuseRow(TSizingCheck::Strength, coils_.First, coils_.Last);
+        refuseRow(TSizingCheck::Strength, scopeFirst_, coils_.Last);
         continue;
       }
       // The checks of the row, alike for every coil count.
@@ -229,6 +281,10 @@ class TWireSearch {
       };
       judge(AtMost(s2, allowable), TSizingCheck::Stress);
       if (t_.M1) judge(AtMost(s1, allowable), TSizingCheck::Stress);
+      if (Finite(legFactor)) {
+        // The verdict checks the bend at the largest working moment.
+        judge(AtMost(M2 * legFactor * PlainStressPerMoment(d), allowable), TSizingCheck::Stress);
+      }
       judge(AtMost(M2, limitMoment), TSizingCheck::LimitMoment);
       if (t_.M1) judge(AtMost(M1, limitMoment), TSizingCheck::LimitMoment);
       if (FatigueAsked(t_.ResursN)) {
@@ -237,26 +293,28 @@ class TWireSearch {
         judge(AtMost(s2 - low, PermissibleStroke(share, *rm, low)), TSizingCheck::Fatigue);
       }
       if (failed) {
-        refuseRow(*failed, coils_.First, coils_.Last);
+        refuseRow(*failed, scopeFirst_, coils_.Last);
         continue;
       }
 
       // The working angle grows with the active coils, (M2 − M1)/R =
       // c·n_k: outside a window a step wider than the tolerance on either
       // side no coil count can meet it.
-      int64_t from = coils_.First, to = coils_.Last;
+      int64_t from = scopeFirst_, to = coils_.Last;
       if (o_.SkipByRate) {
         const double c = TwistPerActiveCoil(M2 - M1, Ed4, D);
         const double nLow = asked_ * (1 - t_.Tolerance) / c - legs;
         const double nHigh = asked_ * (1 + t_.Tolerance) / c - legs;
-        const double first = static_cast<double>(coils_.First);
+        const double first = static_cast<double>(scopeFirst_);
         const double last = static_cast<double>(coils_.Last);
+        // A leg angle's offset moves the counts by less than a step: the
+        // window a step wider on either side still holds every one.
         const double kLow = std::floor(nLow / coils_.Step) - 1;
         const double kHigh = std::ceil(nHigh / coils_.Step) + 1;
         if (std::isfinite(kLow)) from = static_cast<int64_t>(std::clamp(kLow, first, last + 1));
         if (std::isfinite(kHigh))
           to = static_cast<int64_t>(std::clamp(kHigh, static_cast<double>(from) - 1, last));
-        refuseRow(TSizingCheck::Stroke, coils_.First, from - 1);
+        refuseRow(TSizingCheck::Stroke, scopeFirst_, from - 1);
         refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
       }
       const double arborLimit = t_.Arbor ? ArborLimit(*t_.Arbor) : 0;
@@ -295,11 +353,11 @@ class TWireSearch {
           for (const TStandardCheck& c : v.Checks) {
             const bool blocks =
                 c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked);
-            if (!blocks) continue;
+            if (!blocks || (t_.OutsideScope && IsScopeCheck(c.Id))) continue;
             const TSizingCheck sc = CheckOfVerdict(c);
             if (!first || sc < *first) first = sc;
           }
-          if (first || v.Verdict != TVerdict::Pass) {
+          if (first || !SizingAdmits(t_, v.Verdict)) {
             tally.Refuse(s, first.value_or(TSizingCheck::Strength));
             continue;
           }
@@ -317,6 +375,8 @@ class TWireSearch {
   const TGrid& outer_;
   const TGrid& coils_;
   double asked_;
+  double indexLow_, indexHigh_;  // the designer's index range, inside the scope unless told
+  int64_t scopeFirst_;
 };
 
 }  // namespace
@@ -334,7 +394,7 @@ std::optional<double> TSizingMaterial::RmFor(double d) const {
 
 const char* SizingCheckName(TSizingCheck c) {
   switch (c) {
-    case TSizingCheck::Index: return "spring index";
+    case TSizingCheck::Index: return "scope or spring index";
     case TSizingCheck::Strength: return "tensile strength";
     case TSizingCheck::Stress: return "stress";
     case TSizingCheck::LimitMoment: return "limit moment";
@@ -413,6 +473,13 @@ std::string SizingTaskProblem(const TSizingTask& t) {
   if (!(t.Gap >= 0) || !std::isfinite(t.Gap)) return "Clearance: must not be negative";
   if (t.Arbor && !Positive(*t.Arbor)) return "Arbor: must be above 0";
   if (t.BodySpace && !Positive(*t.BodySpace)) return "BodySpace: must be above 0";
+  if (t.Bore && !Positive(*t.Bore)) return "Bore: must be above 0";
+  if (t.Bore && t.D1Max > *t.Bore)
+    return "Bore: the outer diameters searched must end at the bore, " + GeneralNumber(*t.Bore) +
+           " mm";
+  if (t.Load == TLoadDirection::Opening)
+    return "Load: a load that opens the coils has no published allowable, so no spring could "
+           "pass the stress check; size searches closing loads";
   if (t.Materials.empty()) return "--materials: no material to search";
   for (const TSizingMaterial& m : t.Materials) {
     if (!Positive(m.E)) return "E: the elastic modulus of " + m.Name + " must be above 0";
@@ -454,14 +521,32 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.ShotPeened = t.ShotPeened;
   in.Kind = m.Kind;
   in.Winding = t.Winding;
+  in.LegRadius[0] = t.LegRadius[0];
+  in.LegRadius[1] = t.LegRadius[1];
+  in.LegAngle = t.LegAngle;
+  in.Load = t.Load;
+  in.Bore = t.Bore;
   return in;
 }
 
+bool SizingAdmits(const TSizingTask& t, TVerdict v) {
+  return v == TVerdict::Pass || (t.OutsideScope && v == TVerdict::OutsideScope);
+}
+
+namespace {
+
+// Outside the index range searched, or (unless asked for) outside the
+// standard's scope.
+bool OutsideSearch(const TSizingTask& t, const TSizingSpring& s, double w) {
+  if (!(s.OuterDiameter - s.Wire > 0) || !(w >= IndexLowOf(t) && w <= IndexHighOf(t))) return true;
+  return !t.OutsideScope && !(s.Wire <= kScopeWireMax && s.Coils >= kScopeCoilsMin);
+}
+
+}  // namespace
+
 std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSpring& s,
                                            const TStandardResult& v) {
-  const double w = v.Index;
-  if (!(s.OuterDiameter - s.Wire > 0) || !(w >= t.IndexMin && w <= t.IndexMax))
-    return TSizingCheck::Index;
+  if (OutsideSearch(t, s, v.Index)) return TSizingCheck::Index;
   const double asked = AskedAngle(t);
   const double stroke = WorkingAngleOf(t, v.Rate);
   if (!(std::fabs(stroke - asked) <= t.Tolerance * asked)) return TSizingCheck::Stroke;
@@ -471,13 +556,14 @@ std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& t, const TSizingSp
 std::vector<TSizingCheck> SizingFailures(const TSizingTask& t, const TSizingSpring& s) {
   const TStandardResult v = StandardVerdict(SizingInput(t, s));
   bool fails[kSizingChecks] = {};
-  if (!(s.OuterDiameter - s.Wire > 0) || !(v.Index >= t.IndexMin && v.Index <= t.IndexMax))
+  if (OutsideSearch(t, s, v.Index))
     fails[static_cast<int>(TSizingCheck::Index)] = true;
   else if (SizingOwnCheck(t, s, v) == TSizingCheck::Stroke)
     fails[static_cast<int>(TSizingCheck::Stroke)] = true;
   for (const TStandardCheck& c : v.Checks)
     if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
-      fails[static_cast<int>(CheckOfVerdict(c))] = true;
+      if (!(t.OutsideScope && IsScopeCheck(c.Id)))
+        fails[static_cast<int>(CheckOfVerdict(c))] = true;
   std::vector<TSizingCheck> out;
   for (int i = 0; i < kSizingChecks; ++i)
     if (fails[i]) out.push_back(static_cast<TSizingCheck>(i));

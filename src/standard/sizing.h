@@ -56,7 +56,12 @@ double AskedAngle(const TSizingTask& task);
 // The working angle from M1 to M2 a spring of this rate gives, degrees.
 double WorkingAngleOf(const TSizingTask& task, double rate);
 
-// The sizing's own checks of a spring (index range and working angle)
+// Whether the search keeps a spring of this verdict: a pass, or outside
+// the standard's scope when the task asks for springs outside it.
+bool SizingAdmits(const TSizingTask& task, TVerdict verdict);
+
+// The sizing's own checks of a spring (index range, inside the standard's
+// scope unless asked otherwise, and working angle)
 // after the verdict's: the first refusing one, or nullopt when it passes
 // them. The verdict must have been made on SizingInput of the spring.
 std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizingSpring& spring,

@@ -97,6 +97,7 @@ const char* VerdictName(TVerdict v) {
     case TVerdict::Pass: return "pass";
     case TVerdict::Fail: return "fail";
     case TVerdict::NotChecked: return "not checked";
+    case TVerdict::OutsideScope: return "outside the standard's scope";
   }
   return "";
 }
@@ -191,6 +192,14 @@ void StandardFigures(const TStandardInput& in, TStandardResult& r) {
   r.InnerFree = geometry ? InnerDiameterFree(D, d) : kNaN;
   r.WireLength = Positive(r.Coils) ? WireLength(D, r.Coils, in.Leg1, in.Leg2) : kNaN;
   r.Mass = in.Density > 0 ? Mass(in.Density, d, r.WireLength) : kNaN;
+
+  r.Load = in.Load;
+  r.OuterFree = geometry ? D1 : kNaN;
+  for (int i = 0; i < 2; ++i)
+    r.LegFactor[i] = geometry && in.LegRadius[i] && *in.LegRadius[i] >= 0
+                         ? LegStressFactor(*in.LegRadius[i], d)
+                         : kNaN;
+  r.LegAngleOfCoils = Positive(r.Coils) ? LegAngleOfCoils(r.Coils) : kNaN;
 }
 
 void StandardPoints(const TStandardInput& in, TStandardResult& r) {
@@ -203,6 +212,11 @@ void StandardPoints(const TStandardInput& in, TStandardResult& r) {
   for (int i = 0; i < 2; ++i)
     if (!moment[i + 1] && forces[i]->has_value() && in.Arm) moment[i + 1] = **forces[i] * *in.Arm;
 
+  const bool opening = in.Load == TLoadDirection::Opening;
+  // The larger of the legs' corrections: the bend that carries the most.
+  double legFactor = kNaN;
+  for (const double f : r.LegFactor)
+    if (Finite(f) && !(legFactor >= f)) legFactor = f;
   const char* names[4] = {"M0", "M1", "M2", "M3"};
   r.Points.clear();
   for (int i = 0; i < 4; ++i) {
@@ -214,14 +228,26 @@ void StandardPoints(const TStandardInput& in, TStandardResult& r) {
     if (i == 3 && in.T3 && Positive(*in.T3)) p.Angle = *in.T3;
     p.Stress = p.Moment * r.StressPerMoment;
     p.Ratio = p.Stress / r.Allowable;
-    p.InnerDiameter = Positive(r.Coils) ? InnerDiameterAt(D, d, r.Coils, p.Angle) : kNaN;
-    p.BodyLength = BodyLengthAt(r.BodyFree, pitch, p.Angle);
+    // An opening load unwinds turns: past the body's own turns there is
+    // no spring left to have a diameter.
+    const double turns = TurnsAt(r.Coils, p.Angle, opening);
+    const bool wound = Positive(r.Coils) && turns > 0;
+    if (!opening)
+      p.InnerDiameter = Positive(r.Coils) ? InnerDiameterAt(D, d, r.Coils, p.Angle) : kNaN;
+    else
+      p.InnerDiameter = wound ? InnerDiameterOfTurns(D, d, r.Coils, turns) : kNaN;
+    p.OuterDiameter = wound ? OuterDiameterAt(D, d, r.Coils, turns) : kNaN;
+    p.BodyLength = opening ? (wound ? BodyLengthOpened(r.BodyFree, pitch, p.Angle) : kNaN)
+                           : BodyLengthAt(r.BodyFree, pitch, p.Angle);
+    p.PlainStress = Finite(r.MeanDiameter) ? p.Moment * PlainStressPerMoment(d) : kNaN;
+    p.LegStress = p.Moment * legFactor * PlainStressPerMoment(d);
     r.Points.push_back(p);
   }
 }
 
 TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : In(in), R(r) {
   Geometry = Finite(r.MeanDiameter);
+  Opening = in.Load == TLoadDirection::Opening;
   HasRm = in.Rm && Positive(*in.Rm);
   // The working points are those below the limit moment M3.
   for (const TStandardPoint& p : r.Points) {
@@ -234,7 +260,9 @@ TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : I
     if (Top == nullptr || p->Moment > Top->Moment) Top = p;
   // Without the designer's limit moment M3 the standard's own limit, the
   // moment at the static allowable, stands in for it, at its angle.
-  if (Limit == nullptr && Finite(r.LimitMoment) && Finite(r.Rate)) {
+  // A load that opens the coils has no published allowable, so no limit
+  // moment of the standard's either.
+  if (Limit == nullptr && !Opening && Finite(r.LimitMoment) && Finite(r.Rate)) {
     StandardLimit.Name = "Mn";
     StandardLimit.Moment = r.LimitMoment;
     StandardLimit.Angle = AngleAt(r.LimitMoment, r.Rate);
@@ -264,7 +292,7 @@ void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
     } else {
       TStandardCheck c = Compare(id, name, p->Stress, "<=", b.R.Allowable, "N/mm²");
       c.Basis = GeneralNumber(b.R.StaticShare) + "·Rm";
-      out.push_back(std::move(c));
+      out.push_back(OpeningJudged(b, std::move(c)));
     }
   }
 }
@@ -273,7 +301,9 @@ void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::LimitMoment;
   if (b.Limit == nullptr) {
     out.push_back(NotAsked(id, "moment below M3",
-                           b.In.Method == TMethod::Shigley
+                           b.Opening ? "the task gives no limit moment M3, and a load that opens "
+                                       "the coils has no limit moment of the standard's"
+                           : b.In.Method == TMethod::Shigley
                                ? "the task gives no limit moment M3, and the method's limit "
                                  "moment needs the static allowable and the rate"
                                : "the task gives no limit moment M3, and the standard's limit "
@@ -315,16 +345,29 @@ void IndexCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   c.Value = b.R.Index;
   c.Limit = kIndexHigh;
   c.Relation = "inside";
+  // The index window is part of the standard's scope: outside it the
+  // spring is hard to wind and the stress factor unreliable.
   const bool inside = b.R.Index >= kIndexLow && b.R.Index <= kIndexHigh;
-  c.Status = inside ? TCheckStatus::Pass : TCheckStatus::Warning;
-  if (!inside) c.Reason = "hard to wind or the stress factor unreliable; does not decide";
+  // The second method has no scope of the standard's: there the window
+  // only warns, as it did before the scope was checked.
+  const bool shigley = b.In.Method == TMethod::Shigley;
+  c.Status = inside ? TCheckStatus::Pass : shigley ? TCheckStatus::Warning : TCheckStatus::Fail;
+  if (!inside)
+    c.Reason =
+        shigley ? "hard to wind or the stress factor unreliable; does not decide" : kOutsideScope;
   out.push_back(c);
 }
 
 void ArborCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (!b.In.Arbor) return;
   const TCheckId id = TCheckId::Arbor;
-  if (b.Top == nullptr)
+  if (b.Opening) {
+    // An opening load widens the coils: the free spring is the tightest
+    // on its arbor, and it need only fit.
+    TStandardCheck c = Compare(id, "inner diameter free", b.R.InnerFree, ">=", *b.In.Arbor, "mm");
+    c.Reason = "a load that opens the coils widens them";
+    out.push_back(c);
+  } else if (b.Top == nullptr)
     out.push_back(NotChecked(id, "inner diameter over arbor", kNoWorkingMoment));
   else if (!Finite(b.Top->InnerDiameter))
     out.push_back(NotChecked(id, "inner diameter over arbor", b.NoRate));
@@ -369,16 +412,24 @@ void RankChecks(std::vector<TStandardCheck>& checks) {
   checks = std::move(sorted);
 }
 
+bool IsScopeCheck(TCheckId id) { return id == TCheckId::Scope || id == TCheckId::Index; }
+
 TVerdict VerdictOf(const std::vector<TStandardCheck>& checks) {
-  // No failure is no pass while a check the task asks for could not run.
-  const auto is = [&](TCheckStatus st) {
-    return std::any_of(checks.begin(), checks.end(), [&](const auto& c) {
-      return c.Status == st && (st == TCheckStatus::Fail || c.Asked);
-    });
-  };
-  return is(TCheckStatus::Fail)         ? TVerdict::Fail
-         : is(TCheckStatus::NotChecked) ? TVerdict::NotChecked
-                                        : TVerdict::Pass;
+  // No failure is no pass while a check the task asks for could not run;
+  // a spring outside the scope fails no check of its own, but the
+  // standard makes it no promise.
+  const auto any = [&](auto pred) { return std::any_of(checks.begin(), checks.end(), pred); };
+  const bool failed = any([](const TStandardCheck& c) {
+    return c.Status == TCheckStatus::Fail && !IsScopeCheck(c.Id);
+  });
+  const bool outside = any(
+      [](const TStandardCheck& c) { return c.Status == TCheckStatus::Fail && IsScopeCheck(c.Id); });
+  const bool open =
+      any([](const TStandardCheck& c) { return c.Status == TCheckStatus::NotChecked && c.Asked; });
+  return failed    ? TVerdict::Fail
+         : outside ? TVerdict::OutsideScope
+         : open    ? TVerdict::NotChecked
+                   : TVerdict::Pass;
 }
 
 TStandardResult StandardVerdict(const TStandardInput& in) {
@@ -391,9 +442,13 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   StressChecks(b, checks);
   LimitMomentChecks(b, checks);
   WorkingAngleCheck(b, checks);
+  ScopeChecks(b, checks);
   IndexCheck(b, checks);
   ArborCheck(b, checks);
+  BoreCheck(b, checks);
   BodyLengthCheck(b, checks);
+  LegStressCheck(b, checks);
+  LegAngleCheck(b, checks);
   r.FatiguePermissible = FatigueCheck(b, checks);
   FatigueFigures(checks, r);
   ServiceChecks(b, checks);

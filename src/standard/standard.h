@@ -45,6 +45,7 @@ struct TCheckBasis {
   const TStandardInput& In;
   const TStandardResult& R;
   bool Geometry = false;  // wire and outer diameter give a mean diameter
+  bool Opening = false;   // the load opens the coils
   bool HasRm = false;
   bool HasAllowable = false;  // Rm and the method's share of it
   std::vector<const TStandardPoint*> Working;
@@ -70,6 +71,26 @@ void FatigueFigures(const std::vector<TStandardCheck>& checks, TStandardResult& 
 // With a working temperature: the grade's highest service temperature and
 // the relaxation; with a working frequency: the natural frequency.
 void ServiceChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+// The checks of the spring's geometry beside its stress (geometry_checks.cpp):
+// wire and coils inside the standard's scope, the outer diameter under
+// load against the bore, the stress at the legs' bends, the coils'
+// fraction against the free leg angle.
+void ScopeChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void BoreCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void LegStressCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+void LegAngleCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out);
+
+// What a scope check's failure says.
+inline constexpr const char* kOutsideScope = "outside the standard's scope";
+// A check of a stress against the static allowable 0.7·Rm, judged for
+// the load's direction: a load that opens the coils works against the
+// coiling's residual stresses, so its allowable is lower by a figure not
+// published; above 0.7·Rm it fails all the more, within it nothing is
+// known.
+TStandardCheck OpeningJudged(const TCheckBasis& b, TStandardCheck c);
+// Whether a check judges the standard's scope (its failure makes the
+// verdict "outside the standard's scope", not "fail").
+bool IsScopeCheck(TCheckId id);
 
 // Failures first, then warnings, not checked and passes, each in the
 // order made.
@@ -83,7 +104,7 @@ TVerdict VerdictOf(const std::vector<TStandardCheck>& checks);
 // the headline and the failure reasons.
 std::string CheckSentence(const TStandardCheck& c);
 
-// "pass", "fail", "warning", "not checked".
+// "pass", "fail", "warning", "not checked"; "outside the standard's scope".
 const char* StatusName(TCheckStatus s);
 const char* WindingName(TWinding w);
 const char* VerdictName(TVerdict v);

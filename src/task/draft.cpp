@@ -180,6 +180,10 @@ std::optional<double>* NumberSlot(TKeys& k, std::string_view name) {
   if (name == "Rm") return &k.Rm;
   if (name == "Temperature") return &k.Temperature;
   if (name == "Frequency") return &k.Frequency;
+  if (name == "Bore") return &k.Bore;
+  if (name == "LegRadius1") return &k.LegRadius1;
+  if (name == "LegRadius2") return &k.LegRadius2;
+  if (name == "LegAngle") return &k.LegAngle;
   return nullptr;
 }
 
@@ -343,6 +347,16 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::
     }
     return Refuse(TReason::NotAChoice, f, label,
                   "must be \"en13906\" or \"shigley\", not \"" + v.Text + "\"");
+  }
+  if (std::string_view(f.Name) == "Load") {
+    if (v.Form != TForm::Typed && v.Form != TForm::Text)
+      return Refuse(TReason::NotAText, f, label,
+                    "must be \"closing\" or \"opening\", not " + v.Shown);
+    if (v.Text != "closing" && v.Text != "opening")
+      return Refuse(TReason::NotAChoice, f, label,
+                    "must be \"closing\" or \"opening\", not \"" + v.Text + "\"");
+    k.Opening = v.Text == "opening";
+    return std::nullopt;
   }
   // Winding: one of its two words.
   if (v.Form != TForm::Typed && v.Form != TForm::Text)

@@ -62,7 +62,9 @@ constexpr uint32_t kMaterial = kEveryCalc;
 constexpr std::size_t kInputCount = 32;
 // The keys: ten of the first edition, then Temperature, Frequency, Method.
 constexpr std::size_t kServiceKeys = 3;
-constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys;
+// Then Load, Bore, LegRadius1, LegRadius2, LegAngle.
+constexpr std::size_t kGeometryKeys = 5;
+constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys + kGeometryKeys;
 
 // The table is made on first use, not at the library's start: two of its
 // texts are worked from the strength tables' list, and a caller in
@@ -143,6 +145,14 @@ const std::array<TField, kFieldCount>& Table() {
       KEY(Frequency, K::Number, "Hz", "working frequency of the load cycle"),
       KEY(Method, K::Text, "",
           "whose formulas speak: en13906 (default) or shigley (Shigley/SMI inch practice)"),
+      KEY(Load, K::Text, "",
+          "load direction, closing (winds the coils on, the default) or opening (unwinds them)"),
+      KEY(Bore, K::Number, "mm", "bore (housing) diameter; the outer diameter under load must fit"),
+      KEY(LegRadius1, K::Number, "mm", "inner bend radius of the first leg; its stress is checked"),
+      KEY(LegRadius2, K::Number, "mm",
+          "inner bend radius of the second leg; its stress is checked"),
+      KEY(LegAngle, K::Number, "°",
+          "angle between the legs, free; the coils' fraction of a turn must give it"),
   }};
   return all;
 }
@@ -310,6 +320,7 @@ std::vector<std::string> TextChoices(const TField& f) {
   std::vector<std::string> out;
   if (std::strcmp(f.Name, "Winding") == 0) return {"left", "right"};
   if (std::strcmp(f.Name, "Method") == 0) return {"en13906", "shigley"};
+  if (std::strcmp(f.Name, "Load") == 0) return {"closing", "opening"};
   if (std::strcmp(f.Name, "Mat_Spring") == 0)
     for (const TType2Material& m : Type2Materials()) out.push_back(Cp1251ToUtf8(m.Name1251));
   return out;

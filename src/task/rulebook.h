@@ -349,6 +349,11 @@ struct TKeys {
   std::optional<double> Temperature;  // °C, may be below 0
   std::optional<double> Frequency;    // Hz
   int32_t Method = 0;                 // 0 en13906, 1 shigley
+  // The load's direction, the housing, the legs' bends and their free angle.
+  bool Opening = false;                          // the load opens the coils (Load opening)
+  std::optional<double> Bore;                    // mm
+  std::optional<double> LegRadius1, LegRadius2;  // inner bend radius of each leg, mm
+  std::optional<double> LegAngle;                // degrees between the legs, free
 };
 
 // An engineering key (a field of KeyFields) from a value, into k.

@@ -59,11 +59,23 @@ struct TSizingTask {
 
   std::vector<TSizingMaterial> Materials;
   TSizingObjective Objective = TSizingObjective::Mass;
+
+  // The standard's scope (wire up to 20 mm, 2 coils or more, index 4…20)
+  // bounds the search unless the designer asks for springs outside it.
+  bool OutsideScope = false;
+  // The legs' bends, for their stress; the free angle between the legs,
+  // which makes the coil counts k + LegAngle/360 (whole turns apart).
+  std::optional<double> LegRadius[2];
+  std::optional<double> LegAngle;
+  // The load's direction and the housing: a closing load leaves the free
+  // spring the widest, so the outer diameters searched end at the bore.
+  TLoadDirection Load = TLoadDirection::Closing;
+  std::optional<double> Bore;
 };
 
 // What refused a combination, in the order the search tries the checks.
 enum class TSizingCheck {
-  Index,        // spring index outside the designer's range
+  Index,        // outside the standard's scope or the designer's index range
   Strength,     // no tensile strength for this wire in the material
   Stress,       // stress at a working moment above 0.7·Rm
   LimitMoment,  // a working moment not below the limit moment (or its angle past it)

@@ -19,6 +19,9 @@ enum class TWinding { Unknown, Left, Right };
 // Whose formulas and constants speak: EN 13906-3 (the default), or the
 // inch practice of Shigley's Mechanical Engineering Design and the SMI.
 enum class TMethod { En13906, Shigley };
+// Whether the load winds the coils on (closing: the coils' diameter
+// shrinks) or unwinds them (opening: it grows).
+enum class TLoadDirection { Closing, Opening };
 
 // One spring and its loads, each figure as the designer gave it. A figure
 // left out is nullopt; a check that needs it then says so.
@@ -51,6 +54,11 @@ struct TStandardInput {
   std::optional<double> MaxServiceTemperature;
   std::optional<double> Frequency;
   TMethod Method = TMethod::En13906;
+  // The load's direction, the housing, the legs' bends and their angle.
+  TLoadDirection Load = TLoadDirection::Closing;
+  std::optional<double> Bore;          // housing (bore) diameter, mm
+  std::optional<double> LegRadius[2];  // inner bend radius of leg 1 and 2, mm
+  std::optional<double> LegAngle;      // angle between the legs, free, degrees
 };
 
 // A working point: "M0".."M3", as the task gives them. Figures that cannot
@@ -63,6 +71,9 @@ struct TStandardPoint {
   double Ratio = 0;          // stress over the static allowable
   double InnerDiameter = 0;  // mm, at that twist
   double BodyLength = 0;     // mm, at that twist
+  double PlainStress = 0;    // the same stress without the correction (q = 1), N/mm²
+  double OuterDiameter = 0;  // mm, at that twist
+  double LegStress = 0;      // the larger leg's bend stress, N/mm²; NaN without a bend radius
 };
 
 enum class TCheckStatus { Pass, Fail, Warning, NotChecked };
@@ -79,6 +90,10 @@ enum class TCheckId {
   Temperature,   // working temperature against the grade's highest
   Relaxation,    // loss of moment at temperature
   Frequency,     // working frequency against the natural frequency
+  Scope,         // wire and coils inside the standard's scope (the index too, as Index)
+  Bore,          // outer diameter under load against the bore
+  LegStress,     // stress at a leg's bend against the allowable
+  LegAngle,      // the coils' fraction against the free leg angle
 };
 
 struct TStandardCheck {
@@ -100,7 +115,9 @@ struct TStandardCheck {
 // Pass: every check that ran passed, and every check the task asks for
 // ran. Fail: one failed. NotChecked: none failed, but one the task asks
 // for could not run (no tensile strength, no fatigue data): no silent pass.
-enum class TVerdict { Pass, Fail, NotChecked };
+// OutsideScope: none failed but the spring lies outside the standard's
+// scope, where its formulas make no promise.
+enum class TVerdict { Pass, Fail, NotChecked, OutsideScope };
 
 struct TStandardResult {
   double MeanDiameter = 0;        // D = D1 - d, mm
@@ -114,7 +131,7 @@ struct TStandardResult {
   double LimitMoment = 0;         // moment at the static allowable, N·mm
   double InnerFree = 0;           // inner diameter unloaded, mm
   double BodyFree = 0;            // body length unloaded at the task's gap, mm
-  double BodyCloseWound = 0;      // the same body close-wound, (n + 1.5)·d, mm
+  double BodyCloseWound = 0;      // the same body close-wound, (n + 1)·d, mm
   double WireLength = 0;          // developed length, mm
   double Mass = 0;                // kg
   double FatiguePermissible = 0;  // permissible stroke, N/mm², NaN when none
@@ -131,6 +148,11 @@ struct TStandardResult {
   double ModulusUsed = 0;  // E the rate is worked with, at the temperature when given
   double StaticShare = 0;  // the static allowable's share of Rm, NaN without one
   TMethod Method = TMethod::En13906;
+  // The load's direction and what follows from the legs.
+  TLoadDirection Load = TLoadDirection::Closing;
+  double OuterFree = 0;        // outer diameter unloaded, mm
+  double LegFactor[2] = {};    // correction at each leg's bend; NaN without its radius
+  double LegAngleOfCoils = 0;  // free leg angle the coils' fraction gives, degrees
 };
 
 // Which of the record's figures the task gave: a figure not given is left
@@ -153,6 +175,10 @@ struct TStandardExtras {
   bool OwnStrength = false;
   std::optional<double> Temperature, Frequency;  // °C, Hz
   TMethod Method = TMethod::En13906;
+  TLoadDirection Load = TLoadDirection::Closing;
+  std::optional<double> Bore;
+  std::optional<double> LegRadius[2];
+  std::optional<double> LegAngle;
 };
 
 // The strength tables as the caller reads them.

@@ -207,6 +207,9 @@ TEST(Verdict, BadStandardInputsAreRefusedWithTheReason) {
       {{"--Winding", "up"}, "--Winding: must be \"left\" or \"right\""},
       {{"--Rm", "1,5"}, "--Rm: \"1,5\" is not a number"},
       {{"--ShotPeened", "2"}, "--ShotPeened: must be 0 or 1"},
+      {{"--Load", "open"}, "--Load: must be \"closing\" or \"opening\""},
+      {{"--Bore", "-1"}, "--Bore: must not be negative"},
+      {{"--LegRadius1", "-1"}, "--LegRadius1: must not be negative"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"design", "--task", task};
@@ -393,6 +396,91 @@ TEST(Verdict, ColourOnATerminalAndNotWithNoColor) {
   const TRun no = RunCli({"-qec", "env NO_COLOR=1 " + command, "/dev/null"}, "", "/usr/bin/script");
   EXPECT_NE(no.Out.find("fail "), std::string::npos) << no.Out;
   EXPECT_EQ(no.Out.find("\033["), std::string::npos) << no.Out;
+}
+
+// Found 2026: a clip of 1.75 coils passed, though the standard covers
+// springs of 2 coils or more.
+TEST(Verdict, AClipOfOneAndThreeQuarterCoilsIsOutsideTheStandardsScope) {
+  const std::vector<std::string> task = {"verify",     "--task",    Example("verify.json"),
+                                         "--Dpr1",     "0.8",       "--D1",
+                                         "6",          "--N_Spire", "1.75",
+                                         "--N_SpireA", "0",         "--N_SpireX",
+                                         "0",          "--M0",      "60",
+                                         "--Rm",       "2000",      "--ResursN",
+                                         "0"};
+  const TRun text = RunCli(task);
+  ASSERT_EQ(text.Status, 0) << text.Err;
+  EXPECT_NE(text.Out.find("EN 13906-3: outside the standard's scope: body coils 1.75 is below 2"),
+            std::string::npos)
+      << text.Out;
+  EXPECT_EQ(text.Out.find("EN 13906-3: passes"), std::string::npos);
+  std::vector<std::string> asJson = task;
+  asJson.insert(asJson.end(), {"--format", "json"});
+  const auto st = RunCli(asJson).Json().at("standard");
+  EXPECT_EQ(st.at("verdict"), "outside the standard's scope");
+  const json* coils = Check(st, "body coils");
+  ASSERT_NE(coils, nullptr);
+  EXPECT_EQ(coils->at("scope"), true);
+  EXPECT_EQ(coils->at("pass"), false);
+  // The same clip of 2 coils is inside, and passes.
+  std::vector<std::string> two = task;
+  *std::find(two.begin(), two.end(), "1.75") = "2";
+  EXPECT_NE(RunCli(two).Out.find("EN 13906-3: passes"), std::string::npos);
+}
+
+// Found 2026: the close-wound body was half a wire longer than the body
+// of the least gap, so --Clearance 0 failed a space --Clearance 0.001 met.
+TEST(Verdict, TheBodyLengthDoesNotJumpAtAGapOfNothing) {
+  double body[2] = {};
+  const char* gaps[2] = {"0", "0.001"};
+  for (int i = 0; i < 2; ++i) {
+    const TRun run =
+        RunCli({"verify", "--task", Example("verify.json"), "--Clearance", gaps[i], "--BodySpace",
+                "22.5", "--Rm", "1600", "--M0", "300", "--format", "json"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const auto st = run.Json().at("standard");
+    body[i] = st.at("body_length_free").get<double>();
+    EXPECT_EQ(Check(st, "body length at M0")->at("pass"), true) << gaps[i];
+  }
+  // 10 coils of 2 mm: d·(n + 1) close-wound, and each of the 10 gaps adds
+  // its thousandth.
+  EXPECT_DOUBLE_EQ(body[0], 22.0);
+  EXPECT_NEAR(body[1] - body[0], 10 * 0.001, 1e-12);
+}
+
+// An opening load, a bore, bent legs and a leg angle reach the text and
+// the JSON.
+TEST(Verdict, AnOpeningLoadIsCheckedAgainstTheBore) {
+  const std::vector<std::string> task = {"verify",     "--task",    Example("verify.json"),
+                                         "--Rm",       "1600",      "--M0",
+                                         "300",        "--Load",    "opening",
+                                         "--Bore",     "21",        "--LegRadius1",
+                                         "2",          "--ResursN", "0",
+                                         "--LegAngle", "0"};
+  std::vector<std::string> asJson = task;
+  asJson.insert(asJson.end(), {"--format", "json"});
+  const TRun run = RunCli(asJson);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto st = run.Json().at("standard");
+  EXPECT_EQ(st.at("load"), "opening");
+  // 10 coils unwound by α: D(α) = 18·10/(10 − α/360), outer = D(α) + 2.
+  const double alpha = st.at("points").at("M0").at("angle").get<double>();
+  const double outer = 18 * 10 / (10 - alpha / 360) + 2;
+  EXPECT_NEAR(st.at("points").at("M0").at("outer_diameter").get<double>(), outer, 1e-12);
+  const json* bore = Check(st, "outer diameter at M0");
+  ASSERT_NE(bore, nullptr);
+  EXPECT_EQ(bore->at("pass"), outer <= 21);
+  EXPECT_EQ(Check(st, "stress at M0")->at("status"), "not checked");
+  EXPECT_EQ(st.at("verdict"), "not checked");
+  // The bend at r = d: (2 + 1.07)/(2 + 0.25).
+  EXPECT_NEAR(st.at("leg_stress_factor").at(0).get<double>(), 3.07 / 2.25, 1e-15);
+  EXPECT_TRUE(st.at("leg_stress_factor").at(1).is_null());
+  EXPECT_EQ(Check(st, "leg stress at M0")->at("status"), "not checked");       // opening
+  EXPECT_EQ(Check(st, "coils' leg angle off LegAngle 0°")->at("pass"), true);  // 10 whole coils
+  const TRun text = RunCli(task);
+  EXPECT_NE(text.Out.find("the load opens the coils: outer diameter free 20 mm"), std::string::npos)
+      << text.Out;
+  EXPECT_NE(text.Out.find("without the correction q (q = 1) the stress at M0"), std::string::npos);
 }
 
 }  // namespace

@@ -764,6 +764,50 @@ TEST(ContextStandard, TheDesignersLimitMomentIsAPointOnlyWhenSaidSo) {
   EXPECT_EQ(r.Winding, TORSVIT_WINDING_LEFT);
 }
 
+// The load's direction, the bore, the legs and the scope reach the host:
+// the keys of the task, the figures appended to the result and points.
+TEST(ContextStandard, AnOpeningLoadTheLegsAndTheScopeReachTheHost) {
+  TContext ctx;
+  TSpringRec spring{};
+  spring.Dpr1 = 1;
+  spring.D1 = 10;
+  spring.N_Spire = 6.25;
+  spring.E = 206000;
+  spring.Ro = 7850;
+  spring.M0 = 40;
+  torsvit_standard_task t = Sized<torsvit_standard_task>();
+  t.Rm = 2000;
+  t.Load = TORSVIT_LOAD_OPENING;
+  t.Bore = 10.5;
+  t.LegRadius2 = 1;
+  t.LegAngleGiven = 1;
+  t.LegAngle = 90;
+  torsvit_standard_result r = Sized<torsvit_standard_result>();
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &t, &r), TORSVIT_OK);
+  EXPECT_EQ(r.Load, TORSVIT_LOAD_OPENING);
+  EXPECT_EQ(r.OuterFree, 10);
+  EXPECT_TRUE(std::isnan(r.LegFactor1));
+  EXPECT_NEAR(r.LegFactor2, 3.07 / 2.25, 1e-15);
+  EXPECT_EQ(r.LegAngleOfCoils, 90);
+  const torsvit_standard_point p = PointAt(ctx, 0);
+  EXPECT_GT(p.OuterDiameter, 10);
+  EXPECT_NEAR(p.Stress / p.PlainStress, r.StressFactor, 1e-12);
+  EXPECT_NEAR(p.LegStress / p.PlainStress, r.LegFactor2, 1e-12);
+  // Within 0.7·Rm an opening load's stress is not checked.
+  EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_NOT_CHECKED);
+  bool bore = false;
+  for (int i = 0; i < r.CheckCount; ++i)
+    bore = bore || std::string(CheckAt(ctx, i).Name) == "outer diameter at M0";
+  EXPECT_TRUE(bore);
+
+  // 1.75 coils: outside the standard's scope, its own verdict code.
+  spring.N_Spire = 1.75;
+  t = Sized<torsvit_standard_task>();
+  t.Rm = 2000;
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &t, &r), TORSVIT_OK);
+  EXPECT_EQ(r.Verdict, TORSVIT_VERDICT_OUTSIDE_SCOPE);
+}
+
 TEST(ContextVersion, TheLoadedLibraryNamesTheHeadersVersion) {
   EXPECT_STREQ(torsvit_version(), TORSVIT_VERSION);
   const std::string parts = std::to_string(TORSVIT_VERSION_MAJOR) + "." +

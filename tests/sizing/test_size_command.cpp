@@ -3,6 +3,7 @@
 // explanation, the library's answer beside the standard's, the report,
 // and the inputs it refuses.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -277,6 +278,78 @@ TEST(SizeCommand, RefusesBadInputsClearly) {
   const TRun key = RunCli({"size", "--task", "-"}, R"({"M2": 90, "Angle": 120, "D1": 14})");
   EXPECT_EQ(key.Status, 2);
   EXPECT_NE(key.Err.find("\"Angle\" is no input of size"), std::string::npos) << key.Err;
+}
+
+// Found 2026: the lightest spring of a clip task had 1.75 coils, below
+// the standard's 2. The search stays inside the scope unless told.
+TEST(SizeCommand, StaysInsideTheStandardsScopeUnlessToldOtherwise) {
+  const std::vector<std::string> clip = {"size", "--M2",     "60", "--AngleN", "25",   "--D1-min",
+                                         "4",    "--D1-max", "8",  "--format", "json", "--explain"};
+  const TRun inside = RunCli(clip);
+  ASSERT_EQ(inside.Status, 0) << inside.Err;
+  const auto in = inside.Json();
+  for (const auto& s : in["springs"]) {
+    EXPECT_GE(s["coils"].get<double>(), 2);
+    EXPECT_EQ(s["standard"]["verdict"], "pass");
+  }
+  // --explain counts what the scope refused, under its name.
+  const auto& first = in["explain"]["checks"][0];
+  EXPECT_EQ(first["check"], "scope or spring index");
+  EXPECT_GT(first["refused_first"].get<uint64_t>(), 0u);
+
+  const TRun outside = RunCli(With(clip, {"--outside-scope"}));
+  ASSERT_EQ(outside.Status, 0) << outside.Err;
+  const auto out = outside.Json();
+  const auto& top = out["springs"][0];
+  EXPECT_LT(top["coils"].get<double>(), 2);
+  EXPECT_EQ(top["standard"]["verdict"], "outside the standard's scope");
+  EXPECT_LT(top["mass"].get<double>(), in["springs"][0]["mass"].get<double>());
+}
+
+// A free leg angle of 90° gives coil counts of whole turns and a quarter.
+TEST(SizeCommand, TheLegAngleSetsTheCoilsFraction) {
+  const TRun run = RunCli(With(kHinge, {"--LegAngle", "90", "--format", "json"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto j = run.Json();
+  ASSERT_FALSE(j["springs"].empty());
+  for (const auto& s : j["springs"]) {
+    const double n = s["coils"].get<double>();
+    EXPECT_EQ(n - std::floor(n), 0.25) << n;
+  }
+  const TRun both = RunCli(With(kHinge, {"--LegAngle", "90", "--coil-step", "0.5"}));
+  EXPECT_EQ(both.Status, 2);
+  EXPECT_NE(both.Err.find("--coil-step: with --LegAngle"), std::string::npos) << both.Err;
+}
+
+// A closing load leaves the free spring the widest: the bore ends the
+// outer diameters searched. An opening load has no published allowable,
+// so no spring could pass: the task is refused, not searched.
+TEST(SizeCommand, TheBoreEndsTheOuterDiametersAndAnOpeningLoadIsRefused) {
+  const TRun run = RunCli(
+      {"size", "--M2", "60", "--AngleN", "25", "--D1-min", "4", "--Bore", "6", "--format", "json"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto j = run.Json();
+  ASSERT_FALSE(j["springs"].empty());
+  for (const auto& s : j["springs"]) {
+    EXPECT_LE(s["outer_diameter"].get<double>(), 6);
+    bool bore = false;
+    for (const auto& c : s["standard"]["checks"])
+      bore = bore || (c["name"] == "outer diameter free" && c["pass"] == true);
+    EXPECT_TRUE(bore);
+  }
+  const struct {
+    std::vector<std::string> More;
+    const char* Says;
+  } refused[] = {
+      {{"--D1-min", "4", "--Bore", "6", "--Load", "opening"}, "Load: a load that opens the coils"},
+      {{"--D1", "7", "--Bore", "6"}, "--D1: 7 mm does not fit the bore of 6 mm"},
+      {{"--D1-min", "4", "--Bore", "6", "--Load", "up"}, "--Load: must be \"closing\""},
+  };
+  for (const auto& r : refused) {
+    const TRun bad = RunCli(With({"size", "--M2", "60", "--AngleN", "25"}, r.More));
+    EXPECT_EQ(bad.Status, 2) << r.Says;
+    EXPECT_NE(bad.Err.find(r.Says), std::string::npos) << bad.Err;
+  }
 }
 
 }  // namespace

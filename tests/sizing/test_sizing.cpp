@@ -58,7 +58,7 @@ TSizingTask BaseTask() {
 
 bool PassesAll(const TSizingTask& t, const TSizingSpring& s) {
   const TStandardResult v = StandardVerdict(SizingInput(t, s));
-  return v.Verdict == TVerdict::Pass && !SizingOwnCheck(t, s, v);
+  return SizingAdmits(t, v.Verdict) && !SizingOwnCheck(t, s, v);
 }
 
 // The two tasks the library's walk leaves without a candidate: a twist of
@@ -109,7 +109,14 @@ std::vector<TSizingSpring> Reference(const TSizingTask& t, uint64_t& tried) {
     return v;
   };
   const std::vector<double> outer = grid(t.D1Min, t.D1Max, t.D1Step);
-  const std::vector<double> coils = grid(std::max(t.CoilsMin, t.CoilStep), t.CoilsMax, t.CoilStep);
+  std::vector<double> coils = grid(std::max(t.CoilsMin, t.CoilStep), t.CoilsMax, t.CoilStep);
+  if (t.LegAngle) {
+    // Whole turns plus the legs' fraction.
+    coils.clear();
+    const double f = *t.LegAngle / 360 - std::floor(*t.LegAngle / 360);
+    for (double k = 0; k + f <= t.CoilsMax + 1e-9; ++k)
+      if (k + f >= t.CoilsMin - 1e-9 && k + f > 0) coils.push_back(k + f);
+  }
   for (int m = 0; m < static_cast<int>(t.Materials.size()); ++m)
     for (double d : t.Wires)
       for (double D1 : outer)
@@ -121,7 +128,8 @@ std::vector<TSizingSpring> Reference(const TSizingTask& t, uint64_t& tried) {
           s.OuterDiameter = D1;
           s.Coils = n;
           const TStandardResult v = StandardVerdict(SizingInput(t, s));
-          if (v.Verdict != TVerdict::Pass) continue;
+          const bool scope = t.OutsideScope && v.Verdict == TVerdict::OutsideScope;
+          if (v.Verdict != TVerdict::Pass && !scope) continue;
           if (!(v.Index >= t.IndexMin && v.Index <= t.IndexMax)) continue;
           const double stroke = (t.M2 - t.M1.value_or(0)) / v.Rate;
           const double asked = t.Angle ? *t.Angle : (t.M2 - t.M1.value_or(0)) / *t.Rate;
@@ -199,6 +207,15 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
     if (chance(0.5)) t.Arbor = at.Points.back().InnerDiameter / 1.1 * uniform(0.7, 1.05);
     if (chance(0.5)) t.BodySpace = at.Points.back().BodyLength * uniform(0.95, 1.5);
     t.Objective = static_cast<TSizingObjective>(task % 3);
+    // Springs outside the standard's scope asked for, bent legs, a free
+    // leg angle.
+    if (chance(0.3)) {
+      t.OutsideScope = true;
+      t.IndexMin = 3.5;
+      t.IndexMax = 24;
+    }
+    if (chance(0.3)) t.LegRadius[task % 2] = uniform(0, 3);
+    if (chance(0.3)) t.LegAngle = std::floor(uniform(0, 360));
     ASSERT_EQ(SizingTaskProblem(t), "") << task;
 
     uint64_t tried = 0;
@@ -387,7 +404,9 @@ TEST(Sizing, KeepsCoilCountsExactlyAtTheEndsOfTheTolerance) {
     for (const TSizingSpring& s : r.Best) coils.push_back(s.Coils);
     std::sort(coils.begin(), coils.end());
     EXPECT_EQ(coils, (std::vector<double>{2, 3, 4, 5, 6})) << "skip " << skip;
-    EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Stroke)], 5u) << "skip " << skip;
+    // 7 to 10 coils miss the angle; 1 coil lies outside the standard's scope.
+    EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Stroke)], 4u) << "skip " << skip;
+    EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Index)], 1u) << "skip " << skip;
   }
 }
 
@@ -416,7 +435,8 @@ TEST(Sizing, StrengthTableIsNotStretchedToThickerWire) {
   const TSizingResult r = SizeSprings(t);
   ASSERT_FALSE(r.Best.empty());
   for (const TSizingSpring& s : r.Best) EXPECT_EQ(s.Wire, 3.6);
-  EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Strength)], 4000u);  // 4 mm, every count
+  // 4 mm, every count from 2 coils on; below 2 the standard's scope refuses first.
+  EXPECT_EQ(r.Refused[static_cast<int>(TSizingCheck::Strength)], 4000u - 7u);
   TSizingSpring thick;
   thick.Wire = 4.0;
   thick.OuterDiameter = 40;

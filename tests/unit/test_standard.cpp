@@ -173,21 +173,25 @@ TEST(StandardChecks, WorkingAngleAgainstTheGivenT3) {
   EXPECT_EQ(StatusOf(in, "angle at M2 against T3"), TCheckStatus::Fail);
 }
 
-TEST(StandardChecks, IndexOutsideFourToTwentyWarnsWithoutFailing) {
+// The index window belongs to the standard's scope: outside it no check
+// fails, but the verdict is no pass either.
+TEST(StandardChecks, IndexOutsideFourToTwentyIsOutsideTheScope) {
   struct {
     double D1;
     TCheckStatus want;
   } rows[] = {{10, TCheckStatus::Pass},  // w = 4
               {42, TCheckStatus::Pass},  // w = 20
-              {10 - 1e-6, TCheckStatus::Warning},
-              {42 + 1e-6, TCheckStatus::Warning}};
+              {10 - 1e-6, TCheckStatus::Fail},
+              {42 + 1e-6, TCheckStatus::Fail}};
   for (const auto& row : rows) {
     TStandardInput in = Plain();
     in.OuterDiameter = row.D1;
     in.M[1] = 1;
     in.M[2] = 2;
     EXPECT_EQ(StatusOf(in, "spring index"), row.want) << row.D1;
-    EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::Pass) << row.D1;
+    EXPECT_EQ(StandardVerdict(in).Verdict,
+              row.want == TCheckStatus::Pass ? TVerdict::Pass : TVerdict::OutsideScope)
+        << row.D1;
   }
 }
 
@@ -195,9 +199,8 @@ TEST(StandardChecks, IndexOutsideFourToTwentyWarnsWithoutFailing) {
 // last; a check the task does not ask for keeps no verdict from a pass.
 TEST(StandardChecks, OrderedByStatusAndUnaskedChecksLeaveThePass) {
   TStandardInput in = Plain();
-  in.OuterDiameter = 50;  // index 24: a warning
-  in.E = 0;               // no rate: the limit moment and the angle are not checked
-  in.M[2] = 5000;         // the stress at M2 fails, at M1 it passes
+  in.E = 0;        // no rate: the limit moment and the angle are not checked
+  in.M[2] = 5000;  // the stress at M2 fails, at M1 it passes
   const TStandardResult r = StandardVerdict(in);
   const auto rank = [](TCheckStatus s) {
     return s == TCheckStatus::Fail         ? 0
@@ -212,7 +215,8 @@ TEST(StandardChecks, OrderedByStatusAndUnaskedChecksLeaveThePass) {
       EXPECT_LE(rank(r.Checks[i - 1].Status), rank(r.Checks[i].Status)) << r.Checks[i].Name;
     }
   }
-  EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
+  // No check of the verdict warns any longer: the index is a scope check.
+  EXPECT_TRUE(seen[0] && !seen[1] && seen[2] && seen[3]);
   in.M[2] = 200;
   EXPECT_EQ(StatusOf(in, "moment below M3"), TCheckStatus::NotChecked);
   EXPECT_EQ(StandardVerdict(in).Verdict, TVerdict::Pass);
@@ -372,10 +376,14 @@ TEST(StandardChecks, TheVerdictIsItsStepsInOrder) {
   EXPECT_EQ(checks[1].Status, TCheckStatus::Fail);
   LimitMomentChecks(b, checks);
   WorkingAngleCheck(b, checks);
+  ScopeChecks(b, checks);
   IndexCheck(b, checks);
   ArborCheck(b, checks);
   const std::size_t before = checks.size();
-  BodyLengthCheck(b, checks);  // no body space asked: no check
+  BoreCheck(b, checks);  // no bore, body space, leg radius or leg angle asked: no check
+  BodyLengthCheck(b, checks);
+  LegStressCheck(b, checks);
+  LegAngleCheck(b, checks);
   EXPECT_EQ(checks.size(), before);
   const double permissible = FatigueCheck(b, checks);
   EXPECT_TRUE(std::isfinite(permissible));

@@ -416,6 +416,23 @@ def test_the_engineers_verdict_on_a_spring():
     assert [p.name for p in limited.points] == ["M1", "M2", "M3"] and limited.winding == "left"
 
 
+def test_the_load_direction_the_legs_and_the_scope():
+    spring = torsvit.verify(**TABLE_VERIFY).spring
+    opening = torsvit.standard(spring, Rm=1600, Load="opening", Bore=30, LegRadius1=2,
+                               LegAngle=0)
+    assert opening.load == "opening" and opening.outer_free == pytest.approx(20)
+    point = opening.points[0]
+    assert point.outer_diameter > 20 and point.plain_stress < point.stress
+    assert opening.leg_factor1 == pytest.approx(3.07 / 2.25) and opening.leg_factor2 is None
+    assert point.leg_stress == pytest.approx(point.plain_stress * opening.leg_factor1)
+    assert opening.verdict == "not checked"  # no published allowable for an opening load
+    assert any(c.name == "outer diameter at M0" and c.passed for c in opening.checks)
+    with pytest.raises(ValueError, match="Load"):
+        torsvit.standard(spring, Load="unwinding")
+    clip = dataclasses.replace(spring, N_Spire=1.75)
+    assert torsvit.standard(clip, Rm=1600).verdict == "outside the standard's scope"
+
+
 @pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
 @pytest.mark.parametrize("keys", [dict(Method="shigley", Temperature=120),
                                   dict(Temperature=-40, Frequency=30)])

@@ -509,7 +509,10 @@ class _StandardTask(ctypes.Structure):
                 ("Rm", ctypes.c_double), ("Winding", ctypes.c_int32),
                 ("LimitGiven", ctypes.c_int32), ("Temperature", ctypes.c_double),
                 ("Frequency", ctypes.c_double), ("Method", ctypes.c_int32),
-                ("TemperatureGiven", ctypes.c_int32)]
+                ("TemperatureGiven", ctypes.c_int32), ("Load", ctypes.c_int32),
+                ("LegAngleGiven", ctypes.c_int32), ("Bore", ctypes.c_double),
+                ("LegRadius1", ctypes.c_double), ("LegRadius2", ctypes.c_double),
+                ("LegAngle", ctypes.c_double)]
 
 
 _FIGURES = ("MeanDiameter", "Index", "Coils", "ActiveCoils", "Rate", "StressFactor",
@@ -521,6 +524,10 @@ _SERVICE_FIGURES = ("FatigueStroke", "FatigueSafety", "Modulus", "StaticShare")
 _METHODS = ("en13906", "shigley")
 
 
+# The figures of the load's direction and the legs, after the counts.
+_GEOMETRY = ("OuterFree", "LegFactor1", "LegFactor2", "LegAngleOfCoils")
+
+
 class _StandardResult(ctypes.Structure):
     _fields_ = [("Size", ctypes.c_int32), ("Verdict", ctypes.c_int32)] + [
         (n, ctypes.c_double) for n in _FIGURES] + [
@@ -528,13 +535,16 @@ class _StandardResult(ctypes.Structure):
         ("CheckCount", ctypes.c_int32), ("Reserved1", ctypes.c_int32)] + [
         (n, ctypes.c_double) for n in _SERVICE_FIGURES] + [
         ("Method", ctypes.c_int32), ("Reserved2", ctypes.c_int32),
-        ("FatigueSource", ctypes.c_char_p)]
+        ("FatigueSource", ctypes.c_char_p),
+        ("Load", ctypes.c_int32), ("Reserved3", ctypes.c_int32)] + [
+        (n, ctypes.c_double) for n in _GEOMETRY]
 
 
 class _StandardPoint(ctypes.Structure):
     _fields_ = [("Size", ctypes.c_int32), ("Name", ctypes.c_char_p)] + [
         (n, ctypes.c_double) for n in ("Moment", "Angle", "Stress", "Ratio", "InnerDiameter",
-                                       "BodyLength")]
+                                       "BodyLength", "PlainStress", "OuterDiameter",
+                                       "LegStress")]
 
 
 class _StandardCheck(ctypes.Structure):
@@ -558,7 +568,8 @@ class _Many(ctypes.Structure):
                 ("RowCapacity", ctypes.c_int32), ("Inputs", ctypes.c_void_p),
                 ("Rows", ctypes.c_void_p), ("Codes", ctypes.POINTER(ctypes.c_int32)),
                 ("Warnings", ctypes.POINTER(ctypes.c_int32))]
-_VERDICTS = ("pass", "fail", "not checked")
+_VERDICTS = ("pass", "fail", "not checked", "outside the standard's scope")
+_LOADS = {"closing": 0, "opening": 1}
 _STATUSES = ("pass", "fail", "warning", "not checked")
 _WINDINGS = {None: 0, "left": 1, "right": 2}
 
@@ -572,7 +583,10 @@ def _number(v: float) -> Optional[float]:
 class StandardPoint:
     """A working point ("M0" to "M3"): moment N·mm, angle ° of twist from
     free, corrected bending stress N/mm², stress over the allowable, inner
-    diameter and body length at that twist, mm (None: cannot be formed)."""
+    diameter and body length at that twist, mm (None: cannot be formed);
+    the same stress without the correction (q = 1), the outer diameter at
+    that twist, mm, and the larger leg's bend stress (None without a bend
+    radius)."""
     name: str
     moment: Optional[float]
     angle: Optional[float]
@@ -580,6 +594,9 @@ class StandardPoint:
     ratio: Optional[float]
     inner_diameter: Optional[float]
     body_length: Optional[float]
+    plain_stress: Optional[float]
+    outer_diameter: Optional[float]
+    leg_stress: Optional[float]
 
     def to_dict(self) -> Dict[str, Any]:
         """The fields by name."""
@@ -624,7 +641,10 @@ class StandardResult:
     with (at the working temperature when given); static_share; method,
     "en13906" or "shigley", the method that spoke.
     ``verdict`` is "pass" only when every check asked for ran and
-    passed, "fail" when one failed, else "not checked"."""
+    passed, "fail" when one failed, "outside the standard's scope" when
+    none failed but the spring lies outside it, else "not checked".
+    ``load`` "closing" or "opening"; outer_free mm; leg_factor1,
+    leg_factor2 the correction at each leg's bend; leg_angle_of_coils °."""
     verdict: str
     winding: Optional[str]
     points: List[StandardPoint]
@@ -649,6 +669,11 @@ class StandardResult:
     static_share: Optional[float]
     method: str
     fatigue_source: str
+    load: str = "closing"
+    outer_free: Optional[float] = None
+    leg_factor1: Optional[float] = None
+    leg_factor2: Optional[float] = None
+    leg_angle_of_coils: Optional[float] = None
 
     def to_dict(self) -> Dict[str, Any]:
         """Plain data for ``json.dumps``."""
@@ -656,7 +681,7 @@ class StandardResult:
 
 
 _SNAKE = {n: "".join("_" + c.lower() if c.isupper() and i else c.lower()
-                     for i, c in enumerate(n)) for n in _FIGURES + _SERVICE_FIGURES}
+                     for i, c in enumerate(n)) for n in _FIGURES + _SERVICE_FIGURES + _GEOMETRY}
 
 
 class _Native:
@@ -1032,7 +1057,9 @@ class Library:
                  Arbor: Number = 0.0, BodySpace: Number = 0.0, Rm: Number = 0.0,
                  ShotPeened: bool = False, Winding: Optional[str] = None,
                  limit_given: bool = False, Temperature: Optional[Number] = None,
-                 Frequency: Number = 0.0, Method: str = "en13906") -> StandardResult:
+                 Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
+                 Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
+                 LegAngle: Optional[Number] = None) -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
         candidate, a verified or completed spring, or one made by hand):
         its figures, working points and checks, beside the library's answer.
@@ -1054,23 +1081,33 @@ class Library:
                 taken at it and checked against the grade's highest
             Frequency: working frequency [Hz]; 0: not given
             Method: "en13906" (default) or "shigley", whose formulas speak
+            Load: "closing" (winds the coils on) or "opening" (unwinds them)
+            Bore: bore (housing) diameter the outer diameter must fit [mm]
+            LegRadius1, LegRadius2: inner bend radius of each leg [mm]; 0: none
+            LegAngle: angle between the legs, free [°]; None: not given
         A negative, NaN or infinite figure raises TaskValueError (a
         ValueError), a value that is no number TaskTypeError (a TypeError),
         by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
-                         limit_given, Temperature, Frequency, Method)
+                         limit_given, Temperature, Frequency, Method, Load, Bore, LegRadius1,
+                         LegRadius2, LegAngle)
 
 
 def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
               BodySpace: Number, Rm: Number, ShotPeened: bool, Winding: Optional[str],
               limit_given: bool, Temperature: Optional[Number] = None,
-              Frequency: Number = 0.0, Method: str = "en13906") -> StandardResult:
+              Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
+              Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
+              LegAngle: Optional[Number] = None) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
     book = lib._n.book()
     keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm,
-            "Frequency": Frequency}
+            "Frequency": Frequency, "Bore": Bore, "LegRadius1": LegRadius1,
+            "LegRadius2": LegRadius2}
     if Temperature is not None:
         keys["Temperature"] = Temperature
+    if LegAngle is not None:
+        keys["LegAngle"] = LegAngle
     book.check_keys(keys)
     # numpy's numbers, pint's quantities (in the key's unit) as floats.
     plain = {k: float(book.plain(k, v)) for k, v in keys.items()}
@@ -1078,11 +1115,15 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         raise ValueError(f"Winding: {Winding!r} is not left, right or None")
     if Method not in _METHODS:
         raise ValueError(f"Method: {Method!r} is not en13906 or shigley")
+    if Load not in _LOADS:
+        raise ValueError(f"Load: {Load!r} is not closing or opening")
     task = _StandardTask(ctypes.sizeof(_StandardTask), 1 if ShotPeened else 0, plain["Leg1"],
                          plain["Leg2"], plain["Arbor"], plain["BodySpace"], plain["Rm"],
                          _WINDINGS[Winding], 1 if limit_given else 0,
                          plain.get("Temperature", 0.0), plain["Frequency"],
-                         _METHODS.index(Method), 1 if Temperature is not None else 0)
+                         _METHODS.index(Method), 1 if Temperature is not None else 0,
+                         _LOADS[Load], 0 if LegAngle is None else 1, plain["Bore"],
+                         plain["LegRadius1"], plain["LegRadius2"], plain.get("LegAngle", 0.0))
     out = _StandardResult(ctypes.sizeof(_StandardResult))
     n = lib._n
     with lib._lock:
@@ -1098,7 +1139,9 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
             n.standard_point_at(lib._ctx, i, ctypes.byref(p))
             points.append(StandardPoint(p.Name.decode(), _number(p.Moment), _number(p.Angle),
                                         _number(p.Stress), _number(p.Ratio),
-                                        _number(p.InnerDiameter), _number(p.BodyLength)))
+                                        _number(p.InnerDiameter), _number(p.BodyLength),
+                                        _number(p.PlainStress), _number(p.OuterDiameter),
+                                        _number(p.LegStress)))
         checks = []
         for i in range(out.CheckCount):
             c.Size = ctypes.sizeof(c)
@@ -1110,9 +1153,11 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         # The source text lives in the context until its next verdict.
         source = out.FatigueSource.decode() if out.FatigueSource else ""
     winding = {1: "left", 2: "right"}.get(out.Winding)
-    figures = {_SNAKE[f]: _number(getattr(out, f)) for f in _FIGURES + _SERVICE_FIGURES}
+    figures = {_SNAKE[f]: _number(getattr(out, f))
+               for f in _FIGURES + _SERVICE_FIGURES + _GEOMETRY}
+    load = "opening" if out.Load == 1 else "closing"
     return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures,
-                          method=_METHODS[out.Method], fatigue_source=source)
+                          method=_METHODS[out.Method], fatigue_source=source, load=load)
 
 
 _RULES_DOC = """
@@ -1257,12 +1302,16 @@ def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: N
              BodySpace: Number = 0.0, Rm: Number = 0.0, ShotPeened: bool = False,
              Winding: Optional[str] = None, limit_given: bool = False,
              Temperature: Optional[Number] = None, Frequency: Number = 0.0,
-             Method: str = "en13906") -> StandardResult:
+             Method: str = "en13906", Load: str = "closing", Bore: Number = 0.0,
+             LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
+             LegAngle: Optional[Number] = None) -> StandardResult:
     return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
                                       BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
                                       Winding=Winding, limit_given=limit_given,
                                       Temperature=Temperature, Frequency=Frequency,
-                                      Method=Method)
+                                      Method=Method, Load=Load, Bore=Bore,
+                                      LegRadius1=LegRadius1, LegRadius2=LegRadius2,
+                                      LegAngle=LegAngle)
 
 
 class _NotGivenType:

@@ -97,7 +97,9 @@ const PRESET_OF = {
 // more, a choice, a flag. The library answers any number with a code;
 // these ranges catch what cannot be meant before it is sent.
 const ZERO_OR_MORE = new Set(["Clearance", "N_SpireX", "N_SpireA", "ResursN", "Tau", "RTau", "G",
-  "Mu", "Ghd", "T0", "T1", "typCalc"]);
+  "Mu", "Ghd", "T0", "T1", "typCalc", "LegRadius1", "LegRadius2", "LegAngle"]);
+// The engineering keys that take a word, with the words they take.
+const WORDS = { Winding: ["left", "right"], Load: ["closing", "opening"] };
 const FLAGS = new Set(["UseInpTau", "ShotPeened", "explain", "verify-with-library"]);
 // The method is a word; a temperature may lie below zero, not below absolute zero.
 const METHODS = ["en13906", "shigley"];
@@ -127,7 +129,7 @@ function commandOf(key) { return key.split(" ")[0]; }
 
 function rangeText(f) {
   if (f.kind === "text") return "";
-  if (f.name === "Winding") return "left or right";
+  if (WORDS[f.name]) return WORDS[f.name].join(" or ");
   if (f.name === "Method") return METHODS.join(" or ");
   if (f.name === "Temperature") return "from " + ABSOLUTE_ZERO;
   if (FLAGS.has(f.name)) return "0 or 1";
@@ -141,8 +143,8 @@ function parseField(f, text) {
   const t = text.trim();
   if (t === "") return { empty: true };
   if (f.kind === "text") return { value: t };
-  if (f.name === "Winding") {
-    if (t !== "left" && t !== "right") return { error: "must be left or right" };
+  if (WORDS[f.name]) {
+    if (!WORDS[f.name].includes(t)) return { error: "must be " + rangeText(f) };
     return { value: t };
   }
   if (f.name === "Method") {
@@ -484,6 +486,7 @@ const STANDARD_FIGURES = [
   ["inner_diameter_free", "mm"], ["body_length_free", "mm"], ["wire_length", "mm"], ["mass", "kg"],
   ["fatigue_stroke", "N/mm²"], ["fatigue_permissible_stroke", "N/mm²"], ["fatigue_safety_factor", ""],
   ["modulus", "N/mm²"], ["static_share", ""],
+  ["outer_diameter_free", "mm"], ["leg_angle_of_coils", "°"],
 ];
 
 function renderVerdict(r) {
@@ -936,7 +939,7 @@ async function start() {
     fetch("/api/fields").then((r) => r.json()), fetch("/api/presets").then((r) => r.json()).then((j) => j.presets)]);
   for (const f of fields.inputs) App.fields[f.name] = f;
   for (const f of fields.standard)
-    App.fields[f.name] = Object.assign({ kind: f.name === "Winding" || f.name === "Method" ? "text" : "number", standard: true }, f);
+    App.fields[f.name] = Object.assign({ kind: WORDS[f.name] || f.name === "Method" ? "text" : "number", standard: true }, f);
   for (const o of fields.size || []) {
     if (o.name === "units") continue;  // the page's own Units list does this
     const unit = (o.meaning.match(/\[([^\]]+)\]/) || [])[1] || "";
