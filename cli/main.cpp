@@ -27,6 +27,7 @@
 #include "commands/batch.h"
 #include "commands/completion.h"
 #include "commands/load.h"
+#include "commands/materials.h"
 #include "commands/size.h"
 #include "io/console.h"
 #include "io/files.h"
@@ -240,18 +241,25 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
                  "value and limit");
   sub.add_flag("--strict", cmd.Strict,
                "exit 1 also when the EN 13906-3 verdict of a shown spring fails");
-  for (const TField& k : KeyFields())
+  for (const TField& k : KeyFields()) {
+    // The grade is also --material, as size's own options are spelt.
+    const std::string_view key = k.Name;
+    // The grade is also --material and the method --method, as size spells them.
+    const std::string names = std::string("--") + k.Name +
+                              (key == "Material" ? ",--material"
+                               : key == "Method" ? ",--method"
+                                                 : "");
     cmd.StandardGiven[k.Name] =
-        sub.add_option(std::string("--") + k.Name +
-                           (std::string_view(k.Name) == "Method" ? ",--method" : ""),
-                       cmd.StandardRaw[k.Name],
+        sub.add_option(names, cmd.StandardRaw[k.Name],
                        std::string(k.Meaning) + (*k.Unit ? std::string(" [") + k.Unit + "]" : ""))
-            ->type_name(std::string_view(k.Name) == "Winding"      ? "left|right"
-                        : std::string_view(k.Name) == "Load"       ? "closing|opening"
-                        : std::string_view(k.Name) == "ShotPeened" ? "0|1"
-                        : std::string_view(k.Name) == "Method"     ? "en13906|shigley"
-                                                                   : "NUMBER")
+            ->type_name(key == "Winding"      ? "left|right"
+                        : key == "Load"       ? "closing|opening"
+                        : key == "ShotPeened" ? "0|1"
+                        : key == "Method"     ? "en13906|shigley"
+                        : key == "Material"   ? "NAME"
+                                              : "NUMBER")
             ->group("Engineering inputs (EN 13906-3 check; the library does not read them)");
+  }
   cmd.ReportOption =
       sub.add_option("--report", cmd.Report,
                      "write one HTML page with the task, the springs, their diagrams and (design) "
@@ -497,6 +505,24 @@ int RunTables(const TTablesCommand& cmd, const TInvocation&) {
                                         : TablesText(dir, reports));
   for (const auto& r : reports)
     if (r.Status != "ok") return kExitCode;
+  return kExitOk;
+}
+
+struct TMaterialsCommand {
+  CLI::App* App = nullptr;
+  std::string Format = "table";
+};
+
+void SetUpMaterials(CLI::App& sub, TMaterialsCommand& cmd) {
+  cmd.App = &sub;
+  sub.add_option("--format", cmd.Format, "table (default) or json")->type_name("FORMAT");
+}
+
+int RunMaterials(const TMaterialsCommand& cmd, const TInvocation&) {
+  RefuseExtras(*cmd.App);
+  const TFormat format = FormatByName(cmd.Format);
+  if (format == TFormat::Csv) throw TInputError("--format: materials are listed as table or json");
+  std::cout << (format == TFormat::Json ? DumpJson(MaterialsJson(), 2) + "\n" : MaterialsText());
   return kExitOk;
 }
 
@@ -770,6 +796,10 @@ std::vector<TCommandRow> Commands() {
           "list the material tables: catalogue diameters and strength by diameter, and what is "
           "wrong with any",
           TTablesCommand{}, SetUpTables, RunTables),
+      Row("materials",
+          "list the named wire grades --material takes: standard, diameters, E, G, density, "
+          "maximum temperature, sources",
+          TMaterialsCommand{}, SetUpMaterials, RunMaterials),
       Row("batch",
           "run one task a line of a JSON Lines file (each with its \"command\"), on all "
           "cores; results as JSON lines in input order",

@@ -46,7 +46,9 @@ std::string MaterialNames(const char* sep) {
 
 const char* MaterialsMeaning() {
   static const std::string meaning =
-      "strength tables to search, by file: " + MaterialNames(",") + " or all (default spces001)";
+      "materials to search, separated by commas: strength tables by file (" + MaterialNames(",") +
+      "), named wire grades (torsvit materials) and their groups " + GradeGroupNames() +
+      "; all is every table and grade (default spces001)";
   return meaning.c_str();
 }
 
@@ -93,6 +95,7 @@ const TSizeOption kOptions[] = {
      "angle between the legs, free [°]; the coil counts become whole turns plus LegAngle/360",
      kSpace},
     {"materials", "LIST", MaterialsMeaning(), kSearch},
+    {"material", "NAME", "one named wire grade to search (as one item of --materials)", kSearch},
     {"Rm", "NUMBER", "an own tensile strength for every wire instead of the tables [N/mm²]",
      kSearch},
     {"E", "NUMBER", "elastic modulus for every material [N/mm²] (default: the material's)",
@@ -314,7 +317,9 @@ class TSizeTexts {
 // from the tables folder once every option has been read.
 struct TMaterialChoice {
   std::optional<double> Rm, E, Ro;
-  std::vector<std::string> Files;  // the strength tables, each once, in the order asked
+  std::vector<std::string> Files;      // the strength tables, each once, in the order asked
+  std::vector<const TGrade*> Grades;   // the named grades, each once, in the order asked
+  std::vector<const TGrade*> Grouped;  // of those, the ones a group brought in
 };
 
 // Working points: a moment or its force at the arm, and the angle or rate.
@@ -352,7 +357,7 @@ void ParseWorkingPoints(const TSizeTexts& o, TSizingTask& t) {
 
 // Materials: an own strength, or strength tables named by file.
 TMaterialChoice ParseMaterials(const TSizeTexts& o) {
-  if (o.Has("Rm") && o.Has("materials"))
+  if (o.Has("Rm") && (o.Has("materials") || o.Has("material")))
     throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials", "Rm");
   TMaterialChoice c;
   c.E = o.Optional("E");
@@ -364,27 +369,43 @@ TMaterialChoice ParseMaterials(const TSizeTexts& o) {
     return c;
   }
   std::vector<std::string> files;
-  std::string list = o.Has("materials") ? o.Text("materials") : "spces001";
+  std::vector<const TGrade*> grades;
+  std::string list = o.Has("materials") ? o.Text("materials") : "";
+  if (o.Has("material")) list += (list.empty() ? "" : ",") + o.Text("material");
+  if (list.empty()) list = "spces001";
   std::stringstream s(list);
-  std::string item;
-  while (std::getline(s, item, ',')) {
-    item = Lower(item);
+  std::string typed;
+  while (std::getline(s, typed, ',')) {
+    std::string item = Lower(typed);
+    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
+    while (!item.empty() && item.back() == ' ') item.pop_back();
     if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
       item = item.substr(0, item.size() - 4);
-    if (item == "all") {
+    if (item == "all")
       for (const TStrengthTable& tm : StrengthTables()) files.push_back(tm.File);
+    if (const TStrengthTable* found = StrengthTableByFile(item + ".dbf")) {
+      files.push_back(found->File);
       continue;
     }
-    const TStrengthTable* found = StrengthTableByFile(item + ".dbf");
-    if (found == nullptr)
-      throw TInputError(
-          "--materials: \"" + item + "\" is no strength table (" + MaterialNames(", ") + " or all)",
-          "materials");
-    files.push_back(found->File);
+    // A group of grades ("stainless", "EN 10270-1", "all"), or one grade.
+    if (const auto group = GradeGroup(item)) {
+      grades.insert(grades.end(), group->begin(), group->end());
+      c.Grouped.insert(c.Grouped.end(), group->begin(), group->end());
+      continue;
+    }
+    const TGradeFound grade = FindGrade(item);
+    if (grade.Grade == nullptr)
+      throw TInputError("--materials: " + grade.Problem + " (a strength table by file: " +
+                            MaterialNames(", ") + "; a group: " + GradeGroupNames() + ")",
+                        "materials");
+    grades.push_back(grade.Grade);
   }
-  if (files.empty()) throw TInputError("--materials: no material named", "materials");
+  if (files.empty() && grades.empty())
+    throw TInputError("--materials: no material named", "materials");
   for (const std::string& f : files)
     if (std::find(c.Files.begin(), c.Files.end(), f) == c.Files.end()) c.Files.push_back(f);
+  for (const TGrade* g : grades)
+    if (std::find(c.Grades.begin(), c.Grades.end(), g) == c.Grades.end()) c.Grades.push_back(g);
   return c;
 }
 
@@ -530,11 +551,21 @@ void ParseLibraryAsk(const TSizeTexts& o, TSizeRequest& r) {
         "verify-with-library");
   r.Library.Klass = o.WholeIn("Klass_Spring", 1, 3);
   r.Library.InpTau = o.Optional("InpTau");
-  if (o.Has("Rm") && !r.Library.InpTau)
-    throw TInputError(
-        "--verify-with-library: the library reads no Rm; with --Rm give its "
-        "own strength --InpTau (N/mm²)",
-        "verify-with-library");
+  if ((o.Has("Rm") || o.Has("materials") || o.Has("material")) && !r.Library.InpTau) {
+    // A named grade is no table the library reads: it takes an own strength.
+    bool grade = false;
+    if (!o.Has("Rm")) {
+      // A grade a group brings in is left out instead (ResolveMaterials).
+      const TMaterialChoice c = ParseMaterials(o);
+      for (const TGrade* g : c.Grades)
+        grade = grade || std::find(c.Grouped.begin(), c.Grouped.end(), g) == c.Grouped.end();
+    }
+    if (o.Has("Rm") || grade)
+      throw TInputError(
+          "--verify-with-library: the library reads no Rm and no named grade; with --Rm or a "
+          "grade give its own strength --InpTau (N/mm²)",
+          "verify-with-library");
+  }
 }
 
 // The materials with their strength by diameter, and the wire catalogue,
@@ -552,8 +583,51 @@ void ResolveMaterials(const TMaterialChoice& c, const std::string& tablesDir, TS
     t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
     r.TableFiles.push_back(f);
   }
+  for (const TGrade* g : c.Grades) {
+    // A grade's strength and E by diameter come from its own figures; the
+    // library, asked to verify, takes it as an own strength (--InpTau).
+    TSizingMaterial m;
+    m.Name = g->Name;
+    m.Grade = g;
+    m.E = GradeE(*g, 1.0);
+    m.Density = g->Density;
+    m.Kind = g->Kind;
+    // Named alone a grade the search cannot judge is refused; a group
+    // searches the grades it can and says which it left out.
+    const bool named = std::find(c.Grouped.begin(), c.Grouped.end(), g) == c.Grouped.end();
+    if (m.Density <= 0 && !c.Ro) {
+      if (named)
+        throw TInputError("--materials: no density was found for " + m.Name +
+                              " (torsvit materials); give --Ro for it",
+                          "Ro");
+      r.LeftOut.push_back(m.Name + ": no density found, --Ro gives one");
+      continue;
+    }
+    // The library reads no named grade: verifying it asks for an own strength.
+    if (!named && r.VerifyWithLibrary && !r.Library.InpTau) {
+      r.LeftOut.push_back(m.Name + ": the library verifies a named grade only with --InpTau");
+      continue;
+    }
+    // A life the fatigue table covers for other wire but not for this one.
+    const double life = t.ResursN;
+    if (!named && !FatigueFraction(life, m.Kind, t.ShotPeened) &&
+        FatigueFraction(life, TWireKind::ColdDrawn, t.ShotPeened)) {
+      r.LeftOut.push_back(m.Name + ": " + NoFatigueFigure(life, m.Kind, t.ShotPeened));
+      continue;
+    }
+    t.Materials.push_back(m);
+    r.TableFiles.push_back("");
+  }
+  if (t.Materials.empty() && !r.LeftOut.empty()) {
+    std::string why;
+    for (const std::string& w : r.LeftOut) why += (why.empty() ? "" : "; ") + w;
+    throw TInputError("--materials: no grade of the group can be searched: " + why, "materials");
+  }
   for (TSizingMaterial& m : t.Materials) {
-    if (c.E) m.E = *c.E;
+    if (c.E) {
+      m.E = *c.E;
+      m.OwnE = true;
+    }
     if (c.Ro) m.Density = *c.Ro;
   }
   t.Wires = ReadCatalogue(tablesDir);
@@ -665,7 +739,7 @@ TLibraryRow VerifyByLibrary(const TSizeRequest& rq, const TSizingSpring& s, TEng
   set("N_Spire", Text17(s.Coils));
   set("M0", Text17(t.M2));
   set("rGhd", Text17(*rq.Library.rGhd));
-  set("E", Text17(m.E));
+  set("E", Text17(m.EOf(s.Wire)));
   set("Ro", Text17(m.Density));
   if (t.Gap > 0) set("Clearance", Text17(t.Gap));
   if (t.ResursN > 0) set("ResursN", Text17(t.ResursN));
@@ -826,7 +900,10 @@ std::string ScopeText(const TSizeRequest& rq) {
   const TSizingTask& t = rq.Task;
   std::string materials;
   for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
-  return "materials " + materials + "; " + WireRange(t.Wires) + "; " + rq.OuterText +
+  std::string leftOut;
+  for (const std::string& n : rq.LeftOut) leftOut += (leftOut.empty() ? "" : ", ") + n;
+  if (!leftOut.empty()) leftOut = " (left out: " + leftOut + ")";
+  return "materials " + materials + leftOut + "; " + WireRange(t.Wires) + "; " + rq.OuterText +
          "; coil counts in steps of " + ShortNumber(t.CoilStep) + " up to " +
          ShortNumber(t.CoilsMax);
 }

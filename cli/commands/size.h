@@ -50,6 +50,9 @@ struct TLibraryAsk {
 struct TSizeRequest {
   TSizingTask Task;
   std::vector<std::string> TableFiles;  // per material: "spces001.DBF", or "" for an own Rm
+  // Grades a group brought in that the search leaves out, each with why
+  // ("ASTM A227: no density found, --Ro gives one").
+  std::vector<std::string> LeftOut;
   int Top = 10;
   bool All = false, Explain = false, VerifyWithLibrary = false;
   TFormat Format = TFormat::Table;

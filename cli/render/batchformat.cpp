@@ -51,6 +51,9 @@ const TStandardColumn kStandard[] = {
      [](const TStandardResult& r, const TStandardPoint*) { return r.WireLength; }},
     {"std_mass", [](const TStandardResult& r, const TStandardPoint*) { return r.Mass; }},
     {"std_verdict", nullptr},  // a text: pass, fail, not checked
+    // The tensile strength the checks took: the task's Rm, the named
+    // grade's minimum for the wire, or the strength table's.
+    {"std_rm", [](const TStandardResult& r, const TStandardPoint*) { return r.Rm; }},
 };
 
 void AppendInt(std::string& out, long long v) {
@@ -277,6 +280,10 @@ void TBatchWriter::Spring(const TSpringRec& r, const TOutcome& o, const TStandar
 void TBatchWriter::StandardObject(const TStandardResult& r, std::string& out) {
   out += "{\"verdict\":";
   AppendJsonText(out, VerdictName(r.Verdict));
+  if (!r.Grade.empty()) {
+    out += ",\"material\":";
+    AppendJsonText(out, r.Grade);
+  }
   out += ",\"checks\":[";
   for (std::size_t i = 0; i < r.Checks.size(); ++i) {
     const TStandardCheck& c = r.Checks[i];

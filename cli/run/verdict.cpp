@@ -127,6 +127,11 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
   x.LegRadius[0] = o.Standard.LegRadius1;
   x.LegRadius[1] = o.Standard.LegRadius2;
   x.LegAngle = o.Standard.LegAngle;
+  if (!o.Standard.Material.empty()) {
+    x.Grade = FindGrade(o.Standard.Material).Grade;
+    x.OwnE = !o.Standard.EFromGrade;
+    x.OwnDensity = !o.Standard.RoFromGrade;
+  }
   return StandardInputOfRecord(r, given, x, tables);
 }
 
@@ -152,6 +157,28 @@ TCheckStatus Shade(TVerdict v) {
 std::string CheckLine(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
   return CheckSentence(c);
+}
+
+// "material EN 10270-1 SH: Rm 1980 N/mm² (the grade's minimum), E 206000
+// N/mm², G 81500 N/mm², up to 100 °C", in the units the task is shown in.
+std::string GradeLine(const TStandardResult& r, task::TUnits u) {
+  const auto figure = [&](double v, const char* unit) { return Figure(v, unit, u); };
+  std::string s = "material " + r.Grade + ": ";
+  const std::string range =
+      std::isfinite(r.RmMax) ? "; maximum " + figure(r.RmMax, "N/mm²") : std::string();
+  if (!std::isfinite(r.Rm))
+    s += "no Rm for this wire";
+  else if (r.Rm == r.GradeRm)
+    s += "Rm " + figure(r.Rm, "N/mm²") + " (the grade's minimum" + range + ")";
+  else
+    s += "Rm " + figure(r.Rm, "N/mm²") + " as given (the grade's minimum " +
+         (std::isfinite(r.GradeRm) ? figure(r.GradeRm, "N/mm²") : std::string("none")) + range +
+         ")";
+  if (std::isfinite(r.E)) s += ", E " + figure(r.E, "N/mm²");
+  if (std::isfinite(r.G)) s += ", G " + figure(r.G, "N/mm²");
+  if (std::isfinite(r.MaxServiceTemperature))
+    s += ", up to " + ShortNumber(r.MaxServiceTemperature) + " °C";
+  return s + "; sources: data/grades/SOURCES.md";
 }
 
 }  // namespace
@@ -339,6 +366,11 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
       out += StandardGeometryLines(r);
     }
   }
+  // The grade's strength depends on the wire: a design's rows each have theirs.
+  for (const auto& s : all)
+    if (!s.Result.Grade.empty())
+      out += "  " + (design ? "row " + std::to_string(s.Row) + ": " : std::string()) +
+             GradeLine(s.Result, o.Units) + "\n";
   out += "  formulas and sources: data/derived/SOURCES.md\n";
   if (o.Units != task::TUnits::Si)
     out += "  the checks below state their figures in the record's units (mm, N·mm, N/mm²)\n";
@@ -430,6 +462,16 @@ TJson StandardJson(const TStandardResult& r) {
   j["outer_diameter_free"] = Num(r.OuterFree);
   j["leg_stress_factor"] = TJson::array({Num(r.LegFactor[0]), Num(r.LegFactor[1])});
   j["leg_angle_of_coils"] = Num(r.LegAngleOfCoils);
+  if (!r.Grade.empty())
+    j["material"] = {{"grade", r.Grade},
+                     {"standard", r.GradeStandard},
+                     {"rm", Num(r.Rm)},
+                     {"rm_min", Num(r.GradeRm)},
+                     {"rm_max", Num(r.RmMax)},
+                     {"E", Num(r.E)},
+                     {"G", Num(r.G)},
+                     {"max_service_temperature", Num(r.MaxServiceTemperature)},
+                     {"sources", "data/grades/SOURCES.md"}};
   return j;
 }
 

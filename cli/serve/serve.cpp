@@ -23,6 +23,7 @@
 
 #include <torsvit/version.h>
 
+#include "commands/materials.h"
 #include "commands/size.h"
 #include "io/files.h"
 #include "io/jsontext.h"
@@ -418,11 +419,13 @@ bool PostApi(const std::string& path) {
   return path == "/api/paramfile" || path == "/api/size" || path == "/api/report/size";
 }
 
-bool GetApi(const std::string& path) { return path == "/api/fields" || path == "/api/presets"; }
+bool GetApi(const std::string& path) {
+  return path == "/api/fields" || path == "/api/presets" || path == "/api/materials";
+}
 
 constexpr const char* kApiList =
-    "GET /api/fields, GET /api/presets; POST /api/design, /api/verify, /api/user, "
-    "/api/report/design (verify, user, size), /api/paramfile, /api/size";
+    "GET /api/fields, GET /api/presets, GET /api/materials; POST /api/design, /api/verify, "
+    "/api/user, /api/report/design (verify, user, size), /api/paramfile, /api/size";
 
 // Which workers answer a request (THttpRoute): the sizing's own few, so
 // that searches cannot hold up the quick calculations, and the
@@ -433,7 +436,7 @@ constexpr int kCalculations = 0, kSizing = 1;
 struct TServer {
   std::string Tables;
   std::vector<std::string> Hosts;
-  std::string Fields, Presets;  // made once: the same for every request
+  std::string Fields, Presets, Materials;  // made once: the same for every request
   TSizeBudget Budget;
 
   int Route(const THttpRequest& req) const {
@@ -455,6 +458,7 @@ struct TServer {
   TAnswer Get(const std::string& path) const {
     if (path == "/api/fields") return Plain(200, "application/json", Fields);
     if (path == "/api/presets") return Plain(200, "application/json", Presets);
+    if (path == "/api/materials") return Plain(200, "application/json", Materials);
     const std::string name = path == "/" ? "index.html" : path.substr(1);
     if (name.rfind("preset/", 0) != 0)
       if (const TServedFile* f = FindServed(name))
@@ -539,6 +543,7 @@ int RunServe(const TServeOptions& options) {
   served.Tables = options.Tables.empty() ? DefaultTablesDir() : TablesDirFromOption(options.Tables);
   served.Fields = Dump(FieldsJson());
   served.Presets = Dump(PresetsJson());
+  served.Materials = Dump(MaterialsJson());
 
   // The signals go to one thread of ours, which stops the server; every
   // other thread (the server's workers among them) keeps them blocked.

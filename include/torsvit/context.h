@@ -351,6 +351,12 @@ typedef struct torsvit_standard_task {
   double LegRadius1;     /* inner bend radius of each leg, mm; 0: not given */
   double LegRadius2;
   double LegAngle; /* angle between the legs, free, °; the coils' fraction must give it */
+  /* A named wire grade, UTF-8 ("EN 10270-1 SH", "music wire"; the command's
+     `torsvit materials` lists them); NULL or "": none. Its minimum Rm for
+     the record's wire (unless Rm is given), E and density (where the record
+     holds none) and wire kind replace the strength table's. A name that is
+     no grade: TORSVIT_E_ARGUMENT. */
+  const char* Material;
 } torsvit_standard_task;
 
 #define TORSVIT_METHOD_EN13906 0 /* EN 13906-3 */
@@ -412,6 +418,14 @@ typedef struct torsvit_standard_result {
   double LegFactor1;         /* stress correction at each leg's bend; NaN without its radius */
   double LegFactor2;
   double LegAngleOfCoils; /* free leg angle the coils' fraction gives, ° */
+  /* The named grade of the task's Material and its figures: */
+  const char* Grade;            /* the grade ("" for none); valid until the next call */
+  double Rm;                    /* tensile strength used, N/mm² */
+  double GradeRm;               /* the grade's minimum for this wire, N/mm² */
+  double RmMax;                 /* the grade's maximum where published, N/mm² */
+  double E;                     /* elastic modulus used, N/mm² */
+  double G;                     /* the grade's shear modulus, N/mm² */
+  double MaxServiceTemperature; /* the grade's, °C */
 } torsvit_standard_result;
 
 /* One working point ("M0" to "M3") with its figures. */
@@ -623,7 +637,8 @@ TORSVIT_CTX_API int torsvit_task_set_whole(torsvit_task* task, const char* field
 
 /* Sets a field from UTF-8 text as a designer types it: a text field
    (Mat_Spring, InpMat_Spring, Winding "left"/"right") takes it as it is,
-   converted to Windows-1251 (at most 255 bytes); a number field reads
+   converted to Windows-1251 (at most 255 bytes), and Material a wire
+   grade's name (refused with the nearest grade); a number field reads
    it by the command's number rule ("1e3", "2.5"; a point is the decimal
    separator; "20mm" is refused with the field's unit); a flag takes "0",
    "1", "false", "true", "no", "yes". Codes as torsvit_task_set_number. */
@@ -649,9 +664,10 @@ TORSVIT_CTX_API int torsvit_task_finish(torsvit_task* task, TInputRec* out);
 /* After a successful finish: the engineering keys of the task as the
    EN 13906-3 check takes them (Leg1, Leg2, Arbor, BodySpace, Rm,
    ShotPeened, Winding, Load, Bore, LegRadius1, LegRadius2, LegAngle with
-   LegAngleGiven; LimitGiven for user mode coils), *out's Size set by the
-   caller. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (not
-   finished); TORSVIT_E_SIZE. */
+   LegAngleGiven; LimitGiven for user mode coils; Material, the grade's own
+   name, owned by the task), *out's Size set by the caller. Codes:
+   TORSVIT_OK; TORSVIT_E_ARGUMENT; TORSVIT_E_TASK (not finished);
+   TORSVIT_E_SIZE. */
 TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* task, torsvit_standard_task* out);
 
 /* The refusal of the draft's last refused call: TORSVIT_E_TASK with *out

@@ -14,12 +14,18 @@
 #include "api/context_state.h"
 #include "api/sized.h"
 #include "core/absent.h"
+#include "materials/grades.h"
 #include "materials/strength_tables.h"
 #include "standard/record_input.h"
 
 using torsvit::TStandardInput;
 
 namespace {
+
+// A task's Material that names no grade: the call's argument is wrong.
+struct TNoGrade {
+  std::string Problem;
+};
 
 // A working moment is given when the transfer would not read it as absent.
 bool Given(double v) { return v > torsvit::kAbsent; }
@@ -77,6 +83,15 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   if (t.LegRadius1 > 0) x.LegRadius[0] = t.LegRadius1;
   if (t.LegRadius2 > 0) x.LegRadius[1] = t.LegRadius2;
   if (t.LegAngleGiven != 0) x.LegAngle = t.LegAngle;
+  if (t.Material != nullptr && *t.Material != '\0') {
+    const torsvit::TGradeFound g = torsvit::FindGrade(t.Material);
+    if (g.Grade == nullptr) throw TNoGrade{g.Problem};
+    x.Grade = g.Grade;
+    // The record's own E and Ro are the host's; the grade's stand in
+    // only where the record holds none.
+    x.OwnE = r.E > torsvit::kAbsent;
+    x.OwnDensity = r.Ro > torsvit::kAbsent;
+  }
   // The record does not say whether its strength was the designer's own,
   // so the table of its class, type and material is read either way.
   TContextTables tables(p);
@@ -119,7 +134,11 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
     torsvit_standard_task given{};
     if (task != nullptr && !torsvit::api::ReadSized(*task, given)) return TORSVIT_E_SIZE;
     if (!torsvit::api::SizeKnown(*out)) return TORSVIT_E_SIZE;
-    ctx->Standard = torsvit::StandardVerdict(InputOf(ctx->Platform, *spring, given));
+    try {
+      ctx->Standard = torsvit::StandardVerdict(InputOf(ctx->Platform, *spring, given));
+    } catch (const TNoGrade&) {
+      return TORSVIT_E_ARGUMENT;
+    }
     const torsvit::TStandardResult& r = ctx->Standard;
     // Sentences first, all of them, so that the pointers into them stay.
     ctx->Sentences.clear();
@@ -170,7 +189,14 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
             r.OuterFree,
             r.LegFactor[0],
             r.LegFactor[1],
-            r.LegAngleOfCoils},
+            r.LegAngleOfCoils,
+            r.Grade.c_str(),
+            r.Rm,
+            r.GradeRm,
+            r.RmMax,
+            r.E,
+            r.G,
+            r.MaxServiceTemperature},
         out);
   });
 }

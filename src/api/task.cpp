@@ -170,6 +170,7 @@ TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* t, torsvit_standar
   s.TemperatureGiven = k.Temperature ? 1 : 0;
   s.Frequency = k.Frequency.value_or(0);
   s.Method = k.Method;
+  s.Material = k.Material.c_str();
   return WriteSized(s, out);
 }
 

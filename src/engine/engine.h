@@ -169,6 +169,27 @@ const TStrengthTable* StrengthTableByFile(std::string_view file);
 std::string Type2MaterialNames(std::string_view last);
 std::optional<TStrengthRows> ReadStrengthRows(std::vector<unsigned char> image);
 
+// The named wire grades (materials/grades.h): the table, a grade by a
+// designer's name for it or why none, a group for size, a wire's Rm in a
+// grade, its moduli, its published diameters as a text.
+std::span<const TGrade> Grades();
+TGradeFound FindGrade(std::string_view name);
+std::optional<std::vector<const TGrade*>> GradeGroup(std::string_view name);
+std::string GradeGroupNames();
+TGradeRm GradeStrength(const TGrade& g, double d);
+double GradeE(const TGrade& g, double d);
+double GradeG(const TGrade& g, double d);
+std::string GradeDiameters(const TGrade& g);
+
+// The fatigue table's share of Rm for the life and wire, nullopt where it
+// has none, and why it has none (standard/standard.h).
+std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened);
+std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened);
+// The grades a designer may ask for that are not offered, each with why.
+std::vector<std::pair<std::string, std::string>> GradesNotOffered();
+// "cold drawn", "oil tempered", "hard drawn", "stainless"; "" for none.
+const char* WireKindName(TWireKind k);
+
 // The engineer's verdict by EN 13906-3 of a spring and its loads: its
 // figures, working points, the checks ranked failures first, the verdict.
 TStandardResult StandardVerdict(const TStandardInput& in);

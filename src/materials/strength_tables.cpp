@@ -50,6 +50,65 @@ const TStrengthTable* Type2TableOf(std::string_view material1251) {
   return nullptr;
 }
 
+namespace {
+
+// A material name spelt in Latin letters, Cyrillic or a mix of the two
+// ("51ХФА-Ш", "51XFA-Ш", "51HFA-Sh"): each Cyrillic letter by its usual
+// transliteration, then the spellings of one sound made one ("sh", "kh"
+// and a lone "h" as in "51HFA"), in lower case, letters and digits alone.
+std::string Spelling(std::string_view name1251) {
+  static constexpr const char* kLatin[32] = {
+      "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "j",    "k", "l", "m", "n", "o",  "p",
+      "r", "s", "t", "u", "f", "kh", "c",  "ch", "sh", "shch", "",  "y", "",  "e", "yu", "ya"};
+  std::string latin;
+  for (const char c : name1251) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0xC0) {
+      latin += kLatin[(u - 0xC0) % 32];
+    } else if (std::isalnum(u) != 0 && u < 0x80) {
+      latin += static_cast<char>(std::tolower(u));
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < latin.size(); ++i) {
+    const char next = i + 1 < latin.size() ? latin[i + 1] : '\0';
+    if ((latin[i] == 's' || latin[i] == 'c' || latin[i] == 'z' || latin[i] == 'k') && next == 'h') {
+      out += latin[i] == 's' ? 'w' : latin[i] == 'c' ? 'q' : latin[i] == 'z' ? 'j' : 'x';
+      ++i;
+    } else {
+      out += latin[i] == 'h' ? 'x' : latin[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const TStrengthTable* Type2TableSpelt(std::string_view name1251) {
+  const std::string key = Spelling(name1251);
+  if (key.empty()) return nullptr;
+  for (const TStrengthTable& t : kTables)
+    if (t.Type == 2 && Spelling(t.Material1251) == key) return &t;
+  return nullptr;
+}
+
+const TStrengthTable* Type2TableNear(std::string_view name1251) {
+  if (const TStrengthTable* t = Type2TableSpelt(name1251)) return t;
+  // A name the material's begins with ("51ХФА" for "51ХФА-Ш"), however spelt.
+  const std::string key = Spelling(name1251);
+  if (key.size() < 3) return nullptr;
+  const TStrengthTable* found = nullptr;
+  for (const TStrengthTable& t : kTables) {
+    if (t.Type != 2) continue;
+    const std::string other = Spelling(t.Material1251);
+    if (other.compare(0, key.size(), key) == 0) {
+      if (found != nullptr) return nullptr;  // two begin so: no one suggestion
+      found = &t;
+    }
+  }
+  return found;
+}
+
 const TStrengthTable* StrengthTableOfRule(int32_t klass, int32_t type, const TRecString& material) {
   switch (StrengthRuleOf(klass, type).Kind) {
     case TStrengthRule::TKind::Table: return &kTables[0];

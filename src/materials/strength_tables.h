@@ -32,6 +32,16 @@ const TStrengthTable* StrengthTableByFile(std::string_view file);
 // The type-2 table whose material name is exactly this (Windows-1251).
 const TStrengthTable* Type2TableOf(std::string_view material1251);
 
+// The type-2 table whose material name this one spells, in Latin
+// look-alike letters or a transliteration ("51HFA-Sh", "51XFA-Ш" for
+// "51ХФА-Ш"): one material only, so the exact name may stand in for it.
+// Null when it spells none.
+const TStrengthTable* Type2TableSpelt(std::string_view material1251);
+
+// The same, or the one type-2 material whose name begins with this one
+// however spelt ("51ХФА"), for a "did you mean"; null when none or several.
+const TStrengthTable* Type2TableNear(std::string_view material1251);
+
 // The table a spring class, type and material read their strength from:
 // the general table, the material's own, or null where the class and type
 // take a fixed figure, have no strength, or name a material without one.

@@ -1,10 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "standard/record_input.h"
 
+#include "materials/grades.h"
+
 namespace torsvit {
+
+void TakeGrade(TStandardInput& in, const TGrade& g, const TStandardExtras& x) {
+  in.Grade = g.Name;
+  in.GradeStandard = g.Standard;
+  // The designer's own Rm keeps the grade's kind: the wire stays what it is.
+  in.Kind = g.Kind;
+  if (!x.OwnE) in.E = GradeE(g, in.Wire);
+  if (!x.OwnDensity && g.Density > 0) in.Density = g.Density;
+  in.G = GradeG(g, in.Wire);
+  if (g.MaxTemperature > 0) in.MaxServiceTemperature = g.MaxTemperature;
+  const TGradeRm rm = GradeStrength(g, in.Wire);
+  in.GradeRm = rm.Min;
+  in.RmMax = rm.Max;
+  if (x.Rm) {
+    in.Rm = x.Rm;
+    return;
+  }
+  in.Rm = rm.Min;
+  in.NoRmReason = rm.Why;
+}
 
 void TakeStrength(TStandardInput& in, const TSpringRec& r, const TStandardExtras& x,
                   TStrengthTableSource& tables) {
+  if (x.Grade != nullptr) {
+    TakeGrade(in, *x.Grade, x);
+    return;
+  }
   const TStrengthTable* table =
       x.OwnStrength ? nullptr : StrengthTableOfRule(r.Klass_Spring, r.Typ_Spring, r.Mat_Spring);
   // The fatigue figures tell the wire's kind by its table, which the

@@ -26,6 +26,11 @@ namespace torsvit {
 void TakeStrength(TStandardInput& in, const TSpringRec& r, const TStandardExtras& x,
                   TStrengthTableSource& tables);
 
+// The figures of a named grade for wire in.Wire: Rm (its minimum, unless
+// the designer gives Rm), the maximum, E and density unless the task gives
+// its own, G, the kind and the maximum service temperature.
+void TakeGrade(TStandardInput& in, const TGrade& g, const TStandardExtras& x);
+
 // The input of the standard module for the record.
 TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& given,
                                      const TStandardExtras& x, TStrengthTableSource& tables);

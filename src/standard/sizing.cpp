@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "standard/sizing.h"
 
+#include "materials/grades.h"
+#include "standard/record_input.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -234,7 +237,7 @@ class TWireSearch {
         sp.BodyLength = bodyLength;
         sp.Objective = ObjectiveOf(t_.Objective, sp.Mass, D1, bodyLength);
       };
-      const double Ed4 = WireStiffness(mat.E, d);
+      const double Ed4 = WireStiffness(mat.EOf(d), d);
       const double legs = LegCoils(legLength, D);
       const auto bodyAt = [&](double n, double R) {
         return BodyLengthAt(BodyLengthFree(n, d, t_.Gap), pitch, AngleAt(M2, R));
@@ -382,6 +385,10 @@ class TWireSearch {
 }  // namespace
 
 TWireRm TSizingMaterial::StrengthOf(double d) const {
+  if (Grade != nullptr && !FixedRm) {
+    TGradeRm rm = GradeStrength(*Grade, d);
+    return {rm.Min, std::move(rm.Why)};
+  }
   if (!FixedRm) return RmOfWire(Strength, d, Name);
   if (Positive(*FixedRm)) return {FixedRm, ""};
   return {std::nullopt, Name + " gives no tensile strength for this wire"};
@@ -389,7 +396,13 @@ TWireRm TSizingMaterial::StrengthOf(double d) const {
 
 std::optional<double> TSizingMaterial::RmFor(double d) const {
   if (FixedRm) return Positive(*FixedRm) ? FixedRm : std::nullopt;
+  if (Grade != nullptr) return GradeStrength(*Grade, d).Min;
   return RmOfWire(Strength, d);
+}
+
+double TSizingMaterial::EOf(double d) const {
+  if (Grade != nullptr && !OwnE) return GradeE(*Grade, d);
+  return E;
 }
 
 const char* SizingCheckName(TSizingCheck c) {
@@ -492,8 +505,8 @@ std::string SizingTaskProblem(const TSizingTask& t) {
         return "ResursN: the fatigue check needs the wire's kind, and " + m.Name +
                " names none (an own Rm is no material table); no spring could pass";
       if (!FatigueFraction(t.ResursN, m.Kind, t.ShotPeened))
-        return "ResursN: the published fatigue table ends at 10⁶ cycles; no spring could pass "
-               "above that";
+        return "ResursN: " + NoFatigueFigure(t.ResursN, m.Kind, t.ShotPeened) + " (" + m.Name +
+               "); no spring could pass";
     }
   }
   return "";
@@ -507,7 +520,7 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.Coils = s.Coils;
   in.Leg1 = t.Leg1;
   in.Leg2 = t.Leg2;
-  in.E = m.E;
+  in.E = m.EOf(s.Wire);
   in.Density = m.Density;
   in.Gap = t.Gap;
   TWireRm rm = m.StrengthOf(s.Wire);
@@ -526,6 +539,13 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.LegAngle = t.LegAngle;
   in.Load = t.Load;
   in.Bore = t.Bore;
+  if (m.Grade != nullptr && !m.FixedRm) {
+    // The grade's names and figures for the texts; E and density stay the
+    // search's own, which are the grade's unless the designer gave them.
+    TStandardExtras x;
+    x.OwnE = x.OwnDensity = true;
+    TakeGrade(in, *m.Grade, x);
+  }
   return in;
 }
 

@@ -200,6 +200,14 @@ void StandardFigures(const TStandardInput& in, TStandardResult& r) {
                          ? LegStressFactor(*in.LegRadius[i], d)
                          : kNaN;
   r.LegAngleOfCoils = Positive(r.Coils) ? LegAngleOfCoils(r.Coils) : kNaN;
+  r.Grade = in.Grade;
+  r.GradeStandard = in.GradeStandard;
+  r.Rm = in.Rm && Positive(*in.Rm) ? *in.Rm : kNaN;
+  r.GradeRm = in.GradeRm.value_or(kNaN);
+  r.RmMax = in.RmMax.value_or(kNaN);
+  r.E = Positive(in.E) ? in.E : kNaN;
+  r.G = Positive(in.G) ? in.G : kNaN;
+  r.MaxServiceTemperature = in.MaxServiceTemperature.value_or(kNaN);
 }
 
 void StandardPoints(const TStandardInput& in, TStandardResult& r) {
@@ -386,6 +394,10 @@ void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   else
     out.push_back(Compare(id, "body length at " + b.Top->Name, b.Top->BodyLength,
                           "<=", *b.In.BodySpace, "mm"));
+}
+
+std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened) {
+  return FatigueShareOf(cycles, kind, peened).Why;
 }
 
 void RankChecks(std::vector<TStandardCheck>& checks) {

@@ -120,6 +120,8 @@ struct TFatigueShare {
   std::string Why;     // when there is no share
 };
 TFatigueShare FatigueShareOf(double cycles, TWireKind kind, bool peened);
+// Why the fatigue table has no share for the life and wire (its Why).
+std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened);
 
 // "EN 13906-3", "Shigley/SMI": the method that speaks, for every output.
 const char* MethodName(TMethod m);

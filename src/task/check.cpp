@@ -5,6 +5,7 @@
 #include <string>
 
 #include "materials/strength.h"
+#include "materials/strength_tables.h"
 #include "rulebook.h"
 #include "text/cp1251.h"
 #include "text/short_number.h"
@@ -47,11 +48,14 @@ std::optional<TRefusal> CheckStrengthChoice(const TInputRec& in) {
     if (m.Name1251 == name) return std::nullopt;
     known += (known.empty() ? "\"" : ", \"") + Cp1251ToUtf8(m.Name1251) + "\"";
   }
+  const TStrengthTable* near = Type2TableNear(name);
   return TRefusal{TReason::NoMaterial, "Mat_Spring",
                   "Mat_Spring \"" + RecStringUtf8(in.Mat_Spring) +
                       "\": spring type 2 takes its strength from the material's own table, and "
                       "the library has one for " +
-                      known + " only (written exactly so, in Cyrillic letters)"};
+                      known + " only (written exactly so, in Cyrillic letters)" +
+                      (near != nullptr ? std::string("; did you mean \"") + near->Material + "\"?"
+                                       : std::string())};
 }
 
 std::optional<TRefusal> CheckRecord(const TInputRec& in, uint32_t calc) {

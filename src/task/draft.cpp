@@ -6,7 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "materials/grades.h"
+#include "materials/strength.h"
+#include "materials/strength_tables.h"
 #include "rulebook.h"
+#include "text/short_number.h"
 
 namespace torsvit::task {
 
@@ -358,6 +362,14 @@ std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::
     k.Opening = v.Text == "opening";
     return std::nullopt;
   }
+  if (std::strcmp(f.Name, "Material") == 0) {
+    if (v.Form != TForm::Typed && v.Form != TForm::Text)
+      return Refuse(TReason::NotAText, f, label, "not a grade's name but " + Described(v));
+    const TGradeFound g = FindGrade(v.Text);
+    if (g.Grade == nullptr) return Refuse(TReason::NoMaterial, f, label, g.Problem);
+    k.Material = g.Grade->Name;
+    return std::nullopt;
+  }
   // Winding: one of its two words.
   if (v.Form != TForm::Typed && v.Form != TForm::Text)
     return Refuse(TReason::NotAText, f, label, "must be \"left\" or \"right\", not " + v.Shown);
@@ -425,6 +437,56 @@ std::optional<TRefusal> ForcesToMoments(const TKeys& k, TInputRec& in,
   return std::nullopt;
 }
 
+namespace {
+
+// The library's E and Ro from the named grade where the task gives none:
+// E at the task's wire, or the grade's one E when no wire is known yet
+// (a design) and the grade has one for every diameter.
+void TakeGradeInputs(TTask& task) {
+  if (task.Keys.Material.empty()) return;
+  const TGrade* g = FindGrade(task.Keys.Material).Grade;
+  if (g == nullptr) return;
+  TInputRec& in = task.Input;
+  const bool pitch = task.Command == TCommand::User && task.Mode == TORSVIT_USER_MODE_PITCH;
+  const double wire = pitch ? in.T - in.Clearance : in.Dpr1;
+  const bool wireKnown = task.Command != TCommand::Design && wire > 0;
+  if (task.Given.count("E") == 0 && (wireKnown || !GradeModulusVaries(*g))) {
+    in.E = GradeE(*g, wireKnown ? wire : 1.0);
+    task.Given.insert("E");
+    task.Keys.EFromGrade = true;
+    task.Notes.push_back("E " + GeneralNumber(in.E) + " N/mm² of " + g->Name);
+  }
+  if (task.Given.count("Ro") == 0 && g->Density > 0) {
+    in.Ro = g->Density;
+    task.Given.insert("Ro");
+    task.Keys.RoFromGrade = true;
+    task.Notes.push_back("Ro " + GeneralNumber(in.Ro) + " kg/m³ of " + g->Name);
+  }
+}
+
+// A type-2 material name typed with Latin look-alike letters or in a
+// transliteration ("51HFA-Sh", "51XFA-Ш") is the one material it spells:
+// the record takes the exact name, and a note says so.
+void TakeType2Name(TTask& task) {
+  TInputRec& in = task.Input;
+  if (in.UseInpTau ||
+      StrengthRuleOf(in.Klass_Spring, in.Typ_Spring).Kind != TStrengthRule::TKind::Material)
+    return;
+  const std::string_view typed(reinterpret_cast<const char*>(in.Mat_Spring.Chars),
+                               in.Mat_Spring.Length);
+  if (Type2TableOf(typed) != nullptr) return;
+  const TStrengthTable* t = Type2TableSpelt(typed);
+  if (t == nullptr) return;
+  TRecString exact{};
+  exact.Length = static_cast<uint8_t>(t->Material1251.size());
+  std::memcpy(exact.Chars, t->Material1251.data(), t->Material1251.size());
+  task.Notes.push_back("Mat_Spring \"" + RecStringUtf8(in.Mat_Spring) + "\" taken as \"" +
+                       t->Material + "\"");
+  in.Mat_Spring = exact;
+}
+
+}  // namespace
+
 TStatusOr<TTask> TDraft::Finish() const {
   if (task_.Command == TCommand::User && CalcOf(task_.Command, task_.Mode) == 0)
     return TRefusal{TReason::Command, "mode",
@@ -432,11 +494,18 @@ TStatusOr<TTask> TDraft::Finish() const {
   const uint32_t calc = CalcOf(task_.Command, task_.Mode);
   TTask task = task_;
   if (auto r = ForcesToMoments(task.Keys, task.Input, task.Given)) return *r;
+  TakeGradeInputs(task);
+  TakeType2Name(task);
   // Every input that is missing at once, so that one run shows them all.
   std::vector<const TField*> absent;
   for (const TField* f : RequiredInputs(calc, task.Input.UseInpTau != 0))
     if (task.Given.count(f->Name) == 0) absent.push_back(f);
   // One missing input keeps the words scripts and hosts already match.
+  if (absent.size() == 1 && !task.Keys.Material.empty() &&
+      std::strcmp(absent.front()->Name, "E") == 0)
+    return TRefusal{TReason::Missing, "E",
+                    MissingInputText(*absent.front()) + " (the E of " + task.Keys.Material +
+                        " depends on the wire, which design picks)"};
   if (absent.size() == 1)
     return TRefusal{TReason::Missing, absent.front()->Name, MissingInputText(*absent.front())};
   if (!absent.empty()) {

@@ -105,8 +105,9 @@ std::string InputExplanation(const std::string& name, const TInputRec* task) {
   }
   if (task != nullptr) return TaskExplanation(name, *task);
   if (name == "Mat_Spring")
-    return "Read for spring type 2 only, byte for byte (Cyrillic letters; a look-alike Latin "
-           "letter is another name); other types carry it into the record.";
+    return "Read for spring type 2 only, byte for byte (Cyrillic letters; a task typed with "
+           "Latin look-alikes or transliterated, \"51HFA-Sh\", is given the exact name, with a "
+           "note); other types carry it into the record.";
   if (name == "InpTau")
     return "The strength the library takes before its own factors, used when UseInpTau is 1: "
            "the allowable stress is " +

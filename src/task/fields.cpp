@@ -60,11 +60,13 @@ constexpr uint32_t kMoments = kDesign | kUser;
 constexpr uint32_t kMaterial = kEveryCalc;
 
 constexpr std::size_t kInputCount = 32;
-// The keys: ten of the first edition, then Temperature, Frequency, Method.
+// The keys: ten of the first edition, then Temperature, Frequency, Method,
+// then Material.
 constexpr std::size_t kServiceKeys = 3;
-// Then Load, Bore, LegRadius1, LegRadius2, LegAngle.
+// Then Load, Bore, LegRadius1, LegRadius2, LegAngle; then Material.
 constexpr std::size_t kGeometryKeys = 5;
-constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys + kGeometryKeys;
+constexpr std::size_t kGradeKeys = 1;
+constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys + kGeometryKeys + kGradeKeys;
 
 // The table is made on first use, not at the library's start: two of its
 // texts are worked from the strength tables' list, and a caller in
@@ -153,6 +155,9 @@ const std::array<TField, kFieldCount>& Table() {
           "inner bend radius of the second leg; its stress is checked"),
       KEY(LegAngle, K::Number, "°",
           "angle between the legs, free; the coils' fraction of a turn must give it"),
+      KEY(Material, K::Text, "",
+          "named wire grade (\"EN 10270-1 SH\", \"music wire\"; torsvit materials lists "
+          "them): its minimum Rm, E and density for the EN 13906-3 check"),
   }};
   return all;
 }

@@ -354,6 +354,10 @@ struct TKeys {
   std::optional<double> Bore;                    // mm
   std::optional<double> LegRadius1, LegRadius2;  // inner bend radius of each leg, mm
   std::optional<double> LegAngle;                // degrees between the legs, free
+  // A named wire grade, by its own name ("EN 10270-1 SH"; "" for none),
+  // and which of the library's inputs the draft took from it.
+  std::string Material;
+  bool EFromGrade = false, RoFromGrade = false;
 };
 
 // An engineering key (a field of KeyFields) from a value, into k.

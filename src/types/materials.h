@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,47 @@ using TStrengthRows = std::vector<std::pair<double, double>>;
 struct TWireRm {
   std::optional<double> Rm;  // N/mm²
   std::string Why;           // when there is none, for the checks that need it
+};
+
+// Named wire grades, as the materials module's grade table holds them.
+// One row of a published strength table: up to and including diameter D
+// (mm), the minimum and maximum tensile strength (N/mm²; Max 0 where the
+// source gives the minimum only).
+struct TGradeRow {
+  double D, Min, Max;
+};
+
+// Moduli for wire up to and including diameter UpTo (mm), N/mm².
+struct TGradeModuli {
+  double UpTo, E, G;
+};
+
+struct TGrade {
+  const char* Name;      // "EN 10270-1 SH"
+  const char* Standard;  // "EN 10270-1"
+  const char* Wire;      // "patented cold-drawn unalloyed steel, high tensile, static duty"
+  // The strength: the rows, or Rm = A·d^-M (d in mm) where there are none.
+  std::span<const TGradeRow> Rows;
+  double A, M;
+  double DMin, DMax;  // the published diameters, mm, both included; DMin 0: from the thinnest
+  std::span<const TGradeModuli> Moduli;
+  double Density;         // kg/m³; 0 where no figure was found
+  double MaxTemperature;  // °C; 0 where no figure was found
+  TWireKind Kind;
+  const char* Groups;  // words size's --materials takes beside the name: "stainless"
+  const char* Source;  // in a line: which source gave which figures
+};
+
+// A grade found by name, or why none (materials/grades.h).
+struct TGradeFound {
+  const TGrade* Grade = nullptr;
+  std::string Problem;
+};
+
+// A wire's tensile strength in a grade, or why it has none.
+struct TGradeRm {
+  std::optional<double> Min, Max;
+  std::string Why;
 };
 
 }  // namespace torsvit

@@ -19,6 +19,8 @@ namespace torsvit {
 
 enum class TSizingObjective { Mass, OuterDiameter, BodyLength };
 
+struct TGrade;
+
 // A wire material: its tensile strength by diameter (a strength table's
 // rows, or one figure for every diameter), modulus, density and kind.
 struct TSizingMaterial {
@@ -28,12 +30,18 @@ struct TSizingMaterial {
   TWireKind Kind = TWireKind::Unknown;
   std::vector<std::pair<double, double>> Strength;  // (diameter mm, Rm N/mm²), rising
   std::optional<double> FixedRm;                    // instead of the rows
+  // A named grade instead of the rows: its strength by diameter, and its
+  // E by diameter unless OwnE (the designer's E for every material).
+  const TGrade* Grade = nullptr;
+  bool OwnE = false;
 
   // Rm of wire d by the strength tables' rule (RmOfWire), or the fixed
   // figure when it is above 0; without one, why.
   TWireRm StrengthOf(double d) const;
   // The same figure without the reason, as the search asks for it.
   std::optional<double> RmFor(double d) const;
+  // E of wire d: the grade's where it names one, else E.
+  double EOf(double d) const;
 };
 
 struct TSizingTask {

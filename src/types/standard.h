@@ -22,6 +22,7 @@ enum class TMethod { En13906, Shigley };
 // Whether the load winds the coils on (closing: the coils' diameter
 // shrinks) or unwinds them (opening: it grows).
 enum class TLoadDirection { Closing, Opening };
+struct TGrade;
 
 // One spring and its loads, each figure as the designer gave it. A figure
 // left out is nullopt; a check that needs it then says so.
@@ -59,6 +60,11 @@ struct TStandardInput {
   std::optional<double> Bore;          // housing (bore) diameter, mm
   std::optional<double> LegRadius[2];  // inner bend radius of leg 1 and 2, mm
   std::optional<double> LegAngle;      // angle between the legs, free, degrees
+  // A named wire grade: its name and standard for the texts, its own
+  // minimum and maximum tensile strength at this wire, the shear modulus.
+  std::string Grade, GradeStandard;
+  std::optional<double> GradeRm, RmMax;  // the grade's minimum and maximum at this wire
+  double G = 0;
 };
 
 // A working point: "M0".."M3", as the task gives them. Figures that cannot
@@ -153,6 +159,12 @@ struct TStandardResult {
   double OuterFree = 0;        // outer diameter unloaded, mm
   double LegFactor[2] = {};    // correction at each leg's bend; NaN without its radius
   double LegAngleOfCoils = 0;  // free leg angle the coils' fraction gives, degrees
+  // The named grade the figures were worked with ("" for none), and the
+  // figures: the Rm used (the grade's minimum unless the designer gave
+  // Rm), the grade's minimum and maximum at this wire, E, G.
+  std::string Grade, GradeStandard;
+  double Rm = 0, GradeRm = 0, RmMax = 0, E = 0, G = 0;  // NaN where none
+  double MaxServiceTemperature = 0;                     // °C; NaN where none
 };
 
 // Which of the record's figures the task gave: a figure not given is left
@@ -179,6 +191,11 @@ struct TStandardExtras {
   std::optional<double> Bore;
   std::optional<double> LegRadius[2];
   std::optional<double> LegAngle;
+  // A named wire grade: its Rm, E, density and kind stand in for the
+  // strength table's, unless the task gives its own E (OwnE) or density
+  // (OwnDensity); the designer's Rm still wins over the grade's.
+  const TGrade* Grade = nullptr;
+  bool OwnE = false, OwnDensity = false;
 };
 
 // The strength tables as the caller reads them.

@@ -296,15 +296,21 @@ TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
     ExpectSameRecord(rows[i], j.at("rows")[static_cast<std::size_t>(i)].at("spring"),
                      "row " + std::to_string(i));
 
-  args = task;
-  args.insert(args.end(), {"--Mat_Spring", "51XФA-Ш"});  // Latin X and A
-  // The library would warn with an empty table name and give no spring;
-  // the command refuses the name first and says which ones type 2 knows.
-  const TRun latin = RunCli(args);
-  EXPECT_EQ(latin.Status, 2);
-  EXPECT_EQ(latin.Out, "");
-  EXPECT_NE(latin.Err.find("Mat_Spring \"51XФA-Ш\": spring type 2"), std::string::npos)
-      << latin.Err;
+  // Latin X and A spell the one material: the record takes its exact
+  // name, and the library reads its table as for the Cyrillic one.
+  for (const char* spelt : {"51XФA-Ш", "51HFA-Sh"}) {
+    args = task;
+    args.insert(args.end(), {"--Mat_Spring", spelt});
+    const TRun latin = RunCli(args);
+    ASSERT_EQ(latin.Status, 0) << latin.Err;
+    EXPECT_NE(latin.Err.find(std::string("Mat_Spring \"") + spelt + "\" taken as \"51ХФА-Ш\""),
+              std::string::npos)
+        << latin.Err;
+    const json lj = latin.Json();
+    for (int i = 0; i < lj.at("candidates").get<int>(); ++i)
+      ExpectSameRecord(rows[i], lj.at("rows")[static_cast<std::size_t>(i)].at("spring"),
+                       std::string(spelt) + " row " + std::to_string(i));
+  }
 }
 
 TEST(CliInput, TaskFromStandardInput) {

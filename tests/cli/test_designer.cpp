@@ -66,8 +66,11 @@ TEST(CliDesigner, StrengthThatCanNeverBeFoundIsRefusedWithTheChoices) {
       {{"--Klass_Spring", "3", "--Typ_Spring", "4"}, {"Klass_Spring 3 with Typ_Spring 4"}},
       {{"--Klass_Spring", "1", "--Typ_Spring", "2", "--Mat_Spring", "65Г"},
        {"Mat_Spring \"65Г\"", "\"Проволока Б-2\", \"Проволока Б-2А-П\", \"51ХФА-Ш\""}},
-      // The Latin A in place of the Cyrillic one is another material.
-      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФA-Ш"}, {"51ХФA-Ш"}},
+      // A Latin look-alike spells the material and is taken as it; a name
+      // it merely begins with is refused with the material it may mean.
+      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФA-Ш"}, {}},
+      {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФА"},
+       {"Mat_Spring \"51ХФА\"", "did you mean \"51ХФА-Ш\"?"}},
       {{"--Klass_Spring", "2", "--Typ_Spring", "2", "--Mat_Spring", "51ХФА-Ш"}, {}},
       {{"--Klass_Spring", "3", "--Typ_Spring", "2", "--Mat_Spring", "65Г"}, {}},
   };

@@ -282,7 +282,8 @@ TEST(CliHostile, SizeSearchesWithinABudget) {
   const TRun refused = RunBounded(huge);
   EXPECT_EQ(refused.Status, 2);
   EXPECT_EQ(refused.Out, "");
-  EXPECT_NE(refused.Err.find("the search would try 942648000000 combinations (4 materials × 62 "
+  // "all": the four shipped tables and the five grades with a density.
+  EXPECT_NE(refused.Err.find("the search would try 2120958000000 combinations (9 materials × 62 "
                              "wires × 3801 outer diameters × 1000000 coil counts), more than the "
                              "10000000000 allowed"),
             std::string::npos)
@@ -478,7 +479,7 @@ TEST(CliHostile, MessagesSayWhatIsWrong) {
       {{"bogus"},
        "",
        "\"bogus\": unknown command; the commands are design, verify, user, save, load, tables, "
-       "batch"},
+       "materials, batch"},
       {{"design", "--task", "-"}, std::string("{\"M1\": 1}\0garbage", 17), "a NUL byte at byte 10"},
       {{"batch", "-"}, std::string("{\"command\":\"verify\"}\0x\n", 23), "a NUL byte"},
       {{"batch", "--jobs", "0", (dir / "batch.jsonl").string()}, "", "--jobs: must be 1 or more"},

@@ -485,3 +485,119 @@ TEST(Verdict, AnOpeningLoadIsCheckedAgainstTheBore) {
 
 }  // namespace
 }  // namespace torsvit::test
+
+namespace torsvit::test {
+namespace {
+
+const std::vector<std::string> kMusicWire = {
+    "verify",     "--D1",     "20",   "--Dpr1",         "2", "--N_Spire",    "8", "--M0",
+    "500",        "--rGhd",   "1000", "--Klass_Spring", "2", "--Typ_Spring", "1", "--Material",
+    "music wire", "--format", "json"};
+
+std::vector<std::string> Plus(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+// A named grade gives the library its E and Ro and the verdict its
+// minimum Rm for the wire: ASTM A228 at 2 mm, Rm = 2153.5·2^-0.1625 and
+// E 196 500 N/mm² (the 0.064…0.125 in band), ρ 7800 kg/m³.
+TEST(VerdictGrades, MusicWireThroughTheCommand) {
+  const TRun run = RunCli(kMusicWire);
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Err.find("note: E 196500 N/mm² of ASTM A228"), std::string::npos) << run.Err;
+  const json j = run.Json();
+  EXPECT_EQ(j.at("spring").at("E"), 196500.0);  // the library's record
+  EXPECT_EQ(j.at("spring").at("Ro"), 7800.0);
+  const json& st = j.at("standard");
+  const double rm = 1924.0994;
+  EXPECT_EQ(st.at("material").at("grade"), "ASTM A228");
+  EXPECT_NEAR(st.at("material").at("rm_min").get<double>(), rm, 1e-3);
+  EXPECT_EQ(st.at("material").at("rm"), st.at("material").at("rm_min"));
+  EXPECT_TRUE(st.at("material").at("rm_max").is_null());
+  EXPECT_EQ(st.at("material").at("E"), 196500.0);
+  EXPECT_EQ(st.at("material").at("max_service_temperature"), 120.0);
+  EXPECT_NEAR(st.at("allowable").get<double>(), 0.7 * rm, 1e-3);
+  // R = E·d⁴/(3667·D·n), D 18, n 8; mass ρ·π·d²/4·π·D·n.
+  EXPECT_NEAR(st.at("rate").get<double>(), 196500.0 * 16 / (3667 * 18 * 8), 1e-9);
+  EXPECT_NEAR(st.at("mass").get<double>(), 7800e-9 * M_PI * 4 / 4 * M_PI * 18 * 8, 1e-12);
+
+  // The task's own E wins over the grade's, and the grade's Rm stays.
+  const TRun own = RunCli(Plus(kMusicWire, {"--E", "210000"}));
+  ASSERT_EQ(own.Status, 0) << own.Err;
+  const json ownSt = own.Json().at("standard");
+  EXPECT_EQ(ownSt.at("material").at("E"), 210000.0);
+  EXPECT_NEAR(ownSt.at("rate").get<double>(), 210000.0 * 16 / (3667 * 18 * 8), 1e-9);
+  EXPECT_NEAR(ownSt.at("material").at("rm_min").get<double>(), rm, 1e-3);
+
+  const TRun text = RunCli(std::vector<std::string>(kMusicWire.begin(), kMusicWire.end() - 2));
+  EXPECT_NE(text.Out.find("material ASTM A228: Rm 1924.1 N/mm² (the grade's minimum)"),
+            std::string::npos)
+      << text.Out;
+}
+
+TEST(VerdictGrades, FatigueKindAndDiametersOfTheGrade) {
+  const auto fatigue = [](const json& st) -> const json* { return Check(st, "fatigue"); };
+  const auto stroke = [](const json& st) {
+    for (const json& c : st.at("checks"))
+      if (c.at("name") == "fatigue stroke") return c;
+    return json();
+  };
+  // The designer's Rm with a named grade keeps the grade's wire kind: the
+  // fatigue check runs on it.
+  const TRun rm = RunCli(Plus(kMusicWire, {"--Rm", "1700", "--ResursN", "300000"}));
+  ASSERT_EQ(rm.Status, 0) << rm.Err;
+  const json st = rm.Json().at("standard");
+  EXPECT_EQ(stroke(st).at("status"), "pass") << st.at("checks");
+  EXPECT_NEAR(st.at("allowable").get<double>(), 0.7 * 1700, 1e-9);
+  EXPECT_EQ(st.at("material").at("rm"), 1700.0);  // the designer's, used
+  EXPECT_NEAR(st.at("material").at("rm_min").get<double>(), 1924.0994, 1e-3);  // the grade's
+
+  // Hard-drawn wire has no column in the fatigue table: not checked, and why.
+  std::vector<std::string> hd = Plus(kMusicWire, {"--ResursN", "300000"});
+  hd[std::find(hd.begin(), hd.end(), "music wire") - hd.begin()] = "ASTM A227";
+  const TRun hard = RunCli(Plus(hd, {"--Ro", "7850"}));
+  ASSERT_EQ(hard.Status, 0) << hard.Err;
+  const json hardSt = hard.Json().at("standard");
+  const json* f = fatigue(hardSt);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->at("status"), "not checked");
+  EXPECT_NE(f->at("text").get<std::string>().find("gives no figure for hard-drawn wire"),
+            std::string::npos);
+
+  // A wire outside the grade's published diameters has no Rm.
+  std::vector<std::string> thick = kMusicWire;
+  thick[std::find(thick.begin(), thick.end(), "music wire") - thick.begin()] = "en10270-1 sh";
+  thick[2] = "40";  // D1: an index inside the standard's scope
+  thick[4] = "5";   // Dpr1
+  const TRun out = RunCli(thick);
+  ASSERT_EQ(out.Status, 0) << out.Err;
+  const json outSt = out.Json().at("standard");
+  EXPECT_EQ(outSt.at("verdict"), "not checked");
+  const json* stress = Check(outSt, "stress at M0");
+  ASSERT_NE(stress, nullptr);
+  EXPECT_NE(stress->at("text").get<std::string>().find(
+                "5 mm wire lies outside the diameters EN 10270-1 SH is published for, 0.3…4 mm"),
+            std::string::npos)
+      << stress->at("text");
+}
+
+TEST(VerdictGrades, UnknownOrUnofferedGradesAreRefusedWithWhy) {
+  const struct {
+    const char* Typed;
+    const char* Says;
+  } cases[] = {
+      {"musc wire", "--Material: \"musc wire\" is no wire grade; did you mean \"ASTM A228\"?"},
+      {"chrome silicon", "ASTM A401 is not offered"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = kMusicWire;
+    args[std::find(args.begin(), args.end(), "music wire") - args.begin()] = c.Typed;
+    const TRun run = RunCli(args);
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find(c.Says), std::string::npos) << run.Err;
+  }
+}
+
+}  // namespace
+}  // namespace torsvit::test

@@ -1027,3 +1027,80 @@ TEST(ContextTests, OnlyTheLastCallsTestsAndBadAsksRefused) {
 
 }  // namespace
 }  // namespace torsvit::test
+
+namespace torsvit::test {
+namespace {
+
+// A named grade through the context library, and a host built against
+// the structs before Material: its Size keeps the library from reading
+// Material or writing the grade's figures.
+TEST(ContextStandard, ANamedGradeAndTheOlderStructsBothHold) {
+  TContext ctx;
+  TSpringRec verified{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &verified), TORSVIT_OK);
+  torsvit_standard_task task{};
+  task.Size = sizeof task;
+  task.Material = "en10270-1 sm";
+  torsvit_standard_result r{};
+  r.Size = sizeof r;
+  ASSERT_EQ(torsvit_standard(ctx, &verified, &task, &r), TORSVIT_OK);
+  ASSERT_NE(r.Grade, nullptr);
+  EXPECT_STREQ(r.Grade, "EN 10270-1 SM");
+  // SM's row for a 2 mm wire: 1760–1970 N/mm²; up to 100 °C.
+  ASSERT_EQ(verified.Dpr1, 2);
+  EXPECT_EQ(r.GradeRm, 1760);
+  EXPECT_EQ(r.RmMax, 1970);
+  EXPECT_EQ(r.Rm, 1760);
+  EXPECT_DOUBLE_EQ(r.Allowable, 0.7 * 1760);
+  EXPECT_EQ(r.MaxServiceTemperature, 100);
+  EXPECT_EQ(r.E, verified.E);  // the record's own E stands
+
+  task.Material = "unobtainium";
+  EXPECT_EQ(torsvit_standard(ctx, &verified, &task, &r), TORSVIT_E_ARGUMENT);
+
+  // The older structs end before Material and before Grade.
+  torsvit_standard_task old{};
+  old.Size = static_cast<int32_t>(offsetof(torsvit_standard_task, Material));
+  old.Material = "no grade at all";  // stands for memory the host does not own
+  torsvit_standard_result tail{};
+  tail.Size = static_cast<int32_t>(offsetof(torsvit_standard_result, Grade));
+  tail.Rm = -1;  // marks the fields past the caller's Size
+  ASSERT_EQ(torsvit_standard(ctx, &verified, &old, &tail), TORSVIT_OK);
+  EXPECT_EQ(tail.Rm, -1);
+  EXPECT_EQ(tail.Grade, nullptr);
+  EXPECT_GT(tail.Allowable, 0);  // the strength table's, as before
+}
+
+// The task API hands the grade on to the verdict's task.
+TEST(ContextStandard, TheTaskApiCarriesTheGrade) {
+  torsvit_task* t = nullptr;
+  ASSERT_EQ(torsvit_task_new("verify", -1, &t), TORSVIT_OK);
+  for (const auto& [k, v] :
+       std::vector<std::pair<const char*, const char*>>{{"D1", "20"},
+                                                        {"Dpr1", "2"},
+                                                        {"N_Spire", "8"},
+                                                        {"M0", "500"},
+                                                        {"rGhd", "1000"},
+                                                        {"Klass_Spring", "2"},
+                                                        {"Typ_Spring", "1"},
+                                                        {"Material", "stainless 302"}})
+    ASSERT_EQ(torsvit_task_set_text(t, k, v), TORSVIT_OK) << k;
+  TInputRec in{};
+  ASSERT_EQ(torsvit_task_finish(t, &in), TORSVIT_OK);
+  EXPECT_EQ(in.E, 185000);  // the grade's, for the library too
+  EXPECT_EQ(in.Ro, 8000);
+  torsvit_standard_task s{};
+  s.Size = sizeof s;
+  ASSERT_EQ(torsvit_task_standard(t, &s), TORSVIT_OK);
+  EXPECT_STREQ(s.Material, "EN 10270-3 1.4310");
+  torsvit_standard_task old{};
+  old.Size = static_cast<int32_t>(offsetof(torsvit_standard_task, Material));
+  old.Material = "untouched";
+  ASSERT_EQ(torsvit_task_standard(t, &old), TORSVIT_OK);
+  EXPECT_STREQ(old.Material, "untouched");
+  torsvit_task_free(t);
+}
+
+}  // namespace
+}  // namespace torsvit::test

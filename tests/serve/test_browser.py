@@ -288,7 +288,8 @@ def test_sizing(p, downloads):
     report = downloaded(downloads, "torsvit-size-report.html")
     assert report.lstrip().startswith("<!DOCTYPE html") and "Pareto front" in report
     rows = p.candidate_rows()
-    assert rows and rows[0][1:6] == ["1", "spces001.DBF", "0.9", "14", "5"], rows[:1]
+    # The hinge preset searches "all" materials: the lightest is a stainless one.
+    assert rows and rows[0][1:6] == ["1", "EN 10270-3 1.4310", "0.9", "14.5", "4.25"], rows[:1]
     assert all(r[-1] == "pass" for r in rows), rows
     assert "No answer of the library" in p.find("#libraryCode").text
     assert p.find("#verdictLine").text == "Verdict: pass"

@@ -93,6 +93,16 @@ def test_same_as_command(served):
     res, data = request(served, "POST", "/api/size", example(EXAMPLES, "size-hinge.json"))
     check(res.status == 200 and json.loads(data) == command_json(["size", "--task", path]),
           f"size: the API's result differs from the command's: {data[:200]}")
+    # The wire grades a task may name: the command's `materials` list; and a
+    # task naming one gets the grade's figures, as the command gives them.
+    res, data = request(served, "GET", "/api/materials")
+    check(res.status == 200 and json.loads(data) == command_json(["materials"]),
+          f"materials: the API's list differs from the command's: {data[:200]}")
+    task = dict(json.loads(example(EXAMPLES, "verify.json")), Material="stainless 302")
+    res, data = request(served, "POST", "/api/verify", task)
+    check(res.status == 200 and
+          json.loads(data)["standard"]["material"]["grade"] == "EN 10270-3 1.4310",
+          f"verify with a grade: {data[:200]}")
 
 
 def test_method_and_service_keys_as_the_command(served):

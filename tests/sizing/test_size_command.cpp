@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -253,7 +254,7 @@ TEST(SizeCommand, RefusesBadInputsClearly) {
       {{"--Leg2", "-0.5"}, "--Leg2: must not be negative"},
       {{"--Leg1", "three"}, "is not a number"},
       {{"--D1-max", "30"}, "one outer diameter or a range"},
-      {{"--materials", "steel"}, "\"steel\" is no strength table"},
+      {{"--materials", "steel"}, "\"steel\" is no wire grade"},
       {{"--all", "--format", "table"}, "give --format json or csv"},
       {{"--verify-with-library"}, "give --rGhd"},
       {{"--rGhd", "1000"}, "only read with --verify-with-library"},
@@ -350,6 +351,54 @@ TEST(SizeCommand, TheBoreEndsTheOuterDiametersAndAnOpeningLoadIsRefused) {
     EXPECT_EQ(bad.Status, 2) << r.Says;
     EXPECT_NE(bad.Err.find(r.Says), std::string::npos) << bad.Err;
   }
+}
+
+}  // namespace
+}  // namespace torsvit::test
+
+namespace torsvit::test {
+namespace {
+
+// Named grades and their groups are materials of the search.
+TEST(SizeCommand, SearchesNamedGradesAndGroups) {
+  const TRun run = RunCli(With(kHinge, {"--materials", "stainless", "--format", "json"}));
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const auto j = run.Json();
+  ASSERT_FALSE(j["springs"].empty());
+  for (const auto& s : j["springs"]) {
+    EXPECT_EQ(s["material"], "EN 10270-3 1.4310");
+    EXPECT_LE(s["wire"].get<double>(), 8.5);
+    const auto& m = s["standard"]["material"];
+    EXPECT_EQ(m["grade"], "EN 10270-3 1.4310");
+    EXPECT_NEAR(s["standard"]["allowable"].get<double>(), 0.7 * m["rm_min"].get<double>(), 1e-9);
+  }
+  const TRun mixed = RunCli(
+      With(kHinge, {"--materials", "spces001,SH,music wire", "--top", "50", "--format", "json"}));
+  ASSERT_EQ(mixed.Status, 0) << mixed.Err;
+  std::set<std::string> names;
+  const auto mixedJson = mixed.Json();
+  for (const auto& s : mixedJson["springs"]) names.insert(s["material"]);
+  EXPECT_EQ(names.count("spces001.DBF") + names.count("EN 10270-1 SH") + names.count("ASTM A228"),
+            names.size());
+
+  const TRun bad = RunCli(With(kHinge, {"--materials", "spces001,titanum"}));
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_NE(bad.Err.find("--materials: \"titanum\" is no wire grade"), std::string::npos)
+      << bad.Err;
+  // A group leaves out, and names, the grades the search cannot judge: no
+  // density, or no fatigue figures for the life.
+  const TRun group = RunCli(With(
+      kHinge, {"--materials", "ASTM", "--Ro", "7850", "--ResursN", "200000", "--format", "json"}));
+  ASSERT_EQ(group.Status, 0) << group.Err;
+  EXPECT_NE(group.Json()["scope"].get<std::string>().find(
+                "materials ASTM A228, ASTM A229 (left out: ASTM A227: Shigley's torsion-spring "
+                "table gives no figure for hard-drawn wire)"),
+            std::string::npos)
+      << group.Json()["scope"];
+  // No density was found for A229: the designer gives it.
+  const TRun noRo = RunCli(With(kHinge, {"--materials", "ASTM A229"}));
+  EXPECT_EQ(noRo.Status, 2);
+  EXPECT_NE(noRo.Err.find("no density was found for ASTM A229"), std::string::npos) << noRo.Err;
 }
 
 }  // namespace

@@ -433,6 +433,26 @@ def test_the_load_direction_the_legs_and_the_scope():
     assert torsvit.standard(clip, Rm=1600).verdict == "outside the standard's scope"
 
 
+def test_a_named_grade_gives_the_verdict_its_figures():
+    spring = torsvit.verify(**TABLE_VERIFY).spring
+    v = torsvit.standard(spring, material="music wire")
+    # ASTM A228: Rm = 2153.5·d^-0.1625 over 0.3…6 mm, up to 120 °C.
+    rm = 2153.5 * spring.Dpr1 ** -0.1625
+    assert v.grade == "ASTM A228" and v.rm == pytest.approx(rm) and v.grade_rm == v.rm
+    assert v.allowable == pytest.approx(0.7 * rm) and v.max_service_temperature == 120
+    assert v.e == spring.E  # the spring's own E stands
+    own = torsvit.standard(spring, material="Music-Wire", Rm=1500)
+    assert own.rm == 1500 and own.grade_rm == pytest.approx(rm)
+    assert torsvit.standard(spring).grade is None
+    with pytest.raises(ValueError, match="no wire grade"):
+        torsvit.standard(spring, material="unobtainium")
+    if COMMAND:
+        theirs = command_standard("verify", dict(TABLE_VERIFY, Material="music wire"))
+        assert theirs["material"]["grade"] == v.grade
+        for key in ("allowable", "rate", "limit_moment", "mass"):
+            assert getattr(v, key) == pytest.approx(theirs[key]), key
+
+
 @pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
 @pytest.mark.parametrize("keys", [dict(Method="shigley", Temperature=120),
                                   dict(Temperature=-40, Frequency=30)])

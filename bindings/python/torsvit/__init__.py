@@ -512,7 +512,11 @@ class _StandardTask(ctypes.Structure):
                 ("TemperatureGiven", ctypes.c_int32), ("Load", ctypes.c_int32),
                 ("LegAngleGiven", ctypes.c_int32), ("Bore", ctypes.c_double),
                 ("LegRadius1", ctypes.c_double), ("LegRadius2", ctypes.c_double),
-                ("LegAngle", ctypes.c_double)]
+                ("LegAngle", ctypes.c_double), ("Material", ctypes.c_char_p)]
+
+
+# Appended after the geometry: the named grade's figures.
+_GRADE_FIGURES = ("Rm", "GradeRm", "RmMax", "E", "G", "MaxServiceTemperature")
 
 
 _FIGURES = ("MeanDiameter", "Index", "Coils", "ActiveCoils", "Rate", "StressFactor",
@@ -537,7 +541,8 @@ class _StandardResult(ctypes.Structure):
         ("Method", ctypes.c_int32), ("Reserved2", ctypes.c_int32),
         ("FatigueSource", ctypes.c_char_p),
         ("Load", ctypes.c_int32), ("Reserved3", ctypes.c_int32)] + [
-        (n, ctypes.c_double) for n in _GEOMETRY]
+        (n, ctypes.c_double) for n in _GEOMETRY] + [("Grade", ctypes.c_char_p)] + [
+        (n, ctypes.c_double) for n in _GRADE_FIGURES]
 
 
 class _StandardPoint(ctypes.Structure):
@@ -674,6 +679,16 @@ class StandardResult:
     leg_factor1: Optional[float] = None
     leg_factor2: Optional[float] = None
     leg_angle_of_coils: Optional[float] = None
+    # The named grade (``material=``) and its figures: the Rm used, the
+    # grade's minimum and maximum for this wire, E used, the grade's G,
+    # its maximum service temperature (°C); None without a grade.
+    grade: Optional[str] = None
+    rm: Optional[float] = None
+    grade_rm: Optional[float] = None
+    rm_max: Optional[float] = None
+    e: Optional[float] = None
+    g: Optional[float] = None
+    max_service_temperature: Optional[float] = None
 
     def to_dict(self) -> Dict[str, Any]:
         """Plain data for ``json.dumps``."""
@@ -1059,7 +1074,8 @@ class Library:
                  limit_given: bool = False, Temperature: Optional[Number] = None,
                  Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
                  Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
-                 LegAngle: Optional[Number] = None) -> StandardResult:
+                 LegAngle: Optional[Number] = None,
+                 material: Optional[str] = None) -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
         candidate, a verified or completed spring, or one made by hand):
         its figures, working points and checks, beside the library's answer.
@@ -1085,12 +1101,17 @@ class Library:
             Bore: bore (housing) diameter the outer diameter must fit [mm]
             LegRadius1, LegRadius2: inner bend radius of each leg [mm]; 0: none
             LegAngle: angle between the legs, free [°]; None: not given
+            material: a named wire grade ("EN 10270-1 SH", "music wire";
+                ``torsvit materials`` lists them): its minimum Rm for the
+                wire (unless Rm is given), its E and density where the
+                spring holds none, and its wire kind for the fatigue check;
+                a name that is no grade raises ValueError
         A negative, NaN or infinite figure raises TaskValueError (a
         ValueError), a value that is no number TaskTypeError (a TypeError),
         by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
                          limit_given, Temperature, Frequency, Method, Load, Bore, LegRadius1,
-                         LegRadius2, LegAngle)
+                         LegRadius2, LegAngle, material)
 
 
 def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
@@ -1098,7 +1119,8 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
               limit_given: bool, Temperature: Optional[Number] = None,
               Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
               Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
-              LegAngle: Optional[Number] = None) -> StandardResult:
+              LegAngle: Optional[Number] = None,
+              material: Optional[str] = None) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
     book = lib._n.book()
     keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm,
@@ -1117,19 +1139,25 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         raise ValueError(f"Method: {Method!r} is not en13906 or shigley")
     if Load not in _LOADS:
         raise ValueError(f"Load: {Load!r} is not closing or opening")
+    if material is not None and not isinstance(material, str):
+        raise TypeError(f"material: {material!r} is not a grade's name")
     task = _StandardTask(ctypes.sizeof(_StandardTask), 1 if ShotPeened else 0, plain["Leg1"],
                          plain["Leg2"], plain["Arbor"], plain["BodySpace"], plain["Rm"],
                          _WINDINGS[Winding], 1 if limit_given else 0,
                          plain.get("Temperature", 0.0), plain["Frequency"],
                          _METHODS.index(Method), 1 if Temperature is not None else 0,
                          _LOADS[Load], 0 if LegAngle is None else 1, plain["Bore"],
-                         plain["LegRadius1"], plain["LegRadius2"], plain.get("LegAngle", 0.0))
+                         plain["LegRadius1"], plain["LegRadius2"], plain.get("LegAngle", 0.0),
+                         material.encode() if material else None)
     out = _StandardResult(ctypes.sizeof(_StandardResult))
     n = lib._n
     with lib._lock:
         lib._settle()
         code = n.standard(lib._handle(), spring.to_record(), ctypes.byref(task),
                           ctypes.byref(out))
+        if code != 0 and material:
+            raise ValueError(f"material: {material!r} is no wire grade the library offers "
+                             "(torsvit materials lists them)")
         if code != 0:
             raise TorsvitError(n.text_of(code), code)
         points = []
@@ -1153,11 +1181,18 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
         # The source text lives in the context until its next verdict.
         source = out.FatigueSource.decode() if out.FatigueSource else ""
     winding = {1: "left", 2: "right"}.get(out.Winding)
-    figures = {_SNAKE[f]: _number(getattr(out, f))
-               for f in _FIGURES + _SERVICE_FIGURES + _GEOMETRY}
+    figures: Dict[str, Any] = {_SNAKE[f]: _number(getattr(out, f))
+                               for f in _FIGURES + _SERVICE_FIGURES + _GEOMETRY}
     load = "opening" if out.Load == 1 else "closing"
-    return StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures,
-                          method=_METHODS[out.Method], fatigue_source=source, load=load)
+    result = StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures,
+                            method=_METHODS[out.Method], fatigue_source=source, load=load)
+    if out.Grade:
+        result.grade = out.Grade.decode()
+        result.rm, result.grade_rm, result.rm_max, result.e, result.g = (
+            _number(out.Rm), _number(out.GradeRm), _number(out.RmMax), _number(out.E),
+            _number(out.G))
+        result.max_service_temperature = _number(out.MaxServiceTemperature)
+    return result
 
 
 _RULES_DOC = """
@@ -1304,14 +1339,15 @@ def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: N
              Temperature: Optional[Number] = None, Frequency: Number = 0.0,
              Method: str = "en13906", Load: str = "closing", Bore: Number = 0.0,
              LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
-             LegAngle: Optional[Number] = None) -> StandardResult:
+             LegAngle: Optional[Number] = None,
+             material: Optional[str] = None) -> StandardResult:
     return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
                                       BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
                                       Winding=Winding, limit_given=limit_given,
                                       Temperature=Temperature, Frequency=Frequency,
                                       Method=Method, Load=Load, Bore=Bore,
                                       LegRadius1=LegRadius1, LegRadius2=LegRadius2,
-                                      LegAngle=LegAngle)
+                                      LegAngle=LegAngle, material=material)
 
 
 class _NotGivenType:
