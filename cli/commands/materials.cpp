@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <torsvit/version.h>
+
 #include "engine.h"
 #include "io/texttable.h"
 #include "run/explain.h"
@@ -82,7 +84,10 @@ TJson MaterialsJson() {
   TJson absent = TJson::array();
   for (const auto& [name, why] : GradesNotOffered())
     absent.push_back({{"name", name}, {"why", why}});
-  return {{"grades", std::move(grades)},
+  return {{"format", kJsonFormat},
+          {"version", TORSVIT_VERSION},
+          {"command", "materials"},
+          {"grades", std::move(grades)},
           {"not_offered", std::move(absent)},
           {"rm", "the grade's minimum tensile strength for the wire"},
           {"sources", "data/grades/SOURCES.md"}};

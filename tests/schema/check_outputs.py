@@ -77,10 +77,13 @@ if __name__ == "__main__":
     valid("user", ["user", "--task", ex("user-wire.json"), "--N_Spire", "0.5", *J])
     valid("load", ["load", saved, *J], 0)
     valid("tables", ["tables", *J], 0)
+    valid("materials", ["materials", *J], 0)
+    valid("verify", ["verify", "--task", ex("verify.json"), "--Material", "music wire", *J], 0)
     os.makedirs(os.path.join(WORK, "empty"))
     valid("tables", ["tables", "--tables", os.path.join(WORK, "empty"), *J], 1)
     size = ["size", "--task", ex("size-hinge.json")]
     valid("size", [*size, *J], 0)
+    valid("size", [*size, "--materials", "stainless,EN 10270-1", *J], 0)
     valid("size", [*size, "--explain", "--verify-with-library", "--rGhd", "1000",
                    "--Klass_Spring", "1", *J], 0)
     valid("size", [*size, "--BodySpace", "1", "--explain", *J], 1)

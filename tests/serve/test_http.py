@@ -66,6 +66,8 @@ def answer_kind(path, status):
         return "serve-" + path[len("/api/"):]
     if path in ("/api/design", "/api/verify", "/api/user", "/api/size"):
         return path[len("/api/"):]
+    if path == "/api/materials":
+        return "materials"
     return None
 
 
