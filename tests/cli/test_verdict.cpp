@@ -530,6 +530,11 @@ TEST(VerdictGrades, MusicWireThroughTheCommand) {
   EXPECT_NEAR(ownSt.at("rate").get<double>(), 210000.0 * 16 / (3667 * 18 * 8), 1e-9);
   EXPECT_NEAR(ownSt.at("material").at("rm_min").get<double>(), rm, 1e-3);
 
+  // The grade's highest service temperature reaches the temperature check.
+  const TRun hot = RunCli(Plus(kMusicWire, {"--Temperature", "150"}));
+  EXPECT_NE(hot.Out.find("working temperature 150 °C is above 120 °C"), std::string::npos)
+      << hot.Out;
+
   const TRun text = RunCli(std::vector<std::string>(kMusicWire.begin(), kMusicWire.end() - 2));
   EXPECT_NE(text.Out.find("material ASTM A228: Rm 1924.1 N/mm² (the grade's minimum)"),
             std::string::npos)
