@@ -901,7 +901,7 @@ std::string ScopeText(const TSizeRequest& rq) {
   std::string materials;
   for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
   std::string leftOut;
-  for (const std::string& n : rq.LeftOut) leftOut += (leftOut.empty() ? "" : ", ") + n;
+  for (const std::string& n : rq.LeftOut) leftOut += (leftOut.empty() ? "" : "; ") + n;
   if (!leftOut.empty()) leftOut = " (left out: " + leftOut + ")";
   return "materials " + materials + leftOut + "; " + WireRange(t.Wires) + "; " + rq.OuterText +
          "; coil counts in steps of " + ShortNumber(t.CoilStep) + " up to " +
