@@ -16,7 +16,7 @@ full="$native clang clang-format libclang-rt-14-dev libbenchmark-dev g++-mingw-w
       python3-numpy python3-pandas python3-pint mypy
       dpkg-dev binutils lintian pandoc man-db groff gzip llvm lld xz-utils
       debhelper dh-python python3-all pybuild-plugin-pyproject hyperfine ltrace
-      python3-selenium chromium-driver python3-jsonschema bash-completion zsh fish"
+      python3-selenium chromium-driver python3-jsonschema bash-completion zsh fish poppler-utils"
 
 case "${1:-full}" in
   native) wanted=$native ;;

@@ -77,12 +77,12 @@ string FrontSvg(const std::vector<TSizingSpring>& front, bool outer, const strin
   for (int i = 0; i <= 4; ++i) {
     const double x = x0 + (x1 - x0) * i / 4, y = y0 + (y1 - y0) * i / 4;
     s << "<text x='" << U(X(x)) << "' y='" << U(bottom + 14)
-      << "' font-size='10' text-anchor='middle'>" << N(x, 4) << "</text>"
+      << "' font-size='11' text-anchor='middle'>" << N(x, 4) << "</text>"
       << "<text x='" << U(left - 4) << "' y='" << U(Y(y) + 3)
-      << "' font-size='10' text-anchor='end'>" << N(y, 4) << "</text>";
+      << "' font-size='11' text-anchor='end'>" << N(y, 4) << "</text>";
   }
   s << "<text x='" << U((left + right) / 2) << "' y='" << U(bottom + 32)
-    << "' font-size='11' text-anchor='middle'>" << HtmlEscape(xLabel) << "</text>"
+    << "' font-size='12' text-anchor='middle'>" << HtmlEscape(xLabel) << "</text>"
     << "<text x='14' y='" << U((top + bottom) / 2) << "' font-size='11' text-anchor='middle' "
     << "transform='rotate(-90 14 " << U((top + bottom) / 2) << ")'>mass, g</text>";
   string path;
@@ -98,7 +98,7 @@ string FrontSvg(const std::vector<TSizingSpring>& front, bool outer, const strin
     s << "<circle cx='" << U(X(outer ? f.OuterDiameter : f.BodyLength)) << "' cy='"
       << U(Y(f.Mass * 1000)) << "' r='3' fill='#1f4e9a'><title>d " << N(f.Wire) << " mm, D1 "
       << N(f.OuterDiameter) << " mm, " << N(f.Coils) << " coils</title></circle>";
-  s << "<text x='" << U(right) << "' y='" << U(H - 4) << "' font-size='10' text-anchor='end'>"
+  s << "<text x='" << U(right) << "' y='" << U(H - 4) << "' font-size='11' text-anchor='end'>"
     << front.size() << " springs on the front</text></svg>";
   return s.str();
 }

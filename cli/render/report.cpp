@@ -137,19 +137,19 @@ void Frame(std::ostringstream& s, const TAxis& x, const TAxis& y, const string& 
     s << "<line x1='" << U(x.At(v)) << "' y1='" << U(kTop) << "' x2='" << U(x.At(v)) << "' y2='"
       << U(kBottom) << "' stroke='#ddd'/>"
       << "<text x='" << U(x.At(v)) << "' y='" << U(kBottom + 14)
-      << "' font-size='10' text-anchor='middle'>" << Num(v) << "</text>";
+      << "' font-size='15' text-anchor='middle'>" << Num(v) << "</text>";
   });
   Ticks(y, [&](double v) {
     s << "<line x1='" << U(kLeft) << "' y1='" << U(y.At(v)) << "' x2='" << U(kRight) << "' y2='"
       << U(y.At(v)) << "' stroke='#ddd'/>"
       << "<text x='" << U(kLeft - 4) << "' y='" << U(y.At(v) + 3)
-      << "' font-size='10' text-anchor='end'>" << Num(v) << "</text>";
+      << "' font-size='15' text-anchor='end'>" << Num(v) << "</text>";
   });
   s << "<rect x='" << U(kLeft) << "' y='" << U(kTop) << "' width='" << U(kRight - kLeft)
     << "' height='" << U(kBottom - kTop) << "' fill='none' stroke='#444'/>"
     << "<text x='" << U((kLeft + kRight) / 2) << "' y='" << U(kBottom + 30)
-    << "' font-size='11' text-anchor='middle'>" << HtmlEscape(xLabel) << "</text>"
-    << "<text x='14' y='" << U((kTop + kBottom) / 2) << "' font-size='11' text-anchor='middle'"
+    << "' font-size='16' text-anchor='middle'>" << HtmlEscape(xLabel) << "</text>"
+    << "<text x='14' y='" << U((kTop + kBottom) / 2) << "' font-size='16' text-anchor='middle'"
     << " transform='rotate(-90 14 " << U((kTop + kBottom) / 2) << ")'>" << HtmlEscape(yLabel)
     << "</text>";
 }
@@ -186,7 +186,7 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
       s << "<line x1='" << U(kLeft) << "' y1='" << U(y.At(m)) << "' x2='" << U(kRight) << "' y2='"
         << U(y.At(m)) << "' stroke='#777' stroke-dasharray='4 3'/>"
         << "<text x='" << U(kRight - 3) << "' y='" << U(y.At(m) - 3)
-        << "' font-size='10' text-anchor='end' fill='#555'>" << name << "</text>";
+        << "' font-size='15' text-anchor='end' fill='#555'>" << name << "</text>";
     }
   }
   if (x.Hi >= 360) {
@@ -195,7 +195,7 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
       << "' stroke='#b33' stroke-dasharray='2 3'/>"
       // Above the frame, where no working point or limit ring can lie.
       << "<text x='" << U(x.At(360)) << "' y='" << U(kTop - 4)
-      << "' font-size='10' text-anchor='middle' fill='#b33'>one turn</text>";
+      << "' font-size='15' text-anchor='middle' fill='#b33'>one turn</text>";
   }
   for (std::size_t i = 0; i < springs.size(); ++i) {
     const TSpringRec& r = springs[i];
@@ -244,17 +244,17 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
   // The limit moment on its own scale at the right.
   Ticks(moment, [&](double v) {
     s << "<text x='" << U(kRight + 4) << "' y='" << U(moment.At(v) + 3)
-      << "' font-size='10' fill='#a04000'>" << Num(v) << "</text>";
+      << "' font-size='15' fill='#a04000'>" << Num(v) << "</text>";
   });
   s << "<text x='" << U(kW - 8) << "' y='" << U((kTop + kBottom) / 2)
-    << "' font-size='11' text-anchor='middle' fill='#a04000' transform='rotate(90 " << U(kW - 8)
+    << "' font-size='16' text-anchor='middle' fill='#a04000' transform='rotate(90 " << U(kW - 8)
     << " " << U((kTop + kBottom) / 2) << ")'>limit moment M3, N·mm</text>";
   const double m2 = springs.empty() ? 0 : springs.front().M2;
   if (m2 > 0)
     s << "<line x1='" << U(kLeft) << "' y1='" << U(moment.At(m2)) << "' x2='" << U(kRight)
       << "' y2='" << U(moment.At(m2)) << "' stroke='#a04000' stroke-dasharray='4 3'/>"
       << "<text x='" << U(kRight - 4) << "' y='" << U(moment.At(m2) + 12)
-      << "' font-size='10' text-anchor='end' fill='#a04000'>M2: M3 must exceed it</text>";
+      << "' font-size='15' text-anchor='end' fill='#a04000'>M2: M3 must exceed it</text>";
   const auto series = [&](const TAxis& a, double TSpringRec::*field, const char* colour,
                           bool square) {
     s << "<g stroke='" << colour << "' fill='" << colour << "'><polyline fill='none' points='";
@@ -271,10 +271,10 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
   };
   series(mass, &TSpringRec::Mass_Spring, "#1f4e9a", false);
   series(moment, &TSpringRec::M3, "#a04000", true);
-  s << "<g font-size='10'><circle cx='" << U(kLeft + 14) << "' cy='" << U(kTop + 12)
+  s << "<g font-size='15'><circle cx='" << U(kLeft + 14) << "' cy='" << U(kTop + 12)
     << "' r='3' fill='#1f4e9a'/><text x='" << U(kLeft + 22) << "' y='" << U(kTop + 15)
-    << "'>mass</text><rect x='" << U(kLeft + 61) << "' y='" << U(kTop + 9)
-    << "' width='6' height='6' fill='#a04000'/><text x='" << U(kLeft + 72) << "' y='"
+    << "'>mass</text><rect x='" << U(kLeft + 70) << "' y='" << U(kTop + 9)
+    << "' width='6' height='6' fill='#a04000'/><text x='" << U(kLeft + 81) << "' y='"
     << U(kTop + 15) << "'>limit moment M3</text></g>";
   s << "</svg>";
   return s.str();
@@ -640,7 +640,7 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
     s << "<rect x='" << U(x0 - 20) << "' y='" << U(yc - a) << "' width='" << U(L * scale + 40)
       << "' height='" << U(2 * a) << "' fill='#e8e8e8' stroke='#666' stroke-dasharray='5 3'/>"
       << "<text x='" << U(x0 - 22) << "' y='" << U(yc + 3)
-      << "' font-size='10' text-anchor='end'>arbor " << Num(*in.Arbor) << "</text>";
+      << "' font-size='15' text-anchor='end'>arbor " << Num(*in.Arbor) << "</text>";
   }
   // Each turn shows one strand in front; a right-hand coil leans like "\"
   // seen from the side with its axis across the page, a left-hand one "/".
@@ -664,18 +664,18 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
     s << "<line x1='" << U(x0 + d / 2 * scale) << "' y1='" << U(top) << "' x2='"
       << U(x0 + d / 2 * scale) << "' y2='" << U(top - l1 * scale) << "' stroke='#a04000' "
       << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + d * scale + 4) << "' y='"
-      << U(top - l1 * scale / 2) << "' font-size='10'>leg 1: " << Num(l1) << " mm</text>";
+      << U(top - l1 * scale / 2) << "' font-size='15'>leg 1: " << Num(l1) << " mm</text>";
   if (l2 > 0)
     s << "<line x1='" << U(x0 + (L - d / 2) * scale) << "' y1='" << U(bottom) << "' x2='"
       << U(x0 + (L - d / 2) * scale) << "' y2='" << U(bottom + l2 * scale) << "' stroke='#a04000' "
       << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + (L - d) * scale - 4) << "' y='"
-      << U(bottom + l2 * scale / 2) << "' font-size='10' text-anchor='end'>leg 2: " << Num(l2)
+      << U(bottom + l2 * scale / 2) << "' font-size='15' text-anchor='end'>leg 2: " << Num(l2)
       << " mm</text>";
   const double bar = 10 * scale;
   s << "<line x1='" << U(margin) << "' y1='" << U(H - 12) << "' x2='" << U(margin + bar) << "' y2='"
     << U(H - 12) << "' stroke='#111' stroke-width='2'/><text x='" << U(margin + bar + 4) << "' y='"
-    << U(H - 8) << "' font-size='10'>10 mm</text>"
-    << "<text x='" << U(W - margin) << "' y='" << U(H - 8) << "' font-size='10' "
+    << U(H - 8) << "' font-size='15'>10 mm</text>"
+    << "<text x='" << U(W - margin) << "' y='" << U(H - 8) << "' font-size='15' "
     << "text-anchor='end'>D1 " << Num(D1) << " mm, d " << Num(d) << " mm, body " << Num(L)
     << " mm, " << Num(r.Coils) << " coils, "
     << (in.Winding == TWinding::Unknown ? string("winding not given")

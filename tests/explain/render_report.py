@@ -4,7 +4,9 @@
 
 For each page: no console message or script error, no request that leaves
 the machine, a screenshot with real content in it (not a blank page), no
-table or figure wider than an A4 page once printed, and a PDF print on A4.
+table or figure wider than an A4 page once printed, and a PDF print on A4
+whose charts' text is at least 8 pt, with no heading alone at the foot of
+a page and no blank page (read back with pdftotext and pdftoppm).
 
     render_report.py OUT_DIR -- COMMAND...   runs COMMAND with OUT_DIR/report.html
                                              appended, then checks that file
@@ -23,6 +25,8 @@ through the DevTools protocol over a pipe, so no port is opened.
 """
 
 import base64
+import html
+import html.parser
 import json
 import os
 import re
@@ -186,6 +190,114 @@ def picture_summary(png):
     return width, height, inked / float(width * height), len(colours)
 
 
+class PageTexts(html.parser.HTMLParser):
+    """The words of a report page by where they stand: in a chart (an
+    inline SVG), in a heading (h1 to h3, each heading whole), elsewhere."""
+
+    def __init__(self):
+        super().__init__()
+        self.svg = 0
+        self.heading = None
+        self.chart, self.other, self.title = set(), set(), set()
+        self.headings = []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "svg":
+            self.svg += 1
+        elif tag in ("h1", "h2", "h3"):
+            self.heading = [tag, ""]
+
+    def handle_endtag(self, tag):
+        if tag == "svg":
+            self.svg -= 1
+        elif tag in ("h1", "h2", "h3") and self.heading:
+            self.headings.append((self.heading[0], " ".join(self.heading[1].split())))
+            self.heading = None
+
+    def handle_data(self, data):
+        if self.heading:
+            self.heading[1] += data
+        words = data.split()
+        if self.svg:
+            self.chart.update(words)
+        else:
+            self.other.update(words)
+            if self.heading and self.heading[0] == "h1":
+                self.title.update(words)
+
+
+def pdf_pages(pdf_path):
+    """Each printed page's height and words with their boxes, in pt."""
+    out = subprocess.run(["pdftotext", "-bbox", pdf_path, "-"], capture_output=True,
+                         text=True, check=True).stdout
+    pages = []
+    for page in re.finditer(r'<page width="([0-9.]+)" height="([0-9.]+)">(.*?)</page>', out, re.S):
+        words = [(float(a), float(b), float(c), float(d), html.unescape(t)) for a, b, c, d, t in
+                 re.findall(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" '
+                            r'yMax="([0-9.]+)">(.*?)</word>', page.group(3))]
+        pages.append((float(page.group(2)), words))
+    return pages
+
+
+def print_problems(page_path, pdf_path, out_dir, stem):
+    """What the print shows wrong: a chart's text under 8 pt, a heading
+    left alone at the foot of a page, a blank page."""
+    problems = []
+    with open(page_path, encoding="utf-8") as f:
+        texts = PageTexts()
+        texts.feed(f.read())
+    pages = pdf_pages(pdf_path)
+    # The height pdftotext gives a word, to the font size, from the title
+    # (16 pt, the same font as the charts).
+    title = [w[3] - w[1] for _, words in pages[:1] for w in words if w[4] in texts.title]
+    if not title:
+        return ["the title is not found in the print"]
+    per_pt = sorted(title)[len(title) // 2] / 16
+    chart_only = texts.chart - texts.other
+    sizes = []
+    for number, (_, words) in enumerate(pages, 1):
+        for x0, y0, x1, y1, word in words:
+            # Text set upright only: a turned axis title's box is its length.
+            if word in chart_only and not (y1 - y0 > 2 * (x1 - x0) and len(word) > 2):
+                sizes.append(((y1 - y0) / per_pt, word, number))
+    if sizes:
+        smallest = min(sizes)
+        print("%s: chart text %.1f pt at the smallest (\"%s\", page %d), %d words measured"
+              % (stem, smallest[0], smallest[1], smallest[2], len(sizes)))
+        if smallest[0] < 7.9:
+            problems.append("chart text \"%s\" prints at %.1f pt on page %d, under 8 pt"
+                            % (smallest[1], smallest[0], smallest[2]))
+    elif texts.chart:
+        problems.append("no chart text is found in the print")
+    # A heading is orphaned when it is the last line of a page with a page
+    # after it.
+    headings = {text for _, text in texts.headings if text}
+    for number, (_, words) in enumerate(pages[:-1], 1):
+        if not words:
+            continue
+        last = max(w[1] for w in words)
+        line = " ".join(w[4] for w in sorted((w for w in words if abs(w[1] - last) < 2),
+                                              key=lambda w: w[0]))
+        if line in headings:
+            problems.append("the heading \"%s\" stands alone at the foot of page %d"
+                            % (line, number))
+    # Every page as a picture: none blank.
+    prefix = os.path.join(out_dir, stem + "-page")
+    for old in os.listdir(out_dir):
+        if old.startswith(stem + "-page"):
+            os.remove(os.path.join(out_dir, old))
+    subprocess.run(["pdftoppm", "-r", "24", "-png", pdf_path, prefix], check=True)
+    pictures = sorted(f for f in os.listdir(out_dir) if f.startswith(stem + "-page"))
+    if len(pictures) != len(pages):
+        problems.append("pdftoppm made %d pages of %d" % (len(pictures), len(pages)))
+    for number, name in enumerate(pictures, 1):
+        with open(os.path.join(out_dir, name), "rb") as f:
+            inked = picture_summary(f.read())[2]
+        if inked < 0.002 and number <= len(pages) and not pages[number - 1][1]:
+            problems.append("page %d of the print is blank" % number)
+    return problems
+
+
 def check_page(browser, path, out_dir, stem, max_pages=None):
     problems = []
     target = browser.call("Target.createTarget", {"url": "about:blank"})["targetId"]
@@ -249,6 +361,8 @@ def check_page(browser, path, out_dir, stem, max_pages=None):
     for w, h in boxes:
         if abs(float(w) - A4_WIDTH_PT) > 2 or abs(float(h) - A4_HEIGHT_PT) > 2:
             problems.append("a printed page is %s x %s pt, not A4" % (w.decode(), h.decode()))
+    if boxes:
+        problems += print_problems(path, os.path.join(out_dir, stem + ".pdf"), out_dir, stem)
 
     for e in browser.events:
         method, params = e.get("method", ""), e.get("params", {})
@@ -301,6 +415,10 @@ def main(argv):
     exe = find_chromium()
     if exe is None:
         print("SKIP: no Chromium to render the report with (Debian package chromium)")
+        return SKIP
+    if not shutil.which("pdftotext") or not shutil.which("pdftoppm"):
+        print("SKIP: no pdftotext and pdftoppm to read the print with (Debian package "
+              "poppler-utils)")
         return SKIP
     failed = False
     with tempfile.TemporaryDirectory(prefix="torsvit-chromium-") as profile:
