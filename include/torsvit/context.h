@@ -773,6 +773,29 @@ TORSVIT_CTX_API const char* torsvit_field_unread(int index, int calc);
    field's index, or -1 past the last. */
 TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at);
 
+/* ---- Units ----------------------------------------------------------------
+   The rule book's one table of units: every number of a record is in its
+   field's unit (torsvit_field_info.Unit), and a host that shows inch-pound
+   figures converts by this table, as the torsvit command and its designer
+   page do. A text set with torsvit_task_set_text may carry its own unit
+   ("0.75in", "3lbf", "1500MPa"), converted by the same table; one of
+   another kind than the field's is refused (TORSVIT_TASK_NOT_A_NUMBER). */
+
+/* One kind of quantity. Size as for torsvit_task_message. Texts are static. */
+typedef struct torsvit_quantity_info {
+  int32_t Size;      /* set by the caller: sizeof(torsvit_quantity_info) */
+  int32_t Reserved;  /* 0 */
+  const char* Kind;  /* "length" */
+  const char* Si;    /* the record's unit: "mm" (a field's Unit names it) */
+  const char* Us;    /* the inch-pound unit: "in" */
+  double UsInSi;     /* record units in one of Us: 25.4 (exact) */
+} torsvit_quantity_info;
+
+/* Quantity `index` (0, 1, ...). Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (out
+   NULL, or index past the last); TORSVIT_E_SIZE (out->Size too small).
+   Static; any thread. */
+TORSVIT_CTX_API int torsvit_quantity_at(int index, torsvit_quantity_info* out);
+
 /* ---- Many calculations in one call ----------------------------------------
    A list of records, each calculated as torsvit_design, torsvit_verify or
    torsvit_user would, on threads of the library: a host whose threads

@@ -31,6 +31,7 @@ TORSVIT_FIRST_SIZE(torsvit_test, Text);
 TORSVIT_FIRST_SIZE(torsvit_task_message, Text);
 TORSVIT_FIRST_SIZE(torsvit_field_info, Reserved);
 TORSVIT_FIRST_SIZE(torsvit_many, Warnings);
+TORSVIT_FIRST_SIZE(torsvit_quantity_info, UsInSi);
 #undef TORSVIT_FIRST_SIZE
 
 template <class T>

@@ -277,6 +277,19 @@ TORSVIT_CTX_API const char* torsvit_field_unread(int index, int calc) {
   return task::UnreadReason(*f, bit);
 }
 
+TORSVIT_CTX_API int torsvit_quantity_at(int index, torsvit_quantity_info* out) {
+  const auto all = task::Quantities();
+  if (out == nullptr || index < 0 || static_cast<std::size_t>(index) >= all.size())
+    return TORSVIT_E_ARGUMENT;
+  const task::TQuantity& q = all[static_cast<std::size_t>(index)];
+  torsvit_quantity_info i{};
+  i.Kind = q.Kind;
+  i.Si = q.Si;
+  i.Us = q.Us;
+  i.UsInSi = q.UsInSi;
+  return WriteSized(i, out);
+}
+
 TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at) {
   const uint32_t bit = CalcBit(calc);
   if (bit == 0 || at < 0) return -1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,37 @@ TEST(ContextFields, TheFieldsDescribeThemselves) {
   EXPECT_EQ(torsvit_required_input(TORSVIT_CALC_VERIFY, 1, 7), torsvit_field_find("InpTau"));
   EXPECT_EQ(torsvit_field_at(count, &f), TORSVIT_E_ARGUMENT);
   EXPECT_EQ(torsvit_field_find("d1"), -1);
+}
+
+// A host converts by the library's table: every field's unit that is a
+// quantity is in it, with its exact inch-pound factor; a typed unit is
+// converted by the same table.
+TEST(ContextUnits, TheTableOfUnitsCoversEveryFieldsUnit) {
+  std::map<std::string, torsvit_quantity_info> bySi;
+  torsvit_quantity_info q{};
+  q.Size = sizeof q;
+  int n = 0;
+  for (; torsvit_quantity_at(n, &q) == TORSVIT_OK; ++n) bySi[q.Si] = q;
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(torsvit_quantity_at(-1, &q), TORSVIT_E_ARGUMENT);
+  q.Size = 4;
+  EXPECT_EQ(torsvit_quantity_at(0, &q), TORSVIT_E_SIZE) << "a struct too small";
+  EXPECT_STREQ(bySi.at("mm").Us, "in");
+  EXPECT_EQ(bySi.at("mm").UsInSi, 25.4);
+  EXPECT_EQ(bySi.at("N·mm").UsInSi, 4.4482216152605 * 25.4);
+  EXPECT_STREQ(bySi.at("N/mm²").Us, "psi");
+  torsvit_field_info f{};
+  f.Size = sizeof f;
+  for (int i = 0; i < torsvit_field_count(); ++i) {
+    ASSERT_EQ(torsvit_field_at(i, &f), TORSVIT_OK);
+    const std::string unit = f.Unit;
+    if (unit.empty() || unit == "coils" || unit == "cycles") continue;
+    EXPECT_EQ(bySi.count(unit), 1u) << f.Name << " in " << unit;
+  }
+  torsvit_task* t = nullptr;
+  ASSERT_EQ(torsvit_task_new("verify", 0, &t), TORSVIT_OK);
+  EXPECT_EQ(torsvit_task_set_text(t, "D1", "0.75in"), TORSVIT_OK);
+  torsvit_task_free(t);
 }
 
 TEST(ContextFields, ALargerStructOfALaterHostIsWrittenOnlyAsFarAsTheLibraryKnows) {

@@ -80,6 +80,25 @@ def command_wires(task):
     return [r["spring"]["Dpr1"] for r in out.get("rows", []) if r.get("kept")]
 
 
+def test_the_table_of_units_is_the_librarys_and_pint_agrees():
+    """Every field's unit of a quantity is in the library's table, whose
+    inch-pound factors are the exact ones; pint, which takes a quantity
+    given to a task, converts the same."""
+    table = {q.si: q for q in torsvit.quantities()}
+    for f in torsvit.fields():
+        if f.unit not in ("", "coils", "cycles"):
+            assert f.unit in table, f.name
+    assert table["mm"].us == "in" and table["mm"].us_in_si == 25.4
+    assert table["N"].us_in_si == 4.4482216152605
+    pint = pytest.importorskip("pint")
+    ureg = pint.UnitRegistry()
+    for si, us in (("mm", "inch"), ("N", "lbf"), ("N * mm", "lbf * inch"),
+                   ("N / mm ** 2", "psi")):
+        si_unit = {"N * mm": "N·mm", "N / mm ** 2": "N/mm²"}.get(si, si)
+        assert ureg.Quantity(1, us).m_as(si) == pytest.approx(table[si_unit].us_in_si,
+                                                             rel=1e-12), us
+
+
 def test_a_second_search_lists_only_its_own_candidates():
     # Found in the module on the classic functions: an own strength left
     # filled in after a search on the tables showed 2.5, 2.8, 3.2, 3.5 mm,

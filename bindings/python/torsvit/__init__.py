@@ -39,7 +39,7 @@ from typing import (TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence
 
 from . import _records as _r
 from . import _task
-from ._task import Field, TaskError, TaskTypeError, TaskValueError
+from ._task import Field, Quantity, TaskError, TaskTypeError, TaskValueError
 
 __version__ = "1.0.0"
 
@@ -49,10 +49,11 @@ __all__ = [
     "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
     "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests", "run_many", "Run", "Runs",
+    "quantities", "Quantity",
 ]
 
 # Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
-for _public in (Field, TaskError, TaskTypeError, TaskValueError):
+for _public in (Field, Quantity, TaskError, TaskTypeError, TaskValueError):
     _public.__module__ = __name__
 DESIGN_ROWS = _r.DESIGN_ROWS
 
@@ -822,6 +823,13 @@ def fields() -> List[Field]:
     input record's in record order, then the engineering keys of the
     EN 13906-3 check (``record`` False; give those to :func:`standard`)."""
     return list(_load().book().fields)
+
+
+def quantities() -> List[Quantity]:
+    """The native library's one table of units: each kind of quantity by
+    the record's unit, with its inch-pound unit and the exact factor, as
+    the torsvit command (``--units us``) and its designer page convert."""
+    return list(_load().book().quantities)
 
 
 def _mode_number(mode: Union[int, str]) -> int:

@@ -58,6 +58,12 @@ class _FieldInfo(ctypes.Structure):
                 ("ChoiceCount", ctypes.c_int32), ("Reserved", ctypes.c_int32)]
 
 
+class _QuantityInfo(ctypes.Structure):
+    _fields_ = [("Size", ctypes.c_int32), ("Reserved", ctypes.c_int32),
+                ("Kind", ctypes.c_char_p), ("Si", ctypes.c_char_p), ("Us", ctypes.c_char_p),
+                ("UsInSi", ctypes.c_double)]
+
+
 def bind(lib: ctypes.CDLL, into: Any) -> None:
     """The rule book's calls of the native library, as attributes of into."""
     p, i, s, d = ctypes.c_void_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_double
@@ -74,7 +80,8 @@ def bind(lib: ctypes.CDLL, into: Any) -> None:
             ("torsvit_field_count", i, []),
             ("torsvit_field_at", i, [i, ctypes.POINTER(_FieldInfo)]),
             ("torsvit_field_find", i, [s]), ("torsvit_field_choice", s, [i, i]),
-            ("torsvit_field_unread", s, [i, i]), ("torsvit_required_input", i, [i, i, i])):
+            ("torsvit_field_unread", s, [i, i]), ("torsvit_required_input", i, [i, i, i]),
+            ("torsvit_quantity_at", i, [i, ctypes.POINTER(_QuantityInfo)])):
         fn = getattr(lib, name)
         fn.restype, fn.argtypes = res, args
         setattr(into, name[len("torsvit_"):], fn)
@@ -127,6 +134,27 @@ def read_fields(n: Any) -> Tuple[Field, ...]:
                          f.Meaning.decode(), f.Explanation.decode(), f.Low, f.High,
                          _calcs(f.ReadBy), _calcs(f.RequiredBy), _STRENGTH.get(f.Strength),
                          choices, f.Offset >= 0))
+    return tuple(out)
+
+
+@dataclasses.dataclass(frozen=True)
+class Quantity:
+    """One kind of quantity of the library's table of units: ``si`` the
+    record's unit (a field's ``unit`` names it), ``us`` the inch-pound one,
+    ``us_in_si`` how many record units one ``us`` is (exact: 25.4 for the
+    inch). Every number of a task and a spring is in ``si``."""
+    kind: str
+    si: str
+    us: str
+    us_in_si: float
+
+
+def read_quantities(n: Any) -> Tuple[Quantity, ...]:
+    out: List[Quantity] = []
+    q = _QuantityInfo()
+    q.Size = ctypes.sizeof(_QuantityInfo)
+    while n.quantity_at(len(out), ctypes.byref(q)) == 0:
+        out.append(Quantity(q.Kind.decode(), q.Si.decode(), q.Us.decode(), q.UsInSi))
     return tuple(out)
 
 
@@ -208,6 +236,7 @@ class Book:
     def __init__(self, n: Any) -> None:
         self.n = n
         self.fields = read_fields(n)
+        self.quantities = read_quantities(n)
         self.by_name: Dict[str, Field] = {f.name: f for f in self.fields}
         # name: (its bytes for the calls, kind) of the record's fields.
         self._record = {f.name: (f.name.encode(), _KIND_NAMES.index(f.kind))
