@@ -105,6 +105,19 @@ def test_same_as_command(served):
     check(res.status == 200 and
           json.loads(data)["standard"]["material"]["grade"] == "EN 10270-3 1.4310",
           f"verify with a grade: {data[:200]}")
+    # A task in inches answers as the command answers it: in the record's units.
+    verify = json.loads(example(EXAMPLES, "verify.json"))
+    inches = dict(verify, units="us", D1=verify["D1"] / 25.4)
+    res, data = request(served, "POST", "/api/verify", inches)
+    check(res.status == 200 and abs(json.loads(data)["task"]["D1"] - verify["D1"]) < 1e-9,
+          f"verify in inches: {data[:200]}")
+    # The page's table of units and field texts come from the rule book.
+    res, data = request(served, "GET", "/api/fields")
+    fields = json.loads(data)
+    units = {u["si"]: u for u in fields["units"]}
+    check(units["mm"]["us"] == "in" and units["mm"]["us_in_si"] == 25.4, f"units: {units}")
+    winding = [f for f in fields["standard"] if f["name"] == "Winding"][0]
+    check(winding.get("texts") == ["left", "right"], f"Winding: {winding}")
 
 
 def test_method_and_service_keys_as_the_command(served):
@@ -155,6 +168,9 @@ def test_downloads(served):
           "report: its policy allows scripts")
     check(b"EN 13906-3" in page and b"torsvit design --task task.json" in page,
           "report: lacks the verdict or the command that remakes it")
+    res, page = request(served, "POST", "/api/report/size", example(EXAMPLES, "size-hinge.json"))
+    check(res.status == 200 and b"Pareto front" in page and
+          "attachment" in (res.getheader("Content-Disposition") or ""), "size report: no page")
 
 
 # Requests the server must refuse: (what, method, path, body, headers,
