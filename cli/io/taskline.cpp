@@ -406,6 +406,9 @@ bool TTaskLineReader::ReadQuickly(std::string_view line, std::string_view where,
     if (otherCount == others.size()) return false;
     others[otherCount++] = key;
     if (key == "command") continue;  // read above
+    // A line in other units is read the task file's way, which converts
+    // its numbers (the keys before it are already in).
+    if (key == "units") return false;
     ReadOtherKey(key, value, where, task);
   }
 

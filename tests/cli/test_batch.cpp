@@ -645,6 +645,8 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       "{" + user + R"(, "mode": "coils", "Typ_Spring": 2.0})",
       "{" + verify + R"(, "F1": 10, "Arm": 50, "Leg1": 20, "Rm": 1600, "explain": true})",
       "{" + verify + R"(, "N_SpireA": 0.0, "N_SpireX": 0e5})",
+      // a line in inches: every number before and after the key is in them
+      "{" + verify + R"(, "units": "us", "Leg1": 1})",
       // one fault each
       "{" + design + strength + R"(, "M1": "x"})",
       "{" + design + strength + R"(, "D1": -1})",
@@ -707,7 +709,7 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
       got = e.what();
     }
     EXPECT_EQ(got, want);
-    const bool good = &line - lines.data() < 5;
+    const bool good = &line - lines.data() < 6;
     EXPECT_EQ(want.empty(), good) << want;
     if (!good) continue;
     EXPECT_EQ(0, std::memcmp(&a.Input, &b.Input, sizeof a.Input));
@@ -720,6 +722,10 @@ TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
     EXPECT_EQ(a.Standard.Arm, b.Standard.Arm);
     EXPECT_EQ(a.Standard.Leg1, b.Standard.Leg1);
     EXPECT_EQ(a.Standard.Rm, b.Standard.Rm);
+    if (line.find("\"units\"") != std::string::npos) {
+      EXPECT_DOUBLE_EQ(b.Input.D1, 20 * 25.4);
+      EXPECT_DOUBLE_EQ(*b.Standard.Leg1, 25.4);
+    }
   }
 }
 
