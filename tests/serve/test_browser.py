@@ -188,13 +188,19 @@ def test_designer_words_and_layout(p):
     boxes, choices lists, the sizing's materials a list of several; the
     chart's point labels keep apart; the side view draws the verdict's
     body length."""
-    p.d.set_window_size(1280, 800)
     try:
+        for size in ((1400, 900), (1280, 800)):
+            p.d.set_window_size(*size)
+            for command in ("design", "verify", "user", "size"):
+                if not p.find(f"input[name=command][value={command}]").is_selected():
+                    p.after(lambda: p.find(f"input[name=command][value={command}]").click(),
+                            command)
+                width = p.d.execute_script("return [document.documentElement.scrollWidth, "
+                                           "document.documentElement.clientWidth]")
+                assert width[0] <= width[1], \
+                    f"{command} at {size}: the page is {width[0]} wide in {width[1]}"
         for command in ("design", "verify", "user", "size"):
             p.after(lambda: p.find(f"input[name=command][value={command}]").click(), command)
-            width = p.d.execute_script(
-                "return [document.documentElement.scrollWidth, document.documentElement.clientWidth]")
-            assert width[0] <= width[1], f"{command}: the page is {width[0]} wide in {width[1]}"
             for c in p.all("#groups input, #groups select"):
                 cid = c.get_attribute("id")
                 labels = p.all(f"label[for='{cid}']")
