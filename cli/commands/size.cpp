@@ -896,14 +896,26 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
   return j;
 }
 
-std::string ScopeText(const TSizeRequest& rq) {
+// The search's scope in words; with units other than the record's, its
+// wires and outer diameters in those (the JSON's "scope" keeps mm).
+std::string ScopeText(const TSizeRequest& rq, task::TUnits u = task::TUnits::Si) {
   const TSizingTask& t = rq.Task;
   std::string materials;
   for (const auto& m : t.Materials) materials += (materials.empty() ? "" : ", ") + m.Name;
   std::string leftOut;
   for (const std::string& n : rq.LeftOut) leftOut += (leftOut.empty() ? "" : "; ") + n;
   if (!leftOut.empty()) leftOut = " (left out: " + leftOut + ")";
-  return "materials " + materials + leftOut + "; " + WireRange(t.Wires) + "; " + rq.OuterText +
+  std::string wires = WireRange(t.Wires), outer = rq.OuterText;
+  if (u != task::TUnits::Si) {
+    const auto shown = [&](double v) { return ShortNumber(task::ShownValue(v, "mm", u)); };
+    const std::string unit = task::ShownUnit("mm", u);
+    wires = std::to_string(t.Wires.size()) + " catalogue wires " + shown(t.Wires.front()) + "…" +
+            shown(t.Wires.back()) + " " + unit;
+    outer = t.D1Min == t.D1Max ? "outer diameter " + shown(t.D1Min) + " " + unit
+                               : "outer diameters " + shown(t.D1Min) + "…" + shown(t.D1Max) + " " +
+                                     unit + " in steps of " + shown(t.D1Step) + " " + unit;
+  }
+  return "materials " + materials + leftOut + "; " + wires + "; " + outer +
          "; coil counts in steps of " + ShortNumber(t.CoilStep) + " up to " +
          ShortNumber(t.CoilsMax);
 }
@@ -955,7 +967,7 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
       << " of " << r.Tried << " combinations pass every check";
   if (!r.Best.empty())
     out << "; the best " << r.Best.size() << " by " << ObjectiveName(t.Objective);
-  out << ".\n" << ScopeText(rq) << ".\n";
+  out << ".\n" << ScopeText(rq, rq.Units) << ".\n";
   if (r.Best.empty()) {
     out << NoneText(rq, r) << "\n";
   } else {
