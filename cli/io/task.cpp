@@ -90,7 +90,7 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
   const std::string command = CommandName(c);
   // The file's numbers are in the file's own units whatever the order of
   // its keys; a file that names none is in --units.
-  draft_.SetUnits(units_.value_or(task::TUnits::Si));
+  draft_.SetUnits(resultTask_ ? task::TUnits::Si : units_.value_or(task::TUnits::Si));
   if (const auto units = task.find("units"); units != task.end()) {
     const std::string label = task::Label(where, "units");
     const auto u = units->is_string() ? task::UnitsByName(units->get<std::string>()) : std::nullopt;
@@ -256,7 +256,10 @@ void TTaskBuilder::AddResult(const nlohmann::json& result, const std::string& wh
   const bool hasTask = carried != result.end() && carried->is_object();
   // The same command again: the task the result was worked from.
   if (same && hasTask && !rowGiven_) {
+    // A result's task is in the record's units, whatever --units says.
+    resultTask_ = true;
     AddJson(*carried, where + ": task");
+    resultTask_ = false;
     return;
   }
   std::optional<bool> own;

@@ -126,6 +126,7 @@ class TTaskBuilder {
   bool explain_ = false;
   int row_ = 0;
   bool rowGiven_ = false;
+  bool resultTask_ = false;                // reading the task a result carries
   std::optional<task::TUnits> units_;      // --units
   std::optional<task::TUnits> fileUnits_;  // the task file's "units"
 };

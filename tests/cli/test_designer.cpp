@@ -227,6 +227,12 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
                                  "--D1", "0.75", "--format", "json"});
   EXPECT_NEAR(mixedJson.Json().at("task").at("D1").get<double>(), 19.05, 1e-12);
   EXPECT_EQ(mixedJson.Json().at("task").at("Dpr1"), task.at("Dpr1"));
+  // A result's task is in the record's units, whatever --units says.
+  WriteText(dir / "result.json", mixedJson.Out);
+  const TRun again = RunCli(
+      {"verify", "--task", (dir / "result.json").string(), "--units", "us", "--format", "json"});
+  ASSERT_EQ(again.Status, 0) << again.Err;
+  EXPECT_EQ(again.Json().at("task"), mixedJson.Json().at("task"));
 
   // The sizing: the same, its table in inches, its JSON in millimetres.
   const TRun size = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120",

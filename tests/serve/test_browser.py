@@ -150,7 +150,7 @@ def test_downloads(p, downloads):
     p.find("#dlTask").click()
     task = json.loads(downloaded(downloads, "task.json"))
     worked = json.loads(example(EXAMPLES, "worked.json"))
-    assert task == dict(worked, command="design"), task
+    assert task == dict(worked, command="design", units="si"), task
     # The downloaded task runs with the command as it stands.
     run = subprocess.run([PROGRAM, "design", "--task", os.path.join(downloads, "task.json"),
                           "--format", "json"], capture_output=True, text=True)
@@ -332,6 +332,15 @@ def test_drop_task(p):
     assert p.find("#mode").get_attribute("value") == "coils"
     assert p.find("#f-T3").get_attribute("value") == "120"
     assert "Code 0" in p.find("#libraryCode").text
+    # A file in inches says so; the page holds its numbers in mm.
+    inches = dict(json.loads(task), units="us", D1=1)
+    p.after(lambda: p.d.execute_script("""
+        const dt = new DataTransfer();
+        dt.items.add(new File([arguments[0]], "inches.json", {type: "application/json"}));
+        document.dispatchEvent(new DragEvent("drop", {dataTransfer: dt, bubbles: true}));
+    """, json.dumps(inches)), "the dropped task in inches")
+    assert p.find("#f-D1").get_attribute("value") == "25.4", p.find("#f-D1").get_attribute("value")
+    assert p.find("#f-T3").get_attribute("value") == "120", "an angle is the same in inches"
 
 
 def tab_cycle(p):

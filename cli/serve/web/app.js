@@ -847,11 +847,12 @@ function loadTask(task, source) {
   if (c === "user" && !["wire", "pitch", "coils"].includes(task.mode)) throw new Error("mode: must be wire, pitch or coils");
   const key = c === "user" ? "user " + task.mode : c;
   const values = {};
+  const inUnits = unitsOfTask(task);
   for (const [k, v] of Object.entries(task)) {
-    if (k === "command" || k === "mode" || k === "explain") continue;
+    if (k === "command" || k === "mode" || k === "explain" || k === "units") continue;
     if (k === "save") continue;  // the page writes files by download only
     if (!App.fields[k]) throw new Error(k + ": unknown key");
-    values[k] = v;
+    values[k] = inUnits(App.fields[k], v);
   }
   App.values[key] = values;
   App.errors = {};
@@ -859,6 +860,15 @@ function loadTask(task, source) {
   buildForm();
   setStatus("Loaded " + source + ".", false);
   schedule();
+}
+
+// A task file's numbers in SI, the page's own units: a file in inches
+// ("units": "us") is converted by the rule book's table.
+function unitsOfTask(task) {
+  if (task.units !== undefined && task.units !== "si" && task.units !== "us")
+    throw new Error("units: must be \"si\" or \"us\"");
+  return (f, v) => (task.units === "us" && typeof v === "number" && US_UNITS[f.unit]
+    ? v * US_UNITS[f.unit][1] : v);
 }
 
 // A sizing task names keys only the sizing has ("D1-max", "materials"
@@ -869,10 +879,11 @@ function isSizeTask(task) {
 
 function loadSizeTask(task, source) {
   const values = {};
+  const inUnits = unitsOfTask(task);
   for (const [k, v] of Object.entries(task)) {
-    if (k === "command") continue;
+    if (k === "command" || k === "units") continue;
     if (!App.sizeFields[k]) throw new Error(k + ": unknown key of a sizing task");
-    values[k] = v;
+    values[k] = inUnits(App.sizeFields[k], v);
   }
   App.values.size = values;
   App.errors = {};
@@ -908,7 +919,9 @@ async function download(kind) {
   const key = formKey();
   const c = commandOf(key);
   if (kind === "task") {
-    save("task.json", new Blob([JSON.stringify(taskOf(key), null, 2) + "\n"], { type: "application/json" }));
+    // The file says its units, so that `--units us` does not read it in inches.
+    const task = Object.assign(taskOf(key), { units: "si" });
+    save("task.json", new Blob([JSON.stringify(task, null, 2) + "\n"], { type: "application/json" }));
     return;
   }
   if (kind === "result") {
