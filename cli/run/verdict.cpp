@@ -153,10 +153,18 @@ TCheckStatus Shade(TVerdict v) {
                                : TCheckStatus::NotChecked;
 }
 
-// A check as a line beside its status: "not checked" is said once.
-std::string CheckLine(const TStandardCheck& c) {
+// A check as a line beside its status: "not checked" is said once. In
+// units other than the record's, its value and limit are shown in them
+// (its reason's figures stay the record's).
+std::string CheckLine(const TStandardCheck& c, task::TUnits u = task::TUnits::Si) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
-  return CheckSentence(c);
+  const char* unit = task::ShownUnit(c.Unit, u);
+  if (u == task::TUnits::Si || unit == nullptr) return CheckSentence(c);
+  TStandardCheck shown = c;
+  shown.Value = task::ShownValue(c.Value, c.Unit, u);
+  shown.Limit = task::ShownValue(c.Limit, c.Unit, u);
+  shown.Unit = unit;
+  return CheckSentence(shown);
 }
 
 // "material EN 10270-1 SH: Rm 1980 N/mm² (the grade's minimum), E 206000
@@ -218,7 +226,7 @@ std::string LibraryPart(const TOutcome& o) {
   return "library: refused (" + CodeLine(o) + ")";
 }
 
-std::string StandardPart(const TStandardResult& r) {
+std::string StandardPart(const TStandardResult& r, task::TUnits u = task::TUnits::Si) {
   std::string s = std::string(MethodName(r.Method)) + ": ";
   switch (r.Verdict) {
     case TVerdict::Pass: return s + "passes";
@@ -232,12 +240,12 @@ std::string StandardPart(const TStandardResult& r) {
   const bool scope = r.Verdict == TVerdict::OutsideScope;
   for (const TStandardCheck& c : r.Checks) {
     if (c.Status != wanted || !(wanted == TCheckStatus::Fail || c.Asked)) continue;
-    if (!scope) return s + ": " + CheckLine(c);
+    if (!scope) return s + ": " + CheckLine(c, u);
     if (!IsScopeCheck(c.Id)) continue;
     // The headline says "outside the standard's scope" once.
     TStandardCheck plain = c;
     plain.Reason.clear();
-    return s + ": " + CheckLine(plain);
+    return s + ": " + CheckLine(plain, u);
   }
   return s;
 }
@@ -267,9 +275,9 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables
   return all;
 }
 
-std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r) {
+std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r, task::TUnits u) {
   return LibraryPart(o) + "; " +
-         (r != nullptr ? StandardPart(*r)
+         (r != nullptr ? StandardPart(*r, u)
                        : std::string(MethodName(o.Standard.Method == 1 ? TMethod::Shigley
                                                                        : TMethod::En13906)) +
                              ": no spring to check");
@@ -372,18 +380,16 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
       out += "  " + (design ? "row " + std::to_string(s.Row) + ": " : std::string()) +
              GradeLine(s.Result, o.Units) + "\n";
   out += "  formulas and sources: data/derived/SOURCES.md\n";
-  if (o.Units != task::TUnits::Si)
-    out += "  the checks below state their figures in the record's units (mm, N·mm, N/mm²)\n";
 
   out += "\nVerdict\n";
   // One headline names both answers; a design's candidates follow a row each.
   if (design || all.empty())
     out += "  " + LibraryPart(o) + "\n";
   else
-    out +=
-        "  " +
-        Paint(VerdictHeadline(o, &all.front().Result), Shade(all.front().Result.Verdict), colour) +
-        "\n";
+    out += "  " +
+           Paint(VerdictHeadline(o, &all.front().Result, o.Units),
+                 Shade(all.front().Result.Verdict), colour) +
+           "\n";
   if (o.Code != 0) {
     const std::string why = FailureLine(o);
     if (!why.empty()) out += "    why: " + why + "\n";
@@ -393,12 +399,12 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
     const TStandardResult& r = s.Result;
     const TCheckStatus headStatus = Shade(r.Verdict);
     if (design)
-      out += "  row " + std::to_string(s.Row) + ": " + Paint(StandardPart(r), headStatus, colour) +
-             "\n";
+      out += "  row " + std::to_string(s.Row) + ": " +
+             Paint(StandardPart(r, o.Units), headStatus, colour) + "\n";
     for (const TStandardCheck& c : r.Checks) {
       char status[16];
       std::snprintf(status, sizeof status, "%-11s", StatusName(c.Status));
-      out += "    " + Paint(status, c.Status, colour) + "  " + CheckLine(c) + "\n";
+      out += "    " + Paint(status, c.Status, colour) + "  " + CheckLine(c, o.Units) + "\n";
     }
   }
   return out;

@@ -57,7 +57,10 @@ TStandardInput StandardInputOf(const TOutcome& o, const TSpringRec* row);
 
 // "library: admissible by its own tests; EN 13906-3: fails: stress at M0
 // is 6.25 × the allowable 0.7·Rm (6999 > 1120 N/mm²)".
-std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r);
+// In the record's units unless u says another (the text output's own;
+// JSON and the report keep the record's).
+std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r,
+                            task::TUnits u = task::TUnits::Si);
 
 // The figures and the Verdict block for a terminal; colour marks fail in
 // red and pass in green.

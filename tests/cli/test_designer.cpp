@@ -227,6 +227,13 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
                                  "--D1", "0.75", "--format", "json"});
   EXPECT_NEAR(mixedJson.Json().at("task").at("D1").get<double>(), 19.05, 1e-12);
   EXPECT_EQ(mixedJson.Json().at("task").at("Dpr1"), task.at("Dpr1"));
+  // The verdict's checks speak the asked units too: 1800 N·mm on a 2 mm
+  // wire is 15.93 lbf·in against 7.79 lbf·in.
+  const TRun checks = RunCli({"verify", "--task", (dir / "si.json").string(), "--units", "us",
+                              "--Rm", "1760", "--M0", "1800N·mm"});
+  const std::string verdict = checks.Out.substr(checks.Out.find("\nVerdict"));
+  EXPECT_TRUE(Has(verdict, "psi)") && Has(verdict, "lbf·in is above")) << verdict;
+  EXPECT_FALSE(Has(verdict, "N/mm²)")) << verdict;
   // A result's task is in the record's units, whatever --units says.
   WriteText(dir / "result.json", mixedJson.Out);
   const TRun again = RunCli(
