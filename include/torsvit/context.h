@@ -783,12 +783,12 @@ TORSVIT_CTX_API int torsvit_required_input(int calc, int ownStrength, int at);
 
 /* One kind of quantity. Size as for torsvit_task_message. Texts are static. */
 typedef struct torsvit_quantity_info {
-  int32_t Size;      /* set by the caller: sizeof(torsvit_quantity_info) */
-  int32_t Reserved;  /* 0 */
-  const char* Kind;  /* "length" */
-  const char* Si;    /* the record's unit: "mm" (a field's Unit names it) */
-  const char* Us;    /* the inch-pound unit: "in" */
-  double UsInSi;     /* record units in one of Us: 25.4 (exact) */
+  int32_t Size;     /* set by the caller: sizeof(torsvit_quantity_info) */
+  int32_t Reserved; /* 0 */
+  const char* Kind; /* "length" */
+  const char* Si;   /* the record's unit: "mm" (a field's Unit names it) */
+  const char* Us;   /* the inch-pound unit: "in" */
+  double UsInSi;    /* record units in one of Us: 25.4 (exact) */
 } torsvit_quantity_info;
 
 /* Quantity `index` (0, 1, ...). Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (out
