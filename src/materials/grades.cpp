@@ -95,6 +95,47 @@ constexpr TGradeRow k14310[] = {
     {5.0, 1450, 1550}, {6.0, 1400, 1500}, {7.0, 1350, 1450},  {8.5, 1300, 1400},
 };
 
+// ASTM A313 type 302 as the makers print it, in inches and ksi: steps
+// "over a to b, incl." by their upper end b. Converted here, so that the
+// rows read as the source's.
+constexpr double kMmPerInch = 25.4;
+constexpr double kMPaPerKsi = 6.894757293168361;  // 1000 lbf/in²
+constexpr TGradeRow Inch(double d, double ksiMin, double ksiMax) {
+  return {d * kMmPerInch, ksiMin * kMPaPerKsi, ksiMax * kMPaPerKsi};
+}
+constexpr TGradeRow kA313[] = {
+    Inch(0.009, 325, 355),
+    Inch(0.010, 320, 350),
+    Inch(0.011, 318, 348),
+    Inch(0.012, 316, 346),
+    // "over 0.012 to 0.013": left out, its minimum (324) lies above the
+    // thinner wire's; such a wire takes the next step.
+    Inch(0.014, 312, 342),
+    Inch(0.015, 310, 340),
+    Inch(0.016, 308, 338),
+    Inch(0.017, 306, 336),
+    Inch(0.018, 304, 334),
+    Inch(0.020, 300, 330),
+    Inch(0.022, 296, 326),
+    Inch(0.024, 292, 322),
+    Inch(0.026, 291, 320),
+    Inch(0.028, 289, 318),
+    Inch(0.031, 285, 315),
+    Inch(0.034, 282, 310),
+    Inch(0.037, 280, 308),
+    Inch(0.041, 275, 304),
+    Inch(0.045, 272, 300),
+    Inch(0.050, 267, 295),
+    Inch(0.054, 265, 293),
+    Inch(0.058, 261, 289),
+    Inch(0.063, 258, 285),
+    Inch(0.070, 252, 281),
+    Inch(0.075, 250, 278),
+    Inch(0.080, 246, 275),
+};
+// 0.285 lb/in³.
+constexpr double kA313Density = 0.285 * 0.45359237 / (0.0254 * 0.0254 * 0.0254);
+
 constexpr TGradeModuli kEN1[] = {{1e9, 206000, 81500}};
 constexpr TGradeModuli k14310Moduli[] = {{1e9, 185000, 73000}};
 // By the diameter bands of the source, in inches: 0.032, 0.063, 0.125.
@@ -103,6 +144,7 @@ constexpr TGradeModuli kA228[] = {
 constexpr TGradeModuli kA227[] = {
     {0.8128, 198600, 80700}, {1.6002, 197900, 80000}, {3.175, 197200, 79300}, {1e9, 196500, 78600}};
 constexpr TGradeModuli kA229[] = {{1e9, 196500, 77200}};
+constexpr TGradeModuli kA313Moduli[] = {{1e9, 193000, 70000}};
 
 constexpr const char* kEN1Source =
     "Rm: EN 10270-1 as published by spring and wire makers (data/grades/SOURCES.md); E, G, "
@@ -147,12 +189,12 @@ constexpr TGrade kGrades[] = {
      0.5,
      16.0,
      kA227,
-     0,
+     7800,
      120,
      TWireKind::HardDrawn,
      "carbon",
      "Rm: fitted A·d^-m over 0.5…16 mm; E, G: Shigley, Table 10-5; maximum temperature: Shigley, "
-     "Table 10-3; no density found"},
+     "Table 10-3; density: a materials database (data/grades/SOURCES.md)"},
     {"ASTM A229",
      "ASTM",
      "oil-tempered carbon steel wire",
@@ -162,12 +204,16 @@ constexpr TGrade kGrades[] = {
      0.5,
      16.0,
      kA229,
-     0,
+     7800,
      180,
      TWireKind::OilTempered,
      "carbon",
      "Rm: fitted A·d^-m over 0.5…16 mm; E, G: Shigley, Table 10-5; maximum temperature: Shigley, "
-     "Table 10-3; no density found"},
+     "Table 10-3; density: a materials database (data/grades/SOURCES.md)"},
+    {"ASTM A313 302", "ASTM", "stainless steel type 302 (18-8), cold drawn", kA313, 0, 0, 0,
+     Inch(0.080, 0, 0).D, kA313Moduli, kA313Density, 300, TWireKind::Stainless, "stainless",
+     "Rm: ASTM A313 type 302 as a wire maker prints it (to 0.080 in); E, G, service temperature: "
+     "a machine-elements textbook; density: a wire maker's data sheet (data/grades/SOURCES.md)"},
 };
 
 // Other names of the grades, as designers say them.
@@ -176,13 +222,14 @@ struct TAlias {
   const char* Grade;
 };
 constexpr TAlias kAliases[] = {
-    {"music wire", "ASTM A228"},       {"piano wire", "ASTM A228"},
-    {"hard drawn", "ASTM A227"},       {"hard-drawn wire", "ASTM A227"},
-    {"oil tempered", "ASTM A229"},     {"oil-tempered wire", "ASTM A229"},
-    {"1.4310", "EN 10270-3 1.4310"},   {"X10CrNi18-8", "EN 10270-3 1.4310"},
-    {"AISI 302", "EN 10270-3 1.4310"}, {"stainless 302", "EN 10270-3 1.4310"},
-    {"302", "EN 10270-3 1.4310"},      {"SS 302", "EN 10270-3 1.4310"},
-    {"inox 302", "EN 10270-3 1.4310"},
+    {"music wire", "ASTM A228"},         {"piano wire", "ASTM A228"},
+    {"hard drawn", "ASTM A227"},         {"hard-drawn wire", "ASTM A227"},
+    {"oil tempered", "ASTM A229"},       {"oil-tempered wire", "ASTM A229"},
+    {"1.4310", "EN 10270-3 1.4310"},     {"X10CrNi18-8", "EN 10270-3 1.4310"},
+    {"AISI 302", "EN 10270-3 1.4310"},   {"stainless 302", "EN 10270-3 1.4310"},
+    {"302", "EN 10270-3 1.4310"},        {"SS 302", "EN 10270-3 1.4310"},
+    {"inox 302", "EN 10270-3 1.4310"},   {"A313", "ASTM A313 302"},
+    {"stainless A313", "ASTM A313 302"}, {"A313 type 302", "ASTM A313 302"},
 };
 
 // Grades a designer may ask for that are not offered, and why.
@@ -206,7 +253,6 @@ constexpr TAbsent kAbsent[] = {
      "its strength constants were found without the diameters they hold for"},
     {"ASTM A401", "chrome silicon|Cr-Si|CrSi",
      "its strength constants were found without the diameters they hold for"},
-    {"ASTM A313", "stainless A313", "no published strength by diameter was found"},
 };
 
 // Letters and digits alone, in lower case: "EN 10270-1 SH" and

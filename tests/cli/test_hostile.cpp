@@ -282,8 +282,8 @@ TEST(CliHostile, SizeSearchesWithinABudget) {
   const TRun refused = RunBounded(huge);
   EXPECT_EQ(refused.Status, 2);
   EXPECT_EQ(refused.Out, "");
-  // "all": the four shipped tables and the five grades with a density.
-  EXPECT_NE(refused.Err.find("the search would try 2120958000000 combinations (9 materials × 62 "
+  // "all": the four shipped tables and the eight grades.
+  EXPECT_NE(refused.Err.find("the search would try 2827944000000 combinations (12 materials × 62 "
                              "wires × 3801 outer diameters × 1000000 coil counts), more than the "
                              "10000000000 allowed"),
             std::string::npos)
@@ -362,10 +362,11 @@ TEST(CliHostile, ExplainShowsNoSpringThatCannotExist) {
 // write; it now stops at once. The search below takes many seconds whole.
 TEST(CliHostile, SizeStopsAtTheFirstFailedWrite) {
   const auto start = std::chrono::steady_clock::now();
-  const TRun full = RunCli({"-c", "exec timeout 120 \"$0\" \"$@\" > /dev/full", TORSVIT_CLI_PROGRAM,
-                            "size", "--M2", "1000", "--AngleN", "90", "--D1-min", "1", "--D1-max",
-                            "400", "--D1-step", "0.1", "--materials", "all", "--all"},
-                           "", "/bin/sh");
+  const TRun full =
+      RunCli({"-c", "exec timeout 120 \"$0\" \"$@\" > /dev/full", TORSVIT_CLI_PROGRAM, "size",
+              "--M2", "1000", "--AngleN", "90", "--D1-min", "1", "--D1-max", "400", "--D1-step",
+              "0.1", "--materials", "all", "--all", "--max-combinations", "100000000000"},
+             "", "/bin/sh");
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(full.Status, 2);
   EXPECT_NE(full.Err.find("standard output: the results could not be written"), std::string::npos)

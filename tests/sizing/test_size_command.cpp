@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -365,11 +366,15 @@ TEST(SizeCommand, SearchesNamedGradesAndGroups) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   const auto j = run.Json();
   ASSERT_FALSE(j["springs"].empty());
+  // The stainless grades, each within the diameters it is published for.
+  const std::map<std::string, double> thickest = {{"EN 10270-3 1.4310", 8.5},
+                                                  {"ASTM A313 302", 0.080 * 25.4}};
   for (const auto& s : j["springs"]) {
-    EXPECT_EQ(s["material"], "EN 10270-3 1.4310");
-    EXPECT_LE(s["wire"].get<double>(), 8.5);
+    const std::string grade = s["material"];
+    ASSERT_EQ(thickest.count(grade), 1u) << grade;
+    EXPECT_LE(s["wire"].get<double>(), thickest.at(grade));
     const auto& m = s["standard"]["material"];
-    EXPECT_EQ(m["grade"], "EN 10270-3 1.4310");
+    EXPECT_EQ(m["grade"], grade);
     EXPECT_NEAR(s["standard"]["allowable"].get<double>(), 0.7 * m["rm_min"].get<double>(), 1e-9);
   }
   const TRun mixed = RunCli(
@@ -386,19 +391,26 @@ TEST(SizeCommand, SearchesNamedGradesAndGroups) {
   EXPECT_NE(bad.Err.find("--materials: \"titanum\" is no wire grade"), std::string::npos)
       << bad.Err;
   // A group leaves out, and names, the grades the search cannot judge: no
-  // density, or no fatigue figures for the life.
+  // fatigue figures for the life.
   const TRun group = RunCli(With(
       kHinge, {"--materials", "ASTM", "--Ro", "7850", "--ResursN", "200000", "--format", "json"}));
   ASSERT_EQ(group.Status, 0) << group.Err;
   EXPECT_NE(group.Json()["scope"].get<std::string>().find(
-                "materials ASTM A228, ASTM A229 (left out: ASTM A227: Shigley's torsion-spring "
-                "table gives no figure for hard-drawn wire)"),
+                "materials ASTM A228, ASTM A229, ASTM A313 302 (left out: ASTM A227: Shigley's "
+                "torsion-spring table gives no figure for hard-drawn wire)"),
             std::string::npos)
       << group.Json()["scope"];
-  // No density was found for A229: the designer gives it.
-  const TRun noRo = RunCli(With(kHinge, {"--materials", "ASTM A229"}));
-  EXPECT_EQ(noRo.Status, 2);
-  EXPECT_NE(noRo.Err.find("no density was found for ASTM A229"), std::string::npos) << noRo.Err;
+  // A229 weighs by its own density (7.8 g/cm³) when the designer gives none.
+  const TRun own =
+      RunCli(With(kHinge, {"--materials", "ASTM A229", "--top", "1", "--format", "json"}));
+  const TRun given = RunCli(
+      With(kHinge, {"--materials", "ASTM A229", "--Ro", "7800", "--top", "1", "--format", "json"}));
+  ASSERT_EQ(own.Status, 0) << own.Err;
+  ASSERT_EQ(given.Status, 0) << given.Err;
+  const auto ownFirst = own.Json()["springs"].at(0), givenFirst = given.Json()["springs"].at(0);
+  EXPECT_EQ(ownFirst["wire"], givenFirst["wire"]);
+  EXPECT_GT(ownFirst["mass"].get<double>(), 0);
+  EXPECT_EQ(ownFirst["mass"], givenFirst["mass"]);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ TEST(Grades, FoundByTheNamesDesignersType) {
       {"1.4310", "EN 10270-3 1.4310", nullptr},
       {"X10CrNi18-8", "EN 10270-3 1.4310", nullptr},
       {"hard drawn", "ASTM A227", nullptr},
+      {"ASTM A313", "ASTM A313 302", nullptr},
+      {"a313 302", "ASTM A313 302", nullptr},
+      {"stainless A313", "ASTM A313 302", nullptr},
+      {"302", "EN 10270-3 1.4310", nullptr},  // the European wire of the same steel
       // Asked for, but without published figures: the reason, not a guess.
       {"chrome silicon", nullptr, "ASTM A401 is not offered"},
       {"EN 10270-2 VDSiCr", nullptr, "EN 10270-2 is not offered"},
@@ -107,6 +111,12 @@ TEST(Grades, StrengthByDiameterAsPublished) {
       {"ASTM A227", 16.0, 1057.95, 0},
       {"ASTM A227", 0.4, none, 0},
       {"ASTM A229", 3.0, 1497.20, 0},
+      // ASTM A313 type 302, steps "over a to b in" in ksi (1 ksi = 6.894757 MPa).
+      {"ASTM A313 302", 0.1, 2240.80, 2447.64},     // up to 0.009 in: 325–355 ksi
+      {"ASTM A313 302", 0.3175, 2151.16, 2358.01},  // 0.0125 in: the misprinted step is left out
+      {"ASTM A313 302", 1.6, 1778.85, 1965.01},     // 0.063 in: 258–285 ksi
+      {"ASTM A313 302", 2.032, 1696.11, 1896.06},   // 0.080 in, the last step read: 246–275
+      {"ASTM A313 302", 2.1, none, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Grade) + " d " + std::to_string(c.D));
@@ -120,7 +130,7 @@ TEST(Grades, StrengthByDiameterAsPublished) {
     EXPECT_NEAR(*rm.Min, c.Min, 0.01);
     EXPECT_EQ(rm.Max.has_value(), c.Max > 0);
     if (c.Max > 0) {
-      EXPECT_EQ(*rm.Max, c.Max);
+      EXPECT_NEAR(*rm.Max, c.Max, 0.01);
     }
   }
 }
@@ -169,6 +179,17 @@ TEST(Grades, ModuliByTheSourcesDiameterBands) {
   EXPECT_EQ(GradeG(a228, 4.0), 80000);
   EXPECT_EQ(GradeE(Grade("1.4310"), 2), 185000);
   EXPECT_EQ(GradeG(Grade("SM"), 2), 81500);
+  EXPECT_EQ(GradeE(Grade("A313"), 1), 193000);
+  EXPECT_EQ(GradeG(Grade("A313"), 1), 70000);
+}
+
+// Densities as published: 7.8 g/cm³ for the three carbon wires, 0.285
+// lb/in³ for type 302; none is left at 0 (a size search would drop it).
+TEST(Grades, DensityAsPublished) {
+  EXPECT_EQ(Grade("ASTM A227").Density, 7800);
+  EXPECT_EQ(Grade("ASTM A229").Density, 7800);
+  EXPECT_NEAR(Grade("ASTM A313").Density, 7888.77, 0.01);
+  for (const TGrade& g : Grades()) EXPECT_GT(g.Density, 0) << g.Name;
 }
 
 TEST(Grades, GroupsForSize) {
@@ -178,10 +199,11 @@ TEST(Grades, GroupsForSize) {
       for (const TGrade* grade : *g) out.emplace_back(grade->Name);
     return out;
   };
-  EXPECT_EQ(names("stainless"), std::vector<std::string>{"EN 10270-3 1.4310"});
+  EXPECT_EQ(names("stainless"), (std::vector<std::string>{"EN 10270-3 1.4310", "ASTM A313 302"}));
   EXPECT_EQ(names("en 10270-1"),
             (std::vector<std::string>{"EN 10270-1 SM", "EN 10270-1 SH", "EN 10270-1 DH"}));
-  EXPECT_EQ(names("ASTM").size(), 3u);
+  EXPECT_EQ(names("ASTM"),
+            (std::vector<std::string>{"ASTM A228", "ASTM A227", "ASTM A229", "ASTM A313 302"}));
   EXPECT_EQ(names("all").size(), Grades().size());
   EXPECT_FALSE(GradeGroup("SH").has_value());  // a grade, not a group
 }
