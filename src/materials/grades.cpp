@@ -133,6 +133,13 @@ constexpr TGradeRow kA313[] = {
     Inch(0.075, 250, 278),
     Inch(0.080, 246, 275),
 };
+// ASTM A231 chrome vanadium, listed diameters in inches and ksi.
+constexpr TGradeRow kA231[] = {
+    Inch(0.020, 300, 325), Inch(0.032, 290, 315), Inch(0.041, 280, 305), Inch(0.054, 270, 295),
+    Inch(0.062, 265, 290), Inch(0.080, 255, 275), Inch(0.105, 245, 265), Inch(0.135, 235, 255),
+    Inch(0.162, 225, 245), Inch(0.192, 220, 240), Inch(0.244, 210, 230), Inch(0.283, 205, 225),
+    Inch(0.312, 203, 223), Inch(0.375, 200, 220), Inch(0.438, 195, 215), Inch(0.500, 190, 210),
+};
 // 0.285 lb/in³.
 constexpr double kA313Density = 0.285 * 0.45359237 / (0.0254 * 0.0254 * 0.0254);
 
@@ -144,6 +151,7 @@ constexpr TGradeModuli kA228[] = {
 constexpr TGradeModuli kA227[] = {
     {0.8128, 198600, 80700}, {1.6002, 197900, 80000}, {3.175, 197200, 79300}, {1e9, 196500, 78600}};
 constexpr TGradeModuli kA229[] = {{1e9, 196500, 77200}};
+constexpr TGradeModuli kA231Moduli[] = {{1e9, 203400, 77200}};
 constexpr TGradeModuli kA313Moduli[] = {{1e9, 193000, 70000}};
 
 constexpr const char* kEN1Source =
@@ -210,6 +218,11 @@ constexpr TGrade kGrades[] = {
      "carbon",
      "Rm: fitted A·d^-m over 0.5…16 mm; E, G: Shigley, Table 10-5; maximum temperature: Shigley, "
      "Table 10-3; density: a materials database (data/grades/SOURCES.md)"},
+    {"ASTM A231", "ASTM", "chrome-vanadium alloy steel, oil tempered", kA231, 0, 0,
+     Inch(0.020, 0, 0).D, Inch(0.500, 0, 0).D, kA231Moduli, 7800, 210, TWireKind::OilTempered,
+     "alloy",
+     "Rm: ASTM A231 as a wire seller prints it; E, G: Shigley, Table 10-5; service temperature: a "
+     "machine-elements textbook; density: a materials database (data/grades/SOURCES.md)"},
     {"ASTM A313 302", "ASTM", "stainless steel type 302 (18-8), cold drawn", kA313, 0, 0, 0,
      Inch(0.080, 0, 0).D, kA313Moduli, kA313Density, 300, TWireKind::Stainless, "stainless",
      "Rm: ASTM A313 type 302 as a wire maker prints it (to 0.080 in); E, G, service temperature: "
@@ -222,14 +235,25 @@ struct TAlias {
   const char* Grade;
 };
 constexpr TAlias kAliases[] = {
-    {"music wire", "ASTM A228"},         {"piano wire", "ASTM A228"},
-    {"hard drawn", "ASTM A227"},         {"hard-drawn wire", "ASTM A227"},
-    {"oil tempered", "ASTM A229"},       {"oil-tempered wire", "ASTM A229"},
-    {"1.4310", "EN 10270-3 1.4310"},     {"X10CrNi18-8", "EN 10270-3 1.4310"},
-    {"AISI 302", "EN 10270-3 1.4310"},   {"stainless 302", "EN 10270-3 1.4310"},
-    {"302", "EN 10270-3 1.4310"},        {"SS 302", "EN 10270-3 1.4310"},
-    {"inox 302", "EN 10270-3 1.4310"},   {"A313", "ASTM A313 302"},
-    {"stainless A313", "ASTM A313 302"}, {"A313 type 302", "ASTM A313 302"},
+    {"music wire", "ASTM A228"},
+    {"piano wire", "ASTM A228"},
+    {"hard drawn", "ASTM A227"},
+    {"hard-drawn wire", "ASTM A227"},
+    {"oil tempered", "ASTM A229"},
+    {"oil-tempered wire", "ASTM A229"},
+    {"1.4310", "EN 10270-3 1.4310"},
+    {"X10CrNi18-8", "EN 10270-3 1.4310"},
+    {"AISI 302", "EN 10270-3 1.4310"},
+    {"stainless 302", "EN 10270-3 1.4310"},
+    {"302", "EN 10270-3 1.4310"},
+    {"SS 302", "EN 10270-3 1.4310"},
+    {"inox 302", "EN 10270-3 1.4310"},
+    {"A313", "ASTM A313 302"},
+    {"stainless A313", "ASTM A313 302"},
+    {"A313 type 302", "ASTM A313 302"},
+    {"chrome vanadium", "ASTM A231"},
+    {"Cr-V", "ASTM A231"},
+    {"CrV", "ASTM A231"},
 };
 
 // Grades a designer may ask for that are not offered, and why.
@@ -249,7 +273,7 @@ constexpr TAbsent kAbsent[] = {
     {"EN 10270-3 1.4568", "1.4568|17-7 PH|17-7PH|631|X7CrNiAl17-7",
      "no published tensile table was found"},
     {"ASTM A230", "valve spring|carbon valve", "no published strength by diameter was found"},
-    {"ASTM A232", "chrome vanadium|Cr-V|CrV",
+    {"ASTM A232", "chrome vanadium valve|valve spring chrome vanadium",
      "its strength constants were found without the diameters they hold for"},
     {"ASTM A401", "chrome silicon|Cr-Si|CrSi",
      "its strength constants were found without the diameters they hold for"},
@@ -415,7 +439,7 @@ std::optional<std::vector<const TGrade*>> GradeGroup(std::string_view name) {
 }
 
 std::string GradeGroupNames() {
-  return "\"EN 10270-1\", \"EN 10270-3\", \"ASTM\", \"stainless\", \"carbon\", \"all\"";
+  return "\"EN 10270-1\", \"EN 10270-3\", \"ASTM\", \"stainless\", \"carbon\", \"alloy\", \"all\"";
 }
 
 TGradeRm GradeStrength(const TGrade& g, double d) {

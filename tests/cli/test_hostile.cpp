@@ -282,8 +282,8 @@ TEST(CliHostile, SizeSearchesWithinABudget) {
   const TRun refused = RunBounded(huge);
   EXPECT_EQ(refused.Status, 2);
   EXPECT_EQ(refused.Out, "");
-  // "all": the four shipped tables and the eight grades.
-  EXPECT_NE(refused.Err.find("the search would try 2827944000000 combinations (12 materials × 62 "
+  // "all": the four shipped tables and the nine grades.
+  EXPECT_NE(refused.Err.find("the search would try 3063606000000 combinations (13 materials × 62 "
                              "wires × 3801 outer diameters × 1000000 coil counts), more than the "
                              "10000000000 allowed"),
             std::string::npos)

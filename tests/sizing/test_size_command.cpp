@@ -396,7 +396,8 @@ TEST(SizeCommand, SearchesNamedGradesAndGroups) {
       kHinge, {"--materials", "ASTM", "--Ro", "7850", "--ResursN", "200000", "--format", "json"}));
   ASSERT_EQ(group.Status, 0) << group.Err;
   EXPECT_NE(group.Json()["scope"].get<std::string>().find(
-                "materials ASTM A228, ASTM A229, ASTM A313 302 (left out: ASTM A227: Shigley's "
+                "materials ASTM A228, ASTM A229, ASTM A231, ASTM A313 302 (left out: ASTM A227: "
+                "Shigley's "
                 "torsion-spring table gives no figure for hard-drawn wire)"),
             std::string::npos)
       << group.Json()["scope"];

@@ -41,8 +41,11 @@ TEST(Grades, FoundByTheNamesDesignersType) {
       {"a313 302", "ASTM A313 302", nullptr},
       {"stainless A313", "ASTM A313 302", nullptr},
       {"302", "EN 10270-3 1.4310", nullptr},  // the European wire of the same steel
+      {"chrome vanadium", "ASTM A231", nullptr},
+      {"a231", "ASTM A231", nullptr},
       // Asked for, but without published figures: the reason, not a guess.
       {"chrome silicon", nullptr, "ASTM A401 is not offered"},
+      {"ASTM A232", nullptr, "ASTM A232 is not offered"},
       {"EN 10270-2 VDSiCr", nullptr, "EN 10270-2 is not offered"},
       {"VDSiCr", nullptr, "EN 10270-2 is not offered"},
       {"1.4401", nullptr, "EN 10270-3 1.4401 is not offered"},
@@ -117,6 +120,12 @@ TEST(Grades, StrengthByDiameterAsPublished) {
       {"ASTM A313 302", 1.6, 1778.85, 1965.01},     // 0.063 in: 258–285 ksi
       {"ASTM A313 302", 2.032, 1696.11, 1896.06},   // 0.080 in, the last step read: 246–275
       {"ASTM A313 302", 2.1, none, 0},
+      // ASTM A231, listed diameters in inches, ksi.
+      {"ASTM A231", 0.5, none, 0},             // below 0.020 in
+      {"ASTM A231", 0.508, 2068.43, 2240.80},  // 0.020 in: 300–325 ksi
+      {"ASTM A231", 1.0, 1930.53, 2102.90},    // between: the 0.041 in row, 280–305
+      {"ASTM A231", 12.7, 1310.00, 1447.90},   // 0.500 in: 190–210
+      {"ASTM A231", 12.8, none, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Grade) + " d " + std::to_string(c.D));
@@ -183,11 +192,12 @@ TEST(Grades, ModuliByTheSourcesDiameterBands) {
   EXPECT_EQ(GradeG(Grade("A313"), 1), 70000);
 }
 
-// Densities as published: 7.8 g/cm³ for the three carbon wires, 0.285
+// Densities as published: 7.8 g/cm³ for the carbon and chrome-vanadium wires, 0.285
 // lb/in³ for type 302; none is left at 0 (a size search would drop it).
 TEST(Grades, DensityAsPublished) {
   EXPECT_EQ(Grade("ASTM A227").Density, 7800);
   EXPECT_EQ(Grade("ASTM A229").Density, 7800);
+  EXPECT_EQ(Grade("ASTM A231").Density, 7800);
   EXPECT_NEAR(Grade("ASTM A313").Density, 7888.77, 0.01);
   for (const TGrade& g : Grades()) EXPECT_GT(g.Density, 0) << g.Name;
 }
@@ -202,8 +212,9 @@ TEST(Grades, GroupsForSize) {
   EXPECT_EQ(names("stainless"), (std::vector<std::string>{"EN 10270-3 1.4310", "ASTM A313 302"}));
   EXPECT_EQ(names("en 10270-1"),
             (std::vector<std::string>{"EN 10270-1 SM", "EN 10270-1 SH", "EN 10270-1 DH"}));
-  EXPECT_EQ(names("ASTM"),
-            (std::vector<std::string>{"ASTM A228", "ASTM A227", "ASTM A229", "ASTM A313 302"}));
+  EXPECT_EQ(names("ASTM"), (std::vector<std::string>{"ASTM A228", "ASTM A227", "ASTM A229",
+                                                     "ASTM A231", "ASTM A313 302"}));
+  EXPECT_EQ(names("alloy"), std::vector<std::string>{"ASTM A231"});
   EXPECT_EQ(names("all").size(), Grades().size());
   EXPECT_FALSE(GradeGroup("SH").has_value());  // a grade, not a group
 }
