@@ -34,7 +34,8 @@ std::span<const TGrade> Grades();
 TGradeFound FindGrade(std::string_view name);
 
 // The grades of a group, as size's --materials takes them: "EN 10270-1",
-// "EN 10270-3", "ASTM", "stainless", "all"; nullopt for no group.
+// "EN 10270-3", "ASTM", "stainless", "carbon", "alloy", "all"; nullopt for
+// no group.
 std::optional<std::vector<const TGrade*>> GradeGroup(std::string_view name);
 // The group names, for a message.
 std::string GradeGroupNames();
