@@ -593,6 +593,12 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
       << " N/mm² permissible, safety factor " << cell(r.FatigueSafety) << " ("
       << HtmlEscape(r.FatigueSource) << ")</p>";
   }
+  for (const auto& st : standard) {
+    const string bands = ToleranceLine(st.Result);
+    if (!bands.empty())
+      s << "<p class='note'>" << (design ? "row " + std::to_string(st.Row) + ": " : string())
+        << HtmlEscape(bands) << " (worst case)</p>";
+  }
   if (o.Standard.Temperature)
     s << "<p class='note'>E at " << cell(*o.Standard.Temperature)
       << " °C: " << cell(standard.front().Result.ModulusUsed) << " N/mm²</p>";

@@ -132,6 +132,9 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
     x.OwnE = !o.Standard.EFromGrade;
     x.OwnDensity = !o.Standard.RoFromGrade;
   }
+  x.Tolerances = {o.Standard.TolWire.value_or(0), o.Standard.TolDe.value_or(0),
+                  o.Standard.TolCoils.value_or(0), o.Standard.TolLeg.value_or(0),
+                  o.Standard.TolLegAngle.value_or(0)};
   return StandardInputOfRecord(r, given, x, tables);
 }
 
@@ -306,6 +309,20 @@ std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
   return s;
 }
 
+}  // namespace
+
+std::string ToleranceLine(const TStandardResult& r) {
+  if (r.Bands.empty()) return {};
+  std::string s = "tolerances: R " + Shown(r.RateMin) + " … " + Shown(r.RateMax) + " N·mm/°";
+  for (const TToleranceBand& b : r.Bands)
+    s += "; " + b.Name + " " + Shown(b.MomentMin) + " … " + Shown(b.MomentMax) + " N·mm at " +
+         Shown(b.Angle) + "°, " + Shown(b.AngleMin) + " … " + Shown(b.AngleMax) + "° at " +
+         Shown(b.Moment) + " N·mm";
+  return s;
+}
+
+namespace {
+
 std::string MethodLabel(TMethod m) {
   return m == TMethod::Shigley ? "Shigley/SMI practice (Shigley's Mechanical Engineering Design)"
                                : "EN 13906-3";
@@ -372,6 +389,10 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
         out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + service +
                "\n";
       out += StandardGeometryLines(r);
+      const std::string bands = ToleranceLine(r);
+      if (!bands.empty())
+        out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + bands +
+               " (worst case)\n";
     }
   }
   // The grade's strength depends on the wire: a design's rows each have theirs.
@@ -478,6 +499,15 @@ TJson StandardJson(const TStandardResult& r) {
                      {"G", Num(r.G)},
                      {"max_service_temperature", Num(r.MaxServiceTemperature)},
                      {"sources", "data/grades/SOURCES.md"}};
+  if (!r.Bands.empty()) {
+    TJson bands = TJson::object();
+    for (const TToleranceBand& b : r.Bands)
+      bands[b.Name] = {{"moment", Num(b.Moment)},        {"moment_min", Num(b.MomentMin)},
+                       {"moment_max", Num(b.MomentMax)}, {"angle", Num(b.Angle)},
+                       {"angle_min", Num(b.AngleMin)},   {"angle_max", Num(b.AngleMax)}};
+    j["tolerances"] = {
+        {"rate_min", Num(r.RateMin)}, {"rate_max", Num(r.RateMax)}, {"bands", std::move(bands)}};
+  }
   return j;
 }
 

@@ -71,6 +71,9 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
 // the correction q at the most loaded point, an opening load's outer
 // diameters, the legs' bend corrections and stress.
 std::string StandardGeometryLines(const TStandardResult& r);
+// "tolerances: R 1.2 … 1.4 N·mm/°; M1 …": the rate's range and each working
+// point's worst-case band; "" without tolerances.
+std::string ToleranceLine(const TStandardResult& r);
 
 // The "standard" object of the JSON.
 nlohmann::ordered_json StandardJson(const TStandardResult& r);

@@ -87,6 +87,7 @@ TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& gi
   in.LegRadius[0] = x.LegRadius[0];
   in.LegRadius[1] = x.LegRadius[1];
   in.LegAngle = x.LegAngle;
+  in.Tolerances = x.Tolerances;
   TakeStrength(in, r, x, tables);
   return in;
 }

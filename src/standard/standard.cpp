@@ -467,6 +467,7 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   RankChecks(checks);
   r.Verdict = VerdictOf(checks);
   r.Checks = std::move(checks);
+  ToleranceBands(in, r);
   return r;
 }
 

@@ -123,6 +123,11 @@ TFatigueShare FatigueShareOf(double cycles, TWireKind kind, bool peened);
 // Why the fatigue table has no share for the life and wire (its Why).
 std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened);
 
+// Under the task's tolerances: the rate at every corner of the toleranced
+// figures and each working point's band, into r (RateMin, RateMax, Bands);
+// NaN and no band without tolerances or without a rate.
+void ToleranceBands(const TStandardInput& in, TStandardResult& r);
+
 // "EN 13906-3", "Shigley/SMI": the method that speaks, for every output.
 const char* MethodName(TMethod m);
 // "en13906", "shigley": the method as the task names it.

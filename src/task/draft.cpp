@@ -188,6 +188,11 @@ std::optional<double>* NumberSlot(TKeys& k, std::string_view name) {
   if (name == "LegRadius1") return &k.LegRadius1;
   if (name == "LegRadius2") return &k.LegRadius2;
   if (name == "LegAngle") return &k.LegAngle;
+  if (name == "TolWire") return &k.TolWire;
+  if (name == "TolDe") return &k.TolDe;
+  if (name == "TolCoils") return &k.TolCoils;
+  if (name == "TolLeg") return &k.TolLeg;
+  if (name == "TolLegAngle") return &k.TolLegAngle;
   return nullptr;
 }
 
@@ -320,6 +325,13 @@ std::optional<TRefusal> TDraft::SetField(const TField& f, const TValue& v,
 std::optional<TRefusal> SetKey(TKeys& k, const TField& f, const TValue& v, std::string_view label0,
                                TUnits units) {
   const std::string label(label0);
+  // No table of the grades' figures has been found published, and a grade
+  // without its figures would be a band made up.
+  if (std::string_view(f.Name) == "Grade")
+    return Refuse(TReason::NotAChoice, f, label,
+                  "no tolerance grade is offered: the grades' published tables of torsion "
+                  "spring tolerances were not found (data/tolerances/SOURCES.md); give the "
+                  "tolerances themselves with TolWire, TolDe, TolCoils, TolLeg and TolLegAngle");
   if (auto* slot = NumberSlot(k, f.Name)) {
     const auto d = NumberOf(f, v, label, units);
     if (!d.ok()) return d.refusal();

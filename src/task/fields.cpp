@@ -63,10 +63,13 @@ constexpr std::size_t kInputCount = 32;
 // The keys: ten of the first edition, then Temperature, Frequency, Method,
 // then Material.
 constexpr std::size_t kServiceKeys = 3;
-// Then Load, Bore, LegRadius1, LegRadius2, LegAngle; then Material.
+// Then Load, Bore, LegRadius1, LegRadius2, LegAngle; then Material; then
+// the tolerances: a grade and the designer's own five.
 constexpr std::size_t kGeometryKeys = 5;
 constexpr std::size_t kGradeKeys = 1;
-constexpr std::size_t kFieldCount = kInputCount + 10 + kServiceKeys + kGeometryKeys + kGradeKeys;
+constexpr std::size_t kToleranceKeys = 6;
+constexpr std::size_t kFieldCount =
+    kInputCount + 10 + kServiceKeys + kGeometryKeys + kGradeKeys + kToleranceKeys;
 
 // The table is made on first use, not at the library's start: two of its
 // texts are worked from the strength tables' list, and a caller in
@@ -158,6 +161,14 @@ const std::array<TField, kFieldCount>& Table() {
       KEY(Material, K::Text, "",
           "named wire grade (\"EN 10270-1 SH\", \"music wire\"; torsvit materials lists "
           "them): its minimum Rm, E and density for the EN 13906-3 check"),
+      KEY(Grade, K::Number, "",
+          "tolerance grade 1, 2 or 3 of torsion springs (none is offered: give the tolerances "
+          "below)"),
+      KEY(TolWire, K::Number, "mm", "tolerance ± of the wire diameter (bands of moment and angle)"),
+      KEY(TolDe, K::Number, "mm", "tolerance ± of the outer diameter"),
+      KEY(TolCoils, K::Number, "coils", "tolerance ± of the body coils"),
+      KEY(TolLeg, K::Number, "mm", "tolerance ± of each leg length"),
+      KEY(TolLegAngle, K::Number, "°", "tolerance ± of the free angle between the legs"),
   }};
   return all;
 }

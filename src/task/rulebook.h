@@ -358,6 +358,8 @@ struct TKeys {
   // and which of the library's inputs the draft took from it.
   std::string Material;
   bool EFromGrade = false, RoFromGrade = false;
+  // The designer's own tolerances, each ± (mm, coils, degrees).
+  std::optional<double> TolWire, TolDe, TolCoils, TolLeg, TolLegAngle;
 };
 
 // An engineering key (a field of KeyFields) from a value, into k.

@@ -24,6 +24,22 @@ enum class TMethod { En13906, Shigley };
 enum class TLoadDirection { Closing, Opening };
 struct TGrade;
 
+// The designer's own tolerances, each ± about the nominal figure (mm, coils,
+// degrees); one not given is 0. None given: no band is worked.
+struct TTolerances {
+  double Wire = 0, OuterDiameter = 0, Coils = 0, Leg = 0, LegAngle = 0;
+  bool Any() const { return Wire > 0 || OuterDiameter > 0 || Coils > 0 || Leg > 0 || LegAngle > 0; }
+};
+
+// A working point's worst-case band under the tolerances: the moment the
+// spring gives at the point's nominal angle, and the angle (leg position
+// from the nominal free position) at which it gives the point's moment.
+struct TToleranceBand {
+  std::string Name;                                 // "M1"
+  double Moment = 0, MomentMin = 0, MomentMax = 0;  // N·mm
+  double Angle = 0, AngleMin = 0, AngleMax = 0;     // degrees
+};
+
 // One spring and its loads, each figure as the designer gave it. A figure
 // left out is nullopt; a check that needs it then says so.
 struct TStandardInput {
@@ -65,6 +81,7 @@ struct TStandardInput {
   std::string Grade, GradeStandard;
   std::optional<double> GradeRm, RmMax;  // the grade's minimum and maximum at this wire
   double G = 0;
+  TTolerances Tolerances;
 };
 
 // A working point: "M0".."M3", as the task gives them. Figures that cannot
@@ -165,6 +182,10 @@ struct TStandardResult {
   std::string Grade, GradeStandard;
   double Rm = 0, GradeRm = 0, RmMax = 0, E = 0, G = 0;  // NaN where none
   double MaxServiceTemperature = 0;                     // °C; NaN where none
+  // Under the designer's tolerances: the rate's worst-case range and each
+  // working point's band; empty (and NaN) without tolerances.
+  double RateMin = 0, RateMax = 0;
+  std::vector<TToleranceBand> Bands;
 };
 
 // Which of the record's figures the task gave: a figure not given is left
@@ -196,6 +217,7 @@ struct TStandardExtras {
   // (OwnDensity); the designer's Rm still wins over the grade's.
   const TGrade* Grade = nullptr;
   bool OwnE = false, OwnDensity = false;
+  TTolerances Tolerances;
 };
 
 // The strength tables as the caller reads them.
