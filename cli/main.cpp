@@ -31,9 +31,11 @@
 #include "commands/size.h"
 #include "io/console.h"
 #include "io/files.h"
+#include "render/drawing.h"
 #include "render/output.h"
 #include "render/report.h"
 #include "run/calls.h"
+#include "run/explain.h"
 #include "run/reasons.h"
 #ifdef TORSVIT_SERVE
 #include "serve/serve.h"
@@ -198,6 +200,11 @@ struct TCalcCommand {
   CLI::Option* ReportOption = nullptr;
   int Row = 0;
   CLI::Option* RowOption = nullptr;
+  // The manufacturing drawing: its file, format, paper, number and name;
+  // `torsvit drawing` is verify whose output is the drawing.
+  bool DrawingOnly = false;
+  std::string Drawing, DrawingFormat, Paper = "a4", DrawingNumber, DrawingName = "torsion spring";
+  CLI::Option* DrawingOption = nullptr;
 };
 
 void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
@@ -260,6 +267,24 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
                                               : "NUMBER")
             ->group("Engineering inputs (EN 13906-3 check; the library does not read them)");
   }
+  const char* drawingHelp =
+      "write the spring's manufacturing drawing (side and end view to scale, dimensions, leg "
+      "angles, data and title block): svg, dxf or pdf by the file's extension";
+  cmd.DrawingOption =
+      cmd.DrawingOnly ? sub.add_option("file", cmd.Drawing, drawingHelp)
+                            ->type_name("FILE.svg|FILE.dxf|FILE.pdf")
+                            ->required()
+                      : sub.add_option("--drawing", cmd.Drawing, drawingHelp)->type_name("FILE");
+  sub.add_option("--drawing-format", cmd.DrawingFormat,
+                 "the drawing's format whatever the file's extension")
+      ->type_name("svg|dxf|pdf");
+  sub.add_option("--paper", cmd.Paper, "the drawing's sheet (default a4, landscape)")
+      ->type_name("a4|a3");
+  sub.add_option("--drawing-number", cmd.DrawingNumber, "the drawing number in its title block")
+      ->type_name("TEXT");
+  sub.add_option("--drawing-name", cmd.DrawingName,
+                 "the part's name in the title block (default \"torsion spring\")")
+      ->type_name("TEXT");
   cmd.ReportOption =
       sub.add_option("--report", cmd.Report,
                      "write one HTML page with the task, the springs, their diagrams and (design) "
@@ -331,6 +356,71 @@ struct TInvocation {
   const CLI::App* Program = nullptr;  // the parser, every command set up
 };
 
+TDrawingFormat DrawingFormatOption(const TCalcCommand& cmd) {
+  const std::string& f = cmd.DrawingFormat;
+  if (!f.empty() && f != "svg" && f != "dxf" && f != "pdf")
+    throw TInputError("--drawing-format: must be svg, dxf or pdf, not \"" + f + "\"");
+  if (f.empty()) {
+    const std::size_t dot = cmd.Drawing.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : cmd.Drawing.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "svg" && ext != "dxf" && ext != "pdf")
+      throw TInputError("--drawing: \"" + cmd.Drawing +
+                        "\" ends in neither .svg, .dxf nor .pdf; name the format with "
+                        "--drawing-format");
+  }
+  return DrawingFormatOf(f, cmd.Drawing);
+}
+
+// Refused before anything runs: a format this build cannot write is bad
+// input, not a failed calculation.
+void CheckDrawingOptions(const TCalcCommand& cmd) {
+  if (cmd.Drawing.empty()) throw TInputError("--drawing: no file name");
+  if (cmd.Paper != "a4" && cmd.Paper != "a3")
+    throw TInputError("--paper: must be a4 or a3, not \"" + cmd.Paper + "\"");
+  const std::string missing = DrawingFormatMissing(DrawingFormatOption(cmd));
+  if (!missing.empty()) throw TInputError("--drawing: " + missing);
+}
+
+// The wire as the task names it: the designer's own strength, or the
+// strength table's spring type and class.
+std::string MaterialText(const TInputRec& in) {
+  if (in.UseInpTau != 0) return "designer's own strength " + ShortNumber(in.InpTau, 5) + " N/mm²";
+  return "strength table of spring type " + std::to_string(in.Typ_Spring) + ", class " +
+         std::to_string(in.Klass_Spring);
+}
+
+// The task's own spring (verify, user) or the design's row: its verdict
+// drawn. "" when written, else why not.
+std::string WriteDrawing(const TCalcCommand& cmd, const TOutcome& o) {
+  const std::vector<TStandardShown> shown = StandardOutcome(o);
+  if (shown.empty()) return "the library offered no spring to draw";
+  const TSpringRec* row = o.Command == TCommand::Design
+                              ? &o.Rows.at(static_cast<std::size_t>(shown.front().Row))
+                              : nullptr;
+  const TStandardInput in = StandardInputOf(o, row);
+  const TStandardResult& r = shown.front().Result;
+  if (const std::string why = DrawingProblem(in, r); !why.empty()) return why;
+  TDrawingInfo info;
+  info.Name = cmd.DrawingName;
+  info.Number = cmd.DrawingNumber;
+  info.Date = RunDate();
+  info.Material = MaterialText(o.Input);
+  info.Cycles = in.ResursN;
+  info.ShotPeened = in.ShotPeened;
+  info.Paper = cmd.Paper == "a3" ? TPaper::A3 : TPaper::A4;
+  const TDrawing sheet = MakeDrawing(in, r, info);
+  switch (DrawingFormatOption(cmd)) {
+    case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, cmd.Drawing);
+    case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, cmd.Drawing);
+    case TDrawingFormat::Svg: break;
+  }
+  TCliPlatform platform(ProgramDir());
+  if (!platform.WriteFileAtomic(cmd.Drawing, DrawingSvg(sheet)))
+    return WhyNotWritten(cmd.Drawing, platform.LastWriteErrno());
+  return {};
+}
+
 int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   const TFormat format = FormatByName(cmd.Format);
   const bool colour = ColourWanted(cmd.Colour);
@@ -339,6 +429,8 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
   const bool report = cmd.ReportOption->count() > 0;
   if (report && cmd.Report.empty()) throw TInputError("--report: no file name");
+  const bool drawing = cmd.DrawingOption->count() > 0;
+  if (drawing) CheckDrawingOptions(cmd);
   // Written one after the other, the second would replace the first, and
   // the first line of output would name a file that is gone.
   if (report && task.Save && SameFile(*task.Save, cmd.Report))
@@ -367,6 +459,13 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   }
   // The trials stay: a refusal names its deciding test from them.
   o.Explained = task.Explain;
+  if (drawing) {
+    const std::string why = WriteDrawing(cmd, o);
+    if (!why.empty()) {
+      Error("--drawing: cannot write \"" + cmd.Drawing + "\": " + why);
+      return kExitBadInput;
+    }
+  }
 
   PrintWarnings(o.Warnings);
   std::cout << FormatOutcome(o, format, format == TFormat::Table && colour);
@@ -386,6 +485,7 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
     return kExitBadInput;
   }
   if (report && format == TFormat::Table) std::cout << "report " << cmd.Report << "\n";
+  if (drawing && format == TFormat::Table) std::cout << "drawing " << cmd.Drawing << "\n";
   if (o.Code != 0) return kExitCode;
   return cmd.Strict && StandardFails(StandardOutcome(o)) ? kExitCode : kExitOk;
 }
@@ -785,6 +885,16 @@ std::vector<TCommandRow> Commands() {
           "check a spring of given geometry and complete it: stiffness, limit moment, "
           "twist angles, lengths, mass",
           TCalcCommand(TCommand::Verify), SetUpCalc, RunCalc),
+      Row(
+          "drawing",
+          "the manufacturing drawing of a spring verify checks: views to scale, dimensions, "
+          "leg angles, data and title block, as SVG, DXF or PDF",
+          [] {
+            TCalcCommand c(TCommand::Verify);
+            c.DrawingOnly = true;
+            return c;
+          }(),
+          SetUpCalc, RunCalc),
       Row(CommandName(TCommand::User),
           "complete a spring from what the designer fixed: --mode wire, pitch or coils",
           TCalcCommand(TCommand::User), SetUpCalc, RunCalc),

@@ -1,0 +1,566 @@
+// SPDX-License-Identifier: MIT
+#include "render/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include <torsvit/version.h>
+
+#include "engine.h"
+#include "run/explain.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kText = 2.5;  // the sheet's lettering, mm (ISO 3098 h = 2.5)
+
+bool Usable(double v) { return std::isfinite(v) && v > 0; }
+
+std::string Fig(double v) { return std::isfinite(v) ? ShortNumber(v, 4) : "-"; }
+
+double Rad(double deg) { return deg * kPi / 180; }
+
+// The sheet's frame after ISO 5457: 20 mm on the binding edge, 10 mm on
+// the others.
+struct TFrame {
+  double Left = 20, Right, Bottom = 10, Top;
+};
+
+// The largest of the preferred scales (ISO 5455) that fits.
+std::pair<double, std::string> PreferredScale(double fits) {
+  static const std::pair<double, const char*> kScales[] = {
+      {50, "50:1"}, {20, "20:1"}, {10, "10:1"},  {5, "5:1"},     {2, "2:1"},     {1, "1:1"},
+      {0.5, "1:2"}, {0.2, "1:5"}, {0.1, "1:10"}, {0.05, "1:20"}, {0.02, "1:50"}, {0.01, "1:100"}};
+  for (const auto& [s, text] : kScales)
+    if (s <= fits) return {s, text};
+  return {0.01, "1:100"};
+}
+
+class TSheet {
+ public:
+  explicit TSheet(TDrawing& d) : d_(d) {}
+  void Line(TLayer l, double x1, double y1, double x2, double y2, bool dashed = false) {
+    d_.Lines.push_back({l, x1, y1, x2, y2, dashed});
+  }
+  void Box(TLayer l, double x1, double y1, double x2, double y2) {
+    Line(l, x1, y1, x2, y1);
+    Line(l, x2, y1, x2, y2);
+    Line(l, x2, y2, x1, y2);
+    Line(l, x1, y2, x1, y1);
+  }
+  void Circle(TLayer l, double x, double y, double r, bool dashed = false) {
+    d_.Circles.push_back({l, x, y, r, dashed});
+  }
+  void Text(double x, double y, const std::string& t, int align = 0, double h = kText) {
+    d_.Texts.push_back({TLayer::Text, x, y, h, t, align});
+  }
+  // A wire strand seen from the side: the outline of a straight piece of
+  // wire of width w (paper mm) from a to b.
+  void Strand(TLayer l, double ax, double ay, double bx, double by, double w, bool dashed = false) {
+    const double len = std::hypot(bx - ax, by - ay);
+    if (!(len > 0)) return;
+    const double nx = -(by - ay) / len * w / 2, ny = (bx - ax) / len * w / 2;
+    Line(l, ax + nx, ay + ny, bx + nx, by + ny, dashed);
+    Line(l, ax - nx, ay - ny, bx - nx, by - ny, dashed);
+  }
+
+ private:
+  TDrawing& d_;
+};
+
+}  // namespace
+
+const char* LayerName(TLayer l) {
+  switch (l) {
+    case TLayer::Outline: return "outline";
+    case TLayer::Centre: return "centre lines";
+    case TLayer::Dimension: return "dimensions";
+    case TLayer::Text: return "text";
+  }
+  return "outline";
+}
+
+std::string DrawingProblem(const TStandardInput& in, const TStandardResult& r) {
+  if (!Usable(in.Wire) || !Usable(in.OuterDiameter) || !Usable(r.MeanDiameter))
+    return "the spring has no wire and outer diameter to draw";
+  if (!Usable(r.Coils) || !Usable(r.BodyFree))
+    return "the spring's coils are not known (give N_Spire, or M3 with T3)";
+  if (r.Coils > 500) return "a body of more than 500 coils is not drawn coil by coil";
+  return {};
+}
+
+TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const TDrawingInfo& info) {
+  TDrawing d;
+  if (info.Paper == TPaper::A3) {
+    d.Width = 420;
+    d.Height = 297;
+  }
+  TSheet sheet(d);
+  TFrame f;
+  f.Right = d.Width - 10;
+  f.Top = d.Height - 10;
+  sheet.Box(TLayer::Outline, f.Left, f.Bottom, f.Right, f.Top);
+
+  const double wire = in.Wire, De = in.OuterDiameter, Dm = r.MeanDiameter, L0 = r.BodyFree;
+  const double l1 = std::max(0.0, in.Leg1), l2 = std::max(0.0, in.Leg2);
+  const double legMax = std::max({l1, l2, De / 2});
+  // The free angle between the legs follows from the coils' fraction.
+  const double freeAngle = std::fmod(r.Coils, 1.0) * 360;
+  // Loaded in the winding sense, the second leg turns the way the coils
+  // wind up: clockwise seen on a right-hand spring's end, anticlockwise on
+  // a left-hand one.
+  const double turn = in.Winding == TWinding::Left ? 1 : -1;
+
+  // Title block 180 mm wide (ISO 7200) at the lower right, the data block
+  // above it on the right, the two views to the left of the data block.
+  const double titleTop = f.Bottom + 30, dataLeft = f.Right - 95;
+  const double viewLeft = f.Left + 18, viewRight = dataLeft - 8;
+  const double viewBottom = titleTop + 22, viewTop = f.Top - 16;
+  // The views' extents in the spring's millimetres: the side view from
+  // the body's first end and the axis, the end view from the axis.
+  const double u2x = -std::sin(Rad(freeAngle)), u2y = std::cos(Rad(freeAngle));
+  const double p2y = -Dm / 2 * u2x;  // the second leg's tangent point, as the side view sees it
+  const double sideLow = std::min({-De / 2, p2y + l2 * u2y, p2y});
+  const double sideHigh = std::max({De / 2, l1, p2y + l2 * u2y, p2y});
+  std::vector<double> legAngles = {freeAngle};
+  for (const TStandardPoint& p : r.Points)
+    if (p.Name != "M3" && std::isfinite(p.Angle) && p.Angle > 0.01)
+      legAngles.push_back(freeAngle + turn * p.Angle);
+  double endLeft = -De / 2, endRight = De / 2, endLow = -De / 2, endHigh = std::max(De / 2, l1);
+  for (double a : legAngles) {
+    const double ux = -std::sin(Rad(a)), uy = std::cos(Rad(a));
+    const double px = -uy * Dm / 2, py = ux * Dm / 2;
+    endLeft = std::min({endLeft, px, px + ux * l2});
+    endRight = std::max({endRight, px, px + ux * l2});
+    endLow = std::min({endLow, py, py + uy * l2});
+    endHigh = std::max({endHigh, py, py + uy * l2});
+  }
+  const double low = std::min(sideLow, endLow), high = std::max(sideHigh, endHigh);
+  const double gap = 34;  // between the views, for the dimensions
+  const double fits = std::min((viewRight - viewLeft - gap - 12) / (L0 + endRight - endLeft),
+                               (viewTop - viewBottom) / (high - low));
+  const auto [scale, scaleText] = PreferredScale(fits);
+  d.Scale = scale;
+  d.ScaleText = scaleText;
+  const double s = scale;
+
+  // ---- Side view: axis across the page ----
+  const double x0 = viewLeft;
+  const double yc = viewBottom + ((viewTop - viewBottom) - (high - low) * s) / 2 - low * s;
+  const double top = yc + De / 2 * s, bottom = yc - De / 2 * s;
+  const double xL = x0 + L0 * s;
+  sheet.Line(TLayer::Centre, x0 - 4, yc, xL + 4, yc);
+  sheet.Line(TLayer::Outline, x0, top, xL, top);
+  sheet.Line(TLayer::Outline, x0, bottom, xL, bottom);
+  // Each turn: the strand in front, leaning as the winding sense makes it
+  // ("\" for a right-hand coil seen with its axis across the page).
+  const double pitch = r.Coils > 0 ? (L0 - wire) / r.Coils : 0;
+  const int turns = static_cast<int>(std::ceil(r.Coils));
+  const bool left = in.Winding == TWinding::Left;
+  for (int i = 0; i < turns; ++i) {
+    const double xa = x0 + (wire / 2 + i * pitch) * s;
+    const double xb = std::min(xa + pitch * s / 2, xL - wire / 2 * s);
+    if (left)
+      sheet.Strand(TLayer::Outline, xa, bottom + wire / 2 * s, xb, top - wire / 2 * s, wire * s);
+    else
+      sheet.Strand(TLayer::Outline, xa, top - wire / 2 * s, xb, bottom + wire / 2 * s, wire * s);
+  }
+  sheet.Line(TLayer::Outline, x0, bottom, x0, top);
+  sheet.Line(TLayer::Outline, xL, bottom, xL, top);
+  // The legs as the side view sees them: the first straight up from the
+  // axis, the second at its free angle (its height in this view).
+  const double legX1 = x0 + wire / 2 * s, legX2 = xL - wire / 2 * s;
+  if (l1 > 0) sheet.Strand(TLayer::Outline, legX1, yc, legX1, yc + l1 * s, wire * s);
+  if (l2 > 0)
+    sheet.Strand(TLayer::Outline, legX2, yc + p2y * s, legX2, yc + (p2y + l2 * u2y) * s, wire * s);
+  if (in.Arbor && Usable(*in.Arbor)) {
+    const double a = *in.Arbor / 2 * s;
+    sheet.Line(TLayer::Centre, x0 - 3, yc + a, xL + 3, yc + a, true);
+    sheet.Line(TLayer::Centre, x0 - 3, yc - a, xL + 3, yc - a, true);
+  }
+
+  TDimension body;
+  body.Name = "L0";
+  body.Value = L0;
+  body.Text = Fig(L0);
+  body.Ax = x0;
+  body.Ay = bottom;
+  body.Bx = xL;
+  body.By = bottom;
+  body.Px = (x0 + xL) / 2;
+  body.Py = bottom - 10;
+  d.Dimensions.push_back(body);
+  TDimension outer;
+  outer.Name = "De";
+  outer.Value = De;
+  outer.Text = "Ø" + Fig(De);
+  outer.Vertical = true;
+  outer.Ax = x0;
+  outer.Ay = bottom;
+  outer.Bx = x0;
+  outer.By = top;
+  outer.Px = x0 - 10;
+  outer.Py = yc;
+  d.Dimensions.push_back(outer);
+  TDimension strand;
+  strand.Name = "d";
+  strand.Value = wire;
+  strand.Text = "d " + Fig(wire);
+  strand.Ax = xL - wire * s;
+  strand.Ay = top;
+  strand.Bx = xL;
+  strand.By = top;
+  strand.Px = xL + 6;
+  strand.Py = top + 6;
+  d.Dimensions.push_back(strand);
+  if (l1 > 0) {
+    TDimension leg;
+    leg.Name = "l1";
+    leg.Value = l1;
+    leg.Text = "l1 " + Fig(l1);
+    leg.Vertical = true;
+    leg.Ax = legX1;
+    leg.Ay = yc;
+    leg.Bx = legX1;
+    leg.By = yc + l1 * s;
+    leg.Px = x0 - 18;
+    leg.Py = yc + l1 * s / 2;
+    d.Dimensions.push_back(leg);
+  }
+  if (l2 > 0) {
+    TDimension leg;
+    leg.Name = "l2";
+    leg.Value = l2;
+    leg.Text = "l2 " + Fig(l2);
+    // The second leg stands at an angle: its length is measured along
+    // it in the end view, where it is placed below.
+    d.Dimensions.push_back(leg);
+  }
+  sheet.Text(x0, bottom - 20,
+             in.Winding == TWinding::Unknown
+                 ? std::string("winding sense not given")
+                 : std::string(WindingName(in.Winding)) + "-hand wound");
+
+  // ---- End view: looking along the axis from the second leg's end ----
+  const double cX = xL + gap - endLeft * s, cY = yc;
+  sheet.Line(TLayer::Centre, cX - (De / 2 + 3) * s - 2, cY, cX + (De / 2 + 3) * s + 2, cY);
+  sheet.Line(TLayer::Centre, cX, cY - (De / 2 + 3) * s - 2, cX, cY + (De / 2 + 3) * s + 2);
+  sheet.Circle(TLayer::Outline, cX, cY, De / 2 * s);
+  sheet.Circle(TLayer::Outline, cX, cY, (De / 2 - wire) * s);
+  if (in.Arbor && Usable(*in.Arbor)) sheet.Circle(TLayer::Centre, cX, cY, *in.Arbor / 2 * s, true);
+  // A tangential leg along the unit direction u starts where the mean
+  // circle's tangent runs along u.
+  const auto legAt = [&](double angle, double len, bool dashed) {
+    const double ux = -std::sin(Rad(angle)), uy = std::cos(Rad(angle));
+    const double px = cX + (-uy) * Dm / 2 * s, py = cY + ux * Dm / 2 * s;
+    sheet.Strand(dashed ? TLayer::Centre : TLayer::Outline, px, py, px + ux * len * s,
+                 py + uy * len * s, wire * s, dashed);
+    return std::pair<double, double>{px + ux * len * s, py + uy * len * s};
+  };
+  if (l1 > 0) legAt(0, l1, false);
+  if (l2 > 0) {
+    const auto end = legAt(freeAngle, l2, false);
+    TDimension& leg = d.Dimensions.back();
+    const double ux = -std::sin(Rad(freeAngle)), uy = std::cos(Rad(freeAngle));
+    leg.Ax = end.first - ux * l2 * s;
+    leg.Ay = end.second - uy * l2 * s;
+    leg.Bx = end.first;
+    leg.By = end.second;
+    // Measured along the leg (R names its direction), the line standing
+    // off it.
+    leg.R = freeAngle + 90;
+    leg.Px = (leg.Ax + leg.Bx) / 2 + uy * 6;
+    leg.Py = (leg.Ay + leg.By) / 2 - ux * 6;
+  }
+  // The directions of the legs through the centre, for their angles.
+  const double ray = (De / 2 + legMax * 0.8) * s;
+  sheet.Line(TLayer::Centre, cX, cY, cX, cY + ray);
+  sheet.Line(TLayer::Centre, cX, cY, cX - std::sin(Rad(freeAngle)) * ray,
+             cY + std::cos(Rad(freeAngle)) * ray);
+  TDimension inner;
+  inner.Kind = TDimKind::Diameter;
+  inner.Name = "Di";
+  inner.Value = r.InnerFree;
+  inner.Text = "Di Ø" + Fig(r.InnerFree);
+  inner.Ax = cX;
+  inner.Ay = cY;
+  inner.R = r.InnerFree / 2 * s;
+  inner.From = 200;
+  d.Dimensions.push_back(inner);
+  if (in.Arbor && Usable(*in.Arbor)) {
+    TDimension arbor;
+    arbor.Kind = TDimKind::Diameter;
+    arbor.Name = "arbor";
+    arbor.Value = *in.Arbor;
+    arbor.Text = "arbor Ø" + Fig(*in.Arbor);
+    arbor.Ax = cX;
+    arbor.Ay = cY;
+    arbor.R = *in.Arbor / 2 * s;
+    arbor.From = 245;
+    d.Dimensions.push_back(arbor);
+  }
+  // The free angle, then each working point's leg and its angle from the
+  // free position.
+  TDimension free;
+  free.Kind = TDimKind::Angular;
+  free.Name = "free angle";
+  free.Value = freeAngle;
+  free.Text = Fig(freeAngle) + "°";
+  free.Ax = cX;
+  free.Ay = cY;
+  free.R = De / 2 * s + 5;
+  free.From = 90;
+  free.To = 90 + freeAngle;
+  if (freeAngle > 0.01) d.Dimensions.push_back(free);
+  int k = 0;
+  for (const TStandardPoint& p : r.Points) {
+    if (p.Name == "M3" || !std::isfinite(p.Angle) || !(p.Angle > 0.01) || l2 <= 0) continue;
+    const double at = freeAngle + turn * p.Angle;
+    legAt(at, l2, true);
+    TDimension a;
+    a.Kind = TDimKind::Angular;
+    a.Name = "alpha" + p.Name.substr(1);
+    a.Value = p.Angle;
+    a.Text = "α" + p.Name.substr(1) + " " + Fig(p.Angle) + "° at " + p.Name;
+    a.Ax = cX;
+    a.Ay = cY;
+    a.R = De / 2 * s + 10 + 6 * k++;
+    // Lettered at the working leg's end of the arc, so that the angles of
+    // neighbouring points stand apart.
+    a.LabelAngle = 90 + at;
+    a.From = 90 + std::min(freeAngle, at);
+    a.To = 90 + std::max(freeAngle, at);
+    d.Dimensions.push_back(a);
+  }
+
+  // ---- Data block ----
+  const auto add = [&](const std::string& key, const std::string& v) {
+    d.Data.emplace_back(key, v);
+  };
+  add("material", info.Material.empty() ? "not given" : info.Material);
+  add("wire diameter d", Fig(wire) + " mm");
+  add("outer diameter De", Fig(De) + " mm (Di " + Fig(r.InnerFree) + " mm)");
+  add("arbor", in.Arbor ? Fig(*in.Arbor) + " mm (Di works on it)" : std::string("not given"));
+  add("body coils n", Fig(r.Coils));
+  add("free body length L0", Fig(L0) + " mm");
+  add("winding sense", in.Winding == TWinding::Unknown ? std::string("not given")
+                                                       : std::string(WindingName(in.Winding)));
+  add("legs", "tangential, straight");
+  add("leg lengths l1, l2", Fig(l1) + " mm, " + Fig(l2) + " mm");
+  add("free leg angle", Fig(freeAngle) + "°");
+  add("rate R", Fig(r.Rate) + " N·mm/°");
+  for (const TStandardPoint& p : r.Points)
+    if (p.Name != "M3") add("moment " + p.Name, Fig(p.Moment) + " N·mm at " + Fig(p.Angle) + "°");
+  add("limit moment",
+      (r.Points.size() > 0 && r.Points.back().Name == "M3" ? Fig(r.Points.back().Moment)
+                                                           : Fig(r.LimitMoment)) +
+          " N·mm");
+  add("life", info.Cycles > 0 ? Fig(info.Cycles) + " cycles" : std::string("static"));
+  add("shot peened", info.ShotPeened ? "yes" : "no");
+  add("surface", "not given");
+  const TTolerances& t = in.Tolerances;
+  add("tolerance grade", t.Any() ? "none; the designer's own:" : "none given");
+  if (t.Any()) {
+    add("tolerances d, De, n",
+        "±" + Fig(t.Wire) + " mm, ±" + Fig(t.OuterDiameter) + " mm, ±" + Fig(t.Coils));
+    add("tolerances l, leg angle", "±" + Fig(t.Leg) + " mm, ±" + Fig(t.LegAngle) + "°");
+  }
+  for (const TToleranceBand& b : r.Bands)
+    add("band " + b.Name, Fig(b.MomentMin) + "…" + Fig(b.MomentMax) + " N·mm, " + Fig(b.AngleMin) +
+                              "…" + Fig(b.AngleMax) + "°");
+  add("verdict", std::string(MethodName(r.Method)) + ": " + VerdictName(r.Verdict));
+  const double row = 5.2;
+  const double dataTop = std::min(f.Top, titleTop + row * static_cast<double>(d.Data.size() + 1));
+  double y = dataTop;
+  sheet.Box(TLayer::Outline, dataLeft, titleTop, f.Right, dataTop);
+  sheet.Text(dataLeft + 2, y - row + 1.4, "spring data", 0, 3.0);
+  y -= row;
+  for (const auto& [key, value] : d.Data) {
+    sheet.Line(TLayer::Outline, dataLeft, y, f.Right, y);
+    // A row that would not fit on its line is lettered smaller.
+    const double h = value.size() > 38 ? 1.8 : 2.2;
+    sheet.Text(dataLeft + 1.5, y - row + 1.5, key, 0, 2.0);
+    sheet.Text(dataLeft + 36, y - row + 1.5, value, 0, h);
+    y -= row;
+  }
+  sheet.Line(TLayer::Outline, dataLeft + 34.5, titleTop, dataLeft + 34.5, dataTop - row);
+
+  // ---- Title block ----
+  const double titleLeft = f.Right - 180;
+  sheet.Box(TLayer::Outline, titleLeft, f.Bottom, f.Right, titleTop);
+  sheet.Line(TLayer::Outline, titleLeft, f.Bottom + 15, f.Right, f.Bottom + 15);
+  sheet.Line(TLayer::Outline, titleLeft + 110, f.Bottom, titleLeft + 110, titleTop);
+  sheet.Text(titleLeft + 2, f.Bottom + 20, info.Name, 0, 5);
+  sheet.Text(titleLeft + 112, f.Bottom + 24,
+             "drawing no. " + (info.Number.empty() ? std::string("-") : info.Number), 0, 3);
+  sheet.Text(titleLeft + 112, f.Bottom + 17.5, "scale " + d.ScaleText + ", mm", 0, 3);
+  sheet.Text(titleLeft + 2, f.Bottom + 9, "date " + info.Date, 0, 3);
+  sheet.Text(titleLeft + 2, f.Bottom + 3.5,
+             std::string("made with torsvit ") + TORSVIT_VERSION + "; drawn after ISO 2162", 0,
+             2.5);
+  sheet.Text(titleLeft + 112, f.Bottom + 9, info.Paper == TPaper::A3 ? "A3" : "A4", 0, 3);
+  return d;
+}
+
+void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
+                      std::vector<TDrawText>& texts) {
+  const auto line = [&](double x1, double y1, double x2, double y2) {
+    lines.push_back({TLayer::Dimension, x1, y1, x2, y2, false});
+  };
+  // An arrow head at (x, y) pointing along (dx, dy).
+  const auto arrow = [&](double x, double y, double dx, double dy) {
+    const double len = std::hypot(dx, dy);
+    if (!(len > 0)) return;
+    dx /= len;
+    dy /= len;
+    const double a = 2.5, w = 0.8;
+    line(x, y, x - dx * a - dy * w, y - dy * a + dx * w);
+    line(x, y, x - dx * a + dy * w, y - dy * a - dx * w);
+  };
+  const auto text = [&](double x, double y, int align) {
+    texts.push_back({TLayer::Dimension, x, y, kText, d.Text, align});
+  };
+  switch (d.Kind) {
+    case TDimKind::Linear: {
+      if (d.R != 0) {
+        // Along a direction of its own (a leg at an angle).
+        const double ox = d.Px - (d.Ax + d.Bx) / 2, oy = d.Py - (d.Ay + d.By) / 2;
+        line(d.Ax, d.Ay, d.Ax + ox * 1.15, d.Ay + oy * 1.15);
+        line(d.Bx, d.By, d.Bx + ox * 1.15, d.By + oy * 1.15);
+        const double ax = d.Ax + ox, ay = d.Ay + oy, bx = d.Bx + ox, by = d.By + oy;
+        line(ax, ay, bx, by);
+        arrow(bx, by, bx - ax, by - ay);
+        arrow(ax, ay, ax - bx, ay - by);
+        text(d.Px + ox * 0.3, d.Py + oy * 0.3, 1);
+        break;
+      }
+      if (d.Vertical) {
+        line(d.Ax, d.Ay, d.Px - 1.5, d.Ay);
+        line(d.Bx, d.By, d.Px - 1.5, d.By);
+        line(d.Px, d.Ay, d.Px, d.By);
+        arrow(d.Px, d.By, 0, d.By - d.Ay);
+        arrow(d.Px, d.Ay, 0, d.Ay - d.By);
+        texts.push_back({TLayer::Dimension, d.Px - 1, (d.Ay + d.By) / 2, kText, d.Text, 2});
+      } else {
+        const double ext = d.Py < d.Ay ? -1.5 : 1.5;
+        line(d.Ax, d.Ay, d.Ax, d.Py + ext);
+        line(d.Bx, d.By, d.Bx, d.Py + ext);
+        line(std::min(d.Ax, d.Px), d.Py, std::max(d.Bx, d.Px), d.Py);
+        arrow(d.Bx, d.Py, d.Bx - d.Ax, 0);
+        arrow(d.Ax, d.Py, d.Ax - d.Bx, 0);
+        text(d.Px, d.Py + 1, d.Px > d.Bx ? 0 : 1);
+      }
+      break;
+    }
+    case TDimKind::Diameter: {
+      const double ux = std::cos(Rad(d.From)), uy = std::sin(Rad(d.From));
+      const double x1 = d.Ax + ux * d.R, y1 = d.Ay + uy * d.R;
+      const double x2 = d.Ax - ux * d.R, y2 = d.Ay - uy * d.R;
+      const double ox = x1 + ux * 8, oy = y1 + uy * 8;
+      line(x2, y2, ox, oy);
+      arrow(x1, y1, ux, uy);
+      arrow(x2, y2, -ux, -uy);
+      line(ox, oy, ox + (ux > 0 ? 6 : -6), oy);
+      text(ox + (ux > 0 ? 7 : -7), oy + 0.5, ux > 0 ? 0 : 2);
+      break;
+    }
+    case TDimKind::Angular: {
+      const int steps = std::max(4, static_cast<int>(std::abs(d.To - d.From) / 4));
+      for (int i = 0; i < steps; ++i) {
+        const double a0 = Rad(d.From + (d.To - d.From) * i / steps);
+        const double a1 = Rad(d.From + (d.To - d.From) * (i + 1) / steps);
+        line(d.Ax + d.R * std::cos(a0), d.Ay + d.R * std::sin(a0), d.Ax + d.R * std::cos(a1),
+             d.Ay + d.R * std::sin(a1));
+      }
+      const double f = Rad(d.From), t = Rad(d.To);
+      arrow(d.Ax + d.R * std::cos(f), d.Ay + d.R * std::sin(f), std::sin(f), -std::cos(f));
+      arrow(d.Ax + d.R * std::cos(t), d.Ay + d.R * std::sin(t), -std::sin(t), std::cos(t));
+      const double mid = Rad(std::isfinite(d.LabelAngle) ? d.LabelAngle : (d.From + d.To) / 2);
+      const double tx = d.Ax + (d.R + 2) * std::cos(mid), ty = d.Ay + (d.R + 2) * std::sin(mid);
+      text(tx, ty, std::cos(mid) >= 0 ? 0 : 2);
+      break;
+    }
+  }
+}
+
+namespace {
+
+std::string Xml(const std::string& t) {
+  std::string out;
+  for (char c : t) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else if (c == '\'')
+      out += "&apos;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string U(double v) {
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s.precision(2);
+  s << std::fixed << v;
+  return s.str();
+}
+
+double Stroke(TLayer l) { return l == TLayer::Outline ? 0.35 : 0.18; }
+
+}  // namespace
+
+std::string DrawingSvg(const TDrawing& d) {
+  std::vector<TDrawLine> lines = d.Lines;
+  std::vector<TDrawText> texts = d.Texts;
+  for (const TDimension& dim : d.Dimensions) DimensionStrokes(dim, lines, texts);
+  const auto Y = [&](double y) { return d.Height - y; };
+  std::ostringstream s;
+  s << "<?xml version='1.0' encoding='UTF-8'?>\n<svg xmlns='http://www.w3.org/2000/svg' width='"
+    << U(d.Width) << "mm' height='" << U(d.Height) << "mm' viewBox='0 0 " << U(d.Width) << " "
+    << U(d.Height) << "'>\n<rect width='100%' height='100%' fill='white'/>\n";
+  for (TLayer l : {TLayer::Outline, TLayer::Centre, TLayer::Dimension, TLayer::Text}) {
+    s << "<g id='" << Xml(LayerName(l)) << "' stroke='black' stroke-width='" << U(Stroke(l))
+      << "' fill='none' stroke-linecap='round'>\n";
+    for (const TDrawLine& x : lines)
+      if (x.Layer == l)
+        s << "<line x1='" << U(x.X1) << "' y1='" << U(Y(x.Y1)) << "' x2='" << U(x.X2) << "' y2='"
+          << U(Y(x.Y2)) << "'" << (x.Dashed ? " stroke-dasharray='3 1.5'" : "") << "/>\n";
+    for (const TDrawCircle& c : d.Circles)
+      if (c.Layer == l)
+        s << "<circle cx='" << U(c.X) << "' cy='" << U(Y(c.Y)) << "' r='" << U(c.R) << "'"
+          << (c.Dashed ? " stroke-dasharray='3 1.5'" : "") << "/>\n";
+    for (const TDrawText& t : texts)
+      if (t.Layer == l)
+        s << "<text x='" << U(t.X) << "' y='" << U(Y(t.Y)) << "' font-size='" << U(t.Height * 1.4)
+          << "' stroke='none' fill='black' font-family='DejaVu Sans, Arial, sans-serif'"
+          << (t.Align == 1   ? " text-anchor='middle'"
+              : t.Align == 2 ? " text-anchor='end'"
+                             : "")
+          << ">" << Xml(t.Text) << "</text>\n";
+    s << "</g>\n";
+  }
+  s << "</svg>\n";
+  return s.str();
+}
+
+TDrawingFormat DrawingFormatOf(const std::string& name, const std::string& path) {
+  std::string n = name;
+  if (n.empty()) {
+    const std::size_t dot = path.rfind('.');
+    n = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (n == "dxf") return TDrawingFormat::Dxf;
+  if (n == "pdf") return TDrawingFormat::Pdf;
+  return TDrawingFormat::Svg;
+}
+
+}  // namespace torsvit::cli

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: MIT
+// The drawing as DXF (R2000), written with dxflib: the sheet's lines,
+// circles and texts on their layers, and its dimensions as DIMENSION
+// entities that a CAD program measures itself. The sheet is in paper
+// millimetres; each linear and diameter dimension carries the factor
+// 1/scale, so that what it measures is the spring's figure.
+#include "render/drawing.h"
+
+#ifdef TORSVIT_HAVE_DXFLIB
+
+#include <dxflib/dl_dxf.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace torsvit::cli {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// DXF R2000 text is in the drawing's code page, Windows-1252 when the
+// header names none: a letter it has goes as its byte (Ø, °, ², ·, …),
+// any other as its \U+XXXX escape (α), which CAD programs decode.
+std::string DxfText(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = c & (0x3F >> more);
+    for (int k = 1; k <= more && i + k < utf8.size(); ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(more) + 1;
+    if (cp >= 0xA0 && cp <= 0xFF) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    if (cp == 0x2026) {
+      out += static_cast<char>(0x85);
+      continue;
+    }
+    char hex[12];
+    std::snprintf(hex, sizeof hex, "\\U+%04X", static_cast<unsigned>(cp));
+    out += hex;
+  }
+  return out;
+}
+
+DL_Attributes On(TLayer l, bool dashed = false) {
+  return DL_Attributes(LayerName(l), 256, -1, -1, dashed ? "DASHED" : "BYLAYER");
+}
+
+}  // namespace
+
+std::string WriteDrawingDxf(const TDrawing& d, const std::string& path) {
+  DL_Dxf dxf;
+  std::unique_ptr<DL_WriterA> w(dxf.out(path.c_str(), DL_VERSION_2000));
+  if (!w) return "cannot be opened for writing";
+  dxf.writeHeader(*w);
+  // Millimetres.
+  w->dxfString(9, "$INSUNITS");
+  w->dxfInt(70, 4);
+  w->sectionEnd();
+
+  w->sectionTables();
+  dxf.writeVPort(*w);
+  double dash[] = {3.0, -1.5};
+  w->tableLinetypes(4);
+  dxf.writeLinetype(*w, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+  dxf.writeLinetype(*w, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+  dxf.writeLinetype(*w, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
+  dxf.writeLinetype(*w, DL_LinetypeData("DASHED", "Dashed __ __ __", 0, 2, 4.5, dash));
+  w->tableEnd();
+  const TLayer layers[] = {TLayer::Outline, TLayer::Centre, TLayer::Dimension, TLayer::Text};
+  w->tableLayers(5);
+  dxf.writeLayer(*w, DL_LayerData("0", 0), DL_Attributes("", 7, 0, 35, "CONTINUOUS"));
+  // Colours by the layer's use; widths in hundredths of a mm (ISO 128:
+  // 0.35 for visible outlines, 0.18 for the thin lines).
+  const int colours[] = {7, 1, 3, 7};
+  for (int i = 0; i < 4; ++i)
+    dxf.writeLayer(*w, DL_LayerData(LayerName(layers[i]), 0),
+                   DL_Attributes("", colours[i], i == 0 ? 35 : 18,
+                                 layers[i] == TLayer::Centre ? "DASHED" : "CONTINUOUS", 1.0));
+  w->tableEnd();
+  w->tableStyle(1);
+  dxf.writeStyle(*w, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+  w->tableEnd();
+  dxf.writeView(*w);
+  dxf.writeUcs(*w);
+  w->tableAppid(1);
+  dxf.writeAppid(*w, "ACAD");
+  w->tableEnd();
+  // Arrows 2.5, extension beyond the line 1.25, offset 0.6, gap 0.6, text 2.5.
+  dxf.writeDimStyle(*w, 2.5, 1.25, 0.6, 0.6, 2.5);
+  dxf.writeBlockRecord(*w);
+  w->tableEnd();
+  w->sectionEnd();
+
+  w->sectionBlocks();
+  for (const char* b : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
+    dxf.writeBlock(*w, DL_BlockData(b, 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(*w, b);
+  }
+  w->sectionEnd();
+
+  w->sectionEntities();
+  for (const TDrawLine& l : d.Lines)
+    dxf.writeLine(*w, DL_LineData(l.X1, l.Y1, 0, l.X2, l.Y2, 0), On(l.Layer, l.Dashed));
+  for (const TDrawCircle& c : d.Circles)
+    dxf.writeCircle(*w, DL_CircleData(c.X, c.Y, 0, c.R), On(c.Layer, c.Dashed));
+  for (const TDrawText& t : d.Texts)
+    dxf.writeText(*w,
+                  DL_TextData(t.X, t.Y, 0, t.X, t.Y, 0, t.Height, 1.0, 0, t.Align, 0,
+                              DxfText(t.Text), "Standard", 0.0),
+                  On(t.Layer));
+  const double factor = d.Scale > 0 ? 1 / d.Scale : 1;
+  for (const TDimension& m : d.Dimensions) {
+    const std::string text = DxfText(m.Text);
+    switch (m.Kind) {
+      case TDimKind::Linear: {
+        // dxflib takes the direction measured in radians.
+        const double angle = (m.R != 0 ? m.R : m.Vertical ? 90 : 0) * kPi / 180;
+        // The dimension line passes through the definition point.
+        const double dx = m.R != 0 ? m.Px - (m.Ax + m.Bx) / 2 + m.Bx : m.Vertical ? m.Px : m.Bx;
+        const double dy = m.R != 0 ? m.Py - (m.Ay + m.By) / 2 + m.By : m.Vertical ? m.By : m.Py;
+        DL_DimensionData data(dx, dy, 0, m.Px, m.Py, 0, 0, 5, 1, 1.0, text, "Standard", 0.0,
+                              factor);
+        dxf.writeDimLinear(*w, data, DL_DimLinearData(m.Ax, m.Ay, 0, m.Bx, m.By, 0, angle, 0),
+                           On(TLayer::Dimension));
+        break;
+      }
+      case TDimKind::Diameter: {
+        const double a = m.From * kPi / 180;
+        const double x1 = m.Ax + m.R * std::cos(a), y1 = m.Ay + m.R * std::sin(a);
+        DL_DimensionData data(m.Ax - m.R * std::cos(a), m.Ay - m.R * std::sin(a), 0,
+                              x1 + 8 * std::cos(a), y1 + 8 * std::sin(a), 0, 3, 5, 1, 1.0, text,
+                              "Standard", 0.0, factor);
+        dxf.writeDimDiametric(*w, data, DL_DimDiametricData(x1, y1, 0, 8), On(TLayer::Dimension));
+        break;
+      }
+      case TDimKind::Angular: {
+        const double f = m.From * kPi / 180, t = m.To * kPi / 180, mid = (f + t) / 2;
+        DL_DimensionData data(m.Ax + m.R * std::cos(mid), m.Ay + m.R * std::sin(mid), 0,
+                              m.Ax + (m.R + 2) * std::cos(mid), m.Ay + (m.R + 2) * std::sin(mid), 0,
+                              5, 5, 1, 1.0, text, "Standard", 0.0);
+        dxf.writeDimAngular3P(
+            *w, data,
+            DL_DimAngular3PData(m.Ax + m.R * std::cos(f), m.Ay + m.R * std::sin(f), 0,
+                                m.Ax + m.R * std::cos(t), m.Ay + m.R * std::sin(t), 0, m.Ax, m.Ay,
+                                0),
+            On(TLayer::Dimension));
+        break;
+      }
+    }
+  }
+  w->sectionEnd();
+  dxf.writeObjects(*w);
+  dxf.writeObjectsEnd(*w);
+  w->dxfEOF();
+  w->close();
+  return {};
+}
+
+}  // namespace torsvit::cli
+
+#else
+
+namespace torsvit::cli {
+
+std::string WriteDrawingDxf(const TDrawing&, const std::string&) { return "DXF needs dxflib"; }
+
+}  // namespace torsvit::cli
+
+#endif
