@@ -117,7 +117,8 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   // Title block 180 mm wide (ISO 7200) at the lower right, the data block
   // above it on the right, the two views to the left of the data block.
   const double titleTop = f.Bottom + 30, dataLeft = f.Right - 95;
-  const double viewLeft = f.Left + 18, viewRight = dataLeft - 8;
+  // Room on the left for the lettering of the leg and diameter dimensions.
+  const double viewLeft = f.Left + 32, viewRight = dataLeft - 8;
   const double viewBottom = titleTop + 22, viewTop = f.Top - 16;
   // The views' extents in the spring's millimetres: the side view from
   // the body's first end and the axis, the end view from the axis.

@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The manufacturing drawing as its readers see it.
+
+check_drawing.py PART TORSVIT SCRATCH, PART one of
+  dxf       the DXF read by ezdxf: its layers, its entities on them, and each
+            dimension's measurement (over the sheet's scale) and text equal to
+            the spring's figures from the verdict's JSON;
+  pages     the PDF and the SVG rendered (poppler, librsvg): the leg angles,
+            the data and the title block there, every word inside the frame;
+  bands     the tolerance bands against a computation of their own, by
+            EN 13906-3's rate R = E·d⁴/(3667·D·n_k), n_k = n + (l1 + l2)/(3π·D),
+            at every corner of the tolerances;
+  refusals  bad input refused with exit 2 and no file written.
+Exit 77 (skipped) when a reader is not installed.
+"""
+import itertools
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+PART, TORSVIT, SCRATCH = sys.argv[1], sys.argv[2], sys.argv[3]
+os.makedirs(SCRATCH, exist_ok=True)
+ENV = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
+
+# Two springs that differ where the drawing does: a right-hand one of whole
+# coils with an arbor and three working points, and a left-hand one of a
+# quarter coil more (legs at 90° free), no arbor.
+SPRINGS = {
+    "right": {"D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, "N_SpireA": 1.5,
+              "N_SpireX": 0.5, "E": 200000, "M0": 500, "M1": 300, "M2": 600, "rGhd": 1000,
+              "Ro": 7850, "Typ_Spring": 1, "ResursN": 1000000, "UseInpTau": 1, "InpTau": 1600,
+              "Leg1": 30, "Leg2": 40, "Winding": "right", "Arbor": 12},
+    "left": {"D1": 12, "Dpr1": 1.2, "Clearance": 0.2, "N_Spire": 6.25, "E": 206000, "M0": 40,
+             "M1": 100, "M2": 220, "rGhd": 1000, "Ro": 7850, "Typ_Spring": 1, "UseInpTau": 1,
+             "InpTau": 1600, "Rm": 1900, "Leg1": 20, "Leg2": 25, "Winding": "left"},
+}
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def task_file(name, extra=None):
+    path = os.path.join(SCRATCH, name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(dict(SPRINGS[name], **(extra or {})), f)
+    return path
+
+
+def run(*args):
+    return subprocess.run([TORSVIT, *args], capture_output=True, text=True, env=ENV, check=False)
+
+
+def verdict(task):
+    p = run("verify", "--task", task, "--format", "json")
+    if p.returncode != 0:
+        fail("verify: " + p.stderr)
+    return json.loads(p.stdout)["standard"]
+
+
+def draw(task, path, *more):
+    p = run("drawing", path, "--task", task, "--drawing-number", "X-7", *more)
+    if p.returncode != 0 or not os.path.exists(path):
+        fail("drawing " + path + ": exit " + str(p.returncode) + ": " + p.stderr)
+
+
+def close(a, b, rel=1e-9, what=""):
+    if not math.isclose(a, b, rel_tol=rel, abs_tol=1e-9):
+        fail("%s: %r is not %r" % (what, a, b))
+
+
+def shown(v):
+    # The sheet letters a figure with four significant digits.
+    return float("%.4g" % v)
+
+
+def decoded(text):
+    return re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
+
+
+def check_dxf():
+    try:
+        import ezdxf
+    except ImportError:
+        print("python3-ezdxf is not installed")
+        sys.exit(77)
+    for name, spring in SPRINGS.items():
+        task = task_file(name)
+        std = verdict(task)
+        path = os.path.join(SCRATCH, name + ".dxf")
+        draw(task, path)
+        doc = ezdxf.readfile(path)
+        msp = doc.modelspace()
+        layers = {"outline", "centre lines", "dimensions", "text"}
+        if not layers <= {layer.dxf.name for layer in doc.layers}:
+            fail(name + ": layers " + str([layer.dxf.name for layer in doc.layers]))
+        kinds = {}
+        for e in msp:
+            kinds.setdefault(e.dxftype(), set()).add(e.dxf.layer)
+        if kinds.get("DIMENSION") != {"dimensions"} or kinds.get("TEXT") != {"text"}:
+            fail(name + ": layers of the dimensions and texts " + str(kinds))
+        if "outline" not in kinds.get("LINE", set()) or "CIRCLE" not in kinds:
+            fail(name + ": no outline lines or circles: " + str(kinds))
+        texts = [decoded(t.dxf.text) for t in msp.query("TEXT")]
+        scale_text = next(t for t in texts if t.startswith("scale "))
+        a, b = scale_text[6:].split(",")[0].split(":")
+        scale = float(a) / float(b)
+        d, De = spring["Dpr1"], spring["D1"]
+        angles = {p: v["angle"] for p, v in std["points"].items() if p != "M3"}
+        free = math.fmod(std["coils"], 1) * 360
+        want = {"De": ("Ø", De), "d": ("d ", d), "l1": ("l1 ", spring["Leg1"]),
+                "l2": ("l2 ", spring["Leg2"]), "Di": ("Di Ø", std["inner_diameter_free"]),
+                "L0": ("", std["body_length_free"])}
+        if "Arbor" in spring:
+            want["arbor"] = ("arbor Ø", spring["Arbor"])
+        for p, angle in angles.items():
+            if angle > 0.01:
+                want["alpha" + p[1:]] = ("α" + p[1:] + " ", angle)
+        if free > 0.01:
+            want["free"] = ("°", free)
+        seen = {}
+        for dim in msp.query("DIMENSION"):
+            text = decoded(dim.dxf.text)
+            kind = dim.dimtype & 7
+            for key, (prefix, _) in sorted(want.items(), key=lambda kv: -len(kv[1][0])):
+                if key == "free":
+                    match = kind == 5 and not text.startswith("α")
+                elif key == "L0":
+                    match = kind == 0 and re.fullmatch(r"[0-9.]+", text) is not None
+                else:
+                    match = text.startswith(prefix)
+                if match and key not in seen:
+                    seen[key] = (kind, text, dim.get_measurement())
+                    break
+        if set(seen) != set(want):
+            fail(name + ": dimensions %s, wanted %s" % (sorted(seen), sorted(want)))
+        for key, (kind, text, measured) in seen.items():
+            figure = want[key][1]
+            angular = key.startswith("alpha") or key == "free"
+            if kind != (5 if angular else 3 if key in ("Di", "arbor") else 0):
+                fail(name + ": " + key + " is a dimension of type " + str(kind))
+            close(measured if angular else measured / scale, figure, 1e-6, name + ": " + key)
+            number = float(re.findall(r"[0-9]+(?:\.[0-9]+)?", text.split("at")[0])[-1])
+            close(number, shown(figure), 1e-9, name + ": the text of " + key)
+
+
+def words_inside(pdf, what):
+    """Every word's box inside the sheet's frame (20 mm from the left edge, 10 mm from the
+    others)."""
+    box = subprocess.run(["pdftotext", "-bbox", pdf, "-"], capture_output=True, text=True,
+                         check=True).stdout
+    page = re.search(r'<page width="([0-9.]+)" height="([0-9.]+)"', box)
+    width, height = float(page.group(1)), float(page.group(2))
+    frame, binding = 10 / 25.4 * 72, 20 / 25.4 * 72
+    words = re.findall(r'xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" '
+                       r'yMax="([0-9.-]+)">([^<]*)</word>', box)
+    if len(words) < 40:
+        fail(what + ": only %d words" % len(words))
+    for x0, y0, x1, y1, word in words:
+        if float(x0) < binding - 1 or float(y0) < frame - 1 or float(x1) > width - frame + 1 \
+                or float(y1) > height - frame + 1:
+            fail(what + ": \"%s\" at %s..%s, %s..%s lies outside the frame of %.0f × %.0f pt"
+                 % (word, x0, x1, y0, y1, width, height))
+    return width, height
+
+
+def page_text(pdf):
+    return subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
+                          check=True).stdout
+
+
+def check_pages():
+    for tool in ("pdftotext", "rsvg-convert"):
+        if shutil.which(tool) is None:
+            print(tool + " is not installed")
+            sys.exit(77)
+    check_sheets("right", task_file("right", {"TolWire": 0.02, "TolDe": 0.2, "TolCoils": 0.25,
+                                              "TolLeg": 1, "TolLegAngle": 5}))
+    check_sheets("left", task_file("left", {"TolLegAngle": 3}))
+
+
+def check_sheets(name, task):
+    std = verdict(task)
+    sheets = {}
+    for paper in ("a4", "a3"):
+        pdf = os.path.join(SCRATCH, name + "-" + paper + ".pdf")
+        draw(task, pdf, "--paper", paper)
+        sheets[paper] = pdf
+    svg = os.path.join(SCRATCH, name + ".svg")
+    draw(task, svg)
+    svg_pdf = os.path.join(SCRATCH, name + "-svg.pdf")
+    subprocess.run(["rsvg-convert", "-f", "pdf", "-o", svg_pdf, svg], check=True)
+    sheets["svg"] = svg_pdf
+    for what, pdf in sheets.items():
+        width, height = words_inside(pdf, what)
+        mm = (round(width / 72 * 25.4), round(height / 72 * 25.4))
+        if mm != ((420, 297) if what == "a3" else (297, 210)):
+            fail(what + ": a page of %s mm" % (mm,))
+        text = page_text(pdf)
+        for p in ("M1", "M2"):
+            angle = "α%s %s° at %s" % (p[1:], "%.4g" % std["points"][p]["angle"], p)
+            if angle not in text:
+                fail(what + ": no \"" + angle + "\" on the sheet")
+        band = std["tolerances"]["bands"]["M2"]
+        for needed in ("spring data", "free leg angle", "winding sense", "band M2",
+                       "%.4g…%.4g N·mm" % (band["moment_min"], band["moment_max"]),
+                       "drawing no. X-7", "date 2023-11-14", "made with torsvit",
+                       "Ø%g" % SPRINGS[name]["D1"]):
+            if needed not in text:
+                fail(what + ": \"" + needed + "\" is not on the sheet")
+
+
+def rate(d, De, n, legs, E):
+    D = De - d
+    return E * d ** 4 / (3667 * D * (n + legs / (3 * math.pi * D)))
+
+
+def check_bands():
+    cases = [
+        # name, tolerances (wire, De, coils, leg, leg angle)
+        ("every tolerance", (0.02, 0.2, 0.25, 1, 5)),
+        ("the leg angle alone", (0, 0, 0, 0, 5)),
+        ("the wire alone", (0.03, 0, 0, 0, 0)),
+    ]
+    for name, tol in cases:
+        keys = dict(zip(("TolWire", "TolDe", "TolCoils", "TolLeg", "TolLegAngle"), tol))
+        task = task_file("left", keys)
+        std = verdict(task)
+        s = SPRINGS["left"]
+        E, n = std["modulus"], std["coils"]
+        corners = [rate(s["Dpr1"] + a * tol[0], s["D1"] + b * tol[1], n + c * tol[2],
+                        s["Leg1"] + s["Leg2"] + 2 * e * tol[3], E)
+                   for a, b, c, e in itertools.product((-1, 1), repeat=4)]
+        lo, hi = min(corners), max(corners)
+        close(std["tolerances"]["rate_min"], lo, what=name + ": the lowest rate")
+        close(std["tolerances"]["rate_max"], hi, what=name + ": the highest rate")
+        nominal = rate(s["Dpr1"], s["D1"], n, s["Leg1"] + s["Leg2"], E)
+        bands = std["tolerances"]["bands"]
+        if set(bands) != {"M0", "M1", "M2"}:
+            fail(name + ": bands of " + str(sorted(bands)))
+        for p in ("M0", "M1", "M2"):
+            M = s[p]
+            alpha = M / nominal
+            b = bands[p]
+            close(b["angle"], alpha, what=name + ": " + p + " nominal angle")
+            close(b["moment_min"], max(0, lo * (alpha - tol[4])), what=name + ": " + p + " M min")
+            close(b["moment_max"], hi * (alpha + tol[4]), what=name + ": " + p + " M max")
+            close(b["angle_min"], max(0, M / hi - tol[4]), what=name + ": " + p + " α min")
+            close(b["angle_max"], M / lo + tol[4], what=name + ": " + p + " α max")
+        if tol[:4] == (0, 0, 0, 0):
+            close(lo, nominal, what=name + ": an unchanged rate")
+    # Without tolerances there is no band, in the JSON nor in the text.
+    task = task_file("left")
+    if "tolerances" in verdict(task):
+        fail("a band without tolerances")
+    if "tolerances:" in run("verify", "--task", task).stdout:
+        fail("a band line without tolerances")
+    text = run("verify", "--task", task_file("left", {"TolLegAngle": 5})).stdout
+    if not re.search(r"tolerances: R [0-9.]+ … [0-9.]+ N·mm/°; M0 .* \(worst case\)", text):
+        fail("no band line in the text:\n" + text)
+
+
+def check_refusals():
+    task = task_file("right")
+    out = os.path.join(SCRATCH, "refused")
+    cases = [
+        (["verify", "--task", task, "--Grade", "2"], "no tolerance grade is offered"),
+        (["verify", "--task", task, "--TolDe", "-0.1"], "--TolDe: must not be negative"),
+        (["drawing", out + ".svg", "--task", task, "--TolLegAngle", "-1"], "must not be negative"),
+        (["drawing", out + ".bmp", "--task", task], "neither .svg, .dxf nor .pdf"),
+        (["drawing", out + ".svg", "--task", task, "--drawing-format", "png"],
+         "must be svg, dxf or pdf"),
+        (["drawing", out + ".pdf", "--task", task, "--paper", "a5"], "must be a4 or a3"),
+        (["verify", "--task", task, "--drawing", ""], "no file name"),
+    ]
+    for args, said in cases:
+        p = run(*args)
+        if p.returncode != 2 or said not in p.stderr:
+            fail(" ".join(args[:2] + args[3:]) + ": exit %d, %s" % (p.returncode, p.stderr))
+    for ext in ("svg", "bmp", "pdf"):
+        if os.path.exists(out + "." + ext):
+            fail("a refused drawing was written: " + out + "." + ext)
+
+
+{"dxf": check_dxf, "pages": check_pages, "bands": check_bands, "refusals": check_refusals}[PART]()
+print("ok")
