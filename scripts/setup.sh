@@ -9,14 +9,15 @@
 set -eu
 
 native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev
-        pkg-config libsimdjson-dev"
+        pkg-config libsimdjson-dev libdxflib-dev libcairo2-dev"
 full="$native clang clang-format libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
       wine wine32:i386 locales python3 python3-dbf strace fp-compiler chromium pkg-config file zip
       python3-pytest python3-setuptools python3-venv python3-pip python3-wheel
       python3-numpy python3-pandas python3-pint mypy
       dpkg-dev binutils lintian pandoc man-db groff gzip llvm lld xz-utils
       debhelper dh-python python3-all pybuild-plugin-pyproject hyperfine ltrace
-      python3-selenium chromium-driver python3-jsonschema bash-completion zsh fish poppler-utils"
+      python3-selenium chromium-driver python3-jsonschema bash-completion zsh fish
+      python3-ezdxf poppler-utils librsvg2-bin"
 
 case "${1:-full}" in
   native) wanted=$native ;;
