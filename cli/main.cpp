@@ -394,12 +394,18 @@ std::string MaterialText(const TInputRec& in) {
 // drawn. "" when written, else why not.
 std::string WriteDrawing(const TCalcCommand& cmd, const TOutcome& o) {
   const std::vector<TStandardShown> shown = StandardOutcome(o);
-  if (shown.empty()) return "the library offered no spring to draw";
-  const TSpringRec* row = o.Command == TCommand::Design
-                              ? &o.Rows.at(static_cast<std::size_t>(shown.front().Row))
-                              : nullptr;
+  // A design draws the kept candidate --row names (the first without it).
+  const int wanted = o.Command == TCommand::Design && cmd.RowOption->count() > 0 ? cmd.Row : -1;
+  const auto pick = std::find_if(shown.begin(), shown.end(), [&](const TStandardShown& s) {
+    return wanted < 0 || s.Row == wanted;
+  });
+  if (pick == shown.end())
+    return shown.empty() ? "the library offered no spring to draw"
+                         : "the design kept no candidate of row " + std::to_string(wanted);
+  const TSpringRec* row =
+      o.Command == TCommand::Design ? &o.Rows.at(static_cast<std::size_t>(pick->Row)) : nullptr;
   const TStandardInput in = StandardInputOf(o, row);
-  const TStandardResult& r = shown.front().Result;
+  const TStandardResult& r = pick->Result;
   if (const std::string why = DrawingProblem(in, r); !why.empty()) return why;
   TDrawingInfo info;
   info.Name = cmd.DrawingName;

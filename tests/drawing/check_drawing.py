@@ -183,6 +183,7 @@ def check_pages():
     check_sheets("right", task_file("right", {"TolWire": 0.02, "TolDe": 0.2, "TolCoils": 0.25,
                                               "TolLeg": 1, "TolLegAngle": 5}))
     check_sheets("left", task_file("left", {"TolLegAngle": 3}))
+    check_design_rows()
 
 
 def check_sheets(name, task):
@@ -264,6 +265,27 @@ def check_bands():
     text = run("verify", "--task", task_file("left", {"TolLegAngle": 5})).stdout
     if not re.search(r"tolerances: R [0-9.]+ … [0-9.]+ N·mm/°; M0 .* \(worst case\)", text):
         fail("no band line in the text:\n" + text)
+
+
+def check_design_rows():
+    """A design's --row names the candidate drawn."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    worked = os.path.join(here, "..", "..", "examples", "worked.json")
+    result = os.path.join(SCRATCH, "design.json")
+    p = run("design", "--task", worked, "--format", "json")
+    if p.returncode != 0:
+        fail("design: " + p.stderr)
+    with open(result, "w", encoding="utf-8") as f:
+        f.write(p.stdout)
+    rows = json.loads(p.stdout)["rows"]
+    for n in (0, 1):
+        svg = os.path.join(SCRATCH, "row%d.svg" % n)
+        q = run("design", "--task", result, "--row", str(n), "--drawing", svg)
+        if q.returncode != 0:
+            fail("design --row %d --drawing: %s" % (n, q.stderr))
+        with open(svg, encoding="utf-8") as f:
+            drawn = re.search(r">d ([0-9.]+)<", f.read())
+        close(float(drawn.group(1)), shown(rows[n]["spring"]["Dpr1"]), what="row %d's wire" % n)
 
 
 def check_refusals():
