@@ -35,6 +35,7 @@
 #include "render/output.h"
 #include "render/report.h"
 #include "run/calls.h"
+#include "run/drawing_of.h"
 #include "run/explain.h"
 #include "run/reasons.h"
 #ifdef TORSVIT_SERVE
@@ -58,26 +59,6 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
     const std::string english = EnglishWarning(w);
     if (!english.empty()) std::cerr << "torsvit: warning (in English): " << english << "\n";
   }
-}
-
-// The day of the run for the foot of a report; SOURCE_DATE_EPOCH fixes it,
-// so that a page made twice from one task can be the same page.
-std::string RunDate() {
-  std::time_t now = std::time(nullptr);
-  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
-    char* end = nullptr;
-    const long long seconds = std::strtoll(fixed, &end, 10);
-    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
-  }
-  std::tm day{};
-#if defined(_WIN32)
-  gmtime_s(&day, &now);
-#else
-  gmtime_r(&now, &day);
-#endif
-  char text[16] = {};
-  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
-  return text;
 }
 
 // What --version prints: the version, how this program was built, and the
@@ -382,40 +363,17 @@ void CheckDrawingOptions(const TCalcCommand& cmd) {
   if (!missing.empty()) throw TInputError("--drawing: " + missing);
 }
 
-// The wire as the task names it: the designer's own strength, or the
-// strength table's spring type and class.
-std::string MaterialText(const TInputRec& in) {
-  if (in.UseInpTau != 0) return "designer's own strength " + ShortNumber(in.InpTau, 5) + " N/mm²";
-  return "strength table of spring type " + std::to_string(in.Typ_Spring) + ", class " +
-         std::to_string(in.Klass_Spring);
-}
-
-// The task's own spring (verify, user) or the design's row: its verdict
-// drawn. "" when written, else why not.
+// The task's own spring (verify, user) or the design's row drawn: "" when
+// written, else why not.
 std::string WriteDrawing(const TCalcCommand& cmd, const TOutcome& o) {
-  const std::vector<TStandardShown> shown = StandardOutcome(o);
-  // A design draws the kept candidate --row names (the first without it).
-  const int wanted = o.Command == TCommand::Design && cmd.RowOption->count() > 0 ? cmd.Row : -1;
-  const auto pick = std::find_if(shown.begin(), shown.end(), [&](const TStandardShown& s) {
-    return wanted < 0 || s.Row == wanted;
-  });
-  if (pick == shown.end())
-    return shown.empty() ? "the library offered no spring to draw"
-                         : "the design kept no candidate of row " + std::to_string(wanted);
-  const TSpringRec* row =
-      o.Command == TCommand::Design ? &o.Rows.at(static_cast<std::size_t>(pick->Row)) : nullptr;
-  const TStandardInput in = StandardInputOf(o, row);
-  const TStandardResult& r = pick->Result;
-  if (const std::string why = DrawingProblem(in, r); !why.empty()) return why;
   TDrawingInfo info;
   info.Name = cmd.DrawingName;
   info.Number = cmd.DrawingNumber;
   info.Date = RunDate();
-  info.Material = MaterialText(o.Input);
-  info.Cycles = in.ResursN;
-  info.ShotPeened = in.ShotPeened;
   info.Paper = cmd.Paper == "a3" ? TPaper::A3 : TPaper::A4;
-  const TDrawing sheet = MakeDrawing(in, r, info);
+  TDrawing sheet;
+  const int row = o.Command == TCommand::Design && cmd.RowOption->count() > 0 ? cmd.Row : -1;
+  if (std::string why = DrawOutcome(o, row, info, sheet); !why.empty()) return why;
   switch (DrawingFormatOption(cmd)) {
     case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, cmd.Drawing);
     case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, cmd.Drawing);

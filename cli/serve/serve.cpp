@@ -28,10 +28,12 @@
 #include "io/files.h"
 #include "io/jsontext.h"
 #include "io/task.h"
+#include "render/drawing.h"
 #include "render/output.h"
 #include "render/report.h"
 #include "run/calls.h"
 #include "run/derived.h"
+#include "run/drawing_of.h"
 #include "run/explain.h"
 #include "serve/guard.h"
 #include "serve/http_server.h"
@@ -167,6 +169,21 @@ TAnswer Report(TCommand c, const std::string& body, const std::string& tables) {
   page.Range = StrengthRangeFor(platform, tables, task.Input);
   TAnswer a = Plain(200, "text/html; charset=utf-8", ReportHtml(o, page));
   a.Download = "torsvit-report.html";
+  a.Policy = kReportPolicy;
+  return a;
+}
+
+// The manufacturing drawing of the task's spring as SVG (a design's: its
+// first kept candidate), dated as the report is.
+TAnswer Drawing(TCommand c, const std::string& body, const std::string& tables) {
+  const TOutcome o = RunAlone(TaskOfBody(c, body), tables);
+  TDrawingInfo info;
+  info.Date = RunDate();
+  TDrawing sheet;
+  if (const std::string why = DrawOutcome(o, -1, info, sheet); !why.empty())
+    return ErrorAnswer(422, "no drawing: " + why);
+  TAnswer a = Plain(200, "image/svg+xml", DrawingSvg(sheet));
+  a.Download = "torsvit-drawing.svg";
   a.Policy = kReportPolicy;
   return a;
 }
@@ -414,7 +431,8 @@ TJsonOut PresetsJson() {
 bool PostApi(const std::string& path) {
   for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
     const std::string name = CommandName(c);
-    if (path == "/api/" + name || path == "/api/report/" + name) return true;
+    if (path == "/api/" + name || path == "/api/report/" + name || path == "/api/drawing/" + name)
+      return true;
   }
   return path == "/api/paramfile" || path == "/api/size" || path == "/api/report/size";
 }
@@ -425,7 +443,8 @@ bool GetApi(const std::string& path) {
 
 constexpr const char* kApiList =
     "GET /api/fields, GET /api/presets, GET /api/materials; POST /api/design, /api/verify, "
-    "/api/user, /api/report/design (verify, user, size), /api/paramfile, /api/size";
+    "/api/user, /api/report/design (verify, user, size), /api/drawing/design (verify, user), "
+    "/api/paramfile, /api/size";
 
 // Which workers answer a request (THttpRoute): the sizing's own few, so
 // that searches cannot hold up the quick calculations, and the
@@ -450,6 +469,7 @@ struct TServer {
       const std::string name = CommandName(c);
       if (path == "/api/" + name) return Calculate(c, body, Tables);
       if (path == "/api/report/" + name) return Report(c, body, Tables);
+      if (path == "/api/drawing/" + name) return Drawing(c, body, Tables);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
     return Size(body, Tables, Budget, gone, path == "/api/report/size");

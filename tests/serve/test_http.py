@@ -7,6 +7,7 @@ cleanly on SIGINT.
 import http.client
 import json
 import os
+import re
 import socket
 import statistics
 import subprocess
@@ -171,6 +172,24 @@ def test_downloads(served):
     res, page = request(served, "POST", "/api/report/size", example(EXAMPLES, "size-hinge.json"))
     check(res.status == 200 and b"Pareto front" in page and
           "attachment" in (res.getheader("Content-Disposition") or ""), "size report: no page")
+
+    # The drawing the command writes for the same task, as a download.
+    task = dict(json.loads(example(EXAMPLES, "verify.json")), Leg1=30, Leg2=40, Winding="left")
+    res, sheet = request(served, "POST", "/api/drawing/verify", task)
+    check(res.status == 200 and res.getheader("Content-Type") == "image/svg+xml",
+          "drawing: no SVG")
+    check("torsvit-drawing.svg" in (res.getheader("Content-Disposition") or ""),
+          "drawing: not an attachment")
+    with tempfile.TemporaryDirectory() as scratch:
+        with open(os.path.join(scratch, "task.json"), "w", encoding="utf-8") as f:
+            json.dump(task, f)
+        drawn = os.path.join(scratch, "drawing.svg")
+        subprocess.run([PROGRAM, "drawing", drawn, "--task", os.path.join(scratch, "task.json")],
+                       check=True, capture_output=True)
+        with open(drawn, "rb") as f:
+            # One day apart at most: both are dated the day they are made.
+            strip = lambda b: re.sub(rb"date [0-9-]+", b"", b)
+            check(strip(f.read()) == strip(sheet), "drawing: not the command's drawing")
 
 
 # Requests the server must refuse: (what, method, path, body, headers,

@@ -932,6 +932,9 @@ async function download(kind) {
   let res;
   if (kind === "report") {
     res = await post("/api/report/" + c, taskOf(key));
+  } else if (kind === "drawing") {
+    if (c === "size") return setStatus("The drawing is made of a verified spring: verify the one picked.", true);
+    res = await post("/api/drawing/" + c, taskOf(key));
   } else {
     const kept = springsOf(App.result);
     if (!kept.length) return setStatus("The library gave no spring to write as a parameter file.", true);
@@ -941,8 +944,9 @@ async function download(kind) {
     const e = await res.json();
     return setStatus("Not downloaded: " + e.error, true);
   }
-  save(kind !== "report" ? "spring.tmp" : c === "size" ? "torsvit-size-report.html" : "torsvit-report.html",
-    await res.blob());
+  save(kind === "drawing" ? "torsvit-drawing.svg"
+    : kind !== "report" ? "spring.tmp" : c === "size" ? "torsvit-size-report.html" : "torsvit-report.html",
+  await res.blob());
 }
 
 // ---- start ----------------------------------------------------------------
@@ -990,6 +994,7 @@ async function start() {
   });
   byId("open").addEventListener("change", (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ""; });
   byId("dlReport").addEventListener("click", () => download("report"));
+  byId("dlDrawing").addEventListener("click", () => download("drawing"));
   byId("dlResult").addEventListener("click", () => download("result"));
   byId("dlTask").addEventListener("click", () => download("task"));
   byId("dlParam").addEventListener("click", () => download("param"));

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+#include "run/drawing_of.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "run/explain.h"
+#include "run/verdict.h"
+
+namespace torsvit::cli {
+
+namespace {
+
+// The wire as the task names it: the designer's own strength, or the
+// strength table's spring type and class.
+std::string MaterialText(const TInputRec& in) {
+  if (in.UseInpTau != 0) return "designer's own strength " + ShortNumber(in.InpTau, 5) + " N/mm²";
+  return "strength table of spring type " + std::to_string(in.Typ_Spring) + ", class " +
+         std::to_string(in.Klass_Spring);
+}
+
+}  // namespace
+
+// The day of the run; SOURCE_DATE_EPOCH fixes it,
+// so that a page made twice from one task can be the same page.
+std::string RunDate() {
+  std::time_t now = std::time(nullptr);
+  if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed != nullptr && *fixed != '\0') {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(fixed, &end, 10);
+    if (*end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+  }
+  std::tm day{};
+#if defined(_WIN32)
+  gmtime_s(&day, &now);
+#else
+  gmtime_r(&now, &day);
+#endif
+  char text[16] = {};
+  std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+  return text;
+}
+
+std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing& out) {
+  const std::vector<TStandardShown> shown = StandardOutcome(o);
+  const auto pick = std::find_if(shown.begin(), shown.end(),
+                                 [&](const TStandardShown& s) { return row < 0 || s.Row == row; });
+  if (pick == shown.end())
+    return shown.empty() ? "the library offered no spring to draw"
+                         : "the design kept no candidate of row " + std::to_string(row);
+  const TSpringRec* spring =
+      o.Command == TCommand::Design ? &o.Rows.at(static_cast<std::size_t>(pick->Row)) : nullptr;
+  const TStandardInput in = StandardInputOf(o, spring);
+  const TStandardResult& r = pick->Result;
+  if (std::string why = DrawingProblem(in, r); !why.empty()) return why;
+  info.Material = MaterialText(o.Input);
+  info.Cycles = in.ResursN;
+  info.ShotPeened = in.ShotPeened;
+  out = MakeDrawing(in, r, info);
+  return {};
+}
+
+}  // namespace torsvit::cli
