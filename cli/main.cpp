@@ -337,30 +337,14 @@ struct TInvocation {
   const CLI::App* Program = nullptr;  // the parser, every command set up
 };
 
-TDrawingFormat DrawingFormatOption(const TCalcCommand& cmd) {
-  const std::string& f = cmd.DrawingFormat;
-  if (!f.empty() && f != "svg" && f != "dxf" && f != "pdf")
-    throw TInputError("--drawing-format: must be svg, dxf or pdf, not \"" + f + "\"");
-  if (f.empty()) {
-    const std::size_t dot = cmd.Drawing.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : cmd.Drawing.substr(dot + 1);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != "svg" && ext != "dxf" && ext != "pdf")
-      throw TInputError("--drawing: \"" + cmd.Drawing +
-                        "\" ends in neither .svg, .dxf nor .pdf; name the format with "
-                        "--drawing-format");
-  }
-  return DrawingFormatOf(f, cmd.Drawing);
-}
-
 // Refused before anything runs: a format this build cannot write is bad
 // input, not a failed calculation.
 void CheckDrawingOptions(const TCalcCommand& cmd) {
   if (cmd.Drawing.empty()) throw TInputError("--drawing: no file name");
   if (cmd.Paper != "a4" && cmd.Paper != "a3")
     throw TInputError("--paper: must be a4 or a3, not \"" + cmd.Paper + "\"");
-  const std::string missing = DrawingFormatMissing(DrawingFormatOption(cmd));
-  if (!missing.empty()) throw TInputError("--drawing: " + missing);
+  const std::string problem = DrawingFormatProblem(cmd.DrawingFormat, cmd.Drawing);
+  if (!problem.empty()) throw TInputError(problem);
 }
 
 // The task's own spring (verify, user) or the design's row drawn: "" when
@@ -374,15 +358,7 @@ std::string WriteDrawing(const TCalcCommand& cmd, const TOutcome& o) {
   TDrawing sheet;
   const int row = o.Command == TCommand::Design && cmd.RowOption->count() > 0 ? cmd.Row : -1;
   if (std::string why = DrawOutcome(o, row, info, sheet); !why.empty()) return why;
-  switch (DrawingFormatOption(cmd)) {
-    case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, cmd.Drawing);
-    case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, cmd.Drawing);
-    case TDrawingFormat::Svg: break;
-  }
-  TCliPlatform platform(ProgramDir());
-  if (!platform.WriteFileAtomic(cmd.Drawing, DrawingSvg(sheet)))
-    return WhyNotWritten(cmd.Drawing, platform.LastWriteErrno());
-  return {};
+  return WriteDrawingFile(sheet, cmd.DrawingFormat, cmd.Drawing);
 }
 
 int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {

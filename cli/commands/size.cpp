@@ -17,6 +17,7 @@
 #include "io/csv.h"
 #include "io/files.h"
 #include "run/calls.h"
+#include "run/drawing_of.h"
 #include "run/explain.h"
 #include "run/reasons.h"
 #include "run/shown_units.h"
@@ -127,6 +128,14 @@ const TSizeOption kOptions[] = {
      kOut},
     {"report", "FILE.html", "write one HTML page: ranked table, checks, Pareto fronts, side view",
      kOut},
+    {"drawing", "FILE",
+     "write the manufacturing drawing of the spring ranked --rank: svg, dxf or "
+     "pdf by the file's extension",
+     kOut},
+    {"rank", "N", "the rank whose spring --drawing draws (default 1)", kOut},
+    {"drawing-format", "svg|dxf|pdf", "the drawing's format whatever the file's extension", kOut},
+    {"paper", "a4|a3", "the drawing's sheet (default a4, landscape)", kOut},
+    {"drawing-number", "TEXT", "the drawing number in its title block", kOut},
     {"explain", nullptr,
      "also count the refusals of each check and show the best refused springs and why", kOut},
     {"verify-with-library", nullptr,
@@ -524,6 +533,25 @@ void ParseOutput(const TSizeTexts& o, TSizeRequest& r) {
   if (o.Has("report")) {
     if (o.Text("report").empty()) throw TInputError("--report: no file name", "report");
     r.Report = o.Text("report");
+  }
+  for (const char* n : {"rank", "drawing-format", "paper", "drawing-number"})
+    if (o.Has(n) && !o.Has("drawing"))
+      throw TInputError(std::string("--") + n + ": belongs to --drawing, which is not given", n);
+  if (o.Has("drawing")) {
+    if (o.Text("drawing").empty()) throw TInputError("--drawing: no file name", "drawing");
+    r.Drawing = o.Text("drawing");
+    if (o.Has("rank")) r.Rank = o.WholeIn("rank", 1, 100000);
+    if (o.Has("drawing-format")) r.DrawingFormat = o.Text("drawing-format");
+    if (o.Has("drawing-number")) r.DrawingNumber = o.Text("drawing-number");
+    if (o.Has("paper")) r.Paper = o.Text("paper");
+    if (r.Paper != "a4" && r.Paper != "a3")
+      throw TInputError("--paper: must be a4 or a3, not \"" + r.Paper + "\"", "paper");
+    if (const std::string why = DrawingFormatProblem(r.DrawingFormat, *r.Drawing); !why.empty())
+      throw TInputError(why, "drawing");
+    if (r.Rank > r.Top)
+      throw TInputError("--rank: " + std::to_string(r.Rank) + " lies beyond the " +
+                            std::to_string(r.Top) + " springs listed (--top)",
+                        "rank");
   }
 }
 
@@ -1154,6 +1182,33 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
       return kExitBadInput;
     }
     if (rq.Format == TFormat::Table && !rq.All) out << "report " << *rq.Report << "\n";
+  }
+  if (rq.Drawing) {
+    const std::size_t i = static_cast<std::size_t>(rq.Rank - 1);
+    std::string why = i < a.Result.Best.size() ? std::string()
+                      : a.Result.Best.empty()
+                          ? "no spring was found to draw"
+                          : "only " + std::to_string(a.Result.Best.size()) +
+                                " springs were found, none of rank " + std::to_string(rq.Rank);
+    if (why.empty()) {
+      const TStandardInput in = SizingInput(rq.Task, a.Result.Best[i]);
+      why = DrawingProblem(in, a.Verdicts[i]);
+      if (why.empty()) {
+        TDrawingInfo info;
+        info.Number = rq.DrawingNumber;
+        info.Date = RunDate();
+        info.Paper = rq.Paper == "a3" ? TPaper::A3 : TPaper::A4;
+        info.Material = rq.Task.Materials[static_cast<std::size_t>(a.Result.Best[i].Material)].Name;
+        info.Cycles = in.ResursN;
+        info.ShotPeened = in.ShotPeened;
+        why = WriteDrawingFile(MakeDrawing(in, a.Verdicts[i], info), rq.DrawingFormat, *rq.Drawing);
+      }
+    }
+    if (!why.empty()) {
+      err << "torsvit: --drawing: cannot write \"" << *rq.Drawing << "\": " << why << "\n";
+      return kExitBadInput;
+    }
+    if (rq.Format == TFormat::Table && !rq.All) out << "drawing " << *rq.Drawing << "\n";
   }
   return a.Result.Admissible > 0 ? kExitOk : kExitCode;
 }

@@ -58,6 +58,10 @@ struct TSizeRequest {
   TFormat Format = TFormat::Table;
   task::TUnits Units = task::TUnits::Si;  // of the numbers typed and of the table shown
   std::optional<std::string> Report;
+  // The manufacturing drawing of the spring ranked Rank (from 1).
+  std::optional<std::string> Drawing;
+  std::string DrawingFormat, DrawingNumber, Paper = "a4";
+  int Rank = 1;
   int Jobs = 0;
   std::string TablesDir;
   TLibraryAsk Library;

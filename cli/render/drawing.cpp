@@ -552,6 +552,21 @@ std::string DrawingSvg(const TDrawing& d) {
   return s.str();
 }
 
+std::string DrawingFormatProblem(const std::string& name, const std::string& path) {
+  if (!name.empty() && name != "svg" && name != "dxf" && name != "pdf")
+    return "--drawing-format: must be svg, dxf or pdf, not \"" + name + "\"";
+  if (name.empty()) {
+    const std::size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != "svg" && ext != "dxf" && ext != "pdf")
+      return "--drawing: \"" + path +
+             "\" ends in neither .svg, .dxf nor .pdf; name the format with --drawing-format";
+  }
+  const std::string missing = DrawingFormatMissing(DrawingFormatOf(name, path));
+  return missing.empty() ? std::string() : "--drawing: " + missing;
+}
+
 TDrawingFormat DrawingFormatOf(const std::string& name, const std::string& path) {
   std::string n = name;
   if (n.empty()) {

@@ -102,6 +102,10 @@ std::string WriteDrawingPdf(const TDrawing& d, const std::string& path);
 // Whether this build writes the format, and if not, the sentence saying so.
 std::string DrawingFormatMissing(TDrawingFormat f);
 
+// Why the format asked for (by name, else by path's extension) cannot be
+// written by this build, or is no format at all; "" when it can.
+std::string DrawingFormatProblem(const std::string& name, const std::string& path);
+
 // The format by name ("svg"), or by the file's extension when name is "".
 TDrawingFormat DrawingFormatOf(const std::string& name, const std::string& path);
 

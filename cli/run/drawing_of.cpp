@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "io/files.h"
 #include "run/explain.h"
 #include "run/verdict.h"
 
@@ -58,6 +59,19 @@ std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing&
   info.Cycles = in.ResursN;
   info.ShotPeened = in.ShotPeened;
   out = MakeDrawing(in, r, info);
+  return {};
+}
+
+std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,
+                             const std::string& path) {
+  switch (DrawingFormatOf(format, path)) {
+    case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, path);
+    case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, path);
+    case TDrawingFormat::Svg: break;
+  }
+  TCliPlatform platform(ProgramDir());
+  if (!platform.WriteFileAtomic(path, DrawingSvg(sheet)))
+    return WhyNotWritten(path, platform.LastWriteErrno());
   return {};
 }
 

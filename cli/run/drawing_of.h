@@ -19,4 +19,9 @@ std::string RunDate();
 // from the task; "" when made, else why there is nothing to draw.
 std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing& out);
 
+// The sheet written at path in the format asked for by name (else by the
+// path's extension): "" when written, else why not.
+std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,
+                             const std::string& path);
+
 }  // namespace torsvit::cli

@@ -184,6 +184,7 @@ def check_pages():
                                               "TolLeg": 1, "TolLegAngle": 5}))
     check_sheets("left", task_file("left", {"TolLegAngle": 3}))
     check_design_rows()
+    check_size_rank()
 
 
 def check_sheets(name, task):
@@ -286,6 +287,23 @@ def check_design_rows():
         with open(svg, encoding="utf-8") as f:
             drawn = re.search(r">d ([0-9.]+)<", f.read())
         close(float(drawn.group(1)), shown(rows[n]["spring"]["Dpr1"]), what="row %d's wire" % n)
+
+
+def check_size_rank():
+    """size --drawing draws the spring of --rank."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    hinge = os.path.join(here, "..", "..", "examples", "size-hinge.json")
+    svg = os.path.join(SCRATCH, "size-rank2.svg")
+    p = run("size", "--task", hinge, "--format", "json", "--drawing", svg, "--rank", "2")
+    if p.returncode != 0:
+        fail("size --drawing: " + p.stderr)
+    second = json.loads(p.stdout)["springs"][1]
+    with open(svg, encoding="utf-8") as f:
+        sheet = f.read()
+    close(float(re.search(r">d ([0-9.]+)<", sheet).group(1)), shown(second["wire"]),
+          what="rank 2's wire")
+    close(float(re.search(r"free body length L0</text>\s*<text[^>]*>([0-9.]+) mm<", sheet).group(1)),
+          shown(second["standard"]["body_length_free"]), what="rank 2's body length")
 
 
 def check_refusals():
