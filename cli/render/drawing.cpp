@@ -107,8 +107,8 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   const double wire = in.Wire, De = in.OuterDiameter, Dm = r.MeanDiameter, L0 = r.BodyFree;
   const double l1 = std::max(0.0, in.Leg1), l2 = std::max(0.0, in.Leg2);
   const double legMax = std::max({l1, l2, De / 2});
-  // The free angle between the legs follows from the coils' fraction.
-  const double freeAngle = std::fmod(r.Coils, 1.0) * 360;
+  // The free angle between the legs: the verdict's, from the coils' fraction.
+  const double freeAngle = std::isfinite(r.LegAngleOfCoils) ? r.LegAngleOfCoils : 0;
   // Loaded in the winding sense, the second leg turns the way the coils
   // wind up: clockwise seen on a right-hand spring's end, anticlockwise on
   // a left-hand one.

@@ -113,7 +113,8 @@ def check_dxf():
         scale = float(a) / float(b)
         d, De = spring["Dpr1"], spring["D1"]
         angles = {p: v["angle"] for p, v in std["points"].items() if p != "M3"}
-        free = math.fmod(std["coils"], 1) * 360
+        free = std["leg_angle_of_coils"]
+        close(free, math.fmod(std["coils"], 1) * 360, what=name + ": the free leg angle")
         want = {"De": ("Ø", De), "d": ("d ", d), "l1": ("l1 ", spring["Leg1"]),
                 "l2": ("l2 ", spring["Leg2"]), "Di": ("Di Ø", std["inner_diameter_free"]),
                 "L0": ("", std["body_length_free"])}
