@@ -149,6 +149,12 @@ def check_dxf():
             close(measured if angular else measured / scale, figure, 1e-6, name + ": " + key)
             number = float(re.findall(r"[0-9]+(?:\.[0-9]+)?", text.split("at")[0])[-1])
             close(number, shown(figure), 1e-9, name + ": the text of " + key)
+        # dxflib writes no geometry block for a dimension (a CAD program
+        # makes it from the definition points): ezdxf must be able to.
+        for dim in msp.query("DIMENSION"):
+            dim.override().render()
+            if dim.get_geometry_block() is None or len(dim.get_geometry_block()) == 0:
+                fail(name + ": ezdxf made no geometry of the dimension " + decoded(dim.dxf.text))
 
 
 def words_inside(pdf, what):
