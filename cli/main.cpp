@@ -32,10 +32,10 @@
 #include "io/console.h"
 #include "io/files.h"
 #include "render/drawing.h"
+#include "render/drawing_of.h"
 #include "render/output.h"
 #include "render/report.h"
 #include "run/calls.h"
-#include "run/drawing_of.h"
 #include "run/explain.h"
 #include "run/reasons.h"
 #ifdef TORSVIT_SERVE
@@ -825,16 +825,6 @@ std::vector<TCommandRow> Commands() {
           "check a spring of given geometry and complete it: stiffness, limit moment, "
           "twist angles, lengths, mass",
           TCalcCommand(TCommand::Verify), SetUpCalc, RunCalc),
-      Row(
-          "drawing",
-          "the manufacturing drawing of a spring verify checks: views to scale, dimensions, "
-          "leg angles, data and title block, as SVG, DXF or PDF",
-          [] {
-            TCalcCommand c(TCommand::Verify);
-            c.DrawingOnly = true;
-            return c;
-          }(),
-          SetUpCalc, RunCalc),
       Row(CommandName(TCommand::User),
           "complete a spring from what the designer fixed: --mode wire, pitch or coils",
           TCalcCommand(TCommand::User), SetUpCalc, RunCalc),
@@ -859,6 +849,16 @@ std::vector<TCommandRow> Commands() {
           "ranked; the command's own search, not the library's design",
           TSizeCommand{}, SetUpSize, RunSizeCommand),
   };
+  rows.push_back(Row(
+      "drawing",
+      "the manufacturing drawing of a spring verify checks: views to scale, dimensions, "
+      "leg angles, data and title block, as SVG, DXF or PDF",
+      [] {
+        TCalcCommand c(TCommand::Verify);
+        c.DrawingOnly = true;
+        return c;
+      }(),
+      SetUpCalc, RunCalc));
   rows.push_back(Row("completion",
                      "the completion script of bash, zsh or fish: its commands, options and "
                      "the values they take",

@@ -17,7 +17,7 @@
 #include "io/csv.h"
 #include "io/files.h"
 #include "run/calls.h"
-#include "run/drawing_of.h"
+#include "render/drawing_of.h"
 #include "run/explain.h"
 #include "run/reasons.h"
 #include "run/shown_units.h"

@@ -33,7 +33,7 @@
 #include "render/report.h"
 #include "run/calls.h"
 #include "run/derived.h"
-#include "run/drawing_of.h"
+#include "render/drawing_of.h"
 #include "run/explain.h"
 #include "serve/guard.h"
 #include "serve/http_server.h"

@@ -249,7 +249,7 @@ TEST(ContextTask, TheCalculationsCheckTheirRecordFirst) {
 
 TEST(ContextFields, TheFieldsDescribeThemselves) {
   const int count = torsvit_field_count();
-  ASSERT_EQ(count, 51) << "32 fields of TInputRec and 19 engineering keys";
+  ASSERT_EQ(count, 57) << "32 fields of TInputRec and 25 engineering keys";
   const int d1 = torsvit_field_find("D1");
   ASSERT_GE(d1, 0);
   torsvit_field_info f{};

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run/drawing_of.h"
+#include "render/drawing_of.h"
 
 #include <algorithm>
 #include <cstdlib>
