@@ -2,7 +2,9 @@
 #include "render/drawing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 #include <torsvit/version.h>

@@ -8,7 +8,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <cmath>
+#include <vector>
 
 namespace torsvit::cli {
 
