@@ -55,7 +55,14 @@ std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing&
   const TStandardInput in = StandardInputOf(o, spring);
   const TStandardResult& r = pick->Result;
   if (std::string why = DrawingProblem(in, r); !why.empty()) return why;
-  info.Material = MaterialText(o.Input);
+  // A named grade is the material with its standard; else the task's
+  // own strength or table.
+  if (!r.Grade.empty())
+    info.Material = r.Grade + (r.GradeStandard.empty() || r.Grade.find(r.GradeStandard) == 0
+                                   ? std::string()
+                                   : " (" + r.GradeStandard + ")");
+  else
+    info.Material = MaterialText(o.Input);
   info.Cycles = in.ResursN;
   info.ShotPeened = in.ShotPeened;
   out = MakeDrawing(in, r, info);
