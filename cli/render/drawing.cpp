@@ -323,19 +323,23 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     if (p.Name == "M3" || !std::isfinite(p.Angle) || !(p.Angle > 0.01) || l2 <= 0) continue;
     const double at = freeAngle + turn * p.Angle;
     legAt(at, l2, true);
+    // A twist of a turn or more ends where its remainder does: the arc
+    // spans the remainder, the text the whole twist.
+    const double span = p.Angle - 360 * std::floor(p.Angle / 360);
     TDimension a;
     a.Kind = TDimKind::Angular;
     a.Name = "alpha" + p.Name.substr(1);
-    a.Value = p.Angle;
+    a.Value = span;
     a.Text = "α" + p.Name.substr(1) + " " + Fig(p.Angle) + "° at " + p.Name;
     a.Ax = cX;
     a.Ay = cY;
     a.R = De / 2 * s + 10 + 6 * k++;
     // Lettered at the working leg's end of the arc, so that the angles of
     // neighbouring points stand apart.
-    a.LabelAngle = 90 + at;
-    a.From = 90 + std::min(freeAngle, at);
-    a.To = 90 + std::max(freeAngle, at);
+    a.LabelAngle = 90 + freeAngle + turn * span;
+    a.From = 90 + freeAngle + std::min(0.0, turn * span);
+    a.To = 90 + freeAngle + std::max(0.0, turn * span);
+    if (span < 0.01) continue;
     d.Dimensions.push_back(a);
   }
 

@@ -29,7 +29,8 @@ ENV = dict(os.environ, SOURCE_DATE_EPOCH="1700000000")
 
 # Two springs that differ where the drawing does: a right-hand one of whole
 # coils with an arbor and three working points, and a left-hand one of a
-# quarter coil more (legs at 90° free), no arbor.
+# quarter coil more (legs at 90° free), no arbor; and that one wound up
+# past a turn.
 SPRINGS = {
     "right": {"D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, "N_SpireA": 1.5,
               "N_SpireX": 0.5, "E": 200000, "M0": 500, "M1": 300, "M2": 600, "rGhd": 1000,
@@ -39,6 +40,8 @@ SPRINGS = {
              "M1": 100, "M2": 220, "rGhd": 1000, "Ro": 7850, "Typ_Spring": 1, "UseInpTau": 1,
              "InpTau": 1600, "Rm": 1900, "Leg1": 20, "Leg2": 25, "Winding": "left"},
 }
+# Wound up more than a turn at M2: its arc spans the remainder.
+SPRINGS["turns"] = dict(SPRINGS["left"], M2=700, Winding="right")
 
 
 def fail(message):
@@ -146,7 +149,9 @@ def check_dxf():
             angular = key.startswith("alpha") or key == "free"
             if kind != (5 if angular else 3 if key in ("Di", "arbor") else 0):
                 fail(name + ": " + key + " is a dimension of type " + str(kind))
-            close(measured if angular else measured / scale, figure, 1e-6, name + ": " + key)
+            # An angle's arc spans what is left of a whole turn.
+            close(measured if angular else measured / scale,
+                  math.fmod(figure, 360) if angular else figure, 1e-6, name + ": " + key)
             number = float(re.findall(r"[0-9]+(?:\.[0-9]+)?", text.split("at")[0])[-1])
             close(number, shown(figure), 1e-9, name + ": the text of " + key)
         # dxflib writes no geometry block for a dimension (a CAD program
