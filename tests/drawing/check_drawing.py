@@ -182,6 +182,28 @@ def words_inside(pdf, what):
     return width, height
 
 
+def lines_inside(svg, what):
+    """Every line and circle of the sheet inside its frame."""
+    with open(svg, encoding="utf-8") as f:
+        text = f.read()
+    box = re.search(r"viewBox='0 0 ([0-9.]+) ([0-9.]+)'", text)
+    width, height = float(box.group(1)), float(box.group(2))
+    xs, ys = [], []
+    for x1, y1, x2, y2 in re.findall(r"<line x1='([-0-9.]+)' y1='([-0-9.]+)' x2='([-0-9.]+)' "
+                                     r"y2='([-0-9.]+)'", text):
+        xs += [float(x1), float(x2)]
+        ys += [float(y1), float(y2)]
+    for cx, cy, r in re.findall(r"<circle cx='([-0-9.]+)' cy='([-0-9.]+)' r='([-0-9.]+)'", text):
+        xs += [float(cx) - float(r), float(cx) + float(r)]
+        ys += [float(cy) - float(r), float(cy) + float(r)]
+    if len(xs) < 50:
+        fail(what + ": only %d points drawn" % len(xs))
+    if min(xs) < 20 - 0.01 or max(xs) > width - 10 + 0.01 or min(ys) < 10 - 0.01 \
+            or max(ys) > height - 10 + 0.01:
+        fail(what + ": the drawing spans %.1f..%.1f × %.1f..%.1f mm, beyond its frame"
+             % (min(xs), max(xs), min(ys), max(ys)))
+
+
 def page_text(pdf):
     return subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True,
                           check=True).stdout
@@ -208,6 +230,7 @@ def check_sheets(name, task):
         sheets[paper] = pdf
     svg = os.path.join(SCRATCH, name + ".svg")
     draw(task, svg)
+    lines_inside(svg, name)
     svg_pdf = os.path.join(SCRATCH, name + "-svg.pdf")
     subprocess.run(["rsvg-convert", "-f", "pdf", "-o", svg_pdf, svg], check=True)
     sheets["svg"] = svg_pdf
