@@ -119,37 +119,8 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
 }
 
 void AppendJsonText(std::string& out, std::string_view text) {
-  // A name in another code page (a folder from an archive) is escaped
-  // where it is not UTF-8, so that the line stays JSON; a text that is
-  // UTF-8 goes as it is. The escaped form is UTF-8 itself, so this runs
-  // once.
-  std::string escaped;
-  if (!IsUtf8(text)) {
-    escaped = EscapeNonUtf8(text);
-    text = escaped;
-  }
-  out += '"';
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, from, i - from);
-    from = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\u%04x", c);
-        out += hex;
-      }
-    }
-  }
-  out.append(text, from, text.npos);
-  out += '"';
+  // Every control character but a line break, return or tab as \u00xx.
+  AppendJsonString(out, text, false);
 }
 
 std::vector<TBatchColumn> BatchColumns(std::string_view list) {

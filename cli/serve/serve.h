@@ -20,6 +20,11 @@ struct TServeOptions {
   double SearchCombinations = 1e10;  // the combinations it may try
 };
 
+struct THttpConfig;
+// The server's limits and workers (serve/http_server.h); also those of the
+// bare server the benchmark measures it against.
+THttpConfig ServeHttpConfig();
+
 // Serves until SIGINT or SIGTERM; returns the exit status (0 after a
 // clean stop, 2 when the address cannot be bound or an option is bad).
 int RunServe(const TServeOptions& options);
