@@ -8,6 +8,7 @@
 // medians over the rounds are printed with requests/s, p50 and p99.
 //
 //   torsvit_bench_serve [--rounds N] [--seconds S] [--task FILE] [--path /api/design]
+//                       [--program TORSVIT]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
     if (a == "--seconds") seconds = std::atof(argv[i + 1]);
     if (a == "--task") taskFile = argv[i + 1];
     if (a == "--path") path = argv[i + 1];
+    if (a == "--program") program = argv[i + 1];
   }
   std::ifstream in(taskFile, std::ios::binary);
   std::stringstream text;
