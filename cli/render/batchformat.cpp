@@ -179,6 +179,7 @@ TBatchWriter::TBatchWriter(TBatchFormat format, std::vector<TBatchColumn> column
       rm_(platform) {
   for (auto& c : columns_) {
     derived_ = derived_ || (c.Record == nullptr && c.Standard < 0);
+    standard_ = standard_ || c.Standard >= 0;
     c.JsonKey.clear();
     AppendJsonText(c.JsonKey, c.Name);
     c.JsonKey += ':';
@@ -351,7 +352,12 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
   const std::vector<TShownSpring> shown = ShownSprings(o);
   // The standard-based result of each spring shown, in the same order; for
   // verify and user also of a spring the library refused.
-  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_);
+  // Without a column of the standard block the line shows no spring's
+  // verdict but, in JSON, the first one's in its headline (and verify's
+  // and user's standard object): the others are not worked out, nor their
+  // checks worded.
+  const std::size_t wanted = standard_ ? SIZE_MAX : format_ == TBatchFormat::Csv ? 0 : 1;
+  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_, wanted);
   if (format_ == TBatchFormat::Csv) {
     CsvRows(line, o, shown, standard, out);
     return;

@@ -622,6 +622,30 @@ TEST(CliBatch, FieldsAndFormatAreChosen) {
   }
 }
 
+// Fields without the standard block spare the verdicts of the springs no
+// column shows, not what the line says besides: the headline (the first
+// candidate's verdict) and a checked spring's standard object.
+TEST(CliBatch, FieldsWithoutTheStandardKeepTheHeadline) {
+  const std::string lines =
+      DesignLine(1000) + "\n" + DesignLine(300) + "\n" +
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, )"
+      R"("E": 200000, "M0": 500, "rGhd": 1000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600})" +
+      "\n";
+  const TRun all = RunCli({"batch", "-"}, lines);
+  const TRun few = RunCli({"batch", "-", "--fields", "Dpr1,M3"}, lines);
+  ASSERT_LE(all.Status, 1) << all.Err;  // 1: a line the library refused
+  ASSERT_EQ(few.Status, all.Status) << few.Err;
+  const std::vector<json> a = JsonLines(all.Out), f = JsonLines(few.Out);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(f.size(), 3u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(f[i].at("verdict"), a[i].at("verdict")) << "line " << i + 1;
+    EXPECT_EQ(f[i].value("standard", json()), a[i].value("standard", json())) << "line " << i + 1;
+  }
+  EXPECT_TRUE(a[2].contains("standard"));
+  EXPECT_EQ(f[0].at("candidates").size(), a[0].at("candidates").size());
+}
+
 // A batch line is read under the very rules of a task file: the same
 // record from a good task, the same message for each kind of fault.
 TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
