@@ -261,6 +261,7 @@ TAnswer Calculate(TCommand c, const std::string& body, TEngines& engines) {
   TEngineSlot& slot = *held;
   const TOutcome o = RunTask(slot.Engine, slot.Platform, task);
   TAnswer a = Plain(200, "application/json", {});
+  a.Body.reserve(32768);  // a design's answer is some 18 KB: written without regrowing
   AppendOutcomeJson(o, a.Body, slot.Platform, *slot.Rm);
   return a;
 }
@@ -614,7 +615,7 @@ struct TServer {
   }
 };
 
-THttpAnswer Send(const TAnswer& a) {
+THttpAnswer Send(TAnswer&& a) {
   THttpAnswer h;
   h.Status = a.Status;
   h.Headers = {{"Content-Type", a.Type},
@@ -625,7 +626,7 @@ THttpAnswer Send(const TAnswer& a) {
   if (!a.Download.empty())
     h.Headers.emplace_back("Content-Disposition", "attachment; filename=\"" + a.Download + "\"");
   h.Headers.insert(h.Headers.end(), a.Headers.begin(), a.Headers.end());
-  h.Body = a.Body;
+  h.Body = std::move(a.Body);
   return h;
 }
 
