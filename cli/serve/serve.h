@@ -2,7 +2,9 @@
 // `torsvit serve`: the designer in the browser. One page of our own,
 // built into the program, and a JSON API under /api/ that takes the same
 // tasks as --task and answers the same objects as --format json, each
-// request on a library state of its own.
+// request on a library state of its own (reset for it; what the states
+// worked out of the tables' images, shared by all, is kept until a table
+// file changes).
 #pragma once
 
 #include <string>

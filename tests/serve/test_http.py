@@ -330,14 +330,16 @@ def tasks():
 def test_many_clients(served):
     """Requests at once on many connections: each answer is the one its
     task gives alone (a design's rows are its own search's, never
-    another's)."""
+    another's, though the states are reused), and none is turned away:
+    64 kept-alive clients, one request each at a time, fit the
+    calculations' workers and queue."""
     work = tasks()
     expected = []
     for command, task in work:
         _, data = request(served, "POST", "/api/" + command, task)
         expected.append(data)
     check(len(set(expected)) == len(expected), "the tasks do not all answer differently")
-    clients, rounds = 24, 6
+    clients, rounds = 64, 6
     wrong = []
     errors = []
 
