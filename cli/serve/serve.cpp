@@ -225,6 +225,8 @@ class TEngines {
       slot->Generation = now->Generation;
     }
     ResetState(slot->Engine, slot->Platform);
+    // A request that ended in a throw may have left its warnings.
+    slot->Platform.TakeWarnings();
     return slot;
   }
 
