@@ -155,10 +155,13 @@ void KeptTables(benchmark::State& state, TKindOfTask kind) {
   if (kept == 0) state.SkipWithError("no task gave a spring");
 }
 
-// The worker as the batch runs it, its output gathered as a piece is.
-void BatchInProcess(benchmark::State& state, TKindOfTask kind) {
+// The worker as the batch runs it, its output gathered as a piece is;
+// with `fields` (--fields) in place of the default ones.
+void BatchInProcess(benchmark::State& state, TKindOfTask kind, const char* fields = "") {
   const TSet& set = Set(kind);
-  const cli::TBatchSetup setup = cli::BatchSetup(cli::TBatchOptions{});
+  cli::TBatchOptions options;
+  options.Fields = fields;
+  const cli::TBatchSetup setup = cli::BatchSetup(options);
   cli::TBatchWorker worker(setup);
   cli::TBatchPiece piece;
   std::size_t i = 0;
@@ -217,6 +220,9 @@ int main(int argc, char** argv) {
                                  [k](benchmark::State& s) { KeptTables(s, k); });
     benchmark::RegisterBenchmark((std::string("batch/") + name).c_str(),
                                  [k](benchmark::State& s) { BatchInProcess(s, k); });
+    // The wire alone: no figure of the standard block is asked for.
+    benchmark::RegisterBenchmark((std::string("batch_fields_Dpr1/") + name).c_str(),
+                                 [k](benchmark::State& s) { BatchInProcess(s, k, "Dpr1"); });
     benchmark::RegisterBenchmark((std::string("command/") + name).c_str(),
                                  [k](benchmark::State& s) { WholeCommand(s, k); })
         ->UseManualTime()

@@ -39,7 +39,7 @@ done
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target torsvit_bench torsvit_count_calls torsvit_bench_batch \
-  torsvit_bench_context torsvit_cli >/dev/null
+  torsvit_bench_context torsvit_bench_serve torsvit_cli >/dev/null
 out=$build/out
 if [ ! -x "$out/torsvit_bench" ]; then
   echo "bench: no torsvit_bench in $out (is Google Benchmark installed? scripts/setup.sh)" >&2
@@ -144,7 +144,18 @@ for task in ("design", "verify"):
     lib, kept, batch, command = (medians[f"{k}/{task}"] for k in ("library", "kept", "batch", "command"))
     print(f"{task:8} {lib:9.2f} {kept:9.2f} {batch:9.2f} {command:9.2f} "
           f"{batch / lib:10.2f} {command / lib:12.2f} {command / kept:13.2f}")
+print("a line with --fields Dpr1 (no figure of the standard block) beside the full one:")
+for task in ("design", "verify"):
+    fields = medians[f"batch_fields_Dpr1/{task}"]
+    print(f"{task:8} {fields:9.2f} µs, {fields / medians[f'batch/{task}']:.2f} of the full line, "
+          f"{fields / medians[f'kept/{task}']:.2f}× the calculation with tables kept")
 EOF
+
+# The server under keep-alive load beside a bare server of the same HTTP
+# code answering the same bytes, both in one run (its own medians).
+echo
+"$out/torsvit_bench_serve" --rounds "$repetitions"
+"$out/torsvit_bench_serve" --rounds "$repetitions" --path /api/verify --task examples/verify.json
 
 python3 - "$work/context.json" <<'EOF'
 import json, sys

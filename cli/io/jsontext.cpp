@@ -2,6 +2,8 @@
 #include "io/jsontext.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -184,5 +186,104 @@ std::string DumpJson(const TJsonType& j, int indent) {
 
 template std::string DumpJson(const nlohmann::json&, int);
 template std::string DumpJson(const nlohmann::ordered_json&, int);
+
+void AppendJsonString(std::string& out, std::string_view text, bool shortControls) {
+  // The escaped form is UTF-8 itself, so this runs once.
+  std::string escaped;
+  if (!IsUtf8(text)) {
+    escaped = EscapeNonUtf8(text);
+    text = escaped;
+  }
+  out += '"';
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, from, i - from);
+    from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (shortControls && c == '\b') {
+      out += "\\b";
+    } else if (shortControls && c == '\f') {
+      out += "\\f";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", c);
+      out += hex;
+    }
+  }
+  out.append(text, from, text.npos);
+  out += '"';
+}
+
+void AppendJsonDouble(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  // The JSON library's own writer of a double, which its dump uses.
+  char buf[64];
+  char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
+}
+
+void AppendJsonInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+std::string IndentJson(std::string_view compact, int indent) {
+  std::string out;
+  out.reserve(compact.size() * 2);
+  std::size_t depth = 0;
+  const auto line = [&] {
+    out += '\n';
+    out.append(depth * static_cast<std::size_t>(indent), ' ');
+  };
+  for (std::size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    switch (c) {
+      case '"': {
+        // A string as it stands, its escapes with it.
+        std::size_t j = i + 1;
+        while (j < compact.size() && compact[j] != '"') j += compact[j] == '\\' ? 2 : 1;
+        out.append(compact, i, j + 1 - i);
+        i = j;
+        break;
+      }
+      case '{':
+      case '[':
+        out += c;
+        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+          out += compact[++i];
+          break;
+        }
+        ++depth;
+        line();
+        break;
+      case '}':
+      case ']':
+        --depth;
+        line();
+        out += c;
+        break;
+      case ',':
+        out += c;
+        line();
+        break;
+      case ':': out += ": "; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 }  // namespace torsvit::cli

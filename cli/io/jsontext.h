@@ -45,4 +45,44 @@ std::string EscapeNonUtf8(std::string_view text);
 template <class TJsonType>
 std::string DumpJson(const TJsonType& j, int indent = -1);
 
+// Writers of JSON text straight into a buffer, for answers written without
+// a tree: each value in the very bytes DumpJson gives for it, so that the
+// text is the same whichever way it was made.
+//
+// text as a JSON string, quotes included: not UTF-8 through EscapeNonUtf8
+// first, as DumpJson does; a control character as \n, \r, \t (and \b,
+// \f with `shortControls`, as DumpJson has them) or \u00xx.
+void AppendJsonString(std::string& out, std::string_view text, bool shortControls = true);
+// A double as DumpJson writes it: the JSON library's own digits ("20.0"
+// for a whole number, "1e-05"), null when it is not finite.
+void AppendJsonDouble(std::string& out, double v);
+void AppendJsonInt(std::string& out, long long v);
+inline void AppendJsonBool(std::string& out, bool v) { out += v ? "true" : "false"; }
+
+// The members of an object, commas between them: Key writes the name and
+// its colon, the value follows in `out`.
+class TJsonObject {
+ public:
+  explicit TJsonObject(std::string& out) : out_(out) { out_ += '{'; }
+  ~TJsonObject() { out_ += '}'; }
+  TJsonObject(const TJsonObject&) = delete;
+  TJsonObject& operator=(const TJsonObject&) = delete;
+  std::string& Key(std::string_view name) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    AppendJsonString(out_, name);
+    out_ += ':';
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Compact JSON text laid out as DumpJson(j, indent) lays out j: a member
+// or element a line, `indent` spaces a level, ": " after a name, empty
+// objects and arrays as {} and [].
+std::string IndentJson(std::string_view compact, int indent);
+
 }  // namespace torsvit::cli

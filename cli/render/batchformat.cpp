@@ -119,37 +119,8 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
 }
 
 void AppendJsonText(std::string& out, std::string_view text) {
-  // A name in another code page (a folder from an archive) is escaped
-  // where it is not UTF-8, so that the line stays JSON; a text that is
-  // UTF-8 goes as it is. The escaped form is UTF-8 itself, so this runs
-  // once.
-  std::string escaped;
-  if (!IsUtf8(text)) {
-    escaped = EscapeNonUtf8(text);
-    text = escaped;
-  }
-  out += '"';
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, from, i - from);
-    from = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\u%04x", c);
-        out += hex;
-      }
-    }
-  }
-  out.append(text, from, text.npos);
-  out += '"';
+  // Every control character but a line break, return or tab as \u00xx.
+  AppendJsonString(out, text, false);
 }
 
 std::vector<TBatchColumn> BatchColumns(std::string_view list) {
@@ -208,6 +179,7 @@ TBatchWriter::TBatchWriter(TBatchFormat format, std::vector<TBatchColumn> column
       rm_(platform) {
   for (auto& c : columns_) {
     derived_ = derived_ || (c.Record == nullptr && c.Standard < 0);
+    standard_ = standard_ || c.Standard >= 0;
     c.JsonKey.clear();
     AppendJsonText(c.JsonKey, c.Name);
     c.JsonKey += ':';
@@ -380,7 +352,12 @@ void TBatchWriter::Outcome(std::size_t line, const TOutcome& o, std::string& out
   const std::vector<TShownSpring> shown = ShownSprings(o);
   // The standard-based result of each spring shown, in the same order; for
   // verify and user also of a spring the library refused.
-  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_);
+  // Without a column of the standard block the line shows no spring's
+  // verdict but, in JSON, the first one's in its headline (and verify's
+  // and user's standard object): the others are not worked out, nor their
+  // checks worded.
+  const std::size_t wanted = standard_ ? SIZE_MAX : format_ == TBatchFormat::Csv ? 0 : 1;
+  const std::vector<TStandardShown> standard = StandardOutcome(o, rm_, wanted);
   if (format_ == TBatchFormat::Csv) {
     CsvRows(line, o, shown, standard, out);
     return;

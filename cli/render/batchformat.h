@@ -72,6 +72,7 @@ class TBatchWriter {
   TBatchFormat format_;
   std::vector<TBatchColumn> columns_;
   bool derived_ = false;
+  bool standard_ = false;  // a column of the standard block is asked for
   std::string tablesDir_;
   std::string tablesJson_;  // the folder as JSON text, made once
   TPlatform& platform_;

@@ -145,85 +145,111 @@ TTable SpringTable(const TOutcome& o) {
 
 std::string ExactNumber(double v) { return Exact(v); }
 
-TJson SpringJson(const TSpringRec& r) {
-  TJson j = TJson::object();
-  for (const TField& f : SpringFields()) {
-    switch (f.Kind) {
-      case TKind::Number: j[f.Name] = GetDouble(&r, f); break;
-      case TKind::Whole: j[f.Name] = GetInt(&r, f); break;
-      // The record's flag is a byte; any nonzero value means true, and the
-      // value itself is kept so that a record reads back byte for byte.
-      case TKind::Flag: j[f.Name] = GetByte(&r, f); break;
-      case TKind::Text: j[f.Name] = RecStringUtf8(GetString(&r, f)); break;
-    }
+namespace {
+
+// A field of a record by its kind: the flag is a byte, written as the
+// number it holds so that a record reads back byte for byte.
+void AppendField(const void* rec, const TField& f, std::string& out) {
+  switch (f.Kind) {
+    case TKind::Number: AppendJsonDouble(out, GetDouble(rec, f)); break;
+    case TKind::Whole: AppendJsonInt(out, GetInt(rec, f)); break;
+    case TKind::Flag: AppendJsonInt(out, GetByte(rec, f)); break;
+    case TKind::Text: AppendJsonString(out, RecStringUtf8(GetString(rec, f))); break;
   }
-  return j;
 }
 
-TJson OutcomeJson(const TOutcome& o) {
-  TJson j = TJson::object();
-  j["format"] = kJsonFormat;
-  j["version"] = TORSVIT_VERSION;
-  j["command"] = CommandName(o.Command);
-  if (o.Command == TCommand::User) j["mode"] = ModeName(o.Mode);
-  j["code"] = o.Code;
-  j["meaning"] = CodeMeaning(o.Command, o.Code);
-  j["tables"] = o.TablesDir;
-  j["warnings"] = o.Warnings;
+void AppendTexts(const std::vector<std::string>& texts, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, texts[i]);
+  }
+  out += ']';
+}
+
+void AppendTaskJson(const TOutcome& o, std::string& out) {
+  TJsonObject t(out);
+  AppendJsonString(t.Key("command"), CommandName(o.Command));
+  if (o.Command == TCommand::User) AppendJsonString(t.Key("mode"), ModeName(o.Mode));
+  for (const TField& f : InputFields())
+    if (o.Given.count(f.Name) != 0) AppendField(&o.Input, f, t.Key(f.Name));
+}
+
+}  // namespace
+
+void AppendSpringJson(const TSpringRec& r, std::string& out) {
+  TJsonObject j(out);
+  for (const TField& f : SpringFields()) AppendField(&r, f, j.Key(f.Name));
+}
+
+TJson SpringJson(const TSpringRec& r) {
+  std::string text;
+  AppendSpringJson(r, text);
+  return TJson::parse(text);
+}
+
+void AppendOutcomeJson(const TOutcome& o, std::string& out) {
+  TRmTables rm(SystemPlatform());
+  AppendOutcomeJson(o, out, SystemPlatform(), rm);
+}
+
+void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, TRmTables& rm) {
+  TJsonObject j(out);
+  AppendJsonInt(j.Key("format"), kJsonFormat);
+  AppendJsonString(j.Key("version"), TORSVIT_VERSION);
+  AppendJsonString(j.Key("command"), CommandName(o.Command));
+  if (o.Command == TCommand::User) AppendJsonString(j.Key("mode"), ModeName(o.Mode));
+  AppendJsonInt(j.Key("code"), o.Code);
+  AppendJsonString(j.Key("meaning"), CodeMeaning(o.Command, o.Code));
+  AppendJsonString(j.Key("tables"), o.TablesDir);
+  AppendTexts(o.Warnings, j.Key("warnings"));
   // The library's texts stay as it shows them; each known one in English
   // beside it, in the same order.
-  TJson english = TJson::array();
+  std::vector<std::string> english;
+  english.reserve(o.Warnings.size());
   for (const auto& w : o.Warnings) english.push_back(EnglishWarning(w));
-  j["warnings_english"] = std::move(english);
-  if (o.Code != 0) j["reason"] = FailureLine(o);
-  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  AppendTexts(english, j.Key("warnings_english"));
+  if (o.Code != 0) AppendJsonString(j.Key("reason"), FailureLine(o));
+  const std::vector<TStandardShown> standard = StandardOutcome(o, rm);
   // Quantities derived here, apart from the record's own fields.
-  const std::vector<TDerived> derived = DeriveOutcome(o);
+  const std::vector<TDerived> derived = DeriveOutcome(o, tables);
   if (o.Command == TCommand::Design) {
-    j["candidates"] = o.VariantCount;
-    j["trials"] = o.TrialCount;
-    TJson rows = TJson::array();
+    AppendJsonInt(j.Key("candidates"), o.VariantCount);
+    AppendJsonInt(j.Key("trials"), o.TrialCount);
+    std::string& rows = j.Key("rows");
+    rows += '[';
     for (std::size_t i = 0; i < o.Rows.size(); ++i) {
-      TJson row = TJson::object();
-      row["row"] = i;
-      row["kept"] = static_cast<int32_t>(i) < o.VariantCount;
-      row["spring"] = SpringJson(o.Rows[i]);
-      if (i < derived.size()) row["derived"] = DerivedJson(derived[i]);
-      if (i < standard.size()) row["standard"] = StandardJson(standard[i].Result);
-      rows.push_back(std::move(row));
+      if (i > 0) rows += ',';
+      TJsonObject row(rows);
+      AppendJsonInt(row.Key("row"), static_cast<long long>(i));
+      AppendJsonBool(row.Key("kept"), static_cast<int32_t>(i) < o.VariantCount);
+      AppendSpringJson(o.Rows[i], row.Key("spring"));
+      if (i < derived.size()) AppendDerivedJson(derived[i], row.Key("derived"));
+      if (i < standard.size()) row.Key("standard") += DumpJson(StandardJson(standard[i].Result));
     }
-    j["rows"] = std::move(rows);
-    if (o.Explained) j["explanation"] = ExplanationJson(ExplainDesign(o.Trials, o.Repeats));
-    j["verdict"] = VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result);
+    rows += ']';
+    if (o.Explained)
+      AppendExplanationJson(ExplainDesign(o.Trials, o.Repeats), j.Key("explanation"));
+    AppendJsonString(j.Key("verdict"),
+                     VerdictHeadline(o, standard.empty() ? nullptr : &standard.front().Result));
   } else {
-    j["spring"] = o.Rows.empty() ? TJson(nullptr) : SpringJson(o.Rows.front());
-    j["derived"] = derived.empty() ? TJson(nullptr) : DerivedJson(derived.front());
+    if (o.Rows.empty())
+      j.Key("spring") += "null";
+    else
+      AppendSpringJson(o.Rows.front(), j.Key("spring"));
+    if (derived.empty())
+      j.Key("derived") += "null";
+    else
+      AppendDerivedJson(derived.front(), j.Key("derived"));
     // The standard's figures depend on the task alone: a refusal has them too.
-    j["standard"] = StandardJson(standard.front().Result);
-    j["verdict"] = VerdictHeadline(o, &standard.front().Result);
-    if (o.Explained) j["library_tests"] = LibraryTestsJson(LibraryTests(o));
-    if (o.Saved) j["saved"] = *o.Saved;
-    if (!o.SaveError.empty()) j["save_error"] = o.SaveError;
+    j.Key("standard") += DumpJson(StandardJson(standard.front().Result));
+    AppendJsonString(j.Key("verdict"), VerdictHeadline(o, &standard.front().Result));
+    if (o.Explained) AppendLibraryTestsJson(LibraryTests(o), j.Key("library_tests"));
+    if (o.Saved) AppendJsonString(j.Key("saved"), *o.Saved);
+    if (!o.SaveError.empty()) AppendJsonString(j.Key("save_error"), o.SaveError);
   }
-  if (!derived.empty()) j["derived_sources"] = DerivedSourcesJson();
-  j["task"] = TaskJson(o);
-  return j;
-}
-
-TJson TaskJson(const TOutcome& o) {
-  TJson t = TJson::object();
-  t["command"] = CommandName(o.Command);
-  if (o.Command == TCommand::User) t["mode"] = ModeName(o.Mode);
-  for (const TField& f : InputFields()) {
-    if (o.Given.count(f.Name) == 0) continue;
-    switch (f.Kind) {
-      case TKind::Number: t[f.Name] = GetDouble(&o.Input, f); break;
-      case TKind::Whole: t[f.Name] = GetInt(&o.Input, f); break;
-      case TKind::Flag: t[f.Name] = GetByte(&o.Input, f); break;
-      case TKind::Text: t[f.Name] = RecStringUtf8(GetString(&o.Input, f)); break;
-    }
-  }
-  return t;
+  if (!derived.empty()) j.Key("derived_sources") += DerivedSourcesText();
+  AppendTaskJson(o, j.Key("task"));
 }
 
 std::string OutcomeCsv(const TOutcome& o) {
@@ -258,7 +284,11 @@ constexpr const char* kLibraryFigures =
 
 std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   switch (f) {
-    case TFormat::Json: return DumpJson(OutcomeJson(o), 2) + "\n";
+    case TFormat::Json: {
+      std::string text;
+      AppendOutcomeJson(o, text);
+      return IndentJson(text, 2) + "\n";
+    }
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }

@@ -13,6 +13,7 @@
 #include "io/jsontext.h"
 #include "io/texttable.h"
 #include "run/calls.h"
+#include "run/verdict.h"
 
 namespace torsvit::cli {
 
@@ -48,18 +49,23 @@ TTable SpringTable(const TOutcome& o);
 std::string ExactNumber(double v);
 
 // Every named field of a spring record, in record order; texts in UTF-8.
+// The text is the one definition, the tree is read from it.
+void AppendSpringJson(const TSpringRec& r, std::string& out);
 TJson SpringJson(const TSpringRec& r);
 
-// The result as one object: the command (and mode), the library's code
-// and its meaning, the tables folder, the warnings, and every returned
-// record field by field (design: "rows", all 20 the library returned, each
-// with "row", "kept" and "spring"; verify and user: "spring", null when
-// the code is not 0).
-TJson OutcomeJson(const TOutcome& o);
-
-// The task a result was worked from: "command", "mode" (user) and the
-// input fields it gave, by name; given back as --task it runs again.
-TJson TaskJson(const TOutcome& o);
+// The result as one object, written as compact JSON text straight into
+// `out` (no tree is built: the server answers many of them): the command
+// (and mode), the library's code and its meaning, the tables folder, the
+// warnings, and every returned record field by field (design: "rows", all
+// 20 the library returned, each with "row", "kept" and "spring"; verify
+// and user: "spring", null when the code is not 0), and "task": the
+// command, mode (user) and the input fields the task gave, by name, which
+// given back as --task runs again. --format json is the same text laid
+// out (IndentJson).
+void AppendOutcomeJson(const TOutcome& o, std::string& out);
+// The same with the strength tables read through `tables`, whose rows `rm`
+// keeps (a server's worker, holding images of the tables).
+void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, TRmTables& rm);
 
 // The result in the chosen format, ready for standard output.
 // On a refusal the code line is followed by its deciding test; the

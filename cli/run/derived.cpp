@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "io/jsontext.h"
 #include "io/texttable.h"
 #include "run/explain.h"
 #include "run/shown_units.h"
@@ -96,10 +97,14 @@ TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& 
 }
 
 std::vector<TDerived> DeriveOutcome(const TOutcome& o) {
+  return DeriveOutcome(o, SystemPlatform());
+}
+
+std::vector<TDerived> DeriveOutcome(const TOutcome& o, TPlatform& tables) {
   std::vector<TDerived> all;
   const std::vector<TShownSpring> shown = ShownSprings(o);
   if (shown.empty()) return all;
-  const auto range = StrengthRangeFor(SystemPlatform(), o.TablesDir, o.Input);
+  const auto range = StrengthRangeFor(tables, o.TablesDir, o.Input);
   for (const TShownSpring& s : shown) all.push_back(DeriveSpring(*s.Spring, range));
   return all;
 }
@@ -179,23 +184,38 @@ std::string DerivedText(const TOutcome& o) {
   return out;
 }
 
-nlohmann::ordered_json DerivedJson(const TDerived& d) {
+void AppendDerivedJson(const TDerived& d, std::string& out) {
   // JSON has no NaN: a quantity the spring does not have is null.
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  TJsonObject j(out);
   for (const TDerivedColumn& c : kColumns)
-    if (c.InJson) {
-      const double v = c.Value(d);
-      j[c.Key] = std::isfinite(v) ? nlohmann::ordered_json(v) : nlohmann::ordered_json();
+    if (c.InJson) AppendJsonDouble(j.Key(c.Key), c.Value(d));
+  if (!d.RangeWarning.empty()) AppendJsonString(j.Key("warning"), d.RangeWarning);
+}
+
+nlohmann::ordered_json DerivedJson(const TDerived& d) {
+  std::string text;
+  AppendDerivedJson(d, text);
+  return nlohmann::ordered_json::parse(text);
+}
+
+const std::string& DerivedSourcesText() {
+  static const std::string text = [] {
+    std::string out = "[";
+    for (const auto& s : kSources) {
+      if (out.size() > 1) out += ',';
+      TJsonObject j(out);
+      AppendJsonString(j.Key("key"), s.Key);
+      AppendJsonString(j.Key("unit"), s.Unit);
+      AppendJsonString(j.Key("formula"), s.Formula);
+      AppendJsonString(j.Key("source"), s.Source);
     }
-  if (!d.RangeWarning.empty()) j["warning"] = d.RangeWarning;
-  return j;
+    return out + "]";
+  }();
+  return text;
 }
 
 nlohmann::ordered_json DerivedSourcesJson() {
-  nlohmann::ordered_json a = nlohmann::ordered_json::array();
-  for (const auto& s : kSources)
-    a.push_back({{"key", s.Key}, {"unit", s.Unit}, {"formula", s.Formula}, {"source", s.Source}});
-  return a;
+  return nlohmann::ordered_json::parse(DerivedSourcesText());
 }
 
 }  // namespace torsvit::cli

@@ -84,6 +84,8 @@ TDerived DeriveSpring(const TSpringRec& r, const std::optional<TStrengthRange>& 
 // ShownSprings gives them, with the strength table read from the
 // outcome's tables folder.
 std::vector<TDerived> DeriveOutcome(const TOutcome& o);
+// The same with the strength table read through `tables`.
+std::vector<TDerived> DeriveOutcome(const TOutcome& o, TPlatform& tables);
 
 // The derived quantities as a table beside the library's own, one row per
 // shown spring, and the lines that name each column's formula and source
@@ -94,5 +96,9 @@ std::string DerivedText(const TOutcome& o);
 // formulas and sources go once per output (DerivedSourcesJson).
 nlohmann::ordered_json DerivedJson(const TDerived& d);
 nlohmann::ordered_json DerivedSourcesJson();
+// The same as JSON text, in the bytes DumpJson gives for the two: the one
+// definition of both objects (the trees are read from it).
+void AppendDerivedJson(const TDerived& d, std::string& out);
+const std::string& DerivedSourcesText();
 
 }  // namespace torsvit::cli

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "io/jsontext.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::cli {
@@ -174,42 +175,53 @@ void PrintExplanation(std::ostream& out, const TExplanation& e) {
   out << e.Ending << "\n";
 }
 
-nlohmann::ordered_json ExplanationJson(const TExplanation& e) {
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+void AppendExplanationJson(const TExplanation& e, std::string& out) {
+  TJsonObject j(out);
+  std::string& rows = j.Key("trials");
+  rows += '[';
+  bool first = true;
   for (const auto& r : e.Rows) {
     const TDesignTrial& t = r.Trial;
-    nlohmann::ordered_json j = {
-        {"trial", t.Number},
-        {"d0", t.BasicWire},
-        {"ratio", t.Ratio},
-        {"estimated_index", t.EstimatedIndex},
-        {"estimated_K", t.EstimatedK},
-        {"d1", t.CorrectedWire},
-        {"Dpr1", t.Wire},
-        {"strength", t.Strength},
-        {"allowable", t.Allowable},
-        {"index", t.Index},
-        {"K", t.K},
-        {"M3", t.M3},
-        {"required_coils", t.RequiredCoils},
-        {"N_Spire", t.Coils},
-        {"T3", t.T3},
-        {"outcome", TrialEndName(r.End)},
-        {"test", r.Test},
-        {"reason", r.Reason},
-        {"stored", t.Stored},
-        {"counted", t.Counted},
-    };
-    if (t.Stored) j["row"] = t.Row;
+    if (!first) rows += ',';
+    first = false;
+    TJsonObject k(rows);
+    AppendJsonInt(k.Key("trial"), t.Number);
+    AppendJsonDouble(k.Key("d0"), t.BasicWire);
+    AppendJsonDouble(k.Key("ratio"), t.Ratio);
+    AppendJsonDouble(k.Key("estimated_index"), t.EstimatedIndex);
+    AppendJsonDouble(k.Key("estimated_K"), t.EstimatedK);
+    AppendJsonDouble(k.Key("d1"), t.CorrectedWire);
+    AppendJsonDouble(k.Key("Dpr1"), t.Wire);
+    AppendJsonDouble(k.Key("strength"), t.Strength);
+    AppendJsonDouble(k.Key("allowable"), t.Allowable);
+    AppendJsonDouble(k.Key("index"), t.Index);
+    AppendJsonDouble(k.Key("K"), t.K);
+    AppendJsonDouble(k.Key("M3"), t.M3);
+    AppendJsonDouble(k.Key("required_coils"), t.RequiredCoils);
+    AppendJsonDouble(k.Key("N_Spire"), t.Coils);
+    AppendJsonDouble(k.Key("T3"), t.T3);
+    AppendJsonString(k.Key("outcome"), TrialEndName(r.End));
+    AppendJsonString(k.Key("test"), r.Test);
+    AppendJsonString(k.Key("reason"), r.Reason);
+    AppendJsonBool(k.Key("stored"), t.Stored);
+    AppendJsonBool(k.Key("counted"), t.Counted);
+    if (t.Stored) AppendJsonInt(k.Key("row"), t.Row);
     if (r.End == TTrialEnd::Rejected) {
-      j["value"] = t.Value;
-      j["limit"] = t.Limit;
+      AppendJsonDouble(k.Key("value"), t.Value);
+      AppendJsonDouble(k.Key("limit"), t.Limit);
     }
-    if (r.OverwrittenBy != 0) j["row_reused_by"] = r.OverwrittenBy;
-    if (r.SameWireAs != 0) j["same_wire_as"] = r.SameWireAs;
-    rows.push_back(std::move(j));
+    if (r.OverwrittenBy != 0) AppendJsonInt(k.Key("row_reused_by"), r.OverwrittenBy);
+    if (r.SameWireAs != 0) AppendJsonInt(k.Key("same_wire_as"), r.SameWireAs);
   }
-  return {{"trials", std::move(rows)}, {"trials_not_made", e.Repeats}, {"ending", e.Ending}};
+  rows += ']';
+  AppendJsonInt(j.Key("trials_not_made"), e.Repeats);
+  AppendJsonString(j.Key("ending"), e.Ending);
+}
+
+nlohmann::ordered_json ExplanationJson(const TExplanation& e) {
+  std::string text;
+  AppendExplanationJson(e, text);
+  return nlohmann::ordered_json::parse(text);
 }
 
 }  // namespace torsvit::cli

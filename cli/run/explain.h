@@ -54,5 +54,7 @@ std::string NonFiniteText(double v);
 void PrintExplanation(std::ostream& out, const TExplanation& e);
 
 nlohmann::ordered_json ExplanationJson(const TExplanation& e);
+// The same as JSON text (the one definition: the tree is read from it).
+void AppendExplanationJson(const TExplanation& e, std::string& out);
 
 }  // namespace torsvit::cli

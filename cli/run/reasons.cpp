@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "io/jsontext.h"
 #include "run/explain.h"
 
 namespace torsvit::cli {
@@ -84,10 +85,22 @@ std::string EnglishWarning(const std::string& warning) {
   return "";
 }
 
+void AppendLibraryTestsJson(const std::vector<TLibraryTest>& tests, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < tests.size(); ++i) {
+    if (i > 0) out += ',';
+    TJsonObject j(out);
+    AppendJsonString(j.Key("test"), tests[i].Name);
+    AppendJsonString(j.Key("text"), tests[i].Text);
+    AppendJsonBool(j.Key("pass"), tests[i].Passed);
+  }
+  out += ']';
+}
+
 nlohmann::ordered_json LibraryTestsJson(const std::vector<TLibraryTest>& tests) {
-  nlohmann::ordered_json a = nlohmann::ordered_json::array();
-  for (const auto& t : tests) a.push_back({{"test", t.Name}, {"text", t.Text}, {"pass", t.Passed}});
-  return a;
+  std::string text;
+  AppendLibraryTestsJson(tests, text);
+  return nlohmann::ordered_json::parse(text);
 }
 
 }  // namespace torsvit::cli

@@ -34,5 +34,7 @@ std::string FailureLine(const TOutcome& o);
 std::string EnglishWarning(const std::string& warning);
 
 nlohmann::ordered_json LibraryTestsJson(const std::vector<TLibraryTest>& tests);
+// The same as JSON text (the one definition: the tree is read from it).
+void AppendLibraryTestsJson(const std::vector<TLibraryTest>& tests, std::string& out);
 
 }  // namespace torsvit::cli

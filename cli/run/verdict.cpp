@@ -266,12 +266,15 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o) {
   return StandardOutcome(o, tables);
 }
 
-std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables) {
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables,
+                                            std::size_t most) {
   std::vector<TStandardShown> all;
+  if (most == 0) return all;
   TTablesOfTask source(tables, o.TablesDir);
   if (o.Command == TCommand::Design) {
     for (const TShownSpring& s : ShownSprings(o))
-      all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, source))});
+      if (all.size() < most)
+        all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, source))});
   } else {
     all.push_back({0, StandardVerdict(InputWith(o, nullptr, source))});
   }

@@ -5,6 +5,7 @@
 // line here says which of the two answers it is.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,7 +46,9 @@ class TRmTables {
 // The standard-based result of each spring the outcome offers: every kept
 // design candidate; the task's own spring in verify and user, whatever
 // the library's code (its figures depend on the task alone).
-std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables);
+// Of the first `most` springs alone, where a writer shows no more of them.
+std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables,
+                                            std::size_t most = SIZE_MAX);
 // The same with the strength table read from the files.
 std::vector<TStandardShown> StandardOutcome(const TOutcome& o);
 

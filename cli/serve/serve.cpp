@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 
 #include "commands/materials.h"
 #include "commands/size.h"
+#include "commands/tablelist.h"
 #include "io/files.h"
 #include "io/jsontext.h"
 #include "io/task.h"
@@ -140,33 +142,146 @@ TTask TaskOfBody(TCommand c, const std::string& body) {
   return b.Finish();
 }
 
-// Every calculation on a library state of its own, as a freshly loaded
-// library has it: no two requests share the rows a design search leaves.
-TOutcome RunAlone(const TTask& task, const std::string& tables) {
-  TCliPlatform platform(tables);
-  auto state = std::make_unique<TEngine>(platform);
-  ResetState(*state, platform);
-  return RunTask(*state, platform, task);
-}
+// The images of the tables every request reads: read once, and read again
+// when a file may have changed since (TTableWatch, as a context keeps its
+// tables), so that an edited table shows in the next request.
+struct TTableSnapshot {
+  std::shared_ptr<const TTableImages> Images;
+  TTableWatch Watch;
+  uint64_t Generation = 0;
+};
 
-TAnswer Calculate(TCommand c, const std::string& body, const std::string& tables) {
+class TServedTables {
+ public:
+  explicit TServedTables(std::string dir) : dir_(std::move(dir)) {}
+
+  std::shared_ptr<const TTableSnapshot> Current() {
+    if (auto now = Taken(); now && !now->Watch.Changed(SystemPlatform())) return now;
+    // One request reads them; the others that saw the change take its images.
+    std::lock_guard<std::mutex> one(reading_);
+    auto now = Taken();
+    if (now && !now->Watch.Changed(SystemPlatform())) return now;
+    auto fresh = std::make_shared<TTableSnapshot>();
+    auto images = std::make_shared<TTableImages>();
+    for (const std::string& name : LibraryTableFiles()) {
+      const std::string path = dir_ + name;
+      const TFileStamp before = SystemPlatform().StampOf(path);
+      auto bytes = SystemPlatform().ReadWholeFile(path);
+      fresh->Watch.Watch(path, before, bytes.has_value());
+      images->Files.emplace(path, std::move(bytes));
+    }
+    fresh->Images = std::move(images);
+    fresh->Generation = now ? now->Generation + 1 : 1;
+    std::lock_guard<std::mutex> g(lock_);
+    snapshot_ = fresh;
+    return fresh;
+  }
+
+ private:
+  std::shared_ptr<const TTableSnapshot> Taken() {
+    std::lock_guard<std::mutex> g(lock_);
+    return snapshot_;
+  }
+
+  std::string dir_;
+  std::mutex lock_, reading_;
+  std::shared_ptr<const TTableSnapshot> snapshot_;
+};
+
+// A library state with what it worked out of the tables' images kept, as
+// a batch's worker keeps it; each request takes one that no other request
+// holds and resets it, so that it starts as a freshly loaded library
+// does: no two requests share the rows a design search leaves.
+struct TEngineSlot {
+  explicit TEngineSlot(const std::string& tables) : Platform(tables), Engine(Platform) {}
+  TCliPlatform Platform;
+  TEngine Engine;
+  std::unique_ptr<TRmTables> Rm;  // the strength tables' rows, for the verdict
+  uint64_t Generation = 0;        // of the images it holds
+};
+
+class TEngines {
+ public:
+  TEngines(std::string tables, TServedTables& images)
+      : tables_(std::move(tables)), images_(images) {}
+
+  // A slot with the tables' current images, reset for a new task.
+  std::unique_ptr<TEngineSlot> Take() {
+    std::unique_ptr<TEngineSlot> slot;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (!free_.empty()) {
+        slot = std::move(free_.back());
+        free_.pop_back();
+      }
+    }
+    if (!slot) slot = std::make_unique<TEngineSlot>(tables_);
+    const auto now = images_.Current();
+    if (slot->Generation != now->Generation) {
+      // Other images: what the state kept of the old ones goes.
+      slot->Platform.HoldTables(now->Images);
+      slot->Engine.KeepTables(false);
+      ResetState(slot->Engine, slot->Platform);
+      slot->Engine.KeepTables(true);
+      slot->Rm = std::make_unique<TRmTables>(slot->Platform);
+      slot->Generation = now->Generation;
+    }
+    ResetState(slot->Engine, slot->Platform);
+    // A request that ended in a throw may have left its warnings.
+    slot->Platform.TakeWarnings();
+    return slot;
+  }
+
+  void Give(std::unique_ptr<TEngineSlot> slot) {
+    std::lock_guard<std::mutex> g(lock_);
+    free_.push_back(std::move(slot));
+  }
+
+ private:
+  std::string tables_;
+  TServedTables& images_;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<TEngineSlot>> free_;
+};
+
+// A slot taken for one request, given back when it ends (also by a throw:
+// the next Take resets it).
+class TSlotHeld {
+ public:
+  explicit TSlotHeld(TEngines& engines) : engines_(engines), slot_(engines.Take()) {}
+  ~TSlotHeld() { engines_.Give(std::move(slot_)); }
+  TSlotHeld(const TSlotHeld&) = delete;
+  TSlotHeld& operator=(const TSlotHeld&) = delete;
+  TEngineSlot& operator*() const { return *slot_; }
+
+ private:
+  TEngines& engines_;
+  std::unique_ptr<TEngineSlot> slot_;
+};
+
+TAnswer Calculate(TCommand c, const std::string& body, TEngines& engines) {
   const TTask task = TaskOfBody(c, body);
-  return JsonAnswer(200, OutcomeJson(RunAlone(task, tables)));
+  const TSlotHeld held(engines);
+  TEngineSlot& slot = *held;
+  const TOutcome o = RunTask(slot.Engine, slot.Platform, task);
+  TAnswer a = Plain(200, "application/json", {});
+  a.Body.reserve(32768);  // a design's answer is some 18 KB: written without regrowing
+  AppendOutcomeJson(o, a.Body, slot.Platform, *slot.Rm);
+  return a;
 }
 
-TAnswer Report(TCommand c, const std::string& body, const std::string& tables) {
+TAnswer Report(TCommand c, const std::string& body, const std::string& tables, TEngines& engines) {
   const TTask task = TaskOfBody(c, body);
   TTask run = task;
   run.Explain = true;  // the report explains the search whatever the task asks
-  TCliPlatform platform(tables);
-  auto state = std::make_unique<TEngine>(platform);
-  ResetState(*state, platform);
-  const TOutcome o = RunTask(*state, platform, run);
+  const TSlotHeld held(engines);
+  TEngineSlot& slot = *held;
+  const TOutcome o = RunTask(slot.Engine, slot.Platform, run);
   TReportPage page;
   page.CommandLine = std::string("torsvit ") + CommandName(c) + " --task task.json";
   page.ResultText = CodeMeaning(o.Command, o.Code);
   page.Given = task.Given;
-  page.Range = StrengthRangeFor(platform, tables, task.Input);
+  page.Range = StrengthRangeFor(slot.Platform, tables, task.Input);
   TAnswer a = Plain(200, "text/html; charset=utf-8", ReportHtml(o, page));
   a.Download = "torsvit-report.html";
   a.Policy = kReportPolicy;
@@ -175,8 +290,10 @@ TAnswer Report(TCommand c, const std::string& body, const std::string& tables) {
 
 // The manufacturing drawing of the task's spring as SVG (a design's: its
 // first kept candidate), dated as the report is.
-TAnswer Drawing(TCommand c, const std::string& body, const std::string& tables) {
-  const TOutcome o = RunAlone(TaskOfBody(c, body), tables);
+TAnswer Drawing(TCommand c, const std::string& body, TEngines& engines) {
+  const TSlotHeld held(engines);
+  TEngineSlot& slot = *held;
+  const TOutcome o = RunTask(slot.Engine, slot.Platform, TaskOfBody(c, body));
   TDrawingInfo info;
   info.Date = RunDate();
   TDrawing sheet;
@@ -454,6 +571,8 @@ constexpr int kCalculations = 0, kSizing = 1;
 
 struct TServer {
   std::string Tables;
+  std::unique_ptr<TServedTables> Images;
+  std::unique_ptr<TEngines> Engines;
   std::vector<std::string> Hosts;
   std::string Fields, Presets, Materials;  // made once: the same for every request
   TSizeBudget Budget;
@@ -467,9 +586,9 @@ struct TServer {
                const std::atomic<bool>& gone) const {
     for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
       const std::string name = CommandName(c);
-      if (path == "/api/" + name) return Calculate(c, body, Tables);
-      if (path == "/api/report/" + name) return Report(c, body, Tables);
-      if (path == "/api/drawing/" + name) return Drawing(c, body, Tables);
+      if (path == "/api/" + name) return Calculate(c, body, *Engines);
+      if (path == "/api/report/" + name) return Report(c, body, Tables, *Engines);
+      if (path == "/api/drawing/" + name) return Drawing(c, body, *Engines);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
     return Size(body, Tables, Budget, gone, path == "/api/report/size");
@@ -520,7 +639,7 @@ struct TServer {
   }
 };
 
-THttpAnswer Send(const TAnswer& a) {
+THttpAnswer Send(TAnswer&& a) {
   THttpAnswer h;
   h.Status = a.Status;
   h.Headers = {{"Content-Type", a.Type},
@@ -531,25 +650,28 @@ THttpAnswer Send(const TAnswer& a) {
   if (!a.Download.empty())
     h.Headers.emplace_back("Content-Disposition", "attachment; filename=\"" + a.Download + "\"");
   h.Headers.insert(h.Headers.end(), a.Headers.begin(), a.Headers.end());
-  h.Body = a.Body;
+  h.Body = std::move(a.Body);
   return h;
 }
 
+}  // namespace
+
 // The limits of a connection: a request whole within 10 s, 5 s of
 // idleness between requests; the workers: as many as the cores for the
-// calculations (a few milliseconds each), a quarter of them for the
-// sizing (seconds each), each with a short queue.
-THttpConfig ServerConfig() {
+// calculations (a fraction of a millisecond each), a quarter of them for
+// the sizing (seconds each). A kept-alive client has one request at a
+// time, so the calculations' queue holds one of each of 16 clients a
+// worker (128 for 8: a page's fields and a few scripts' clients at once)
+// and is worked through in milliseconds; the sizing's stays short.
+THttpConfig ServeHttpConfig() {
   const std::size_t cores = std::max(2u, std::thread::hardware_concurrency());
   THttpConfig c;
   const std::size_t calc = std::min<std::size_t>(cores, 8);
   const std::size_t size = std::clamp<std::size_t>(cores / 4, 1, 4);
-  c.Pools = {{calc, 4 * calc, "every calculation worker is busy; try again in a moment"},
+  c.Pools = {{calc, 16 * calc, "every calculation worker is busy; try again in a moment"},
              {size, size, "every sizing worker is busy; try again in a moment"}};
   return c;
 }
-
-}  // namespace
 
 int RunServe(const TServeOptions& options) {
   if (options.Port < 0 || options.Port > 65535)
@@ -561,6 +683,8 @@ int RunServe(const TServeOptions& options) {
     throw TInputError("--search-combinations: must lie from 1 to 1e18");
   served.Budget = {options.SearchSeconds, options.SearchCombinations};
   served.Tables = options.Tables.empty() ? DefaultTablesDir() : TablesDirFromOption(options.Tables);
+  served.Images = std::make_unique<TServedTables>(served.Tables);
+  served.Engines = std::make_unique<TEngines>(served.Tables, *served.Images);
   served.Fields = Dump(FieldsJson());
   served.Presets = Dump(PresetsJson());
   served.Materials = Dump(MaterialsJson());
@@ -575,7 +699,7 @@ int RunServe(const TServeOptions& options) {
   signal(SIGPIPE, SIG_IGN);
 
   THttpServer server(
-      ServerConfig(), [&served](const THttpRequest& r) { return served.Route(r); },
+      ServeHttpConfig(), [&served](const THttpRequest& r) { return served.Route(r); },
       [&served](const THttpRequest& r, const std::atomic<bool>& gone) {
         return Send(served.Answer(r, gone));
       },

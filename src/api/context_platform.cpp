@@ -106,31 +106,13 @@ bool TContextPlatform::ReadWholeFileInto(const std::string& path,
   return held;
 }
 
-// The first stamp of a path stands: what the calls kept of that file is
-// at least as new as it. A read whose outcome the stamp does not explain
-// (a file read that was not there, one there that could not be read, as
-// when another program holds it) vouches for nothing.
 void TContextPlatform::Watch(const std::string& path, const TFileStamp& before, bool held) {
-  TFileStamp stamp = before;
-  if (held != (stamp.Error == 0)) stamp.Settled = false;
   try {
-    for (TWatched& w : watched_)
-      if (w.Path == path) {
-        if (!w.Stamp.Same(stamp)) w.Stamp.Settled = false;
-        return;
-      }
-    watched_.push_back({path, stamp});
+    watch_.Watch(path, before, held);
   } catch (const std::bad_alloc&) {
-    unsure_ = true;
+    watch_.Unsure();
     throw;
   }
-}
-
-bool TContextPlatform::TablesChanged() {
-  if (unsure_) return true;
-  for (const TWatched& w : watched_)
-    if (!w.Stamp.Settled || !SystemPlatform().StampOf(w.Path).Same(w.Stamp)) return true;
-  return false;
 }
 
 void TContextPlatform::Keep(const std::string& text1251) {

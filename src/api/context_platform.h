@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "types/platform.h"
 
 namespace torsvit {
 
@@ -54,11 +55,8 @@ class TContextPlatform final : public TPlatform {
   // its stamp now differs from the one taken before it was read, or that
   // one was not settled. What the calls keep of the tables then no longer
   // stands for them.
-  bool TablesChanged();
-  void ForgetReads() {
-    watched_.clear();
-    unsure_ = false;
-  }
+  bool TablesChanged() { return watch_.Changed(SystemPlatform()); }
+  void ForgetReads() { watch_.Forget(); }
   bool WriteFileAtomic(const std::string& path, std::string_view bytes) override {
     return SystemPlatform().WriteFileAtomic(path, bytes);
   }
@@ -73,15 +71,9 @@ class TContextPlatform final : public TPlatform {
   void Keep(const std::string& text1251);
   void Watch(const std::string& path, const TFileStamp& before, bool held);
 
-  struct TWatched {
-    std::string Path;
-    TFileStamp Stamp;  // taken before the first read since ForgetReads
-  };
-
   std::string folder_;
   std::vector<TWarning> warnings_;
-  std::vector<TWatched> watched_;
-  bool unsure_ = false;  // a read that could not be watched
+  TTableWatch watch_;
 };
 
 }  // namespace torsvit

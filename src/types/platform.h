@@ -103,4 +103,37 @@ class TPlatform {
   virtual char DecimalSeparator() = 0;
 };
 
+// Whether the table files a host keeps in memory may have changed since
+// they were read: each file's stamp is taken before it is read, and a
+// later stamp that differs, or one that could not vouch for the read (the
+// file changed within the moment the clock cannot tell apart, or was read
+// though its stamp said it was not there), means the kept copy no longer
+// stands for the file. A context keeps its tables by it, the server its
+// images of them (src/platform/table_watch.cpp).
+class TTableWatch {
+ public:
+  // A read of path, `held` whether it gave the file's bytes, with the
+  // stamp taken just before it. The first stamp of a path stands: what was
+  // kept of that file is at least as new as it.
+  void Watch(const std::string& path, const TFileStamp& before, bool held);
+  // A read that could not be watched (no room to note it): nothing kept
+  // can be vouched for.
+  void Unsure() { unsure_ = true; }
+  // Whether any file read since the last Forget may have changed, by the
+  // stamps `system` gives now.
+  bool Changed(TPlatform& system) const;
+  void Forget() {
+    watched_.clear();
+    unsure_ = false;
+  }
+
+ private:
+  struct TWatched {
+    std::string Path;
+    TFileStamp Stamp;  // taken before the first read since Forget
+  };
+  std::vector<TWatched> watched_;
+  bool unsure_ = false;
+};
+
 }  // namespace torsvit

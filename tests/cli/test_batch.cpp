@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -622,6 +623,30 @@ TEST(CliBatch, FieldsAndFormatAreChosen) {
   }
 }
 
+// Fields without the standard block spare the verdicts of the springs no
+// column shows, not what the line says besides: the headline (the first
+// candidate's verdict) and a checked spring's standard object.
+TEST(CliBatch, FieldsWithoutTheStandardKeepTheHeadline) {
+  const std::string lines =
+      DesignLine(1000) + "\n" + DesignLine(300) + "\n" +
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "Clearance": 0.5, "N_Spire": 8, )"
+      R"("E": 200000, "M0": 500, "rGhd": 1000, "Ro": 7850, "UseInpTau": 1, "InpTau": 1600})" +
+      "\n";
+  const TRun all = RunCli({"batch", "-"}, lines);
+  const TRun few = RunCli({"batch", "-", "--fields", "Dpr1,M3"}, lines);
+  ASSERT_LE(all.Status, 1) << all.Err;  // 1: a line the library refused
+  ASSERT_EQ(few.Status, all.Status) << few.Err;
+  const std::vector<json> a = JsonLines(all.Out), f = JsonLines(few.Out);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(f.size(), 3u);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(f[i].at("verdict"), a[i].at("verdict")) << "line " << i + 1;
+    EXPECT_EQ(f[i].value("standard", json()), a[i].value("standard", json())) << "line " << i + 1;
+  }
+  EXPECT_TRUE(a[2].contains("standard"));
+  EXPECT_EQ(f[0].at("candidates").size(), a[0].at("candidates").size());
+}
+
 // A batch line is read under the very rules of a task file: the same
 // record from a good task, the same message for each kind of fault.
 TEST(CliBatch, LinesKeepTheRulesOfATaskFile) {
@@ -762,6 +787,65 @@ TEST(CliBatch, NumbersAreTheShortestThatReadBack) {
     special += ' ';
   }
   EXPECT_EQ(special, "null nan null inf null -inf ");
+}
+
+}  // namespace
+}  // namespace torsvit::test
+
+namespace torsvit::test {
+namespace {
+
+// The answers written as text (the server's, --format json) are the very
+// bytes the JSON library dumps for the same values: each kind of value,
+// the layout, and whole outcomes, whose text must read back and dump as
+// itself.
+TEST(CliJsonText, WrittenAsTheTreeDumpsIt) {
+  using TJson = nlohmann::ordered_json;
+  for (const double v :
+       {0.0, -0.0, 20.0, -3.5, 0.1, 1e-5, 1.25e-4, 123456789012345.0, 1e15, 1e16, 5e-324,
+        1.7976931348623157e308, 2.0 / 3.0, std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::infinity()}) {
+    std::string mine;
+    cli::AppendJsonDouble(mine, v);
+    EXPECT_EQ(mine, cli::DumpJson(TJson(v))) << v;
+  }
+  for (const std::string& text :
+       {std::string("65Г"), std::string("a\"b\\c/d"), std::string("\b\f\n\r\t\x01\x1f\x7f"),
+        std::string("\xff\xfe x"), std::string("\\x41 \xc3"), std::string()}) {
+    std::string mine;
+    cli::AppendJsonString(mine, text);
+    EXPECT_EQ(mine, cli::DumpJson(TJson(text))) << text;
+  }
+  const std::string nested =
+      R"({"a":[],"b":{},"c":[{"d":"{[,:]}\"","e":[1,[2.5,{}]]},null,true],"f":{"g":{"h":[]}}})";
+  EXPECT_EQ(cli::IndentJson(nested, 2), cli::DumpJson(TJson::parse(nested), 2));
+  EXPECT_EQ(cli::IndentJson(nested, 4), cli::DumpJson(TJson::parse(nested), 4));
+
+  // The examples, each also with its explanation (the trials, the library's tests).
+  std::vector<std::string> tasks;
+  for (const auto& [file, command] :
+       {std::pair{"worked.json", "design"}, std::pair{"verify.json", "verify"},
+        std::pair{"user-wire.json", "user"}, std::pair{"user-coils.json", "user"}}) {
+    std::ifstream in(std::string(TORSVIT_SOURCE_DIR) + "/examples/" + file);
+    json task = json::parse(in);
+    task["command"] = command;
+    tasks.push_back(task.dump());
+    task["explain"] = true;
+    tasks.push_back(task.dump());
+  }
+  cli::TCliPlatform platform(ProgramFolder().string() + "/");
+  for (const std::string& line : tasks) {
+    TEngine s(platform);
+    cli::ResetState(s, platform);
+    const cli::TOutcome o =
+        cli::RunTask(s, platform, cli::TaskFromJson(cli::ParseJson(line, "task"), "task"));
+    std::string text;
+    cli::AppendOutcomeJson(o, text);
+    EXPECT_EQ(text, cli::DumpJson(TJson::parse(text))) << line;
+    EXPECT_EQ(cli::FormatOutcome(o, cli::TFormat::Json),
+              cli::DumpJson(TJson::parse(text), 2) + "\n")
+        << line;
+  }
 }
 
 }  // namespace

@@ -349,14 +349,16 @@ def tasks():
 def test_many_clients(served):
     """Requests at once on many connections: each answer is the one its
     task gives alone (a design's rows are its own search's, never
-    another's)."""
+    another's, though the states are reused), and none is turned away:
+    64 kept-alive clients, one request each at a time, fit the
+    calculations' workers and queue."""
     work = tasks()
     expected = []
     for command, task in work:
         _, data = request(served, "POST", "/api/" + command, task)
         expected.append(data)
     check(len(set(expected)) == len(expected), "the tasks do not all answer differently")
-    clients, rounds = 24, 6
+    clients, rounds = 64, 6
     wrong = []
     errors = []
 
@@ -398,6 +400,56 @@ def test_timing(served):
           f"{statistics.median(times) * 1000:.2f} ms")
 
 
+def test_tables_change():
+    """The server keeps the tables read; a table removed, put back or
+    rewritten in place at once shows in the very next answer, as the
+    command, which reads them afresh, shows it."""
+    tables_of = os.path.dirname(os.path.abspath(PROGRAM))
+    worked = os.path.join(EXAMPLES, "worked.json")
+    with tempfile.TemporaryDirectory() as folder:
+        for name in os.listdir(tables_of):
+            if name.lower().endswith(".dbf"):
+                with open(os.path.join(tables_of, name), "rb") as f:
+                    data = f.read()
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(data)
+        catalogue = os.path.join(folder, "spces000.DBF")
+        with open(catalogue, "rb") as f:
+            kept = f.read()
+        with open(os.path.join(folder, "spces001.DBF"), "rb") as f:
+            other = f.read()
+
+        def rewrite(data):
+            with open(catalogue, "r+b") as f:  # the same file, written over
+                f.truncate(0)
+                f.write(data)
+
+        steps = [("as shipped", lambda: None),
+                 ("catalogue removed", lambda: os.remove(catalogue)),
+                 ("catalogue put back", lambda: rewrite(kept) if os.path.exists(catalogue)
+                  else open(catalogue, "wb").write(kept)),
+                 ("catalogue rewritten in place", lambda: rewrite(other)),
+                 ("catalogue rewritten back", lambda: rewrite(kept))]
+        with Served(PROGRAM, "--tables", folder) as s:
+            with open(worked, "rb") as f:
+                task = f.read()
+            conn = http.client.HTTPConnection("127.0.0.1", s.port, timeout=120)
+            answers = []
+            for what, change in steps:
+                change()
+                res, data = request(s, "POST", "/api/design", task, conn=conn)
+                mine = json.loads(data)
+                check(res.status == 200 and mine == command_json(
+                    ["design", "--task", worked, "--tables", folder]),
+                    f"tables {what}: the answer is not the command's on the same folder")
+                answers.append(mine)
+            conn.close()
+        check(answers[1] != answers[0] and answers[3] != answers[2],
+              "tables: a change of the catalogue changed no answer (the steps test nothing)")
+        check(answers[2] == answers[0] and answers[4] == answers[0],
+              "tables: the catalogue put back does not give the first answer again")
+
+
 def test_listen_and_names():
     """--listen warns; --allow-host adds a name the Host header may carry."""
     with Served(PROGRAM, "--listen", "127.0.0.1", "--allow-host", "springs.test") as s:
@@ -425,6 +477,7 @@ def main():
         test_mangled_bodies(served)
         test_many_clients(served)
         test_timing(served)
+    test_tables_change()
     test_listen_and_names()
     if failures:
         raise SystemExit(f"{len(failures)} failure(s)")
