@@ -145,9 +145,12 @@ std::string CodesFooter(TCommand c) {
       "\nBeside the library's own result every output carries the figures and checks of\n"
       "EN 13906-3, worked from the task alone, with a verdict: pass, fail or not checked\n"
       "(data/derived/SOURCES.md lists every formula and source).\n"
-      "\nExit status: 0 when the result code is 0, 1 for another code (with --strict also\n"
-      "when the EN 13906-3 verdict fails), 2 for bad input or a parameter file that could\n"
-      "not be written.";
+      "\nExit status: 0 when the library admits the spring and the EN 13906-3 verdict\n"
+      "passes it (design: when a kept candidate passes); 1 when the library refuses or a\n"
+      "check fails; 2 for bad input or a file that could not be written; 3 when a check\n"
+      "the task asks for could not be made (no tensile strength, no fatigue data).\n"
+      "--library-only exits by the library's code alone; --strict asks every shown spring\n"
+      "to pass.";
   return text;
 }
 
@@ -173,8 +176,10 @@ struct TCalcCommand {
   CLI::Option* TaskOption = nullptr;
   CLI::Option* SaveOption = nullptr;
   CLI::Option* ModeOption = nullptr;
-  bool Explain = false, Strict = false;
+  bool Explain = false, Strict = false, LibraryOnly = false;
   std::string Colour;
+  CLI::Option* StrictOption = nullptr;
+  CLI::Option* LibraryOnlyOption = nullptr;
   std::map<std::string, std::string> StandardRaw;
   std::map<std::string, CLI::Option*> StandardGiven;
   std::string Report;
@@ -227,8 +232,14 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
     sub.add_flag("--explain", cmd.Explain,
                  "also list the library's tests in the order it makes them, each with its "
                  "value and limit");
-  sub.add_flag("--strict", cmd.Strict,
-               "exit 1 also when the EN 13906-3 verdict of a shown spring fails");
+  cmd.StrictOption = sub.add_flag(
+      "--strict", cmd.Strict,
+      "exit 0 only when every spring shown passes (each design candidate, not one of them) and "
+      "1 also for a check that could not be made");
+  cmd.LibraryOnlyOption = sub.add_flag(
+      "--library-only", cmd.LibraryOnly,
+      "exit by the library's result code alone (0 for result 0, else 1), as scripts of the "
+      "classic answer expect; the outputs still lead with the whole answer");
   for (const TField& k : KeyFields()) {
     // The grade is also --material, as size's own options are spelt.
     const std::string_view key = k.Name;
@@ -365,6 +376,10 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   const TFormat format = FormatByName(cmd.Format);
   const bool colour = ColourWanted(cmd.Colour);
   const std::string tables = TablesDir(cmd.Tables);
+  if (cmd.StrictOption->count() > 0 && cmd.LibraryOnlyOption->count() > 0)
+    throw TInputError(
+        "--strict, --library-only: one asks more of the verdict, the other reads the library "
+        "alone; give one of them");
   const TTask task = BuildTask(cmd);
   for (const std::string& note : task.Notes) std::cerr << "torsvit: note: " << note << "\n";
   const bool report = cmd.ReportOption->count() > 0;
@@ -426,8 +441,15 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   }
   if (report && format == TFormat::Table) std::cout << "report " << cmd.Report << "\n";
   if (drawing && format == TFormat::Table) std::cout << "drawing " << cmd.Drawing << "\n";
-  if (o.Code != 0) return kExitCode;
-  return cmd.Strict && StandardFails(StandardOutcome(o)) ? kExitCode : kExitOk;
+  const TExitRule rule = cmd.LibraryOnly ? TExitRule::LibraryOnly
+                         : cmd.Strict    ? TExitRule::Strict
+                                         : TExitRule::Answer;
+  const TOverallAnswer answer = OverallAnswer(o, StandardOutcome(o), rule);
+  // A script reading JSON or CSV learns on its error stream too why the
+  // status is not 0; the library's refusal is said above.
+  if (o.Code == 0 && answer.Verdict != TVerdict::Pass && format != TFormat::Table)
+    Error(answer.Headline);
+  return answer.Exit;
 }
 
 // The command as typed, for the foot of a report.

@@ -16,11 +16,13 @@
 
 namespace torsvit::cli {
 
-// Exit statuses: the library said 0; it said another code; bad input or a
-// file that could not be written.
+// Exit statuses: every answer passed; the library refused or a check of
+// the engineer's verdict failed; bad input or a file that could not be
+// written; a check the task asks for could not be made.
 constexpr int kExitOk = 0;
 constexpr int kExitCode = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitNotChecked = 3;
 
 // Bounds what a task or spring file may hold: one is a few hundred bytes,
 // and a device that never ends must not fill the memory.

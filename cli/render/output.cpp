@@ -224,6 +224,8 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
       AppendJsonInt(row.Key("row"), static_cast<long long>(i));
       AppendJsonBool(row.Key("kept"), static_cast<int32_t>(i) < o.VariantCount);
       AppendSpringJson(o.Rows[i], row.Key("spring"));
+      if (const auto notes = LibraryLimitNotes(o, o.Rows[i]); !notes.empty())
+        row.Key("library_limit") += DumpJson(TJson(notes));
       if (i < derived.size()) AppendDerivedJson(derived[i], row.Key("derived"));
       if (i < standard.size()) row.Key("standard") += DumpJson(StandardJson(standard[i].Result));
     }
@@ -237,6 +239,9 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
       j.Key("spring") += "null";
     else
       AppendSpringJson(o.Rows.front(), j.Key("spring"));
+    if (!o.Rows.empty())
+      if (const auto notes = LibraryLimitNotes(o, o.Rows.front()); !notes.empty())
+        j.Key("library_limit") += DumpJson(TJson(notes));
     if (derived.empty())
       j.Key("derived") += "null";
     else
@@ -249,6 +254,10 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
     if (!o.SaveError.empty()) AppendJsonString(j.Key("save_error"), o.SaveError);
   }
   if (!derived.empty()) j.Key("derived_sources") += DerivedSourcesText();
+  const TOverallAnswer answer = OverallAnswer(o, standard);
+  j.Key("answer") += DumpJson(TJson{{"verdict", VerdictName(answer.Verdict)},
+                                    {"exit_status", answer.Exit},
+                                    {"headline", answer.Headline}});
   AppendTaskJson(o, j.Key("task"));
 }
 
@@ -292,14 +301,20 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
     case TFormat::Csv: return OutcomeCsv(o);
     case TFormat::Table: break;
   }
-  std::string text;
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  // The answer first, saying which of the two speaks.
+  std::string text = OverallAnswer(o, standard).Headline + "\n\n";
   if (o.Code != 0) {
-    text = CodeLine(o) + "\n" + FailureLine(o) + "\n";
+    text += CodeLine(o) + "\n" + FailureLine(o) + "\n";
   } else {
     TTable springs = SpringTable(o);
     ShowInUnits(springs, o.Units);
-    text = RenderTable(springs) + "\n";
+    text += RenderTable(springs) + "\n";
     const std::vector<TShownSpring> shown = ShownSprings(o);
+    for (const TShownSpring& sp : shown)
+      for (const std::string& note : LibraryLimitNotes(o, *sp.Spring))
+        text += (o.Command == TCommand::Design ? "row " + std::to_string(sp.Row) + ": " : "") +
+                "! " + note + "\n";
     if (!shown.empty()) {
       const std::string coils = CoilsNote(o, *shown.front().Spring);
       if (!coils.empty()) text += "* " + coils + "\n";
@@ -320,7 +335,7 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
     for (const TLibraryTest& t : LibraryTests(o))
       text += std::string("  ") + (t.Passed ? "pass  " : "fail  ") + t.Text + "\n";
   }
-  return text + StandardText(o, StandardOutcome(o), colour);
+  return text + StandardText(o, standard, colour);
 }
 
 }  // namespace torsvit::cli

@@ -45,6 +45,7 @@ figcaption { font-size: 8pt; color: #333; }
 svg { width: 100%; height: auto; display: block; }
 svg text { font-family: "DejaVu Sans", Arial, sans-serif; }
 .warn { color: #8a1c00; }
+p.note.fail { color: #b00000; }
 p.verdict { font-size: 10.5pt; margin: 1mm 0; padding: 1mm 2mm; border-left: 3px solid #888; }
 p.verdict.fail { border-color: #b00000; background: #fbecec; }
 p.verdict.pass { border-color: #137a13; background: #eef7ee; }
@@ -401,6 +402,11 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
     if (coils.empty()) coils = CoilsNote(o, springs[i]);
   }
   s << "</tbody></table>";
+  for (const TShownSpring& shown : ShownSprings(o))
+    for (const string& note : LibraryLimitNotes(o, *shown.Spring))
+      s << "<p class='note warn'>"
+        << (o.Command == TCommand::Design ? "Row " + std::to_string(shown.Row) + ": " : string())
+        << HtmlEscape(note) << "</p>";
   if (!coils.empty()) s << "<p class='note'>* " << HtmlEscape(coils) << "</p>";
   if (o.Command == TCommand::Verify)
     s << "<p class='note'>– not computed by the verification: Ghd (left as the task gave it), "
@@ -545,7 +551,7 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   s << "</tr></thead><tbody>";
   std::ostringstream apart;
   const auto cell = [](double v) { return std::isfinite(v) ? Num(v, 5) : string("–"); };
-  std::vector<string> said;
+  std::vector<string> said, failed;
   for (const auto& st : standard) {
     const TStandardResult& r = st.Result;
     s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string()) << "<td>"
@@ -568,10 +574,12 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
             << (c->Status == TCheckStatus::NotChecked ? string("–") : string(StatusName(c->Status)))
             << "</td>";
       if (c->Status == TCheckStatus::Pass) continue;
-      const string line =
-          n + ": " +
-          (c->Status == TCheckStatus::Fail ? "row " + std::to_string(st.Row) + ": " : string()) +
-          CheckSentence(*c);
+      // A failure belongs to its row; what could not run is said once.
+      if (c->Status == TCheckStatus::Fail) {
+        failed.push_back("row " + std::to_string(st.Row) + ": " + CheckSentence(*c));
+        continue;
+      }
+      const string line = n + ": " + CheckSentence(*c);
       if (std::find(said.begin(), said.end(), line) == said.end()) said.push_back(line);
     }
     if (!beside && !names.empty()) cells << "</tr>";
@@ -608,7 +616,9 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
       for (string line; std::getline(lines, line);)
         s << "<p class='note'>" << HtmlEscape(line.substr(line.find_first_not_of(' '))) << "</p>";
     }
-  if (matrix) s << "<p class='note'>– not checked; each reason once:</p>";
+  if (!failed.empty()) s << "<p class='note fail'>Failed, row by row:</p>";
+  for (const string& line : failed) s << "<p class='note fail'>" << HtmlEscape(line) << "</p>";
+  if (!said.empty()) s << "<p class='note'>– not checked; each reason once:</p>";
   for (const string& line : said) s << "<p class='note'>" << HtmlEscape(line) << "</p>";
   if (!matrix) {
     s << "<table><thead><tr><th class='text'>check</th><th class='text'>status</th>"
@@ -788,15 +798,18 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
     << CommandName(o.Command) << " report</title><style>" << kStyle << "</style></head><body>";
   s << "<h1>Torsion spring " << CommandName(o.Command);
   if (o.Command == TCommand::User) s << " (" << ModeName(o.Mode) << ")";
-  s << "</h1><p class='result'>Result " << static_cast<int>(o.Code) << ": "
-    << HtmlEscape(page.ResultText) << "</p>";
+  const std::vector<TStandardShown> standard = StandardOutcome(o);
+  // The answer that speaks first; the library's own code is one of two.
+  const TOverallAnswer answer = OverallAnswer(o, standard);
+  s << "</h1><p class='verdict headline " << VerdictClass(answer.Verdict) << "'>"
+    << HtmlEscape(answer.Headline) << "</p><p class='result'>The library's result "
+    << static_cast<int>(o.Code) << ": " << HtmlEscape(page.ResultText) << " (by its own tests)</p>";
   for (const auto& w : o.Warnings) {
     const string english = EnglishWarning(w);
     s << "<p class='note warn'>" << HtmlEscape(w)
       << (english.empty() ? string() : " (" + HtmlEscape(english) + ")") << "</p>";
   }
   if (o.Code != 0) s << "<p class='result'>" << HtmlEscape(FailureLine(o)) << "</p>";
-  const std::vector<TStandardShown> standard = StandardOutcome(o);
   VerdictSection(s, o, standard);
 
   TaskSection(s, o, page);

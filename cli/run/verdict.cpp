@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "io/files.h"
 #include "io/texttable.h"
 #include "run/explain.h"
 #include "run/reasons.h"
@@ -289,10 +290,128 @@ std::string VerdictHeadline(const TOutcome& o, const TStandardResult* r, task::T
                              ": no spring to check");
 }
 
-bool StandardFails(const std::vector<TStandardShown>& all) {
-  for (const auto& s : all)
-    if (s.Result.Verdict == TVerdict::Fail) return true;
-  return false;
+namespace {
+
+// "rows 2, 3 and 4"; "row 0".
+std::string RowList(const std::vector<int>& rows) {
+  std::string s = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == rows.size() ? " and " : ", ") + std::to_string(rows[i]);
+  return s;
+}
+
+// The first failing check of a verdict, or the first asked one that could
+// not run, as a sentence.
+std::string FirstProblem(const TStandardResult& r) {
+  for (const TStandardCheck& c : r.Checks)
+    if (c.Status == TCheckStatus::Fail) return CheckLine(c);
+  for (const TStandardCheck& c : r.Checks)
+    if (c.Status == TCheckStatus::NotChecked && c.Asked) return CheckLine(c);
+  return {};
+}
+
+int ExitOf(TVerdict v) {
+  return v == TVerdict::Pass ? kExitOk : v == TVerdict::Fail ? kExitCode : kExitNotChecked;
+}
+
+}  // namespace
+
+TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown>& all,
+                             TExitRule rule) {
+  TOverallAnswer a;
+  const bool design = o.Command == TCommand::Design;
+  if (o.Code != 0 || all.empty()) {
+    a.Verdict = TVerdict::Fail;
+    a.Headline = "Not admissible: the library refuses " +
+                 std::string(design ? "the task: it kept no candidate" : "the spring") + " (" +
+                 CodeLine(o) + ")";
+    if (!design && !all.empty()) a.Headline += "; " + StandardPart(all.front().Result);
+  } else if (!design) {
+    const TStandardResult& r = all.front().Result;
+    a.Verdict = r.Verdict;
+    switch (r.Verdict) {
+      case TVerdict::Pass:
+        a.Headline =
+            "Admissible: the library admits it by its own tests and EN 13906-3 passes every check";
+        break;
+      case TVerdict::Fail:
+        a.Headline = "Not admissible: EN 13906-3 fails it: " + FirstProblem(r) +
+                     " (the library alone admits it by its own tests)";
+        break;
+      case TVerdict::NotChecked:
+        a.Headline = "Not confirmed: EN 13906-3 could not check it: " + FirstProblem(r) +
+                     " (the library alone admits it by its own tests)";
+        break;
+      case TVerdict::OutsideScope:
+        // No check failed, but the standard makes no promise here.
+        a.Headline =
+            "Not confirmed: the spring lies outside the scope of EN 13906-3: " + FirstProblem(r) +
+            " (the library alone admits it by its own tests)";
+        break;
+    }
+  } else {
+    // A design proposes: it is answered when one of its candidates holds.
+    std::vector<int> pass, fail, open;
+    for (const TStandardShown& s : all)
+      (s.Result.Verdict == TVerdict::Pass   ? pass
+       : s.Result.Verdict == TVerdict::Fail ? fail
+                                            : open)
+          .push_back(s.Row);
+    const std::string kept = std::to_string(all.size()) + " candidate" +
+                             (all.size() == 1 ? "" : "s") + " the library kept";
+    const TStandardShown* worst = nullptr;
+    for (const TStandardShown& s : all)
+      if (s.Result.Verdict != TVerdict::Pass && worst == nullptr) worst = &s;
+    const std::string why = worst != nullptr ? " (row " + std::to_string(worst->Row) + ": " +
+                                                   FirstProblem(worst->Result) + ")"
+                                             : std::string();
+    if (!pass.empty()) {
+      a.Verdict = TVerdict::Pass;
+      a.Headline = "Admissible: " + RowList(pass) + " of the " + kept + " pass" +
+                   (pass.size() == 1 ? "es" : "") + " EN 13906-3 too";
+      if (!fail.empty())
+        a.Headline += "; " + RowList(fail) + " fail" + (fail.size() == 1 ? "s" : "");
+      if (!open.empty()) a.Headline += "; " + RowList(open) + " could not be checked";
+      if (worst != nullptr) a.Headline += why;
+    } else if (!fail.empty()) {
+      a.Verdict = TVerdict::Fail;
+      a.Headline = "Not admissible: none of the " + kept + " passes EN 13906-3" + why;
+    } else {
+      a.Verdict = TVerdict::NotChecked;
+      a.Headline = "Not confirmed: EN 13906-3 could not check the " + kept + why;
+    }
+  }
+  switch (rule) {
+    case TExitRule::Answer: a.Exit = ExitOf(a.Verdict); break;
+    case TExitRule::LibraryOnly: a.Exit = o.Code == 0 ? kExitOk : kExitCode; break;
+    case TExitRule::Strict: {
+      // Every spring shown must pass, and a check not made is no pass.
+      bool every = o.Code == 0 && !all.empty();
+      for (const TStandardShown& s : all) every = every && s.Result.Verdict == TVerdict::Pass;
+      a.Exit = every ? kExitOk : kExitCode;
+      break;
+    }
+  }
+  return a;
+}
+
+std::vector<std::string> LibraryLimitNotes(const TOutcome& o, const TSpringRec& r) {
+  std::vector<std::string> notes;
+  if (!(r.M3 > 0) || !std::isfinite(r.M3)) return notes;
+  const struct {
+    const char* Name;
+    double Value;
+  } moments[] = {{"M0", o.Input.M0}, {"M1", o.Input.M1}, {"M2", o.Input.M2}};
+  for (const auto& m : moments)
+    if (o.Given.count(m.Name) != 0 && std::isfinite(m.Value) && m.Value > r.M3) {
+      // In the units the tables are shown in.
+      const char* unit = task::ShownUnit("N·mm", o.Units);
+      notes.push_back(std::string(m.Name) + " is " + ShortNumber(m.Value / r.M3, 4) +
+                      " × the library's limit moment M3 " +
+                      ShortNumber(task::ShownValue(r.M3, "N·mm", o.Units), 4) + " " +
+                      (unit != nullptr ? unit : "N·mm"));
+    }
+  return notes;
 }
 
 namespace {
@@ -406,6 +525,8 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
   out += "  formulas and sources: data/derived/SOURCES.md\n";
 
   out += "\nVerdict\n";
+  const TOverallAnswer answer = OverallAnswer(o, all);
+  out += "  " + Paint(answer.Headline, Shade(answer.Verdict), colour) + "\n";
   // One headline names both answers; a design's candidates follow a row each.
   if (design || all.empty())
     out += "  " + LibraryPart(o) + "\n";

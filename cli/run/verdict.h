@@ -90,8 +90,25 @@ const TStandardPoint* MostLoadedPoint(const TStandardResult& r);
 std::string StandardCsvHeader();
 std::string StandardCsvCells(const TStandardResult& r);
 
-// True when a spring the outcome shows fails its standard-based verdict
-// (for --strict; "not checked" is no failure).
-bool StandardFails(const std::vector<TStandardShown>& all);
+// What the exit status answers: the whole answer (the library's and the
+// verdict's), every shown spring alike, or the library's code alone.
+enum class TExitRule { Answer, Strict, LibraryOnly };
+
+// The one answer a result leads with: pass only when the library admits
+// the spring and the verdict passes it (a design: when one of its kept
+// candidates passes); the exit status that goes with it; and the headline
+// that says which answer speaks.
+struct TOverallAnswer {
+  TVerdict Verdict = TVerdict::Fail;
+  int Exit = 1;
+  std::string Headline;  // "Not admissible: EN 13906-3 fails it: stress at M0 is ..."
+};
+TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown>& all,
+                             TExitRule rule = TExitRule::Answer);
+
+// The working moments of the task above the library's own limit moment
+// M3 of spring r: "M0 is 2.507 × the library's limit moment M3 718.1 N·mm";
+// empty when none is.
+std::vector<std::string> LibraryLimitNotes(const TOutcome& o, const TSpringRec& r);
 
 }  // namespace torsvit::cli

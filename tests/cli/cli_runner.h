@@ -13,6 +13,11 @@
 
 namespace torsvit::test {
 
+// The exit status of a result the engineer's verdict could not check
+// through: the shipped examples give the library its own strength InpTau
+// and no Rm, so the standard's stress checks cannot run.
+constexpr int kNotChecked = 3;
+
 struct TRun {
   int Status = -1;  // exit status; -1 when the program did not exit normally
   std::string Out, Err;

@@ -99,8 +99,10 @@ void ExpectSameRecord(const TSpringRec& expected, const json& spring, const std:
 
 TEST(CliDesign, WorkedExampleMatchesTheExportRowForRow) {
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Err, "");
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
+  // No warning; the one line says why the status is not 0.
+  EXPECT_EQ(run.Err.rfind("torsvit: Not confirmed: EN 13906-3 could not check", 0), 0u) << run.Err;
+  EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
   const json j = run.Json();
   EXPECT_EQ(j.at("command"), "design");
   EXPECT_EQ(j.at("code"), 0);
@@ -180,7 +182,7 @@ TEST(CliSingle, WorkedExamplesMatchTheExport) {
     std::vector<std::string> args = c.Args;
     args.insert(args.end(), {"--format", "json"});
     const TRun run = RunCli(args);
-    ASSERT_EQ(run.Status, 0) << run.Err;
+    ASSERT_EQ(run.Status, kNotChecked) << run.Err;
     const json j = run.Json();
     EXPECT_EQ(j.at("code"), 0);
     TSpringRec expected{};
@@ -197,10 +199,11 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   const std::size_t kept = j.at("candidates");
 
   const TRun table = RunCli({"design", "--task", Example("worked.json")});
-  ASSERT_EQ(table.Status, 0);
+  ASSERT_EQ(table.Status, kNotChecked);
   std::vector<std::string> lines;
-  std::istringstream in(table.Out);
-  // The library's springs come first; derived quantities follow a blank line.
+  std::istringstream in(table.Out.substr(table.Out.find("\n\n") + 2));
+  // After the answer's line the library's springs; derived quantities
+  // follow a blank line.
   for (std::string line; std::getline(in, line) && !line.empty();) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2 + kept);  // names, units, one line per candidate
   for (const char* head : {"Dpr1", "index", "N_Spire", "Ho", "M3", "Coef_Z", "T1", "T2", "T3",
@@ -221,7 +224,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
   EXPECT_NE(lines[2].find("1363.5 "), std::string::npos) << "five significant digits";
 
   const TRun csv = RunCli({"design", "--task", Example("worked.json"), "--format", "csv"});
-  ASSERT_EQ(csv.Status, 0);
+  ASSERT_EQ(csv.Status, kNotChecked);
   std::istringstream rows(csv.Out);
   std::string header;
   std::getline(rows, header);
@@ -262,7 +265,7 @@ TEST(CliFormats, TableAndCsvCarryTheJsonSprings) {
 TEST(CliInput, OptionsOverrideTheTaskFile) {
   const TRun run =
       RunCli({"design", "--task", Example("worked.json"), "--M2", "1100", "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   EXPECT_EQ(run.Json().at("rows")[0].at("spring").at("M2"), 1100);
 
   TInputRec in = DesignTask();
@@ -316,7 +319,7 @@ TEST(CliInput, MaterialNamesReachTheLibraryInWindows1251) {
 TEST(CliInput, TaskFromStandardInput) {
   const TRun run = RunCli({"user", "--task", "-", "--format", "json"},
                           ReadFileBytes(Example("user-coils.json")));
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   EXPECT_EQ(run.Json().at("mode"), "coils");
   EXPECT_EQ(run.Json().at("spring").at("N_Spire"), 10);
 }
@@ -341,7 +344,10 @@ TEST(CliCodes, OtherCodesExitOneWithTheirMeaning) {
     SCOPED_TRACE(c.Args.back());
     const TRun table = RunCli(c.Args);
     EXPECT_EQ(table.Status, 1);
-    EXPECT_EQ(table.Out.rfind("result " + std::to_string(c.Code) + ": " + c.Meaning, 0), 0u)
+    // The answer that speaks first, then the library's code line.
+    EXPECT_EQ(table.Out.rfind("Not admissible: the library refuses", 0), 0u) << table.Out;
+    EXPECT_NE(table.Out.find("\n\nresult " + std::to_string(c.Code) + ": " + c.Meaning),
+              std::string::npos)
         << table.Out;
     std::vector<std::string> args = c.Args;
     args.insert(args.end(), {"--format", "json"});
@@ -531,7 +537,8 @@ TEST(CliVersion, EveryOutputCarriesTheHeadersVersion) {
 
   TTempDir dir;
   const std::string page = (dir.Path() / "page.html").string();
-  ASSERT_EQ(RunCli({"design", "--task", Example("worked.json"), "--report", page}).Status, 0);
+  ASSERT_EQ(RunCli({"design", "--task", Example("worked.json"), "--report", page}).Status,
+            kNotChecked);
   std::ifstream in(page);
   const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::time_t now = std::time(nullptr);
@@ -640,7 +647,7 @@ TEST(CliTables, InstalledCopyFindsItsTables) {
   }
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--format", "json"}, "",
                           (bin / "torsvit").string());
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   EXPECT_EQ(fs::path(run.Json().at("tables").get<std::string>()), tables / "");
 }
 
@@ -660,7 +667,7 @@ TEST(CliSave, WritesTheLibrarysParameterFile) {
   // verify --save
   const fs::path verified = dir.Path() / "verified.txt";
   const TRun v = RunCli({"verify", "--task", Example("verify.json"), "--save", verified.string()});
-  ASSERT_EQ(v.Status, 0) << v.Err;
+  ASSERT_EQ(v.Status, kNotChecked) << v.Err;
   EXPECT_NE(v.Out.find("saved " + verified.string()), std::string::npos);
   TSpringRec row{};
   ASSERT_EQ(ECTQNVERIFY(TORSVIT_INPUT_REC_SIZE, VerifyTask(), &row), 0);

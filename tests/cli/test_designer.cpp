@@ -89,12 +89,13 @@ TEST(CliDesigner, StrengthThatCanNeverBeFoundIsRefusedWithTheChoices) {
   }
   // The designer's own strength needs no rule.
   EXPECT_EQ(
-      RunCli({"design", "--task", Worked(), "--Klass_Spring", "3", "--Typ_Spring", "1"}).Status, 0);
+      RunCli({"design", "--task", Worked(), "--Klass_Spring", "3", "--Typ_Spring", "1"}).Status,
+      kNotChecked);
 }
 
 TEST(CliDesigner, InputsTheCommandDoesNotReadAreNamed) {
   const TRun run = RunCli({"design", "--task", Worked(), "--Dpr1", "3", "--N_Spire", "5"});
-  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Status, kNotChecked);
   EXPECT_TRUE(Has(run.Err, "warning: Dpr1 is ignored by design")) << run.Err;
   EXPECT_TRUE(Has(run.Err, "warning: N_Spire is ignored by design")) << run.Err;
   const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--T1", "9"});
@@ -181,6 +182,10 @@ TEST(CliDesigner, MisspeltAndRepeatedOptionsInPlainWords) {
 // its own units and on the command line in another: the record, and so
 // the JSON's task, holds the millimetre figures; a table shows the asked
 // units.
+// The text after the answer's line and the blank line below it: the
+// library's table first.
+std::string AfterAnswer(const std::string& out) { return out.substr(out.find("\n\n") + 2); }
+
 TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
   const double lbfIn = 4.4482216152605 * 25.4;
   const json task = json::parse(ReadText(Example("verify.json")));
@@ -197,7 +202,7 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
   TTempDir dir;
   WriteText(dir / "us.json", us.dump());
   const TRun file = RunCli({"verify", "--task", (dir / "us.json").string(), "--format", "json"});
-  ASSERT_EQ(file.Status, 0) << file.Err;
+  ASSERT_EQ(file.Status, kNotChecked) << file.Err;
   for (const char* f : {"D1", "Dpr1", "M0", "rGhd", "E", "Ro", "Clearance", "InpTau"})
     EXPECT_NEAR(file.Json().at("task").at(f).get<double>(), task.at(f).get<double>(),
                 1e-9 * task.at(f).get<double>())
@@ -210,8 +215,8 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
   WriteText(dir / "si.json", siFile.dump());
   const TRun mixed = RunCli({"verify", "--task", (dir / "si.json").string(), "--units", "us",
                              "--D1", "0.75", "--M0", "10lbf·in"});
-  ASSERT_EQ(mixed.Status, 0) << mixed.Err;
-  std::istringstream lines(mixed.Out);
+  ASSERT_EQ(mixed.Status, kNotChecked) << mixed.Err;
+  std::istringstream lines(AfterAnswer(mixed.Out));
   std::string names, units, row;
   std::getline(lines, names);
   std::getline(lines, units);
@@ -262,12 +267,12 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
 TEST(CliDesigner, ResultsComeBackAsTasks) {
   TTempDir dir;
   const TRun design = RunCli({"design", "--task", Worked(), "--format", "json"});
-  ASSERT_EQ(design.Status, 0) << design.Err;
+  ASSERT_EQ(design.Status, kNotChecked) << design.Err;
   WriteText(dir / "design.json", design.Out);
   const TRun again =
       RunCli({"design", "--task", (dir / "design.json").string(), "--format", "json"});
-  ASSERT_EQ(again.Status, 0) << again.Err;
-  EXPECT_EQ(again.Err, "") << "nothing typed, nothing ignored";
+  ASSERT_EQ(again.Status, kNotChecked) << again.Err;
+  EXPECT_EQ(again.Err.find("warning"), std::string::npos) << "nothing typed, nothing ignored";
   EXPECT_EQ(again.Json().at("rows"), design.Json().at("rows"));
   EXPECT_EQ(again.Json().at("task"), design.Json().at("task"));
 
@@ -279,11 +284,11 @@ TEST(CliDesigner, ResultsComeBackAsTasks) {
     std::vector<std::string> args = task;
     args.insert(args.end(), {"--format", "json"});
     const TRun first = RunCli(args);
-    ASSERT_EQ(first.Status, 0) << first.Err;
+    ASSERT_EQ(first.Status, kNotChecked) << first.Err;
     WriteText(dir / "result.json", first.Out);
     const TRun second =
         RunCli({task[0], "--task", (dir / "result.json").string(), "--format", "json"});
-    ASSERT_EQ(second.Status, 0) << second.Err;
+    ASSERT_EQ(second.Status, first.Status) << second.Err;
     EXPECT_EQ(second.Json().at("spring"), first.Json().at("spring")) << task[2];
   }
 
@@ -310,7 +315,7 @@ TEST(CliDesigner, ResultsComeBackAsTasks) {
 TEST(CliDesigner, SavedSpringLoadsBackAndVerifies) {
   TTempDir dir;
   const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--format", "json"});
-  ASSERT_EQ(verify.Status, 0);
+  ASSERT_EQ(verify.Status, kNotChecked);
   WriteText(dir / "v.json", verify.Out);
   ASSERT_EQ(
       RunCli({"save", "--spring", (dir / "v.json").string(), "--out", (dir / "a.tmp").string()})
@@ -328,7 +333,7 @@ TEST(CliDesigner, SavedSpringLoadsBackAndVerifies) {
   EXPECT_EQ(spring.at("M3"), 718.111);  // three decimals, as the file keeps it
   WriteText(dir / "l.json", loaded.Out);
   const TRun back = RunCli({"verify", "--task", (dir / "l.json").string(), "--format", "json"});
-  ASSERT_EQ(back.Status, 0) << back.Err;
+  ASSERT_EQ(back.Status, kNotChecked) << back.Err;
   EXPECT_EQ(back.Json().at("spring").at("N_Spire"), 10) << "N_SpireA and N_SpireX not added twice";
   EXPECT_EQ(back.Json().at("spring").at("M0"), 500);
   ASSERT_EQ(
@@ -386,6 +391,7 @@ TEST(CliDesigner, HelpAndReadmeExplainEveryInput) {
 }
 
 // The cells of the text table's spring line under their headers.
+
 std::map<std::string, std::string> TableRow(const std::string& out, std::size_t row = 0) {
   std::istringstream in(out);
   std::string names, units, line;
@@ -423,9 +429,9 @@ TEST(CliDesigner, SmallSpringsKeepTheirDigits) {
   auto json_args = task;
   json_args.insert(json_args.end(), {"--format", "json"});
   const TRun j = RunCli(json_args);
-  ASSERT_EQ(j.Status, 0) << j.Err;
+  ASSERT_EQ(j.Status, kNotChecked) << j.Err;
   const TRun t = RunCli(task);
-  const auto cells = TableRow(t.Out);
+  const auto cells = TableRow(AfterAnswer(t.Out));
   for (const char* name : {"Coef_Z", "M3", "T1", "T3"}) {
     const double v = j.Json().at("spring").at(name).get<double>();
     ASSERT_TRUE(cells.count(name)) << t.Out;
@@ -436,8 +442,8 @@ TEST(CliDesigner, SmallSpringsKeepTheirDigits) {
 
 TEST(CliDesigner, WhatNoCalculationFilledShowsAsADash) {
   const TRun t = RunCli({"verify", "--task", Example("verify.json")});
-  ASSERT_EQ(t.Status, 0) << t.Err;
-  const auto cells = TableRow(t.Out);
+  ASSERT_EQ(t.Status, kNotChecked) << t.Err;
+  const auto cells = TableRow(AfterAnswer(t.Out));
   EXPECT_EQ(cells.at("T2"), "–");
   EXPECT_EQ(cells.at("Ghd"), "–");
   EXPECT_EQ(cells.at("N_Spire"), "10*");

@@ -102,7 +102,7 @@ TEST(CliHostile, NamesThatAreNotUtf8SurviveInJson) {
 
   const TRun design = RunCli({"design", "--task", Example("worked.json"), "--tables",
                               tables.string(), "--format", "json"});
-  ASSERT_EQ(design.Status, 0) << design.Err;
+  ASSERT_EQ(design.Status, kNotChecked) << design.Err;
   EXPECT_EQ(design.Json().at("tables"), escaped);
 
   const TRun listing = RunCli({"tables", "--tables", tables.string(), "--format", "json"});
@@ -174,7 +174,7 @@ TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
 
     const TRun design = RunBounded({"design", "--task", Example("worked.json"), "--tables",
                                     tables.string(), "--format", "json"});
-    ASSERT_EQ(design.Status, 0) << design.Err;
+    ASSERT_EQ(design.Status, kNotChecked) << design.Err;
     EXPECT_EQ(tablesOf(design.Json()), tablesText);
 
     const TRun listing = RunBounded({"tables", "--tables", tables.string(), "--format", "json"});
@@ -187,7 +187,7 @@ TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
     const std::string saved = (dir / "пружина\\x42.txt").string();
     const TRun verify = RunBounded(
         {"verify", "--task", Example("verify.json"), "--save", saved, "--format", "json"});
-    ASSERT_EQ(verify.Status, 0) << verify.Err;
+    ASSERT_EQ(verify.Status, kNotChecked) << verify.Err;
     EXPECT_EQ(verify.Json().at("saved"), saved);
     const std::string copied = (tables / "пружина\\x42.txt").string();
     fs::copy_file(saved, copied, fs::copy_options::overwrite_existing);
@@ -226,7 +226,7 @@ TEST(CliHostile, EveryTextIsEscapedOnceAndReadsBack) {
   EXPECT_EQ(named.Json().at("spring").at("Mat_Spring"), "65Г\\x41");
   const TRun single = RunBounded(
       {"verify", "--task", Example("verify.json"), "--Mat_Spring", "65Г\\x41", "--format", "json"});
-  ASSERT_EQ(single.Status, 0) << single.Err;
+  ASSERT_EQ(single.Status, kNotChecked) << single.Err;
   EXPECT_EQ(single.Json().at("spring").at("Mat_Spring"), "65Г\\x41");
 }
 
@@ -419,7 +419,7 @@ TEST(CliHostile, OneFileForTwoOutputsIsRefused) {
   }
   const TRun both = RunCli({"verify", "--task", Example("verify.json"), "--save", out, "--report",
                             (dir / "report.html").string()});
-  EXPECT_EQ(both.Status, 0) << both.Err;
+  EXPECT_EQ(both.Status, kNotChecked) << both.Err;
   EXPECT_TRUE(fs::exists(dir / "out.txt"));
   EXPECT_TRUE(fs::exists(dir / "report.html"));
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,14 +25,14 @@ const json* Check(const json& standard, const std::string& name) {
 }
 
 // Found 2026 in the field: 6.25 times the allowable stress and the twist
-// far past the limit, yet "admissible".
-TEST(Verdict, OverloadedVerificationIsAdmissibleToTheLibraryAndFailsTheStandard) {
+// far past the limit, yet "admissible" and exit status 0.
+TEST(Verdict, OverloadedVerificationFailsThoughTheLibraryAdmitsIt) {
   const std::vector<std::string> task = {"verify", "--task", Example("verify.json"), "--M0", "5000",
                                          "--Rm",   "1600"};
   std::vector<std::string> asJson = task;
   asJson.insert(asJson.end(), {"--format", "json"});
   const TRun run = RunCli(asJson);
-  ASSERT_EQ(run.Status, 0) << run.Err;  // the library's code 0 keeps its exit status
+  ASSERT_EQ(run.Status, 1) << run.Err;
   const auto j = run.Json();
   EXPECT_EQ(j.at("code"), 0);
   const auto& st = j.at("standard");
@@ -44,6 +45,11 @@ TEST(Verdict, OverloadedVerificationIsAdmissibleToTheLibraryAndFailsTheStandard)
   EXPECT_NEAR(stress->at("value").get<double>(), sigma, 1e-9);
   EXPECT_NEAR(st.at("points").at("M0").at("ratio").get<double>(), sigma / 1120, 1e-12);
   EXPECT_EQ(st.at("checks").at(0).at("name"), "stress at M0");  // failures first
+  EXPECT_EQ(j.at("answer").at("verdict"), "fail");
+  EXPECT_EQ(j.at("answer").at("exit_status"), 1);
+  // A script reading the JSON hears why on its error stream.
+  EXPECT_NE(run.Err.find("torsvit: Not admissible: EN 13906-3 fails it"), std::string::npos)
+      << run.Err;
 
   const TRun text = RunCli(task);
   EXPECT_NE(text.Out.find("library: admissible by its own tests; EN 13906-3: fails: stress at "
@@ -51,15 +57,139 @@ TEST(Verdict, OverloadedVerificationIsAdmissibleToTheLibraryAndFailsTheStandard)
             std::string::npos)
       << text.Out;
   EXPECT_EQ(text.Out.find("\033["), std::string::npos);  // no colour into a pipe
-  std::vector<std::string> strict = task;
-  strict.push_back("--strict");
-  EXPECT_EQ(RunCli(strict).Status, 1);
+}
+
+// The exit status answers the whole question: the library's code and the
+// verdict; --library-only the classic code alone, --strict every spring.
+// The first line of the text says which answer speaks.
+TEST(Verdict, ExitStatusAndHeadlineLeadWithTheFailingAnswer) {
+  const std::string verify = Example("verify.json"), worked = Example("worked.json");
+  // d 2, D1 20, 6 coils, M0 1800 N·mm, Rm 1760: 2.05 × the allowable.
+  const std::vector<std::string> over = {"verify",     "--task", verify,       "--N_Spire", "6",
+                                         "--N_SpireA", "0",      "--N_SpireX", "0",         "--M0",
+                                         "1800",       "--Rm",   "1760"};
+  const auto with = [](std::vector<std::string> args, std::vector<std::string> more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Headline;
+  } cases[] = {
+      {over, 1, "Not admissible: EN 13906-3 fails it: stress at M0 is 2.045 × the allowable"},
+      {with(over, {"--library-only"}), 0, "Not admissible: EN 13906-3 fails it"},
+      {with(over, {"--strict"}), 1, "Not admissible: EN 13906-3 fails it"},
+      {{"verify", "--task", verify, "--M0", "100", "--Rm", "1760", "--ResursN", "0"},
+       0,
+       "Admissible: the library admits it by its own tests and EN 13906-3 passes every check"},
+      // Fatigue asked of an own strength: the wire's kind is not known.
+      {{"verify", "--task", verify, "--M0", "100", "--Rm", "1760"},
+       3,
+       "Not confirmed: EN 13906-3 could not check it: fatigue"},
+      {{"verify", "--task", verify, "--M0", "100", "--Rm", "1760", "--strict"},
+       1,
+       "Not confirmed: EN 13906-3 could not check it"},
+      {{"verify", "--task", verify, "--Dpr1", "1"},
+       1,
+       "Not admissible: the library refuses the spring (result 4"},
+      {{"verify", "--task", verify, "--Dpr1", "1", "--library-only"},
+       1,
+       "Not admissible: the library refuses the spring"},
+      // A design is answered by a candidate that passes; --strict asks all.
+      {{"design", "--task", worked, "--Rm", "1000"},
+       0,
+       "Admissible: row 1 of the 2 candidates the library kept passes EN 13906-3 too; row 0 "
+       "fails (row 0: stress at M2 is 1.053 × the allowable"},
+      {{"design", "--task", worked, "--Rm", "1000", "--strict"}, 1, "Admissible: row 1"},
+      {{"design", "--task", worked, "--Rm", "400"},
+       1,
+       "Not admissible: none of the 2 candidates the library kept passes EN 13906-3"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.Args) line += a + " ";
+    SCOPED_TRACE(line);
+    const TRun run = RunCli(c.Args);
+    EXPECT_EQ(run.Status, c.Status) << run.Err;
+    EXPECT_EQ(run.Out.rfind(c.Headline, 0), 0u) << run.Out.substr(0, run.Out.find('\n'));
+  }
+  EXPECT_EQ(RunCli(with(over, {"--strict", "--library-only"})).Status, 2);
+}
+
+// The library's own panel says when a working moment passes its own
+// limit moment M3, which its verification does not compare.
+TEST(Verdict, AWorkingMomentAboveTheLibrarysLimitMomentIsFlagged) {
+  const TRun run =
+      RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6", "--N_SpireA", "0",
+              "--N_SpireX", "0", "--M0", "1800", "--Rm", "1760", "--format", "json"});
+  ASSERT_EQ(run.Status, 1) << run.Err;
+  const json j = run.Json();
+  const double m3 = j.at("spring").at("M3").get<double>();
+  ASSERT_LT(m3, 1800);
+  ASSERT_EQ(j.at("library_limit").size(), 1u);
+  char ratio[32];
+  std::snprintf(ratio, sizeof ratio, "%.4g", 1800 / m3);
+  EXPECT_EQ(j.at("library_limit")
+                .at(0)
+                .get<std::string>()
+                .rfind(std::string("M0 is ") + ratio + " × the library's limit moment M3 ", 0),
+            0u)
+      << j.at("library_limit");
+  const TRun text = RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6",
+                            "--N_SpireA", "0", "--N_SpireX", "0", "--M0", "1800"});
+  EXPECT_NE(text.Out.find(std::string("! M0 is ") + ratio + " × the library's limit moment M3"),
+            std::string::npos)
+      << text.Out;
+  // Below its limit moment, nothing is said.
+  const TRun fine =
+      RunCli({"verify", "--task", Example("verify.json"), "--M0", "100", "--format", "json"});
+  EXPECT_FALSE(fine.Json().contains("library_limit"));
+}
+
+// The page's first words after its title are the answer that speaks; the
+// library's "admissible" stands below it as the library's, a working
+// moment past the library's own limit moment is flagged, and a failure is
+// listed as one, never among the checks that could not be made.
+TEST(Verdict, ReportLeadsWithTheFailingAnswer) {
+  TTempDir dir;
+  const std::string over = (dir / "over.html").string(), design = (dir / "design.html").string();
+  ASSERT_EQ(RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6", "--N_SpireA", "0",
+                    "--N_SpireX", "0", "--M0", "1800", "--Rm", "1760", "--report", over})
+                .Status,
+            1);
+  std::string html = ReadFileBytes(over);
+  const auto title = html.find("</h1>");
+  ASSERT_NE(title, std::string::npos);
+  EXPECT_EQ(html.find("<p class='verdict headline fail'>Not admissible: EN 13906-3 fails it: "
+                      "stress at M0 is 2.045 × the allowable"),
+            title + 5)
+      << html.substr(title, 400);
+  EXPECT_NE(html.find("<p class='result'>The library's result 0: "), std::string::npos);
+  EXPECT_EQ(html.find("Result 0: the spring is admissible"), std::string::npos);
+  EXPECT_NE(html.find("<p class='note warn'>M0 is 2.507 × the library&#39;s limit moment M3 "
+                      "718.1 N·mm</p>"),
+            std::string::npos);
+
+  // Row 0 fails its stress; beyond 10⁶ cycles no fatigue figure for either.
+  ASSERT_EQ(RunCli({"design", "--task", Example("worked.json"), "--Rm", "1000", "--ResursN",
+                    "2000000", "--report", design})
+                .Status,
+            1);
+  html = ReadFileBytes(design);
+  const auto failed = html.find("<p class='note fail'>Failed, row by row:</p>");
+  const auto open = html.find("<p class='note'>– not checked; each reason once:</p>");
+  ASSERT_NE(failed, std::string::npos);
+  ASSERT_NE(open, std::string::npos);
+  const auto stress = html.find("row 0: stress at M2 is 1.053 × the allowable", failed);
+  EXPECT_LT(stress, open);
+  EXPECT_EQ(html.find("row 0: stress", open), std::string::npos);
 }
 
 TEST(Verdict, OwnStrengthWithoutRmIsNotCheckedNeverPassed) {
   const TRun run =
       RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const auto st = run.Json().at("standard");
   EXPECT_EQ(st.at("verdict"), "not checked");
   const json* stress = Check(st, "stress at M0");
@@ -67,9 +197,12 @@ TEST(Verdict, OwnStrengthWithoutRmIsNotCheckedNeverPassed) {
   EXPECT_TRUE(stress->at("pass").is_null());
   EXPECT_NE(stress->at("text").get<std::string>().find("not checked: no tensile strength given"),
             std::string::npos);
-  // --strict fails on a failed verdict only.
+  // --strict takes a check not made for no pass; --library-only reads the code.
   EXPECT_EQ(RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--strict"}).Status,
-            0);
+            1);
+  EXPECT_EQ(
+      RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--library-only"}).Status,
+      0);
 }
 
 // Found 2027 (issue 24): the verdict lent the 3.6 mm row of spces002.DBF
@@ -144,7 +277,7 @@ TEST(Verdict, AnExplicitRmKeepsTheMaterialsWireKind) {
 TEST(Verdict, UserCoilsWithTheLimitMomentBelowM2Fails) {
   const TRun run =
       RunCli({"user", "--task", Example("user-coils.json"), "--M3", "300", "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, 1) << run.Err;
   const auto st = run.Json().at("standard");
   EXPECT_EQ(st.at("verdict"), "fail");
   EXPECT_EQ(Check(st, "M2 against M3")->at("pass"), false);
@@ -157,7 +290,7 @@ TEST(Verdict, UserCoilsWithTheLimitMomentBelowM2Fails) {
 
 TEST(Verdict, MassOfADesignedSpringIsTheTrueOneBesideTheLibrarysFigure) {
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const json j = run.Json();
   const json& row = j.at("rows").at(0);
   ASSERT_EQ(row.at("spring").at("Dpr1"), 2.5);
@@ -179,7 +312,7 @@ TEST(Verdict, ForcesAtAnArmStandForTheMoments) {
     "Ro": 7850, "Clearance": 0.5, "ScrolBarNs": 3, "UseInpTau": 1, "InpTau": 1600,
     "F1": 20, "F2": 40, "Arm": 25, "Leg1": 25, "Leg2": 25, "Winding": "right"})";
   const TRun run = RunCli({"design", "--task", (dir / "task.json").string(), "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const json ja = moments.Json(), jb = run.Json();
   const json& a = ja.at("rows").at(0);
   const json& b = jb.at("rows").at(0);
@@ -281,13 +414,13 @@ TEST(Verdict, ARefusedDesignSaysWhyWithoutExplain) {
 
 TEST(Verdict, ExplainListsTheLibrarysTestsOfAVerification) {
   const TRun run = RunCli({"verify", "--task", Example("verify.json"), "--explain"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   EXPECT_NE(run.Out.find("pass  index D1/Dpr1 - 1 = 9 lies in 3…10"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("the library's limit 123.1·n^¼"), std::string::npos);
   // A verification admits index 3 itself, the design and user calculations
   // only above it.
   const TRun three = RunCli({"verify", "--task", Example("verify.json"), "--D1", "8", "--explain"});
-  ASSERT_EQ(three.Status, 0) << three.Err;
+  ASSERT_EQ(three.Status, kNotChecked) << three.Err;
   EXPECT_NE(three.Out.find("pass  index D1/Dpr1 - 1 = 3 lies in 3…10"), std::string::npos)
       << three.Out;
 }
@@ -295,7 +428,7 @@ TEST(Verdict, ExplainListsTheLibrarysTestsOfAVerification) {
 TEST(Verdict, CsvAndBatchCarryTheVerdict) {
   const TRun csv = RunCli({"verify", "--task", Example("verify.json"), "--M0", "5000", "--Rm",
                            "1600", "--format", "csv"});
-  ASSERT_EQ(csv.Status, 0);
+  ASSERT_EQ(csv.Status, 1);
   EXPECT_NE(csv.Out.find(",std_verdict\n"), std::string::npos);
   EXPECT_EQ(csv.Out.substr(csv.Out.size() - 6), ",fail\n");
 
@@ -380,7 +513,7 @@ TEST(Verdict, TheMaterialsTableSetsTheFatigueColumn) {
 // clearance, as the library takes it: 2.5 − 0.5 = 2 mm on 20 mm, index 9.
 TEST(Verdict, APitchTasksWireIsThePitchLessTheClearance) {
   const TRun run = RunCli({"user", "--task", Example("user-pitch.json"), "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const json st = run.Json().at("standard");
   EXPECT_EQ(st.at("mean_diameter").get<double>(), 18);
   EXPECT_EQ(st.at("index").get<double>(), 9);
@@ -409,7 +542,11 @@ TEST(Verdict, AClipOfOneAndThreeQuarterCoilsIsOutsideTheStandardsScope) {
                                          "--Rm",       "2000",      "--ResursN",
                                          "0"};
   const TRun text = RunCli(task);
-  ASSERT_EQ(text.Status, 0) << text.Err;
+  // No check failed, but the standard makes no promise: no pass either.
+  ASSERT_EQ(text.Status, kNotChecked) << text.Err;
+  EXPECT_EQ(text.Out.rfind("Not confirmed: the spring lies outside the scope of EN 13906-3: ", 0),
+            0u)
+      << text.Out;
   EXPECT_NE(text.Out.find("EN 13906-3: outside the standard's scope: body coils 1.75 is below 2"),
             std::string::npos)
       << text.Out;
@@ -437,7 +574,9 @@ TEST(Verdict, TheBodyLengthDoesNotJumpAtAGapOfNothing) {
     const TRun run =
         RunCli({"verify", "--task", Example("verify.json"), "--Clearance", gaps[i], "--BodySpace",
                 "22.5", "--Rm", "1600", "--M0", "300", "--format", "json"});
-    ASSERT_EQ(run.Status, 0) << run.Err;
+    // The example's fatigue life asks for the wire's kind, which an own
+    // strength does not name.
+    ASSERT_EQ(run.Status, kNotChecked) << run.Err;
     const auto st = run.Json().at("standard");
     body[i] = st.at("body_length_free").get<double>();
     EXPECT_EQ(Check(st, "body length at M0")->at("pass"), true) << gaps[i];
@@ -460,7 +599,8 @@ TEST(Verdict, AnOpeningLoadIsCheckedAgainstTheBore) {
   std::vector<std::string> asJson = task;
   asJson.insert(asJson.end(), {"--format", "json"});
   const TRun run = RunCli(asJson);
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  // An opening load's lower allowable has no published figure.
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const auto st = run.Json().at("standard");
   EXPECT_EQ(st.at("load"), "opening");
   // 10 coils unwound by α: D(α) = 18·10/(10 − α/360), outer = D(α) + 2.

@@ -407,7 +407,8 @@ def main(argv):
         if os.path.exists(pages[0]):
             os.remove(pages[0])
         made = subprocess.run(argv[3:] + [pages[0]])
-        if made.returncode != 0 or not os.path.exists(pages[0]):
+        # 1 and 3 are answers too (a check failed, or could not be made).
+        if made.returncode not in (0, 1, 3) or not os.path.exists(pages[0]):
             print("FAIL: %s gave %d and no page" % (" ".join(argv[3:]), made.returncode))
             return 1
     else:

@@ -24,7 +24,7 @@ std::string ReadText(const std::filesystem::path& p) {
 
 TEST(Command, ExplainListsEveryTrialAfterTheSprings) {
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--explain"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const auto trials = run.Out.find("Trials of the search:");
   ASSERT_NE(trials, std::string::npos) << run.Out;
   EXPECT_LT(run.Out.find("Derived here, not returned by the library:"), trials);
@@ -43,7 +43,7 @@ TEST(Command, ExplainListsEveryTrialAfterTheSprings) {
 TEST(Command, JsonKeepsDerivedQuantitiesApartFromTheRecord) {
   const TRun run =
       RunCli({"design", "--task", Example("worked.json"), "--explain", "--format", "json"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const json j = run.Json();
   const int kept = j.at("candidates");
   ASSERT_EQ(kept, 2);
@@ -64,7 +64,7 @@ TEST(Command, JsonKeepsDerivedQuantitiesApartFromTheRecord) {
 
   // A verification has one spring and its derived quantities beside it.
   const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--format", "json"});
-  ASSERT_EQ(verify.Status, 0) << verify.Err;
+  ASSERT_EQ(verify.Status, kNotChecked) << verify.Err;
   const json v = verify.Json();
   EXPECT_TRUE(v.at("derived").at("work").is_null());  // no M2 after a verification
   EXPECT_GT(v.at("derived").at("K").get<double>(), 1);
@@ -102,7 +102,7 @@ TEST(Command, WireBeyondItsStrengthTableIsFlagged) {
   std::vector<std::string> asJson = task;
   asJson.insert(asJson.end(), {"--format", "json"});
   const TRun run = RunCli(asJson);
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   const json row = run.Json().at("rows").at(0);
   ASSERT_GT(row.at("spring").at("Dpr1").get<double>(), 3.6);
   EXPECT_NE(row.at("derived").at("warning").get<std::string>().find(
@@ -134,7 +134,7 @@ TEST(Command, ReportIsWrittenWholeOrNotAtAll) {
     old << "an earlier page";
   }
   const TRun run = RunCli({"design", "--task", Example("worked.json"), "--report", Utf8Path(page)});
-  ASSERT_EQ(run.Status, 0) << run.Err;
+  ASSERT_EQ(run.Status, kNotChecked) << run.Err;
   EXPECT_NE(run.Out.find("report " + Utf8Path(page)), std::string::npos) << run.Out;
   // The trials go to the page, not to the output that did not ask for them.
   EXPECT_EQ(run.Out.find("Trials of the search:"), std::string::npos);

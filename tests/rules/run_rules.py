@@ -161,7 +161,8 @@ def command_door(program: str, work: str) -> Callable[[Dict[str, Any], Dict[str,
         if p.returncode == 2:
             last = lines[-1] if lines else ""
             return Outcome(refused=strip_location(last, "torsvit", path))
-        if p.returncode not in (0, 1) or not p.stdout:
+        # Answered: 0, 1 (a check failed) or 3 (a check could not be made).
+        if p.returncode not in (0, 1, 3) or not p.stdout:
             return Outcome(refused=f"exit {p.returncode}: {p.stderr.strip()}")
         answer = json.loads(p.stdout)
         warnings = [line[len(WARNING):] for line in lines if line.startswith(WARNING)]
@@ -183,7 +184,8 @@ def options_door(program: str) -> Callable[[Dict[str, Any], Dict[str, Any]], Out
         if p.returncode == 2:
             last = strip_location(lines[-1] if lines else "", "torsvit")
             return Outcome(refused=last[2:] if last.startswith("--") else last)
-        if p.returncode not in (0, 1) or not p.stdout:
+        # Answered: 0, 1 (a check failed) or 3 (a check could not be made).
+        if p.returncode not in (0, 1, 3) or not p.stdout:
             return Outcome(refused=f"exit {p.returncode}: {p.stderr.strip()}")
         warnings = [line[len(WARNING):] for line in lines if line.startswith(WARNING)]
         return Outcome(code=json.loads(p.stdout)["code"], warnings=warnings)

@@ -65,15 +65,20 @@ if __name__ == "__main__":
     os.makedirs(WORK)
     saved = os.path.join(WORK, "spring.tmp")
     J = ["--format", "json"]
-    valid("design", ["design", "--task", ex("worked.json"), *J], 0)
-    valid("design", ["design", "--task", ex("worked.json"), "--explain", *J], 0)
+    # 3: the examples give the library's own strength and no Rm, so the
+    # verdict cannot check their stress.
+    valid("design", ["design", "--task", ex("worked.json"), *J], 3)
+    valid("design", ["design", "--task", ex("worked.json"), "--explain", *J], 3)
+    valid("design", ["design", "--task", ex("worked.json"), "--Rm", "1000", *J], 0)
     valid("design", ["design", "--task", ex("worked.json"), "--rGhd", "0.00001", *J], 1)
-    valid("verify", ["verify", "--task", ex("verify.json"), "--save", saved, "--explain", *J], 0)
+    valid("verify", ["verify", "--task", ex("verify.json"), "--save", saved, "--explain", *J], 3)
+    valid("verify", ["verify", "--task", ex("verify.json"), "--N_Spire", "6", "--N_SpireA", "0",
+                     "--N_SpireX", "0", "--M0", "1800", "--Rm", "1760", *J], 1)
     valid("verify", ["verify", "--task", ex("verify.json"), "--Dpr1", "1", *J], 1)
     valid("verify", ["verify", "--task", ex("verify.json"), "--Rm", "1600", "--Leg1", "20",
                      "--Winding", "left", *J])
     for mode in ("wire", "pitch", "coils"):
-        valid("user", ["user", "--task", ex(f"user-{mode}.json"), "--explain", *J], 0)
+        valid("user", ["user", "--task", ex(f"user-{mode}.json"), "--explain", *J], 3)
     valid("user", ["user", "--task", ex("user-wire.json"), "--N_Spire", "0.5", *J])
     valid("load", ["load", saved, *J], 0)
     valid("tables", ["tables", *J], 0)

@@ -117,6 +117,11 @@ def test_load_and_worked_example(p, served):
     assert rows[0][1:7] == ["0", "2.5", "22.5", "3", "67.5", "1363.5"], rows[0]
     assert rows[1][1:4] == ["1", "2.8", "35.5"] and rows[1][6] == "1883.2", rows[1]
     assert "Code 0" in p.find("#libraryCode").text
+    # The answer first: the library's code 0 is no pass while the verdict
+    # cannot check the example's stress (no Rm).
+    answer = p.find("#answer")
+    assert answer.text.startswith("Not confirmed: EN 13906-3 could not check"), answer.text
+    assert "fail" in answer.get_attribute("class"), answer.get_attribute("class")
     assert p.find("#verdictLine").text.startswith("Verdict: ")
     assert p.all("#chartSvg line") and p.all("#sideSvg line"), "no chart or side view"
     assert "The search stopped" in p.find("#explainBody").text
@@ -154,7 +159,9 @@ def test_downloads(p, downloads):
     # The downloaded task runs with the command as it stands.
     run = subprocess.run([PROGRAM, "design", "--task", os.path.join(downloads, "task.json"),
                           "--format", "json"], capture_output=True, text=True)
-    assert run.returncode == 0 and json.loads(run.stdout)["candidates"] == 2, run.stderr
+    # 3: the example gives the library's own strength and no Rm, so the
+    # verdict cannot check its stress.
+    assert run.returncode == 3 and json.loads(run.stdout)["candidates"] == 2, run.stderr
     p.find("#dlReport").click()
     report = downloaded(downloads, "torsvit-report.html")
     assert report.lstrip().startswith("<!DOCTYPE html") and "EN 13906-3" in report

@@ -60,7 +60,8 @@ CASES = [
 
 for what, args, env, terminal, coloured in CASES:
     status, out = run(args, env, terminal)
-    if status != 0:
+    # 3: the example's verdict cannot check its stress (no Rm); an answer.
+    if status not in (0, 3):
         failures.append(f"{what}: exit status {status}")
     elif (ESC in out) != coloured:
         failures.append(f"{what}: {'no ' if coloured else ''}colour: {out[:200]!r}")

@@ -41,7 +41,7 @@ from . import _records as _r
 from . import _task
 from ._task import Field, Quantity, TaskError, TaskTypeError, TaskValueError
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 __all__ = [
     "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",

@@ -467,6 +467,7 @@ function renderLibrary(r) {
     text: "Code " + r.code + ": " + r.meaning }));
   if (r.rows) body.append(el("p", { text: r.candidates + " candidate(s) kept after " + r.trials + " trial(s); see the table below." }));
   for (const w of r.warnings_english || []) body.append(el("p", { class: "fail", text: "Warning: " + w }));
+  for (const n of r.library_limit || []) body.append(el("p", { class: "fail", id: "libraryLimit", text: n }));
   if (r.spring) {
     body.append(figures(SPRING_FIGURES.filter(([n]) => r.spring[n] !== 0 || n === "M3")
       .map(([n, u]) => [n, fig(r.spring[n], u)])));
@@ -816,9 +817,21 @@ function momentChart(lines, id, title, pointName) {
   return s;
 }
 
+// The one answer first, saying which of the two speaks: a spring the
+// library admits and the standard fails is not admissible.
+function renderAnswer(r) {
+  const p = byId("answer");
+  p.hidden = !r.answer;
+  if (!r.answer) return;
+  const v = r.answer.verdict;
+  p.className = "verdict-line " + (v === "pass" ? "pass" : "fail");
+  p.textContent = r.answer.headline;
+}
+
 function render() {
   const r = App.result;
   if (!r) return;
+  renderAnswer(r);
   renderLibrary(r);
   renderVerdict(r);
   renderCandidates(r);
