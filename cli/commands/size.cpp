@@ -83,6 +83,8 @@ const TSizeOption kOptions[] = {
     {"Leg1", "NUMBER", "first leg, from the body to its load point [mm]", kSpace},
     {"Leg2", "NUMBER", "second leg, from the body to its load point [mm]", kSpace},
     {"Clearance", "NUMBER", "gap between neighbouring coils [mm] (default 0: close-wound)", kSpace},
+    {"d-min", "NUMBER", "thinnest wire to try [mm] (default: the catalogue's thinnest)", kSpace},
+    {"d-max", "NUMBER", "thickest wire to try [mm] (default: the catalogue's thickest)", kSpace},
     {"index-min", "NUMBER", "smallest spring index D/d (default 4)", kSpace},
     {"index-max", "NUMBER", "largest spring index D/d (default 20)", kSpace},
     {"ResursN", "NUMBER", "required load cycles; 10⁴ to 10⁶ adds the fatigue check", kSpace},
@@ -110,7 +112,9 @@ const TSizeOption kOptions[] = {
      "also keep springs outside the standard's scope (wire over 20 mm, fewer than 2 coils, index "
      "outside 4…20); without it the search stays inside",
      kSearch},
-    {"objective", "NAME", "rank by least mass (default), outer (diameter) or body (length)",
+    {"objective", "NAME",
+     "rank by least mass (default), outer (diameter), body (length) or closest (working angle "
+     "nearest the asked one)",
      kSearch},
     {"jobs", "N", "worker threads (default: one per core)", kSearch},
     {"max-combinations", "N",
@@ -329,6 +333,7 @@ struct TMaterialChoice {
   std::vector<std::string> Files;      // the strength tables, each once, in the order asked
   std::vector<const TGrade*> Grades;   // the named grades, each once, in the order asked
   std::vector<const TGrade*> Grouped;  // of those, the ones a group brought in
+  std::optional<double> WireMin, WireMax;  // the catalogue's wires taken, mm
 };
 
 // Working points: a moment or its force at the arm, and the angle or rate.
@@ -371,6 +376,15 @@ TMaterialChoice ParseMaterials(const TSizeTexts& o) {
   TMaterialChoice c;
   c.E = o.Optional("E");
   c.Ro = o.Optional("Ro");
+  c.WireMin = o.Optional("d-min");
+  c.WireMax = o.Optional("d-max");
+  for (const auto& [name, v] : {std::pair{"d-min", c.WireMin}, std::pair{"d-max", c.WireMax}})
+    if (v && !(*v > 0 && std::isfinite(*v)))
+      throw TInputError(std::string("--") + name + ": a wire diameter must be above 0", name);
+  if (c.WireMin && c.WireMax && *c.WireMin > *c.WireMax)
+    throw TInputError("--d-min, --d-max: the thinnest wire " + ShortNumber(*c.WireMin) +
+                          " mm lies above the thickest " + ShortNumber(*c.WireMax) + " mm",
+                      "d-min");
   if (o.Has("Rm")) {
     if (!c.E || !c.Ro)
       throw TInputError("--Rm: with an own strength give the material's --E and --Ro too", "Rm");
@@ -500,8 +514,11 @@ void ParseSpringLimits(const TSizeTexts& o, TSizingTask& t) {
       t.Objective = TSizingObjective::OuterDiameter;
     else if (v == "body")
       t.Objective = TSizingObjective::BodyLength;
+    else if (v == "closest")
+      t.Objective = TSizingObjective::Closest;
     else
-      throw TInputError("--objective: must be mass, outer or body, not \"" + v + "\"", "objective");
+      throw TInputError("--objective: must be mass, outer, body or closest, not \"" + v + "\"",
+                        "objective");
   }
 }
 
@@ -659,6 +676,24 @@ void ResolveMaterials(const TMaterialChoice& c, const std::string& tablesDir, TS
     if (c.Ro) m.Density = *c.Ro;
   }
   t.Wires = ReadCatalogue(tablesDir);
+  const std::vector<double> all = t.Wires;
+  if (c.WireMin || c.WireMax) {
+    std::erase_if(t.Wires, [&](double d) {
+      return (c.WireMin && d < *c.WireMin) || (c.WireMax && d > *c.WireMax);
+    });
+    if (t.Wires.empty()) {
+      const std::string range =
+          c.WireMin && c.WireMax
+              ? "lies from " + ShortNumber(*c.WireMin) + " to " + ShortNumber(*c.WireMax) + " mm"
+          : c.WireMin ? "is " + ShortNumber(*c.WireMin) + " mm or thicker"
+                      : "is " + ShortNumber(*c.WireMax) + " mm or thinner";
+      throw TInputError(std::string(c.WireMin && c.WireMax ? "--d-min, --d-max"
+                                    : c.WireMin            ? "--d-min"
+                                                           : "--d-max") +
+                            ": no catalogue wire " + range + " (the " + WireRange(all) + ")",
+                        c.WireMin ? "d-min" : "d-max");
+    }
+  }
 }
 
 // The search's size against the most combinations it may try.
@@ -725,6 +760,7 @@ const char* ObjectiveName(TSizingObjective o) {
     case TSizingObjective::Mass: return "least mass";
     case TSizingObjective::OuterDiameter: return "least outer diameter";
     case TSizingObjective::BodyLength: return "least body length at M2";
+    case TSizingObjective::Closest: return "working angle closest to the asked one";
   }
   return "";
 }
@@ -744,6 +780,13 @@ std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSprin
     if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
       why.push_back(CheckSentence(c));
   return why;
+}
+
+// "+2.1", "-4.98", "0": a share as a signed percentage for the table.
+std::string SignedPercent(double share) {
+  const double p = 100 * share;
+  const std::string text = ShortNumber(p, 3);
+  return p > 0 && text != "0" ? "+" + text : text;
 }
 
 std::string Text17(double v) {
@@ -830,6 +873,7 @@ TJson SpringLine(const TSizeRequest& rq, const TSizingSpring& s, const TStandard
   j["index"] = v.Index;
   j["rate"] = v.Rate;
   j["working_angle"] = Stroke(rq.Task, v);
+  j["angle_deviation"] = 100 * AngleDeviation(rq.Task, Stroke(rq.Task, v));
   j["angle_M2"] = top.Angle;
   j["stress_M2"] = top.Stress;
   j["allowable"] = v.Allowable;
@@ -841,7 +885,8 @@ TJson SpringLine(const TSizeRequest& rq, const TSizingSpring& s, const TStandard
 }
 
 const char* kCsvHeader =
-    "material,wire,outer_diameter,coils,index,rate,working_angle,angle_M2,stress_M2,allowable,"
+    "material,wire,outer_diameter,coils,index,rate,working_angle,angle_deviation,angle_M2,"
+    "stress_M2,allowable,"
     "inner_diameter_M2,body_length_M2,mass,verdict";
 
 std::string JsonCsvCell(const TJson& v) {
@@ -1000,9 +1045,9 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
     out << NoneText(rq, r) << "\n";
   } else {
     std::vector<std::vector<std::string>> rows = {
-        {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "at M2", "σ2/0.7Rm",
-         "Di at M2", "L at M2", "mass", "EN 13906-3"},
-        {"", "", "mm", "mm", "", "", "N·mm/°", "°", "°", "", "mm", "mm", "g", ""}};
+        {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "off asked", "at M2",
+         "σ2/0.7Rm", "Di at M2", "L at M2", "mass", "EN 13906-3"},
+        {"", "", "mm", "mm", "", "", "N·mm/°", "°", "%", "°", "", "mm", "mm", "g", ""}};
     // In other units every figure keeps its digits until it is converted.
     const auto figure = [&](double v, int digits) {
       return rq.Units == task::TUnits::Si ? ShortNumber(v, digits) : TableFigure(v, rq.Units);
@@ -1015,8 +1060,9 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
           {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
            figure(r.Best[i].Wire, 5), figure(r.Best[i].OuterDiameter, 5),
            figure(r.Best[i].Coils, 5), figure(v.Index, 4), figure(v.Rate, 4),
-           figure(Stroke(t, v), 4), figure(top.Angle, 4), figure(top.Ratio, 3),
-           figure(top.InnerDiameter, 4), figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
+           figure(Stroke(t, v), 4), SignedPercent(AngleDeviation(t, Stroke(t, v))),
+           figure(top.Angle, 4), figure(top.Ratio, 3), figure(top.InnerDiameter, 4),
+           figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
            colour ? "\033[32m" + verdict + "\033[0m" : verdict});
     }
     ShowInUnits(rows, 1, rq.Units);

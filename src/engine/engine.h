@@ -241,6 +241,8 @@ const char* SizingCheckName(TSizingCheck c);
 TStandardInput SizingInput(const TSizingTask& task, const TSizingSpring& spring);
 double AskedAngle(const TSizingTask& task);
 double WorkingAngleOf(const TSizingTask& task, double rate);
+// How far a working angle misses the asked one, a signed share of it.
+double AngleDeviation(const TSizingTask& task, double stroke);
 
 // The sizing's own checks (index range, working angle) of a spring after
 // the verdict made on its SizingInput: the first refusing, else nullopt.

@@ -231,11 +231,12 @@ class TWireSearch {
       s.OuterDiameter = D1;
       tally.Tried += static_cast<uint64_t>(nCount);
       // The best ranked spring of a row refused as a whole has the fewest coils.
-      const auto figures = [&](TSizingSpring& sp, double n, double bodyLength) {
+      const auto figures = [&](TSizingSpring& sp, double n, double bodyLength, double stroke) {
         sp.Coils = n;
         sp.Mass = Mass(mat.Density, d, WireLength(D, n, t_.Leg1, t_.Leg2));
         sp.BodyLength = bodyLength;
-        sp.Objective = ObjectiveOf(t_.Objective, sp.Mass, D1, bodyLength);
+        sp.Objective =
+            ObjectiveOf(t_.Objective, sp.Mass, D1, bodyLength, (stroke - asked_) / asked_);
       };
       const double Ed4 = WireStiffness(mat.EOf(d), d);
       const double legs = LegCoils(legLength, D);
@@ -246,9 +247,13 @@ class TWireSearch {
         if (to < from) return;
         const double n = coils_.At(from);
         // No body without a mean diameter: such a spring ranks last.
-        double body = INFINITY;
-        if (D > 0) body = bodyAt(n, Rate(Ed4, D, n + legs));
-        figures(s, n, body);
+        double body = INFINITY, stroke = INFINITY;
+        if (D > 0) {
+          const double R = Rate(Ed4, D, n + legs);
+          body = bodyAt(n, R);
+          stroke = AngleAt(M2 - M1, R);
+        }
+        figures(s, n, body, stroke);
         tally.Refuse(s, c, static_cast<uint64_t>(to - from + 1));
       };
 
@@ -326,7 +331,7 @@ class TWireSearch {
         const double R = Rate(Ed4, D, n + legs);
         const double stroke = AngleAt(M2 - M1, R);
         const double body = bodyAt(n, R);
-        figures(s, n, body);
+        figures(s, n, body, stroke);
         if (!(std::fabs(stroke - asked_) <= t_.Tolerance * asked_)) {
           tally.Refuse(s, TSizingCheck::Stroke);
           continue;
@@ -419,13 +424,19 @@ const char* SizingCheckName(TSizingCheck c) {
   return "";
 }
 
-double ObjectiveOf(TSizingObjective o, double mass, double outer, double body) {
+double ObjectiveOf(TSizingObjective o, double mass, double outer, double body, double deviation) {
   switch (o) {
     case TSizingObjective::Mass: return mass;
     case TSizingObjective::OuterDiameter: return outer;
     case TSizingObjective::BodyLength: return body;
+    case TSizingObjective::Closest: return std::fabs(deviation);
   }
   return mass;
+}
+
+double AngleDeviation(const TSizingTask& t, double stroke) {
+  const double asked = AskedAngle(t);
+  return (stroke - asked) / asked;
 }
 
 bool RanksBefore(const TSizingSpring& a, const TSizingSpring& b) {

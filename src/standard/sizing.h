@@ -78,7 +78,11 @@ std::vector<TSizingCheck> SizingFailures(const TSizingTask& task, const TSizingS
 std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
 
 // The objective's figure of a spring: mass in kg, outer diameter or body
-// length at M2 in mm.
-double ObjectiveOf(TSizingObjective o, double mass, double outer, double body);
+// length at M2 in mm, or the deviation of its working angle from the asked
+// one as a share of it (without sign).
+double ObjectiveOf(TSizingObjective o, double mass, double outer, double body, double deviation);
+
+// How far a working angle misses the asked one, as a signed share of it.
+double AngleDeviation(const TSizingTask& task, double stroke);
 
 }  // namespace torsvit

@@ -101,7 +101,7 @@ const std::array<TField, kFieldCount>& Table() {
          "--Rm"),
       IN(Clearance, K::Number, "mm", "gap between neighbouring coils", kUserPitch, nullptr),
       IN(Dpr1, K::Number, "mm", "wire diameter", kVerify | kUserWire | kUserCoils,
-         "size tries every wire of the catalogue"),
+         "size tries every wire of the catalogue, or those from --d-min to --d-max"),
       IN(D1, K::Number, "mm", "outer diameter of the spring", kEveryCalc, nullptr),
       IN(AngleN, K::Number, "°", "working angle through which the spring turns from M1 to M2",
          kDesign, nullptr),

@@ -17,7 +17,9 @@
 
 namespace torsvit {
 
-enum class TSizingObjective { Mass, OuterDiameter, BodyLength };
+// Least mass, outer diameter or body length at M2; or the working angle
+// closest to the asked one (its relative deviation).
+enum class TSizingObjective { Mass, OuterDiameter, BodyLength, Closest };
 
 struct TGrade;
 

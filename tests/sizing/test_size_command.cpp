@@ -20,6 +20,8 @@
 namespace torsvit::test {
 namespace {
 
+using nlohmann::json;
+
 const std::vector<std::string> kHinge = {
     "size", "--F1",        "1",  "--F2",   "3",  "--Arm",  "30", "--AngleN", "120", "--Arbor",
     "10",   "--BodySpace", "40", "--Leg1", "30", "--Leg2", "20", "--D1-max", "30"};
@@ -70,6 +72,48 @@ TEST(SizeCommand, RanksTheHingeSpringsAndSaysWhichAnswerItIs) {
   ASSERT_EQ(table.Status, 0);
   EXPECT_NE(table.Out.find("EN 13906-3 sizing (the command's own search"), std::string::npos);
   EXPECT_EQ(table.Out.find("\033["), std::string::npos);  // no colour into a pipe
+}
+
+// The wire range narrows the catalogue; every spring says how far its
+// working angle misses the asked 120°, and --objective closest ranks by
+// that miss: its first spring is the closest of every admissible one.
+TEST(SizeCommand, WireRangeAngleDeviationAndTheClosestObjective) {
+  const TRun range =
+      RunCli(With(kHinge, {"--d-min", "1", "--d-max", "1.4", "--top", "50", "--format", "json"}));
+  ASSERT_EQ(range.Status, 0) << range.Err;
+  const json r = range.Json();
+  EXPECT_NE(r["scope"].get<std::string>().find("catalogue wires 1…1.4 mm"), std::string::npos)
+      << r["scope"];
+  ASSERT_FALSE(r["springs"].empty());
+  for (const auto& s : r["springs"]) {
+    EXPECT_GE(s["wire"].get<double>(), 1);
+    EXPECT_LE(s["wire"].get<double>(), 1.4);
+    const double dev = s["angle_deviation"].get<double>();
+    EXPECT_NEAR(dev, 100 * (s["working_angle"].get<double>() - 120) / 120, 1e-9);
+    EXPECT_LE(std::fabs(dev), 5 + 1e-9);
+  }
+
+  const TRun all = RunCli(With(kHinge, {"--all"}));
+  ASSERT_EQ(all.Status, 0) << all.Err;
+  double least = INFINITY;
+  std::istringstream lines(all.Out);
+  for (std::string line; std::getline(lines, line);)
+    least = std::min(least, std::fabs(json::parse(line)["angle_deviation"].get<double>()));
+  const TRun closest = RunCli(With(kHinge, {"--objective", "closest", "--format", "json"}));
+  ASSERT_EQ(closest.Status, 0) << closest.Err;
+  const json c = closest.Json();
+  EXPECT_EQ(c["objective"], "working angle closest to the asked one");
+  double last = 0;
+  for (const auto& s : c["springs"]) {
+    const double miss = std::fabs(s["angle_deviation"].get<double>());
+    EXPECT_GE(miss, last);
+    last = miss;
+  }
+  EXPECT_EQ(std::fabs(c["springs"][0]["angle_deviation"].get<double>()), least);
+  // The table has the column, signed, in per cent.
+  const TRun table = RunCli(With(kHinge, {"--top", "1"}));
+  EXPECT_NE(table.Out.find("off asked"), std::string::npos) << table.Out;
+  EXPECT_NE(table.Out.find("-3.95"), std::string::npos) << table.Out;
 }
 
 // The library's design walk answers nothing for either task; size does.
@@ -260,7 +304,18 @@ TEST(SizeCommand, RefusesBadInputsClearly) {
       {{"--verify-with-library"}, "give --rGhd"},
       {{"--rGhd", "1000"}, "only read with --verify-with-library"},
       {{"--top", "0"}, "--top: must be a whole number"},
-      {{"--objective", "weight"}, "must be mass, outer or body"},
+      {{"--objective", "weight"}, "must be mass, outer, body or closest"},
+      {{"--d-min", "2", "--d-max", "1"}, "the thinnest wire 2 mm lies above the thickest 1 mm"},
+      {{"--d-min", "30"}, "--d-min: no catalogue wire is 30 mm or thicker"},
+      {{"--d-min", "1.01", "--d-max", "1.05"}, "no catalogue wire lies from 1.01 to 1.05 mm"},
+      {{"--d-max", "0"}, "--d-max: a wire diameter must be above 0"},
+      // Another command's input: what size takes instead, no "did you mean".
+      {{"--Dpr1", "1"},
+       "--Dpr1: an input of verify and user, not of size; size tries every "
+       "wire of the catalogue, or those from --d-min to --d-max"},
+      {{"--Typ_Spring", "1"},
+       "not of size; size takes its strength from the tables named with "
+       "--materials"},
       {{"--tolerance", "80"}, "--tolerance"},
       {{"--ResursN", "1e7"}, "10⁶"},
       {{"--Rm", "1800"}, "give the material's --E and --Ro"},

@@ -138,7 +138,9 @@ std::vector<TSizingSpring> Reference(const TSizingTask& t, uint64_t& tried) {
           s.BodyLength = v.Points.back().BodyLength;
           s.Objective = t.Objective == TSizingObjective::Mass            ? v.Mass
                         : t.Objective == TSizingObjective::OuterDiameter ? D1
-                                                                         : s.BodyLength;
+                        : t.Objective == TSizingObjective::BodyLength
+                            ? s.BodyLength
+                            : std::fabs((stroke - asked) / asked);
           all.push_back(s);
         }
   std::sort(all.begin(), all.end(), [](const TSizingSpring& a, const TSizingSpring& b) {
@@ -206,7 +208,7 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
     const TStandardResult at = StandardVerdict(SizingInput(t, pick));
     if (chance(0.5)) t.Arbor = at.Points.back().InnerDiameter / 1.1 * uniform(0.7, 1.05);
     if (chance(0.5)) t.BodySpace = at.Points.back().BodyLength * uniform(0.95, 1.5);
-    t.Objective = static_cast<TSizingObjective>(task % 3);
+    t.Objective = static_cast<TSizingObjective>(task % 4);
     // Springs outside the standard's scope asked for, bent legs, a free
     // leg angle.
     if (chance(0.3)) {
