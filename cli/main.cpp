@@ -682,6 +682,7 @@ int RunSizeCommand(const TSizeCommand& cmd, const TInvocation& how) {
   given.erase("tables");
   TSizeRequest request = BuildSizeRequest(given, task ? &*task : nullptr, tables);
   request.CommandLine = how.CommandLine;
+  for (const std::string& note : request.Notes) std::cerr << "torsvit: note: " << note << "\n";
   const bool terminal = isatty(STDERR_FILENO) == 1;
   return RunSize(request, std::cout, std::cerr, colour, terminal);
 }

@@ -150,7 +150,9 @@ const TSizeOption kOptions[] = {
     {"Klass_Spring", "WHOLE", "the library's spring class for --verify-with-library (1, 2, 3)",
      kOut},
     {"InpTau", "NUMBER", "the library's own strength, with --Rm and --verify-with-library", kOut},
-    {"task", "FILE", "JSON task file with these option names as keys; - reads standard input",
+    {"task", "FILE",
+     "JSON task file with these option names as keys, or a task or result of design, verify or "
+     "user to start from; - reads standard input",
      kOut},
 };
 
@@ -256,6 +258,124 @@ TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
   return m;
 }
 
+bool IsCalc(const nlohmann::json& v) {
+  return v.is_string() && (v == "design" || v == "verify" || v == "user");
+}
+
+// "M0, T0 and rGhd".
+std::string NameList(const std::vector<std::string>& names) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return s;
+}
+
+// The strength table of a calculation's spring type and material, when
+// one table is the type's: the general table of type 1, or the type-2
+// table its material names.
+const TStrengthTable* TableOfType(const nlohmann::json& task) {
+  const auto type = task.find("Typ_Spring");
+  if (type == task.end() || !type->is_number()) return nullptr;
+  const auto material = task.find("Mat_Spring");
+  const TStrengthTable* found = nullptr;
+  for (const TStrengthTable& t : StrengthTables()) {
+    if (t.Type != type->get<double>()) continue;
+    const bool named = *t.Material != '\0';
+    if (named && (material == task.end() || !material->is_string() || *material != t.Material))
+      continue;
+    if (!named && found != nullptr) continue;  // a named table wins over the general one
+    found = &t;
+  }
+  return found;
+}
+
+// A task or result of design, verify or user as size's keys: the task's
+// working points, outer diameter, space and material, and where it gave
+// them the spring's figures (the angle at M0, or from M1 to M2); the rest
+// said in a note. A size task is taken as it is.
+nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>& notes) {
+  if (!given.is_object()) throw TInputError("--task: a task is a JSON object");
+  auto command = given.find("command");
+  if (command == given.end()) {
+    // A task without its command is a calculation's when it names a field
+    // of the record that size has no option for ("Dpr1", "Mat_Spring").
+    bool calc = false;
+    for (const auto& item : given.items())
+      calc = calc || (FindField(item.key()) != nullptr &&
+                      std::none_of(std::begin(kOptions), std::end(kOptions),
+                                   [&](const TSizeOption& k) { return item.key() == k.Name; }));
+    if (!calc) return given;
+    nlohmann::json named = given;
+    named["command"] = given.contains("M0") ? "verify" : given.contains("mode") ? "user" : "design";
+    return SizeTaskOf(named, notes);
+  }
+  if (*command == "size") {
+    nlohmann::json t = given;
+    t.erase("command");
+    return t;
+  }
+  if (!IsCalc(*command))
+    throw TInputError("--task: \"command\": " + command->dump() +
+                      " is no command whose task size can start from (design, verify, user or "
+                      "size)");
+  // A result holds its task, and its spring: the first kept candidate.
+  const bool result = given.contains("code") && given.contains("task");
+  const nlohmann::json& task = result ? given.at("task") : given;
+  nlohmann::json spring;
+  if (result && given.contains("spring") && given.at("spring").is_object())
+    spring = given.at("spring");
+  if (result && given.contains("rows") && given.at("rows").is_array() &&
+      !given.at("rows").empty() && given.at("rows")[0].value("kept", false))
+    spring = given.at("rows")[0].at("spring");
+  const std::string from = command->get<std::string>() + (result ? " result" : " task");
+  nlohmann::json out = nlohmann::json::object();
+  std::vector<std::string> taken, dropped;
+  for (auto it = task.begin(); it != task.end(); ++it) {
+    const std::string& key = it.key();
+    if (key == "command" || key == "mode") continue;
+    const bool sizeKey = std::any_of(std::begin(kOptions), std::end(kOptions), [&](const auto& k) {
+      return key == k.Name && k.Group != kOut && key != "tables";
+    });
+    if (sizeKey) {
+      out[key] = it.value();
+      taken.push_back(key);
+    } else if (key == "M0") {
+      // The moment a verification works at is the spring's upper one.
+      if (!task.contains("M2")) {
+        out["M2"] = it.value();
+        taken.push_back("M2 (its M0)");
+      }
+    } else {
+      dropped.push_back(key);
+    }
+  }
+  // The working angle the spring turns through, where the task gave none.
+  if (!out.contains("AngleN") && spring.is_object()) {
+    const auto num = [&](const char* k) {
+      return spring.contains(k) && spring.at(k).is_number() ? spring.at(k).get<double>() : 0.0;
+    };
+    if (*command == "verify" && num("T0") > 0) {
+      out["AngleN"] = num("T0");
+      taken.push_back("AngleN (the spring's T0, its angle at M0)");
+    } else if (num("T2") > num("T1") && num("T1") >= 0 && out.contains("M1")) {
+      out["AngleN"] = num("T2") - num("T1");
+      taken.push_back("AngleN (the spring's T2 - T1)");
+    }
+  }
+  if (!out.contains("Rm"))
+    if (const TStrengthTable* t = TableOfType(task)) {
+      std::string stem = t->File;
+      stem = Lower(stem.substr(0, stem.find('.')));
+      out["materials"] = stem;
+      taken.push_back("materials " + stem + " (its spring type's strength table)");
+    }
+  notes.push_back("size starts from the " + from + ": " + NameList(taken) +
+                  (dropped.empty() ? std::string()
+                                   : "; not taken (size works them out or does not read them): " +
+                                         NameList(dropped)));
+  return out;
+}
+
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
@@ -266,8 +386,17 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
   if (const auto u = task.find("units"); u != task.end() && u->is_string())
     fileUnits = task::UnitsByName(u->get<std::string>());
   const bool ownUnits = fileUnits && o.count("units") != 0 && *fileUnits != UnitsOfTexts(o);
+  // One outer diameter from the task gives way to a range typed, as a
+  // moment to its force and an angle to a rate.
+  const auto typed = [&](std::initializer_list<const char*> names) {
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return o.count(n) != 0; });
+  };
   for (auto it = task.begin(); it != task.end(); ++it) {
     const std::string& key = it.key();
+    if ((key == "D1" && typed({"D1-min", "D1-max"})) || (key == "M2" && typed({"F2"})) ||
+        (key == "M1" && typed({"F1"})) || (key == "AngleN" && typed({"Rate"})) ||
+        (key == "materials" && typed({"Rm"})))
+      continue;
     const nlohmann::json& value = it.value();
     const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
                                     [&](const TSizeOption& k) { return key == k.Name; });
@@ -304,9 +433,10 @@ namespace {
 // The option texts by name (without "--"), and how each is read.
 class TSizeTexts {
  public:
-  TSizeTexts(const std::map<std::string, std::string>& given, const nlohmann::json* task)
+  TSizeTexts(const std::map<std::string, std::string>& given, const nlohmann::json* task,
+             std::vector<std::string>& notes)
       : o_(given) {
-    if (task != nullptr) AddTaskKeys(o_, *task);
+    if (task != nullptr) AddTaskKeys(o_, SizeTaskOf(*task, notes));
   }
   bool Has(const char* n) const { return o_.count(n) != 0; }
   const std::map<std::string, std::string>& Texts() const { return o_; }
@@ -725,8 +855,8 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
                               const nlohmann::json* task, const std::string& tablesDir) {
   // Parse: every option's text to its value, a misspelt or contradictory
   // one named before any file is read.
-  const TSizeTexts o(given, task);
   TSizeRequest r;
+  const TSizeTexts o(given, task, r.Notes);
   r.TablesDir = tablesDir;
   ParseWorkingPoints(o, r.Task);
   const TMaterialChoice materials = ParseMaterials(o);

@@ -68,6 +68,8 @@ struct TSizeRequest {
   std::string CommandLine;
   // How the outer diameters were chosen, for the headline.
   std::string OuterText;
+  // What the request took from another command's task or result.
+  std::vector<std::string> Notes;
   // The server's: ends the search early (TSizingOptions::Stop).
   std::function<bool()> Stop;
 };

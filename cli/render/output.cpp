@@ -173,6 +173,18 @@ void AppendTaskJson(const TOutcome& o, std::string& out) {
   if (o.Command == TCommand::User) AppendJsonString(t.Key("mode"), ModeName(o.Mode));
   for (const TField& f : InputFields())
     if (o.Given.count(f.Name) != 0) AppendField(&o.Input, f, t.Key(f.Name));
+  // The engineering keys the verdict read, so that the task run again
+  // gives the same verdict; a force is in its moment already.
+  const TStandardTask& k = o.Standard;
+  const std::pair<const char*, const std::optional<double>*> keys[] = {{"Leg1", &k.Leg1},
+                                                                       {"Leg2", &k.Leg2},
+                                                                       {"Arbor", &k.Arbor},
+                                                                       {"BodySpace", &k.BodySpace},
+                                                                       {"Rm", &k.Rm}};
+  for (const auto& [name, v] : keys)
+    if (v->has_value()) AppendJsonDouble(t.Key(name), **v);
+  if (k.ShotPeened) AppendJsonInt(t.Key("ShotPeened"), 1);
+  if (k.Winding != 0) AppendJsonString(t.Key("Winding"), k.Winding == 1 ? "left" : "right");
 }
 
 }  // namespace

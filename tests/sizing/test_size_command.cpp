@@ -116,6 +116,52 @@ TEST(SizeCommand, WireRangeAngleDeviationAndTheClosestObjective) {
   EXPECT_NE(table.Out.find("-3.95"), std::string::npos) << table.Out;
 }
 
+// Another command's result is a starting point: its task's working
+// points, outer diameter and strength, and the angle its spring turns
+// through at M0; what size works out itself is named in a note, not
+// refused. A verification's task alone gives no angle, and says so.
+TEST(SizeCommand, StartsFromAnotherCommandsResultOrTask) {
+  TTempDir dir;
+  const TRun verify = RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6",
+                              "--N_SpireA", "0", "--N_SpireX", "0", "--M0", "1800", "--Rm", "1760",
+                              "--ResursN", "0", "--format", "json"});
+  ASSERT_EQ(verify.Status, 1) << verify.Err;
+  const json result = verify.Json();
+  std::ofstream(dir / "over.json") << verify.Out;
+  const TRun size = RunCli({"size", "--task", (dir / "over.json").string(), "--format", "json"});
+  ASSERT_EQ(size.Status, 0) << size.Err;
+  const json j = size.Json();
+  EXPECT_NE(j["scope"].get<std::string>().find("own Rm 1760"), std::string::npos) << j["scope"];
+  EXPECT_NE(j["scope"].get<std::string>().find("outer diameter 20 mm"), std::string::npos);
+  const double t0 = result["spring"]["T0"].get<double>();
+  for (const auto& s : j["springs"]) {
+    EXPECT_NEAR(s["working_angle"].get<double>(), t0, 0.05 * t0 + 1e-9);
+    EXPECT_GE(s["stress_M2"].get<double>() / s["allowable"].get<double>(), 0);
+    EXPECT_LE(s["stress_M2"].get<double>(), s["allowable"].get<double>());
+  }
+  for (const char* said : {"note: size starts from the verify result: ", " M2 (its M0), ",
+                           "and AngleN (the spring's T0, its angle at M0); not taken (size works "
+                           "them out or does not read them): Dpr1, "})
+    EXPECT_NE(size.Err.find(said), std::string::npos) << size.Err;
+  // A task of design without its "command", the range typed instead of its D1.
+  const TRun design =
+      RunCli({"size", "--task", Example("worked.json"), "--D1-min", "18", "--D1-max", "22"});
+  EXPECT_EQ(design.Status, 0) << design.Err;
+  EXPECT_NE(design.Out.find("outer diameters 18…22 mm"), std::string::npos) << design.Out;
+  EXPECT_NE(design.Err.find("note: size starts from the design task: AngleN, Clearance, D1, E, "
+                            "M1, M2 and Ro; not taken"),
+            std::string::npos)
+      << design.Err;
+  const TRun bare = RunCli({"size", "--task", Example("verify.json")});
+  EXPECT_EQ(bare.Status, 2);
+  EXPECT_NE(bare.Err.find("AngleN: missing required input"), std::string::npos) << bare.Err;
+  std::ofstream(dir / "odd.json") << R"({"command": "tables"})";
+  const TRun odd = RunCli({"size", "--task", (dir / "odd.json").string()});
+  EXPECT_EQ(odd.Status, 2);
+  EXPECT_NE(odd.Err.find("is no command whose task size can start from"), std::string::npos)
+      << odd.Err;
+}
+
 // The library's design walk answers nothing for either task; size does.
 TEST(SizeCommand, FindsWhatTheLibraryDesignCannot) {
   const TRun design = RunCli(
