@@ -141,7 +141,9 @@ const TSizeOption kOptions[] = {
     {"paper", "a4|a3", "the drawing's sheet (default a4, landscape)", kOut},
     {"drawing-number", "TEXT", "the drawing number in its title block", kOut},
     {"explain", nullptr,
-     "also count the refusals of each check and show the best refused springs and why", kOut},
+     "also count the refusals of each check, first and alone, and show the near misses (the "
+     "refused springs closest to passing) and why",
+     kOut},
     {"verify-with-library", nullptr,
      "also run the library's own verification of each listed spring (needs --rGhd and "
      "--Klass_Spring)",
@@ -1041,34 +1043,50 @@ std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s) {
          ShortNumber(s.Coils) + " coils";
 }
 
+std::string Count(uint64_t n) { return std::to_string(n); }
+
+// "misses by 3.2 %": how far a near miss lies beyond its worst limit.
+std::string MissText(double miss) {
+  return miss < 0.0005 ? "misses by a hair" : "misses by " + ShortNumber(100 * miss, 3) + " %";
+}
+
 std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
   const auto b = BindingCheck(rq.Task, r);
   if (!b)
-    return "no single check binds: each refused spring ranking ahead of " +
-           std::string(r.Best.empty() ? "the rest" : "the best admissible one") +
-           " fails two checks or more";
+    return r.Best.empty() ? "no single check binds: every refused spring fails two checks or more"
+                          : "no single check binds: no spring that one check alone refuses ranks "
+                            "ahead of the best admissible one";
   const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring);
+  const std::string spring = SpringName(rq, b->Spring) + " (" +
+                             ShortNumber(b->Spring.Mass * 1000, 4) + " g)" +
+                             (why.empty() ? "" : ": " + why.front());
+  if (r.Best.empty())
+    return std::string(SizingCheckName(b->Check)) + ": without it " + Count(b->Admits) + " spring" +
+           (b->Admits == 1 ? "" : "s") + " would pass, the best " + spring;
   return std::string(SizingCheckName(b->Check)) +
-         ": the best ranked spring that fails it alone is " + SpringName(rq, b->Spring) + " (" +
-         ShortNumber(b->Spring.Mass * 1000, 4) + " g)" + (why.empty() ? "" : ": " + why.front());
+         ": without it a better ranked spring would pass (" + Count(b->Admits) +
+         " refused by it alone), the best " + spring;
 }
 
 void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult& r) {
   out << "\nExplanation (EN 13906-3 sizing): " << r.Tried
       << " combinations of material, wire, outer diameter and coil count tried, " << r.Admissible
-      << " pass every check.\nRefused, each by the first check that refused it, in the order "
-         "tried, with the best ranked spring it refused:\n";
-  for (std::size_t i = 0; i < kSizingChecks; ++i) {
-    out << "  " << Pad(SizingCheckName(static_cast<TSizingCheck>(i)), 17) << " " << r.Refused[i]
-        << "\n";
-    if (r.BestRefusedBy[i].empty()) continue;
-    const TSizingSpring& s = r.BestRefusedBy[i].front();
-    out << "      " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4) << " g\n";
-    for (const std::string& why : RefusalReasons(rq.Task, s)) out << "        " << why << "\n";
-  }
+      << " pass every check.\nRefused, each by the first check that refused it in the order "
+         "tried, and by that check alone (its removal would admit them):\n";
+  for (std::size_t i = 0; i < kSizingChecks; ++i)
+    out << "  " << Pad(SizingCheckName(static_cast<TSizingCheck>(i)), 17) << " "
+        << Pad(Count(r.Refused[i]), 12) << " alone " << r.Alone[i] << "\n";
   if (r.NoSpring > 0)
     out << "Besides, " << r.NoSpring << " combinations are no spring: the wire does not fit the "
         << "diameter (the outer diameter is not above twice the wire).\n";
+  if (!r.NearMisses.empty()) {
+    out << "Near misses, the refused springs closest to passing:\n";
+    for (const TSizingSpring& s : r.NearMisses) {
+      out << "  " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4)
+          << " g: " << MissText(s.Miss) << "\n";
+      for (const std::string& why : RefusalReasons(rq.Task, s)) out << "      " << why << "\n";
+    }
+  }
   out << "Binding: " << BindingText(rq, r) << "\n";
 }
 
@@ -1081,6 +1099,9 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
     TJson e;
     e["check"] = SizingCheckName(static_cast<TSizingCheck>(i));
     e["refused_first"] = r.Refused[i];
+    e["refused_alone"] = r.Alone[i];
+    // The best ranked it refused first, kept for readers of this format;
+    // the near misses below are the springs closest to passing.
     TJson best = TJson::array();
     for (const TSizingSpring& s : r.BestRefusedBy[i]) {
       TJson b = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
@@ -1091,10 +1112,19 @@ TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
     refused.push_back(e);
   }
   j["checks"] = refused;
+  TJson near = TJson::array();
+  for (const TSizingSpring& s : r.NearMisses) {
+    TJson b = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
+    b["miss"] = s.Miss;
+    b["reasons"] = RefusalReasons(rq.Task, s);
+    near.push_back(b);
+  }
+  j["near_misses"] = near;
   j["no_spring"] = r.NoSpring;
   j["no_spring_text"] = "no spring: the wire does not fit the diameter";
   const auto b = BindingCheck(rq.Task, r);
   j["binding"] = b ? TJson(SizingCheckName(b->Check)) : TJson(nullptr);
+  j["binding_admits"] = b ? TJson(b->Admits) : TJson(nullptr);
   j["binding_text"] = BindingText(rq, r);
   return j;
 }
@@ -1186,14 +1216,14 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
       const TStandardResult& v = a.Verdicts[i];
       const TStandardPoint& top = TopPoint(v);
       const std::string verdict = VerdictName(v.Verdict);
-      rows.push_back(
-          {std::to_string(i + 1), t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
-           figure(r.Best[i].Wire, 5), figure(r.Best[i].OuterDiameter, 5),
-           figure(r.Best[i].Coils, 5), figure(v.Index, 4), figure(v.Rate, 4),
-           figure(Stroke(t, v), 4), SignedPercent(AngleDeviation(t, Stroke(t, v))),
-           figure(top.Angle, 4), figure(top.Ratio, 3), figure(top.InnerDiameter, 4),
-           figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
-           colour ? "\033[32m" + verdict + "\033[0m" : verdict});
+      rows.push_back({std::to_string(i + 1),
+                      t.Materials[static_cast<std::size_t>(r.Best[i].Material)].Name,
+                      figure(r.Best[i].Wire, 5), figure(r.Best[i].OuterDiameter, 5),
+                      figure(r.Best[i].Coils, 5), figure(v.Index, 4), figure(v.Rate, 4),
+                      figure(Stroke(t, v), 4), SignedPercent(AngleDeviation(t, Stroke(t, v))),
+                      figure(top.Angle, 4), figure(top.Ratio, 3), figure(top.InnerDiameter, 4),
+                      figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
+                      colour ? "\033[32m" + verdict + "\033[0m" : verdict});
     }
     ShowInUnits(rows, 1, rq.Units);
     out << "\n" << TextTable(rows);

@@ -249,8 +249,8 @@ double AngleDeviation(const TSizingTask& task, double stroke);
 std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizingSpring& spring,
                                            const TStandardResult& verdict);
 
-// The check that binds the search: of the best refused springs ranked
-// ahead of the best admissible one, the best that fails one check alone.
+// The check that binds the search, the one whose removal admits springs
+// (BindingCheck of the standard module).
 std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
 
 // A dBase table image read as the calculations read it: the same layout

@@ -113,6 +113,19 @@ double FatigueCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
       if (working > 1) low = std::min(low, p->Stress);
     const double permissible = PermissibleStroke(*share.Share, *in.Rm, low);
     const double stroke = b.Top->Stress - low;
+    if (!(permissible > 0) && checks::Finite(permissible)) {
+      // A lower stress at or above Rm leaves no stroke at all: a refusal
+      // with its reason, not a negative figure to compare with.
+      TStandardCheck c = Compare(id, "fatigue stroke", stroke, "<=", kNaN, "N/mm²");
+      c.Limit = kNaN;
+      c.Status = TCheckStatus::Fail;
+      c.Reason = "no stroke is permissible for " + Number(in.ResursN) + " cycles" +
+                 (in.ShotPeened ? ", shot peened" : "") + ": the lower stress " + Number(low) +
+                 " N/mm² is not below Rm " + Number(*in.Rm) + " N/mm²";
+      c.Basis = share.Source;
+      out.push_back(c);
+      return kNaN;
+    }
     TStandardCheck c = Compare(id, "fatigue stroke", stroke, "<=", permissible, "N/mm²");
     c.Reason = "for " + Number(in.ResursN) + " cycles" + (in.ShotPeened ? ", shot peened" : "") +
                ": " + Percent(*share.Share) + " of Rm by " + share.Source;
@@ -129,10 +142,11 @@ void FatigueFigures(const std::vector<TStandardCheck>& checks, TStandardResult& 
   r.FatigueSafety = kNaN;
   r.FatigueSource.clear();
   for (const TStandardCheck& c : checks) {
-    if (c.Id != TCheckId::Fatigue || !checks::Finite(c.Value) || !checks::Finite(c.Limit)) continue;
+    if (c.Id != TCheckId::Fatigue || !checks::Finite(c.Value)) continue;
     r.FatigueStroke = c.Value;
-    // A stroke of nothing has no finite factor: the check passes on its own.
-    r.FatigueSafety = c.Value > 0 ? c.Limit / c.Value : kNaN;
+    // A stroke of nothing has no finite factor: the check passes on its
+    // own; no stroke left (no limit) has none either.
+    r.FatigueSafety = c.Value > 0 && checks::Finite(c.Limit) ? c.Limit / c.Value : kNaN;
     r.FatigueSource = c.Basis;
   }
 }

@@ -174,10 +174,34 @@ struct TSpringLess {
   }
 };
 
+// Closest to passing first, then by rank.
+struct TMissLess {
+  bool operator()(const TSizingSpring& a, const TSizingSpring& b) const {
+    if (a.Miss != b.Miss) return a.Miss < b.Miss;
+    return RanksBefore(a, b);
+  }
+};
+
+// How far a figure lies beyond its upper limit, as a share of the limit:
+// above 0 when the check fails.
+double Over(double value, double limit) {
+  if (!(limit > 0)) return INFINITY;
+  return value / limit - 1;
+}
+
+// The stress and the limit moment are one limit, the stress's: a spring
+// that fails both fails the stress alone.
+std::vector<TSizingCheck> Folded(std::vector<TSizingCheck> f) {
+  if (std::find(f.begin(), f.end(), TSizingCheck::Stress) != f.end())
+    std::erase(f, TSizingCheck::LimitMoment);
+  return f;
+}
+
 // One worker's share of the search.
 struct TTally {
   explicit TTally(const TSizingOptions& o)
-      : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}) {
+      : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}),
+        Near(static_cast<std::size_t>(std::max(0, o.NearMisses)), TMissLess{}) {
     for (int i = 0; i < kSizingChecks; ++i)
       Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
   }
@@ -185,12 +209,26 @@ struct TTally {
   std::array<uint64_t, kSizingChecks> Counts{};
   TBest<TSizingSpring, TSpringLess> Best;
   std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
+  TBest<TSizingSpring, TMissLess> Near;
+  std::array<uint64_t, kSizingChecks> Alone{};
+  std::array<std::optional<TSizingSpring>, kSizingChecks> BestAlone;
 
   void Refuse(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
     if (count == 0) return;
     const auto i = static_cast<std::size_t>(c);
     Counts[i] += count;
     Refused[i].Offer(s);
+  }
+  // A refused spring with how far it misses passing.
+  void Missed(const TSizingSpring& s) {
+    if (std::isfinite(s.Miss)) Near.Offer(s);
+  }
+  // Springs that fail check c and no other; s the best ranked of them.
+  void FailsAlone(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
+    if (count == 0) return;
+    const auto i = static_cast<std::size_t>(c);
+    Alone[i] += count;
+    if (!BestAlone[i] || RanksBefore(s, *BestAlone[i])) BestAlone[i] = s;
   }
 };
 
@@ -265,14 +303,16 @@ class TWireSearch {
         continue;
       }
       const double w = SpringIndex(D, d);
-      if (!(w >= indexLow_ && w <= indexHigh_) || !(t_.OutsideScope || d <= kScopeWireMax)) {
-        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
-        continue;
-      }
-      // Coil counts below the scope's least are refused by it first.
-      refuseRow(TSizingCheck::Index, coils_.First, scopeFirst_ - 1);
+      const bool indexOk =
+          w >= indexLow_ && w <= indexHigh_ && (t_.OutsideScope || d <= kScopeWireMax);
       if (!rm) {
-        refuseRow(TSizingCheck::Strength, scopeFirst_, coils_.Last);
+        if (!indexOk) {
+          refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+        } else {
+          // Coil counts below the scope's least are refused by it first.
+          refuseRow(TSizingCheck::Index, coils_.First, scopeFirst_ - 1);
+          refuseRow(TSizingCheck::Strength, scopeFirst_, coils_.Last);
+        }
         continue;
       }
       // The checks of the row, alike for every coil count.
@@ -280,6 +320,136 @@ class TWireSearch {
       const double allowable = StaticAllowable(*rm);
       const double limitMoment = LimitMoment(allowable, perMoment);
       const double s2 = M2 * perMoment, s1 = M1 * perMoment;
+      const double perCoil = TwistPerActiveCoil(M2 - M1, Ed4, D);
+      const double arborLimit = t_.Arbor ? ArborLimit(*t_.Arbor) : 0;
+      const double angleLow = asked_ * (1 - t_.Tolerance), angleHigh = asked_ * (1 + t_.Tolerance);
+      // How far the row's checks and a coil count's miss their limits,
+      // for the springs closest to passing and the checks that refuse
+      // alone: the stress and the limit moment are one limit.
+      const double rowOver[3] = {
+          std::max({Over(w, indexHigh_), Over(indexLow_, w),
+                    t_.OutsideScope ? -1.0 : Over(d, kScopeWireMax)}),
+          Over(std::max(
+                   {s1, s2, Finite(legFactor) ? M2 * legFactor * PlainStressPerMoment(d) : 0.0}),
+               allowable),
+          FatigueAsked(t_.ResursN)
+              ? Over(s2 - (t_.M1 ? s1 : 0),
+                     PermissibleStroke(
+                         FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN), *rm,
+                         t_.M1 ? s1 : 0))
+              : -1.0};
+      const TSizingCheck rowCheck[3] = {TSizingCheck::Index, TSizingCheck::Stress,
+                                        TSizingCheck::Fatigue};
+      int rowFails = 0;
+      double rowMiss = 0;
+      TSizingCheck rowFailed = TSizingCheck::Index;
+      for (int i = 0; i < 3; ++i)
+        if (!(rowOver[i] <= 0)) {
+          ++rowFails;
+          rowMiss = std::max(rowMiss, std::isnan(rowOver[i]) ? INFINITY : rowOver[i]);
+          rowFailed = rowCheck[i];
+        }
+      // The checks of coil count k: the working angle, the arbor, the body.
+      struct TCoilOver {
+        double Stroke, Arbor, Body;
+      };
+      const auto coilOver = [&](int64_t k, TSizingSpring& sp) {
+        const double n = coils_.At(k);
+        const double R = Rate(Ed4, D, n + legs);
+        const double stroke = AngleAt(M2 - M1, R), body = bodyAt(n, R);
+        figures(sp, n, body, stroke);
+        TCoilOver v;
+        v.Stroke = stroke > angleHigh ? Over(stroke, angleHigh) : Over(angleLow, stroke);
+        v.Arbor = t_.Arbor ? Over(arborLimit, InnerDiameterAt(D, d, n, AngleAt(M2, R))) : -1.0;
+        v.Body = t_.BodySpace ? Over(body, *t_.BodySpace) : -1.0;
+        return v;
+      };
+      // The coil counts (grid steps k) where each coil-level check passes:
+      // the working angle grows with the coils, c·(n + legs); the inner
+      // diameter at M2 grows with them, D·n/(n + α/360), α = c2·(n + legs);
+      // the body at M2 is linear in them (its free length is). Closed forms, for the
+      // diagnosis only: the checks themselves decide each spring.
+      const double step = coils_.Step;
+      const double c2 = TwistPerActiveCoil(M2, Ed4, D);
+      struct TKs {
+        double Lo, Hi;  // grid steps, inclusive
+      };
+      const auto ks = [&](double nLo, double nHi) {
+        return TKs{std::max(static_cast<double>(scopeFirst_), std::ceil(nLo / step - 1e-9)),
+                   std::min(static_cast<double>(coils_.Last), std::floor(nHi / step + 1e-9))};
+      };
+      const auto count = [](TKs r) {
+        return r.Hi >= r.Lo ? static_cast<uint64_t>(r.Hi - r.Lo + 1) : 0;
+      };
+      const auto both = [](TKs a, TKs b) {
+        return TKs{std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi)};
+      };
+      const TKs strokeOk = ks(angleLow / perCoil - legs, angleHigh / perCoil - legs);
+      TKs arborOk = ks(-INFINITY, INFINITY), bodyOk = arborOk;
+      if (t_.Arbor) {
+        const double L = arborLimit + d;
+        const double a = D - L * (1 + c2 / 360), b = L * c2 * legs / 360;
+        arborOk = a > 0 ? ks(b / a, INFINITY) : TKs{INFINITY, -INFINITY};
+      }
+      if (t_.BodySpace) {
+        const double bodyPerCoil =
+            BodyLengthFree(1, d, t_.Gap) - BodyLengthFree(0, d, t_.Gap) + c2 * pitch / 360;
+        const double fixed = BodyLengthFree(0, d, t_.Gap) + c2 * legs * pitch / 360;
+        bodyOk = ks(-INFINITY, (*t_.BodySpace - fixed) / bodyPerCoil);
+      }
+      // The best ranked of a run of counts: the fewest coils, or the
+      // nearest the asked angle when that ranks.
+      const double kAsked = std::round((asked_ / perCoil - legs) / step);
+      const auto bestOf = [&](TKs r) {
+        const double k =
+            t_.Objective == TSizingObjective::Closest ? std::clamp(kAsked, r.Lo, r.Hi) : r.Lo;
+        return static_cast<int64_t>(k);
+      };
+      const auto alone = [&](TKs r, TSizingCheck check) {
+        if (count(r) == 0) return;
+        coilOver(bestOf(r), s);
+        tally.FailsAlone(s, check, count(r));
+      };
+      if (rowFails > 0 && std::isfinite(rowMiss)) {
+        // Refused as a row: its near miss is the count nearest the asked
+        // angle; failing one check of the row, the counts that pass the
+        // rest are refused by it alone.
+        const double k =
+            std::clamp(kAsked, static_cast<double>(scopeFirst_), static_cast<double>(coils_.Last));
+        const TCoilOver v = coilOver(std::isfinite(k) ? static_cast<int64_t>(k) : scopeFirst_, s);
+        s.Miss = std::max({rowMiss, v.Stroke, v.Arbor, v.Body});
+        tally.Missed(s);
+        s.Miss = 0;
+        if (rowFails == 1) alone(both(strokeOk, both(arborOk, bodyOk)), rowFailed);
+      }
+      // The counts counted as refused by a coil-level check alone, by check.
+      std::array<std::vector<TKs>, kSizingChecks> aloneAt;
+      const auto inside = [](const std::vector<TKs>& runs, int64_t k) {
+        const auto x = static_cast<double>(k);
+        return std::any_of(runs.begin(), runs.end(),
+                           [&](const TKs& r) { return x >= r.Lo && x <= r.Hi; });
+      };
+      if (rowFails == 0) {
+        // Each coil-level check alone: the counts that pass the other two
+        // and not it.
+        const TKs rest = both(arborOk, bodyOk);
+        const TKs notArbor = both(strokeOk, bodyOk), notBody = both(strokeOk, arborOk);
+        const std::pair<TKs, TSizingCheck> runs[] = {
+            {TKs{rest.Lo, std::min(rest.Hi, strokeOk.Lo - 1)}, TSizingCheck::Stroke},
+            {TKs{std::max(rest.Lo, strokeOk.Hi + 1), rest.Hi}, TSizingCheck::Stroke},
+            {TKs{notArbor.Lo, std::min(notArbor.Hi, arborOk.Lo - 1)}, TSizingCheck::Arbor},
+            {TKs{std::max(notBody.Lo, bodyOk.Hi + 1), notBody.Hi}, TSizingCheck::BodySpace}};
+        for (const auto& [run, check] : runs) {
+          alone(run, check);
+          aloneAt[static_cast<std::size_t>(check)].push_back(run);
+        }
+      }
+      if (!indexOk) {
+        refuseRow(TSizingCheck::Index, coils_.First, coils_.Last);
+        continue;
+      }
+      // Coil counts below the scope's least are refused by it first.
+      refuseRow(TSizingCheck::Index, coils_.First, scopeFirst_ - 1);
       bool near = false;
       std::optional<TSizingCheck> failed;
       const auto judge = [&](TJudge j, TSizingCheck c) {
@@ -324,14 +494,30 @@ class TWireSearch {
           to = static_cast<int64_t>(std::clamp(kHigh, static_cast<double>(from) - 1, last));
         refuseRow(TSizingCheck::Stroke, scopeFirst_, from - 1);
         refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
+        // The nearest counts outside the window are its near misses.
+        for (const int64_t k : {from - 1, to + 1})
+          if (k >= scopeFirst_ && k <= coils_.Last && rowFails == 0) {
+            const TCoilOver v = coilOver(k, s);
+            s.Miss = std::max({v.Stroke, v.Arbor, v.Body});
+            tally.Missed(s);
+          }
+        s.Miss = 0;
       }
-      const double arborLimit = t_.Arbor ? ArborLimit(*t_.Arbor) : 0;
       for (int64_t k = from; k <= to; ++k) {
         const double n = coils_.At(k);
         const double R = Rate(Ed4, D, n + legs);
         const double stroke = AngleAt(M2 - M1, R);
         const double body = bodyAt(n, R);
         figures(s, n, body, stroke);
+        if (!near) {
+          // A count the coil-level checks refuse: how near it comes.
+          const TCoilOver v = coilOver(k, s);
+          if (v.Stroke > 0 || v.Arbor > 0 || v.Body > 0) {
+            s.Miss = std::max({v.Stroke, v.Arbor, v.Body});
+            tally.Missed(s);
+            s.Miss = 0;
+          }
+        }
         if (!(std::fabs(stroke - asked_) <= t_.Tolerance * asked_)) {
           tally.Refuse(s, TSizingCheck::Stroke);
           continue;
@@ -367,6 +553,11 @@ class TWireSearch {
           }
           if (first || !SizingAdmits(t_, v.Verdict)) {
             tally.Refuse(s, first.value_or(TSizingCheck::Strength));
+            // Refused by one check alone at a hair's breadth, where the
+            // closed forms above could not tell: counted here.
+            const std::vector<TSizingCheck> f = Folded(SizingFailures(t_, s));
+            if (f.size() == 1 && !inside(aloneAt[static_cast<std::size_t>(f.front())], k))
+              tally.FailsAlone(s, f.front());
             continue;
           }
         }
@@ -601,15 +792,28 @@ std::vector<TSizingCheck> SizingFailures(const TSizingTask& t, const TSizingSpri
   return out;
 }
 
-std::optional<TSizingRefusal> BindingCheck(const TSizingTask& t, const TSizingResult& r) {
+std::optional<TSizingRefusal> BindingCheck(const TSizingTask&, const TSizingResult& r) {
+  // The check whose removal admits springs: with none admissible, the one
+  // that refuses the most springs alone; else the one whose removal
+  // admits the best ranked spring, if it ranks ahead of the best passed
+  // (the working angle last: it is what the task asks).
   std::optional<TSizingRefusal> best;
-  for (const auto& list : r.BestRefusedBy)
-    for (const TSizingSpring& s : list) {
-      if (!r.Best.empty() && !RanksBefore(s, r.Best.front())) break;
-      if (best && !RanksBefore(s, best->Spring)) break;
-      const std::vector<TSizingCheck> f = SizingFailures(t, s);
-      if (f.size() == 1) best = TSizingRefusal{s, f.front()};
+  for (int i = 0; i < kSizingChecks; ++i) {
+    if (r.Alone[i] == 0 || !r.BestAlone[i]) continue;
+    const TSizingRefusal here{*r.BestAlone[i], static_cast<TSizingCheck>(i), r.Alone[i]};
+    if (!r.Best.empty()) {
+      // Springs pass: the asked angle is the task itself, named only when
+      // no limit of the design binds.
+      if (!RanksBefore(here.Spring, r.Best.front())) continue;
+      const bool angle = here.Check == TSizingCheck::Stroke;
+      const bool bestAngle = best && best->Check == TSizingCheck::Stroke;
+      if (!best || (bestAngle && !angle) ||
+          (angle == bestAngle && RanksBefore(here.Spring, best->Spring)))
+        best = here;
+    } else if (!best || here.Admits > best->Admits) {
+      best = here;
     }
+  }
   return best;
 }
 
@@ -768,8 +972,17 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     for (std::size_t i = 0; i < kSizingChecks; ++i) {
       r.Refused[i] += tally.Counts[i];
       merge(r.BestRefusedBy[i], tally.Refused[i].Sorted(), o.BestRefused);
+      r.Alone[i] += tally.Alone[i];
+      if (tally.BestAlone[i] &&
+          (!r.BestAlone[i] || RanksBefore(*tally.BestAlone[i], *r.BestAlone[i])))
+        r.BestAlone[i] = tally.BestAlone[i];
     }
+    std::vector<TSizingSpring> near = tally.Near.Sorted();
+    r.NearMisses.insert(r.NearMisses.end(), near.begin(), near.end());
   }
+  std::sort(r.NearMisses.begin(), r.NearMisses.end(), TMissLess{});
+  if (r.NearMisses.size() > static_cast<std::size_t>(std::max(0, o.NearMisses)))
+    r.NearMisses.resize(static_cast<std::size_t>(std::max(0, o.NearMisses)));
   return r;
 }
 

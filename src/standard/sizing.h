@@ -71,10 +71,12 @@ std::optional<TSizingCheck> SizingOwnCheck(const TSizingTask& task, const TSizin
 // order the search tries them; empty when it passes.
 std::vector<TSizingCheck> SizingFailures(const TSizingTask& task, const TSizingSpring& spring);
 
-// The constraint that binds: of the best refused springs that rank ahead
-// of the best admissible one (of all, when none passes), the best ranked
-// that fails one check alone, with that check. A designer who relaxes it
-// gets a better spring. nullopt when each of them fails two or more.
+// The check that binds, the one whose removal admits springs: with none
+// admissible, the check that refuses the most springs alone (Admits of
+// them, the best ranked as Spring); else the one whose removal admits the
+// best ranked spring, when that ranks ahead of the best admissible one
+// (the working angle only when no other check does). nullopt when no
+// check refuses a spring alone.
 std::optional<TSizingRefusal> BindingCheck(const TSizingTask& task, const TSizingResult& result);
 
 // The objective's figure of a spring: mass in kg, outer diameter or body

@@ -123,6 +123,8 @@ std::string WithUnit(double v, const std::string& unit) {
 
 std::string CheckSentence(const TStandardCheck& c) {
   if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
+  // A failure without a limit to compare with says why there is none.
+  if (c.Status == TCheckStatus::Fail && !Finite(c.Limit)) return c.Name + ": " + c.Reason;
   if (c.Status == TCheckStatus::Fail && c.Id == TCheckId::Stress)
     return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable " +
            (c.Basis.empty() ? GeneralNumber(en13906::kStaticShare) + "·Rm" : c.Basis) + " (" +

@@ -102,16 +102,22 @@ struct TSizingSpring {
   double Mass = 0;        // kg
   double BodyLength = 0;  // at M2, mm
   double Objective = 0;
+  // A refused spring: how far it misses passing, the share by which its
+  // worst failed check lies beyond its limit (0.05: 5 % over); infinite
+  // when a check cannot be met at all (no strength, no stroke left).
+  double Miss = 0;
 };
 
 struct TSizingRefusal {
   TSizingSpring Spring;
   TSizingCheck Check = TSizingCheck::Index;
+  uint64_t Admits = 0;  // the refused springs that fail this check and no other
 };
 
 struct TSizingOptions {
   int Top = 10;
   int BestRefused = 5;  // the best ranked refused springs kept for the explanation
+  int NearMisses = 5;   // the refused springs closest to passing kept for it
   int Threads = 0;      // 0: one per core
   // Coil counts whose working angle is out of the tolerance by far more
   // than rounding are refused by the stroke without being worked through
@@ -139,6 +145,14 @@ struct TSizingResult {
   // For each check, the best ranked springs it was the first to refuse
   // (at most BestRefused each), ranked.
   std::array<std::vector<TSizingSpring>, kSizingChecks> BestRefusedBy;
+  // The refused springs closest to passing (least Miss first, then by
+  // rank), none that misses infinitely.
+  std::vector<TSizingSpring> NearMisses;
+  // For each check, the refused springs that fail it and no other (the
+  // stress and the limit moment count as one limit, the stress's): those
+  // its removal would admit, and the best ranked of them.
+  std::array<uint64_t, kSizingChecks> Alone{};
+  std::array<std::optional<TSizingSpring>, kSizingChecks> BestAlone;
   bool Stopped = false;  // Stop ended the search before every combination was tried
 };
 

@@ -334,9 +334,10 @@ TEST(CliHostile, ExplainShowsNoSpringThatCannotExist) {
   EXPECT_EQ(explain.at("no_spring"), 568000u);
   EXPECT_EQ(explain.at("no_spring_text"), "no spring: the wire does not fit the diameter");
   std::size_t shown = 0;
-  for (const json& check : explain.at("checks")) {
+  for (const json& check : explain.at("checks"))
     counted += check.at("refused_first").get<uint64_t>();
-    for (const json& s : check.at("best_refused")) {
+  {
+    for (const json& s : explain.at("near_misses")) {
       ++shown;
       SCOPED_TRACE(s.dump());
       EXPECT_GT(s.at("outer_diameter").get<double>(), 2 * s.at("wire").get<double>());

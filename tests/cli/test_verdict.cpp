@@ -231,14 +231,17 @@ TEST(Verdict, WireThickerThanItsStrengthTableHasNoStrength) {
   inside[4] = "3.6";
   const json in = RunCli(inside).Json().at("standard");
   EXPECT_DOUBLE_EQ(in.at("allowable").get<double>(), 0.7 * 1520);
-  // The search refuses such wires alike, in the same words (its best
-  // ranked one is 4 mm).
+  // The search refuses such wires alike, for their strength; none of them
+  // is a near miss, since no figure could make it pass.
   const TRun size = RunCli({"size", "--M2", "5000", "--AngleN", "30", "--D1", "60", "--materials",
-                            "spces002", "--explain"});
-  EXPECT_NE(size.Out.find("stress at M2: not checked: 4 mm is thicker than the table's last "
-                          "row, 3.6 mm"),
-            std::string::npos)
-      << size.Out;
+                            "spces002", "--explain", "--format", "json"});
+  const json explain = size.Json().at("explain");
+  for (const json& c : explain.at("checks"))
+    if (c.at("check") == "tensile strength") {
+      EXPECT_GT(c.at("refused_first").get<uint64_t>(), 0u);
+    }
+  ASSERT_FALSE(explain.at("near_misses").empty());
+  for (const json& n : explain.at("near_misses")) EXPECT_LE(n.at("wire").get<double>(), 3.6) << n;
 }
 
 // Found 2027 (issue 24): giving the table's own figure as --Rm dropped the

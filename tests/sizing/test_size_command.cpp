@@ -219,11 +219,69 @@ TEST(SizeCommand, ExplainCountsEachCheckAndNamesTheBindingOne) {
   EXPECT_EQ(refused + e["admissible"].get<uint64_t>() + e["no_spring"].get<uint64_t>(),
             e["tried"].get<uint64_t>());
   EXPECT_EQ(e["binding"], "body space");
-  EXPECT_NE(run.Err.find("binding: body space"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("binding: body space: without it "), std::string::npos) << run.Err;
+  // Near misses come closest first, each a finite miss with its reasons,
+  // and none offers a negative permissible stroke as a limit.
+  ASSERT_FALSE(e["near_misses"].empty());
+  double last = 0;
+  for (const auto& n : e["near_misses"]) {
+    const double miss = n["miss"].get<double>();
+    EXPECT_GE(miss, last);
+    last = miss;
+    EXPECT_LT(miss, 1);  // within a factor of two of every limit
+    EXPECT_FALSE(n["reasons"].empty());
+    for (const auto& why : n["reasons"])
+      EXPECT_EQ(why.get<std::string>().find(" -"), std::string::npos) << why;
+  }
 
   const TRun text = RunCli(With(Changed("--BodySpace", "4"), {"--explain"}));
-  EXPECT_NE(text.Out.find("Binding: body space"), std::string::npos);
+  EXPECT_NE(text.Out.find("Binding: body space: without it"), std::string::npos);
+  EXPECT_NE(text.Out.find("Near misses, the refused springs closest to passing:"),
+            std::string::npos)
+      << text.Out;
   EXPECT_NE(text.Out.find("body length at M2"), std::string::npos);
+}
+
+// The binding check is the one whose removal admits springs: the springs
+// it refuses alone are exactly those that pass once it is gone.
+TEST(SizeCommand, TheBindingCheckAdmitsWhatItAloneRefuses) {
+  const auto admissible = [](const std::vector<std::string>& args) {
+    const TRun run = RunCli(With(args, {"--format", "json", "--top", "1"}));
+    return run.Json()["admissible"].get<uint64_t>();
+  };
+  const auto alone = [](const json& e, const std::string& check) {
+    for (const auto& c : e["checks"])
+      if (c["check"] == check) return c["refused_alone"].get<uint64_t>();
+    return uint64_t{0};
+  };
+  // Without the body space's 4 mm, what passes is what it alone refused.
+  std::vector<std::string> noSpace;
+  for (std::size_t i = 0; i < kHinge.size(); ++i)
+    if (kHinge[i] == "--BodySpace")
+      ++i;
+    else
+      noSpace.push_back(kHinge[i]);
+  const json tight =
+      RunCli(With(Changed("--BodySpace", "4"), {"--format", "json", "--explain"})).Json();
+  EXPECT_EQ(tight["explain"]["binding_admits"].get<uint64_t>(), admissible(noSpace));
+  EXPECT_EQ(alone(tight["explain"], "body space"), admissible(noSpace));
+
+  // Springs pass: each check's lone refusals are what its removal adds.
+  std::vector<std::string> from11 = With(kHinge, {"--D1-min", "11"});
+  const json e = RunCli(With(from11, {"--format", "json", "--explain"})).Json()["explain"];
+  const uint64_t passed = e["admissible"].get<uint64_t>();
+  std::vector<std::string> noArbor;
+  for (std::size_t i = 0; i < from11.size(); ++i)
+    if (from11[i] == "--Arbor")
+      ++i;
+    else
+      noArbor.push_back(from11[i]);
+  EXPECT_EQ(passed + alone(e, "arbor"), admissible(noArbor));
+  EXPECT_EQ(passed + alone(e, "spring index"),
+            admissible(With(from11, {"--index-min", "1", "--index-max", "1000"})));
+  // The asked angle is the task: a limit of the design is named first.
+  EXPECT_NE(e["binding"], "working angle");
+  EXPECT_GT(alone(e, "working angle"), 0u);
 }
 
 // Beside each spring the library's own verification, as `torsvit verify`

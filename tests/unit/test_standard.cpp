@@ -92,9 +92,12 @@ TEST(StandardFigures, MatchTheIndependentlyWorkedTable) {
     Near(c.closeWound, r.BodyCloseWound, "close-wound body length");
     Near(c.wire, r.WireLength, "wire length");
     Near(c.mass, r.Mass, "mass");
-    Near(c.permissible, r.FatiguePermissible, "permissible stroke");
+    // A lower stress at Rm or above leaves no stroke: none, not a negative
+    // one, and no safety factor.
+    const bool left = !(c.permissible <= 0);
+    Near(left ? c.permissible : NAN, r.FatiguePermissible, "permissible stroke");
     Near(c.stroke, r.FatigueStroke, "fatigue stroke");
-    Near(c.safety, r.FatigueSafety, "fatigue safety factor");
+    Near(left ? c.safety : NAN, r.FatigueSafety, "fatigue safety factor");
     Near(c.modulus, r.ModulusUsed, "modulus at the temperature");
     Near(c.share, r.StaticShare, "static share");
     EXPECT_EQ(r.Method, c.shigley != 0 ? TMethod::Shigley : TMethod::En13906);
@@ -255,6 +258,27 @@ TEST(StandardChecks, FatigueStrokeAgainstThePermissibleStroke) {
   in.M[1] = 100 * k * kJust;
   in.M[2] = 200 * k * kJust;
   EXPECT_EQ(StatusOf(in, "fatigue stroke"), TCheckStatus::Fail);
+}
+
+// A lower stress at Rm or above leaves no stroke: the check fails with
+// that reason, and no negative permissible stroke is given as a figure.
+TEST(StandardChecks, NoStrokeLeftIsAFailureWithItsReasonNotANegativeLimit) {
+  TStandardInput in = Plain();
+  in.Kind = TWireKind::ColdDrawn;
+  in.ResursN = 1e6;
+  const double s1 = StandardVerdict(in).Points[0].Stress;
+  in.M[1] = 100 * 1600 / s1 * kJust;  // σ1 just above Rm
+  in.M[2] = 2 * *in.M[1];
+  const TStandardResult r = StandardVerdict(in);
+  const TStandardCheck* c = Find(r, "fatigue stroke");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Status, TCheckStatus::Fail);
+  EXPECT_TRUE(std::isnan(c->Limit));
+  EXPECT_TRUE(std::isnan(r.FatiguePermissible));
+  const std::string said = CheckSentence(*c);
+  EXPECT_EQ(said.rfind("fatigue stroke: no stroke is permissible for ", 0), 0u) << said;
+  EXPECT_NE(said.find("is not below Rm 1600 N/mm²"), std::string::npos) << said;
+  EXPECT_EQ(said.find("-"), std::string::npos) << said;
 }
 
 TEST(StandardChecks, FatigueOnlyFromTenThousandCyclesAndNeverSilentlyWithoutData) {
