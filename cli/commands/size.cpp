@@ -1289,7 +1289,16 @@ TSizeAnswer SizeAnswer(const TSizeRequest& rq, const TSizeWatch& watch) {
       }
     };
   options.Progress = watch.Progress;
+  // The evidence of the binding check costs about as much again: asked by
+  // the explanation and the report, and when no spring passes, to say why.
+  options.Diagnose = rq.Explain || report;
   a.Result = SizeSprings(t, options);
+  if (!options.Diagnose && a.Result.Admissible == 0 && !a.Result.Stopped) {
+    options.Diagnose = true;
+    options.Stream = nullptr;
+    options.Progress = nullptr;
+    a.Result = SizeSprings(t, options);
+  }
   for (const TSizingSpring& s : a.Result.Best)
     a.Verdicts.push_back(StandardVerdict(SizingInput(t, s)));
   if (rq.VerifyWithLibrary) {

@@ -143,6 +143,8 @@ template <class T, class Less>
 class TBest {
  public:
   TBest(std::size_t cap, Less less) : cap_(cap), heap_(less), less_(less) {}
+  bool Full() const { return heap_.size() >= cap_; }
+  const T& Top() const { return heap_.top(); }
   void Offer(const T& v) {
     if (cap_ == 0) return;
     if (heap_.size() < cap_) {
@@ -221,7 +223,7 @@ struct TTally {
   }
   // A refused spring with how far it misses passing.
   void Missed(const TSizingSpring& s) {
-    if (std::isfinite(s.Miss)) Near.Offer(s);
+    if (std::isfinite(s.Miss) && !(Near.Full() && s.Miss > Near.Top().Miss)) Near.Offer(s);
   }
   // Springs that fail check c and no other; s the best ranked of them.
   void FailsAlone(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
@@ -255,6 +257,9 @@ class TWireSearch {
            std::vector<TSizingSpring>* kept) {
     const TSizingMaterial& mat = t_.Materials[static_cast<std::size_t>(material)];
     const std::optional<double> rm = mat.RmFor(d);
+    const bool fatigue = FatigueAsked(t_.ResursN);
+    const double fatigueShare =
+        fatigue ? FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN) : NAN;
     const double M1 = t_.M1.value_or(0), M2 = t_.M2;
     const double pitch = d + std::max(0.0, t_.Gap);
     const double legLength = t_.Leg1 + t_.Leg2;
@@ -332,11 +337,8 @@ class TWireSearch {
           Over(std::max(
                    {s1, s2, Finite(legFactor) ? M2 * legFactor * PlainStressPerMoment(d) : 0.0}),
                allowable),
-          FatigueAsked(t_.ResursN)
-              ? Over(s2 - (t_.M1 ? s1 : 0),
-                     PermissibleStroke(
-                         FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN), *rm,
-                         t_.M1 ? s1 : 0))
+          fatigue
+              ? Over(s2 - (t_.M1 ? s1 : 0), PermissibleStroke(fatigueShare, *rm, t_.M1 ? s1 : 0))
               : -1.0};
       const TSizingCheck rowCheck[3] = {TSizingCheck::Index, TSizingCheck::Stress,
                                         TSizingCheck::Fatigue};
@@ -410,7 +412,7 @@ class TWireSearch {
         coilOver(bestOf(r), s);
         tally.FailsAlone(s, check, count(r));
       };
-      if (rowFails > 0 && std::isfinite(rowMiss)) {
+      if (o_.Diagnose && rowFails > 0 && std::isfinite(rowMiss)) {
         // Refused as a row: its near miss is the count nearest the asked
         // angle; failing one check of the row, the counts that pass the
         // rest are refused by it alone.
@@ -423,13 +425,15 @@ class TWireSearch {
         if (rowFails == 1) alone(both(strokeOk, both(arborOk, bodyOk)), rowFailed);
       }
       // The counts counted as refused by a coil-level check alone, by check.
-      std::array<std::vector<TKs>, kSizingChecks> aloneAt;
-      const auto inside = [](const std::vector<TKs>& runs, int64_t k) {
+      std::array<std::pair<TKs, TSizingCheck>, 4> aloneAt;
+      aloneAt.fill({TKs{1, 0}, TSizingCheck::Index});
+      const auto inside = [&](TSizingCheck check, int64_t k) {
         const auto x = static_cast<double>(k);
-        return std::any_of(runs.begin(), runs.end(),
-                           [&](const TKs& r) { return x >= r.Lo && x <= r.Hi; });
+        return std::any_of(aloneAt.begin(), aloneAt.end(), [&](const auto& r) {
+          return r.second == check && x >= r.first.Lo && x <= r.first.Hi;
+        });
       };
-      if (rowFails == 0) {
+      if (o_.Diagnose && rowFails == 0) {
         // Each coil-level check alone: the counts that pass the other two
         // and not it.
         const TKs rest = both(arborOk, bodyOk);
@@ -439,9 +443,9 @@ class TWireSearch {
             {TKs{std::max(rest.Lo, strokeOk.Hi + 1), rest.Hi}, TSizingCheck::Stroke},
             {TKs{notArbor.Lo, std::min(notArbor.Hi, arborOk.Lo - 1)}, TSizingCheck::Arbor},
             {TKs{std::max(notBody.Lo, bodyOk.Hi + 1), notBody.Hi}, TSizingCheck::BodySpace}};
-        for (const auto& [run, check] : runs) {
-          alone(run, check);
-          aloneAt[static_cast<std::size_t>(check)].push_back(run);
+        for (std::size_t i = 0; i < aloneAt.size(); ++i) {
+          alone(runs[i].first, runs[i].second);
+          aloneAt[i] = runs[i];
         }
       }
       if (!indexOk) {
@@ -466,7 +470,7 @@ class TWireSearch {
       judge(AtMost(M2, limitMoment), TSizingCheck::LimitMoment);
       if (t_.M1) judge(AtMost(M1, limitMoment), TSizingCheck::LimitMoment);
       if (FatigueAsked(t_.ResursN)) {
-        const double share = FatigueFraction(t_.ResursN, mat.Kind, t_.ShotPeened).value_or(NAN);
+        const double share = fatigueShare;
         const double low = t_.M1 ? s1 : 0;
         judge(AtMost(s2 - low, PermissibleStroke(share, *rm, low)), TSizingCheck::Fatigue);
       }
@@ -496,7 +500,7 @@ class TWireSearch {
         refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
         // The nearest counts outside the window are its near misses.
         for (const int64_t k : {from - 1, to + 1})
-          if (k >= scopeFirst_ && k <= coils_.Last && rowFails == 0) {
+          if (o_.Diagnose && k >= scopeFirst_ && k <= coils_.Last && rowFails == 0) {
             const TCoilOver v = coilOver(k, s);
             s.Miss = std::max({v.Stroke, v.Arbor, v.Body});
             tally.Missed(s);
@@ -509,11 +513,15 @@ class TWireSearch {
         const double stroke = AngleAt(M2 - M1, R);
         const double body = bodyAt(n, R);
         figures(s, n, body, stroke);
-        if (!near) {
+        const double inner = t_.Arbor ? InnerDiameterAt(D, d, n, AngleAt(M2, R)) : 0;
+        if (o_.Diagnose && !near) {
           // A count the coil-level checks refuse: how near it comes.
-          const TCoilOver v = coilOver(k, s);
-          if (v.Stroke > 0 || v.Arbor > 0 || v.Body > 0) {
-            s.Miss = std::max({v.Stroke, v.Arbor, v.Body});
+          const double miss =
+              std::max({stroke > angleHigh ? Over(stroke, angleHigh) : Over(angleLow, stroke),
+                        t_.Arbor ? Over(arborLimit, inner) : -1.0,
+                        t_.BodySpace ? Over(body, *t_.BodySpace) : -1.0});
+          if (miss > 0) {
+            s.Miss = miss;
             tally.Missed(s);
             s.Miss = 0;
           }
@@ -524,7 +532,6 @@ class TWireSearch {
         }
         bool nearHere = near;
         if (t_.Arbor && !nearHere) {
-          const double inner = InnerDiameterAt(D, d, n, AngleAt(M2, R));
           const TJudge j = AtMost(arborLimit, inner);
           if (j == TJudge::Fail) {
             tally.Refuse(s, TSizingCheck::Arbor);
@@ -555,9 +562,10 @@ class TWireSearch {
             tally.Refuse(s, first.value_or(TSizingCheck::Strength));
             // Refused by one check alone at a hair's breadth, where the
             // closed forms above could not tell: counted here.
-            const std::vector<TSizingCheck> f = Folded(SizingFailures(t_, s));
-            if (f.size() == 1 && !inside(aloneAt[static_cast<std::size_t>(f.front())], k))
-              tally.FailsAlone(s, f.front());
+            if (o_.Diagnose) {
+              const std::vector<TSizingCheck> f = Folded(SizingFailures(t_, s));
+              if (f.size() == 1 && !inside(f.front(), k)) tally.FailsAlone(s, f.front());
+            }
             continue;
           }
         }

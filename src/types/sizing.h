@@ -118,7 +118,11 @@ struct TSizingOptions {
   int Top = 10;
   int BestRefused = 5;  // the best ranked refused springs kept for the explanation
   int NearMisses = 5;   // the refused springs closest to passing kept for it
-  int Threads = 0;      // 0: one per core
+  // Keep the near misses and count what each check refuses alone (the
+  // binding check's evidence); false leaves both empty and the search
+  // about twice as fast.
+  bool Diagnose = true;
+  int Threads = 0;  // 0: one per core
   // Coil counts whose working angle is out of the tolerance by far more
   // than rounding are refused by the stroke without being worked through
   // one by one (false: each is, for measuring and checking).
