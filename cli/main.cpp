@@ -221,7 +221,9 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
   if (cmd.Command != TCommand::Design)
     cmd.SaveOption =
         sub.add_option("--save", cmd.Save,
-                       "write the spring as a parameter file at PATH when it is admissible")
+                       "write the spring as a parameter file at PATH when the library admits it "
+                       "(its result 0), whatever the EN 13906-3 verdict; the exit status still "
+                       "says the verdict")
             ->type_name("PATH");
   if (cmd.Command == TCommand::Design)
     sub.add_flag("--explain", cmd.Explain,
@@ -432,7 +434,14 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
       Error("--save: cannot write \"" + *task.Save + "\": " + o.SaveError);
       return kExitBadInput;
     } else if (format == TFormat::Table) {
-      std::cout << "saved " << *task.Save << "\n";
+      // The file holds the library's spring; a verdict against it is said.
+      const TVerdict v = OverallAnswer(o, StandardOutcome(o)).Verdict;
+      std::cout << "saved " << *task.Save
+                << (v == TVerdict::Fail         ? " (the library's spring; EN 13906-3 fails it)"
+                    : v == TVerdict::NotChecked ? " (the library's spring; EN 13906-3 could not "
+                                                  "check it)"
+                                                : "")
+                << "\n";
     }
   }
   if (!reportError.empty()) {

@@ -320,6 +320,9 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
                              TExitRule rule) {
   TOverallAnswer a;
   const bool design = o.Command == TCommand::Design;
+  // The method that speaks: EN 13906-3, or the one the task chose.
+  const std::string by =
+      all.empty() ? std::string("EN 13906-3") : std::string(MethodName(all.front().Result.Method));
   if (o.Code != 0 || all.empty()) {
     a.Verdict = TVerdict::Fail;
     a.Headline = "Not admissible: the library refuses " +
@@ -332,14 +335,14 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
     switch (r.Verdict) {
       case TVerdict::Pass:
         a.Headline =
-            "Admissible: the library admits it by its own tests and EN 13906-3 passes every check";
+            "Admissible: the library admits it by its own tests and " + by + " passes every check";
         break;
       case TVerdict::Fail:
-        a.Headline = "Not admissible: EN 13906-3 fails it: " + FirstProblem(r) +
+        a.Headline = "Not admissible: " + by + " fails it: " + FirstProblem(r) +
                      " (the library alone admits it by its own tests)";
         break;
       case TVerdict::NotChecked:
-        a.Headline = "Not confirmed: EN 13906-3 could not check it: " + FirstProblem(r) +
+        a.Headline = "Not confirmed: " + by + " could not check it: " + FirstProblem(r) +
                      " (the library alone admits it by its own tests)";
         break;
       case TVerdict::OutsideScope:
@@ -368,17 +371,17 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
     if (!pass.empty()) {
       a.Verdict = TVerdict::Pass;
       a.Headline = "Admissible: " + RowList(pass) + " of the " + kept + " pass" +
-                   (pass.size() == 1 ? "es" : "") + " EN 13906-3 too";
+                   (pass.size() == 1 ? "es" : "") + " " + by + " too";
       if (!fail.empty())
         a.Headline += "; " + RowList(fail) + " fail" + (fail.size() == 1 ? "s" : "");
       if (!open.empty()) a.Headline += "; " + RowList(open) + " could not be checked";
       if (worst != nullptr) a.Headline += why;
     } else if (!fail.empty()) {
       a.Verdict = TVerdict::Fail;
-      a.Headline = "Not admissible: none of the " + kept + " passes EN 13906-3" + why;
+      a.Headline = "Not admissible: none of the " + kept + " passes " + by + why;
     } else {
       a.Verdict = TVerdict::NotChecked;
-      a.Headline = "Not confirmed: EN 13906-3 could not check the " + kept + why;
+      a.Headline = "Not confirmed: " + by + " could not check the " + kept + why;
     }
   }
   switch (rule) {

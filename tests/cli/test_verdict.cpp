@@ -102,6 +102,12 @@ TEST(Verdict, ExitStatusAndHeadlineLeadWithTheFailingAnswer) {
        "Admissible: row 1 of the 2 candidates the library kept passes EN 13906-3 too; row 0 "
        "fails (row 0: stress at M2 is 1.053 × the allowable"},
       {{"design", "--task", worked, "--Rm", "1000", "--strict"}, 1, "Admissible: row 1"},
+      // The method the task chose speaks in its own name.
+      {{"verify", "--Dpr1",         "1",    "--D1",         "8",      "--N_Spire", "5",      "--M0",
+        "60",     "--Klass_Spring", "2",    "--Typ_Spring", "1",      "--E",       "206000", "--Ro",
+        "7850",   "--rGhd",         "1000", "--method",     "shigley"},
+       0,
+       "Admissible: the library admits it by its own tests and Shigley/SMI passes every check"},
       {{"design", "--task", worked, "--Rm", "400"},
        1,
        "Not admissible: none of the 2 candidates the library kept passes EN 13906-3"},
@@ -136,8 +142,16 @@ TEST(Verdict, AWorkingMomentAboveTheLibrarysLimitMomentIsFlagged) {
                 .rfind(std::string("M0 is ") + ratio + " × the library's limit moment M3 ", 0),
             0u)
       << j.at("library_limit");
-  const TRun text = RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6",
-                            "--N_SpireA", "0", "--N_SpireX", "0", "--M0", "1800"});
+  TTempDir dir;
+  const std::string saved = (dir / "over.txt").string();
+  const TRun text =
+      RunCli({"verify", "--task", Example("verify.json"), "--N_Spire", "6", "--N_SpireA", "0",
+              "--N_SpireX", "0", "--M0", "1800", "--Rm", "1760", "--save", saved});
+  EXPECT_EQ(text.Status, 1);
+  // The library's spring is saved, and said to be no pass.
+  EXPECT_NE(text.Out.find("saved " + saved + " (the library's spring; EN 13906-3 fails it)\n"),
+            std::string::npos)
+      << text.Out;
   EXPECT_NE(text.Out.find(std::string("! M0 is ") + ratio + " × the library's limit moment M3"),
             std::string::npos)
       << text.Out;
