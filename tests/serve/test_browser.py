@@ -304,6 +304,8 @@ def test_sizing(p, downloads):
     # The hinge preset searches "all" materials: the lightest is a stainless one.
     assert rows and rows[0][1:6] == ["1", "EN 10270-3 1.4310", "0.9", "14.5", "4.25"], rows[:1]
     assert all(r[-1] == "pass" for r in rows), rows
+    # How far each spring's working angle misses the asked one, in per cent.
+    assert "angle_deviation [%]" in p.find("#candidateTable").text
     assert "No answer of the library" in p.find("#libraryCode").text
     assert p.find("#verdictLine").text == "Verdict: pass"
     assert p.all("#sideSvg line")

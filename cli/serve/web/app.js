@@ -527,7 +527,8 @@ const CANDIDATE_COLUMNS = [
 
 const SIZED_COLUMNS = [
   ["material", ""], ["wire", "mm"], ["outer_diameter", "mm"], ["coils", "coils"], ["index", ""],
-  ["working_angle", "°"], ["angle_M2", "°"], ["stress_M2", "N/mm²"], ["allowable", "N/mm²"], ["mass", "kg"],
+  ["working_angle", "°"], ["angle_deviation", "%"], ["angle_M2", "°"], ["stress_M2", "N/mm²"],
+  ["allowable", "N/mm²"], ["mass", "kg"],
 ];
 
 function renderCandidates(r) {
@@ -682,9 +683,18 @@ function renderExplain(r) {
       body.append(el("p", { text: "Give explain 1 to count the springs each check refused first." }));
       return;
     }
-    const t = el("table", {}, el("tr", {}, el("th", { class: "text", text: "check" }), el("th", { text: "refused first" })));
-    for (const c of r.explain.checks) t.append(el("tr", {}, el("td", { class: "text", text: c.check }), el("td", { text: String(c.refused_first) })));
+    const t = el("table", {}, el("tr", {}, el("th", { class: "text", text: "check" }), el("th", { text: "refused first" }),
+      el("th", { text: "refused by it alone" })));
+    for (const c of r.explain.checks) t.append(el("tr", {}, el("td", { class: "text", text: c.check }), el("td", { text: String(c.refused_first) }),
+      el("td", { text: String(c.refused_alone ?? "") })));
     body.append(el("p", { text: r.explain.tried + " springs tried, " + r.explain.admissible + " admissible." }), t);
+    // The check whose removal admits springs, and the refused springs
+    // closest to passing.
+    if (r.explain.binding_text) body.append(el("p", { id: "binding", text: "Binding: " + r.explain.binding_text }));
+    for (const n of r.explain.near_misses || [])
+      body.append(el("p", { class: "near", text: "Near miss: " + n.material + ", d " + fmt(Units.show(n.wire, "mm")) +
+        ", D1 " + fmt(Units.show(n.outer_diameter, "mm")) + ", " + fmt(n.coils) + " coils: misses by " +
+        fmt(100 * n.miss, 3) + " % (" + n.reasons.join("; ") + ")" }));
   } else if (r.library_tests) {
     body.append(el("p", { text: "The library's tests in the order it makes them are listed beside its answer above." }));
   }
