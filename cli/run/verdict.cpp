@@ -347,18 +347,18 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
         break;
       case TVerdict::OutsideScope:
         // No check failed, but the standard makes no promise here.
-        a.Headline =
-            "Not confirmed: the spring lies outside the scope of EN 13906-3: " + FirstProblem(r) +
-            " (the library alone admits it by its own tests)";
+        a.Headline = "Not confirmed: the spring lies outside the scope of " + by + ": " +
+                     FirstProblem(r) + " (the library alone admits it by its own tests)";
         break;
     }
   } else {
     // A design proposes: it is answered when one of its candidates holds.
-    std::vector<int> pass, fail, open;
+    std::vector<int> pass, fail, open, outside;
     for (const TStandardShown& s : all)
-      (s.Result.Verdict == TVerdict::Pass   ? pass
-       : s.Result.Verdict == TVerdict::Fail ? fail
-                                            : open)
+      (s.Result.Verdict == TVerdict::Pass           ? pass
+       : s.Result.Verdict == TVerdict::Fail         ? fail
+       : s.Result.Verdict == TVerdict::OutsideScope ? outside
+                                                    : open)
           .push_back(s.Row);
     const std::string kept = std::to_string(all.size()) + " candidate" +
                              (all.size() == 1 ? "" : "s") + " the library kept";
@@ -375,13 +375,16 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
       if (!fail.empty())
         a.Headline += "; " + RowList(fail) + " fail" + (fail.size() == 1 ? "s" : "");
       if (!open.empty()) a.Headline += "; " + RowList(open) + " could not be checked";
+      if (!outside.empty()) a.Headline += "; " + RowList(outside) + " lie outside its scope";
       if (worst != nullptr) a.Headline += why;
     } else if (!fail.empty()) {
       a.Verdict = TVerdict::Fail;
       a.Headline = "Not admissible: none of the " + kept + " passes " + by + why;
     } else {
-      a.Verdict = TVerdict::NotChecked;
-      a.Headline = "Not confirmed: " + by + " could not check the " + kept + why;
+      a.Verdict = open.empty() ? TVerdict::OutsideScope : TVerdict::NotChecked;
+      a.Headline = "Not confirmed: " + by +
+                   (open.empty() ? " makes no promise for the " : " could not check the ") + kept +
+                   why;
     }
   }
   switch (rule) {
