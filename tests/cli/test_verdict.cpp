@@ -719,7 +719,7 @@ TEST(VerdictGrades, FatigueKindAndDiametersOfTheGrade) {
   std::vector<std::string> hd = Plus(kMusicWire, {"--ResursN", "300000"});
   hd[std::find(hd.begin(), hd.end(), "music wire") - hd.begin()] = "ASTM A227";
   const TRun hard = RunCli(Plus(hd, {"--Ro", "7850"}));
-  ASSERT_EQ(hard.Status, 0) << hard.Err;
+  ASSERT_EQ(hard.Status, kNotChecked) << hard.Err;  // no pass: a check not made
   const json hardSt = hard.Json().at("standard");
   const json* f = fatigue(hardSt);
   ASSERT_NE(f, nullptr);
@@ -733,7 +733,7 @@ TEST(VerdictGrades, FatigueKindAndDiametersOfTheGrade) {
   thick[2] = "40";  // D1: an index inside the standard's scope
   thick[4] = "5";   // Dpr1
   const TRun out = RunCli(thick);
-  ASSERT_EQ(out.Status, 0) << out.Err;
+  ASSERT_EQ(out.Status, kNotChecked) << out.Err;
   const json outSt = out.Json().at("standard");
   EXPECT_EQ(outSt.at("verdict"), "not checked");
   const json* stress = Check(outSt, "stress at M0");
