@@ -302,11 +302,11 @@ std::string RowList(const std::vector<int>& rows) {
 
 // The first failing check of a verdict, or the first asked one that could
 // not run, as a sentence.
-std::string FirstProblem(const TStandardResult& r) {
+std::string FirstProblem(const TStandardResult& r, task::TUnits u) {
   for (const TStandardCheck& c : r.Checks)
-    if (c.Status == TCheckStatus::Fail) return CheckLine(c);
+    if (c.Status == TCheckStatus::Fail) return CheckLine(c, u);
   for (const TStandardCheck& c : r.Checks)
-    if (c.Status == TCheckStatus::NotChecked && c.Asked) return CheckLine(c);
+    if (c.Status == TCheckStatus::NotChecked && c.Asked) return CheckLine(c, u);
   return {};
 }
 
@@ -328,7 +328,7 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
     a.Headline = "Not admissible: the library refuses " +
                  std::string(design ? "the task: it kept no candidate" : "the spring") + " (" +
                  CodeLine(o) + ")";
-    if (!design && !all.empty()) a.Headline += "; " + StandardPart(all.front().Result);
+    if (!design && !all.empty()) a.Headline += "; " + StandardPart(all.front().Result, o.Units);
   } else if (!design) {
     const TStandardResult& r = all.front().Result;
     a.Verdict = r.Verdict;
@@ -338,17 +338,17 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
             "Admissible: the library admits it by its own tests and " + by + " passes every check";
         break;
       case TVerdict::Fail:
-        a.Headline = "Not admissible: " + by + " fails it: " + FirstProblem(r) +
+        a.Headline = "Not admissible: " + by + " fails it: " + FirstProblem(r, o.Units) +
                      " (the library alone admits it by its own tests)";
         break;
       case TVerdict::NotChecked:
-        a.Headline = "Not confirmed: " + by + " could not check it: " + FirstProblem(r) +
+        a.Headline = "Not confirmed: " + by + " could not check it: " + FirstProblem(r, o.Units) +
                      " (the library alone admits it by its own tests)";
         break;
       case TVerdict::OutsideScope:
         // No check failed, but the standard makes no promise here.
         a.Headline = "Not confirmed: the spring lies outside the scope of " + by + ": " +
-                     FirstProblem(r) + " (the library alone admits it by its own tests)";
+                     FirstProblem(r, o.Units) + " (the library alone admits it by its own tests)";
         break;
     }
   } else {
@@ -366,7 +366,7 @@ TOverallAnswer OverallAnswer(const TOutcome& o, const std::vector<TStandardShown
     for (const TStandardShown& s : all)
       if (s.Result.Verdict != TVerdict::Pass && worst == nullptr) worst = &s;
     const std::string why = worst != nullptr ? " (row " + std::to_string(worst->Row) + ": " +
-                                                   FirstProblem(worst->Result) + ")"
+                                                   FirstProblem(worst->Result, o.Units) + ")"
                                              : std::string();
     if (!pass.empty()) {
       a.Verdict = TVerdict::Pass;
