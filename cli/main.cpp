@@ -450,9 +450,11 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
   }
   if (report && format == TFormat::Table) std::cout << "report " << cmd.Report << "\n";
   if (drawing && format == TFormat::Table) std::cout << "drawing " << cmd.Drawing << "\n";
-  const TExitRule rule = cmd.LibraryOnly ? TExitRule::LibraryOnly
-                         : cmd.Strict    ? TExitRule::Strict
-                                         : TExitRule::Answer;
+  // `torsvit drawing` answers for its drawing: the library's code alone,
+  // its verdict stands on the sheet and in verify.
+  const TExitRule rule = cmd.LibraryOnly || cmd.DrawingOnly ? TExitRule::LibraryOnly
+                         : cmd.Strict                       ? TExitRule::Strict
+                                                            : TExitRule::Answer;
   const TOverallAnswer answer = OverallAnswer(o, StandardOutcome(o), rule);
   // A script reading JSON or CSV learns on its error stream too why the
   // status is not 0; the library's refusal is said above.

@@ -62,7 +62,8 @@ def run(*args):
 
 def verdict(task):
     p = run("verify", "--task", task, "--format", "json")
-    if p.returncode != 0:
+    # 1 and 3 are answers too: a check failed, or could not be made.
+    if p.returncode not in (0, 1, 3):
         fail("verify: " + p.stderr)
     return json.loads(p.stdout)["standard"]
 
@@ -309,7 +310,7 @@ def check_design_rows():
     worked = os.path.join(here, "..", "..", "examples", "worked.json")
     result = os.path.join(SCRATCH, "design.json")
     p = run("design", "--task", worked, "--format", "json")
-    if p.returncode != 0:
+    if p.returncode not in (0, 1, 3):
         fail("design: " + p.stderr)
     with open(result, "w", encoding="utf-8") as f:
         f.write(p.stdout)
@@ -317,7 +318,7 @@ def check_design_rows():
     for n in (0, 1):
         svg = os.path.join(SCRATCH, "row%d.svg" % n)
         q = run("design", "--task", result, "--row", str(n), "--drawing", svg)
-        if q.returncode != 0:
+        if q.returncode not in (0, 1, 3):
             fail("design --row %d --drawing: %s" % (n, q.stderr))
         with open(svg, encoding="utf-8") as f:
             drawn = re.search(r">d ([0-9.]+)<", f.read())
