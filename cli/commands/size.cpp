@@ -462,9 +462,9 @@ class TSizeTexts {
 // from the tables folder once every option has been read.
 struct TMaterialChoice {
   std::optional<double> Rm, E, Ro;
-  std::vector<std::string> Files;      // the strength tables, each once, in the order asked
-  std::vector<const TGrade*> Grades;   // the named grades, each once, in the order asked
-  std::vector<const TGrade*> Grouped;  // of those, the ones a group brought in
+  std::vector<std::string> Files;          // the strength tables, each once, in the order asked
+  std::vector<const TGrade*> Grades;       // the named grades, each once, in the order asked
+  std::vector<const TGrade*> Grouped;      // of those, the ones a group brought in
   std::optional<double> WireMin, WireMax;  // the catalogue's wires taken, mm
 };
 
