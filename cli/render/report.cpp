@@ -503,7 +503,7 @@ void VerdictSection(std::ostringstream& s, const TOutcome& o,
 // The check of that name among a spring's checks, or none.
 const TStandardCheck* CheckNamed(const TStandardResult& r, const string& name) {
   for (const TStandardCheck& c : r.Checks)
-    if (c.Name == name) return &c;
+    if (CheckName(c) == name) return &c;
   return nullptr;
 }
 
@@ -522,7 +522,8 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   if (matrix)
     for (const auto& st : standard)
       for (const TStandardCheck& c : st.Result.Checks)
-        if (std::find(names.begin(), names.end(), c.Name) == names.end()) names.push_back(c.Name);
+        if (string name = CheckName(c); std::find(names.begin(), names.end(), name) == names.end())
+          names.push_back(std::move(name));
   // A few checks fit beside the figures; more get a table of their own,
   // so that nothing runs past the page's width.
   constexpr std::size_t kBeside = 5;
@@ -616,7 +617,7 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
          "</thead><tbody>";
     for (const auto& st : standard)
       for (const TStandardCheck& c : st.Result.Checks)
-        s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td class='text "
+        s << "<tr><td class='text'>" << HtmlEscape(CheckName(c)) << "</td><td class='text "
           << StatusClass(c) << "'>" << StatusName(c.Status) << "</td><td>" << cell(c.Value)
           << "</td><td>" << cell(c.Limit) << "</td><td class='text'>" << HtmlEscape(c.Unit)
           << "</td><td class='text'>" << HtmlEscape(CheckSentence(c)) << "</td></tr>";

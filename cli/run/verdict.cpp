@@ -160,7 +160,7 @@ TCheckStatus Shade(TVerdict v) {
 // units other than the record's, its value and limit are shown in them
 // (its reason's figures stay the record's).
 std::string CheckLine(const TStandardCheck& c, task::TUnits u = task::TUnits::Si) {
-  if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
+  if (c.Status == TCheckStatus::NotChecked) return CheckName(c) + ": " + CheckReason(c);
   const char* unit = task::ShownUnit(c.Unit, u);
   if (u == task::TUnits::Si || unit == nullptr) return CheckSentence(c);
   TStandardCheck shown = c;
@@ -203,18 +203,19 @@ std::string StandardGeometryLines(const TStandardResult& r) {
   for (const TStandardPoint& p : r.Points)
     if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
   if (top != nullptr && std::isfinite(top->PlainStress))
-    s += "    without the correction q (q = 1) the stress at " + top->Name + " is " +
+    s += "    without the correction q (q = 1) the stress at " + std::string(top->Name) + " is " +
          Shown(top->PlainStress) + " N/mm²\n";
   if (r.Load == TLoadDirection::Opening) {
     s += "    the load opens the coils: outer diameter free " + Shown(r.OuterFree) + " mm";
-    if (top != nullptr) s += ", at " + top->Name + " " + Shown(top->OuterDiameter) + " mm";
+    if (top != nullptr)
+      s += ", at " + std::string(top->Name) + " " + Shown(top->OuterDiameter) + " mm";
     s += "\n";
   }
   for (int i = 0; i < 2; ++i)
     if (std::isfinite(r.LegFactor[i]))
       s += "    leg " + std::to_string(i + 1) + " bend: correction " + Shown(r.LegFactor[i]) + "\n";
   if (top != nullptr && std::isfinite(top->LegStress))
-    s += "    leg stress at " + top->Name + " " + Shown(top->LegStress) + " N/mm²\n";
+    s += "    leg stress at " + std::string(top->Name) + " " + Shown(top->LegStress) + " N/mm²\n";
   return s;
 }
 
@@ -247,7 +248,9 @@ std::string StandardPart(const TStandardResult& r, task::TUnits u = task::TUnits
     if (!IsScopeCheck(c.Id)) continue;
     // The headline says "outside the standard's scope" once.
     TStandardCheck plain = c;
-    plain.Reason.clear();
+    plain.Kind = TReasonKind::Words;
+    plain.Reason = {};
+    plain.Own.clear();
     return s + ": " + CheckLine(plain, u);
   }
   return s;
@@ -304,8 +307,8 @@ std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
   std::string s;
   if (std::isfinite(r.FatigueStroke))
     s += "fatigue stroke " + Shown(r.FatigueStroke) + " of " + Shown(r.FatiguePermissible) +
-         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" + r.FatigueSource +
-         ")";
+         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" +
+         std::string(r.FatigueSource) + ")";
   if (o.Standard.Temperature)
     s += std::string(s.empty() ? "" : "; ") + "E at " + Shown(*o.Standard.Temperature) + " °C " +
          Shown(r.ModulusUsed) + " N/mm²";
@@ -361,8 +364,9 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
         else
           row = {"", "", "", "", "", "", ""};
         first = false;
-        for (const std::string& c : {p.Name, cell(p.Moment), cell(p.Angle), cell(p.Stress),
-                                     cell(p.Ratio), cell(p.InnerDiameter), cell(p.BodyLength)})
+        for (const std::string& c :
+             {std::string(p.Name), cell(p.Moment), cell(p.Angle), cell(p.Stress), cell(p.Ratio),
+              cell(p.InnerDiameter), cell(p.BodyLength)})
           row.push_back(c);
         t.Rows.push_back(std::move(row));
       }
@@ -449,7 +453,7 @@ TJson StandardJson(const TStandardResult& r) {
   TJson checks = TJson::array();
   for (const TStandardCheck& c : r.Checks) {
     TJson j = {
-        {"name", c.Name},
+        {"name", CheckName(c)},
         {"value", Num(c.Value)},
         {"limit", Num(c.Limit)},
         {"pass",
