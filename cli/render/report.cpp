@@ -304,7 +304,7 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
   s << "<section><h2>Task</h2><table><thead><tr><th class='text'>field</th><th>value</th>"
        "<th class='text'>unit</th><th class='text'>meaning</th></tr></thead><tbody>";
   for (const TField& f : InputFields()) {
-    if (!page.Given.count(f.Name) && !FieldIsSet(&o.Input, f)) continue;
+    if (!page.Given.Has(f.Name) && !FieldIsSet(&o.Input, f)) continue;
     s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(FieldValue(&o.Input, f))
       << "</td><td class='text'>" << f.Unit << "</td><td class='text'>";
     // What the input does in this task where there is more to say than

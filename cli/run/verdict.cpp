@@ -56,10 +56,24 @@ class TTablesOfTask : public TStrengthTableSource {
 
 // A field the task gave: named by the task, or (an outcome made without
 // the task builder) a value the transfer would not read as absent.
-bool Has(const TOutcome& o, const char* name) {
-  if (o.Given.count(name) != 0) return true;
-  const TField* f = FindField(name);
-  return f != nullptr && f->Kind == TKind::Number && GetDouble(&o.Input, *f) > 0.0001;
+bool Has(const TOutcome& o, std::size_t at) {
+  if (o.Given.HasAt(at)) return true;
+  const auto fields = InputFields();
+  if (at >= fields.size()) return false;
+  const TField& f = fields[at];
+  return f.Kind == TKind::Number && GetDouble(&o.Input, f) > 0.0001;
+}
+
+// The places of the fields the verdict asks after, found once.
+struct TVerdictFields {
+  std::size_t M[4], Coils, T3;
+};
+const TVerdictFields& VerdictFields() {
+  static const TVerdictFields f = {{TGivenFields::IndexOf("M0"), TGivenFields::IndexOf("M1"),
+                                    TGivenFields::IndexOf("M2"), TGivenFields::IndexOf("M3")},
+                                   TGivenFields::IndexOf("N_Spire"),
+                                   TGivenFields::IndexOf("T3")};
+  return f;
 }
 
 // The task as a spring record, the one the verdict is worked on: a design
@@ -81,8 +95,8 @@ TSpringRec RecordOf(const TOutcome& o, const TSpringRec* row, TRecordGiven& give
   r.M1 = t.M1;
   r.M2 = t.M2;
   r.M3 = t.M3;
-  const char* names[4] = {"M0", "M1", "M2", "M3"};
-  for (int i = 0; i < 4; ++i) given.M[i] = Has(o, names[i]);
+  const TVerdictFields& fields = VerdictFields();
+  for (int i = 0; i < 4; ++i) given.M[i] = Has(o, fields.M[i]);
   if (row != nullptr) {
     r.Dpr1 = row->Dpr1;
     r.D1 = row->D1;
@@ -96,11 +110,12 @@ TSpringRec RecordOf(const TOutcome& o, const TSpringRec* row, TRecordGiven& give
   given.Coils = true;
   if (o.Command == TCommand::Verify)
     r.N_Spire = t.N_Spire + t.N_SpireA + t.N_SpireX;
-  else if (Has(o, "N_Spire") && !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
+  else if (Has(o, fields.Coils) &&
+           !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
     r.N_Spire = t.N_Spire;
   else
     given.Coils = false;
-  given.T3 = Has(o, "T3");
+  given.T3 = Has(o, fields.T3);
   r.T3 = t.T3;
   return r;
 }

@@ -459,18 +459,18 @@ void RankChecks(std::vector<TStandardCheck>& checks) {
     }
     return 4;
   };
-  // Failures first, each rank in the order the checks were made. The
-  // checks are moved once into their places, not swapped about while the
-  // order is found: each carries several texts.
-  std::vector<std::size_t> order(checks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return rank(checks[a].Status) < rank(checks[b].Status);
-  });
-  std::vector<TStandardCheck> sorted;
-  sorted.reserve(checks.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(checks[i]));
-  checks = std::move(sorted);
+  // Failures first, each rank in the order the checks were made: an
+  // insertion in place, since a verdict has a dozen checks at most and a
+  // sort's buffers would cost more than the moves.
+  for (std::size_t i = 1; i < checks.size(); ++i) {
+    const int r = rank(checks[i].Status);
+    std::size_t at = i;
+    while (at > 0 && rank(checks[at - 1].Status) > r) --at;
+    if (at != i)
+      std::rotate(checks.begin() + static_cast<std::ptrdiff_t>(at),
+                  checks.begin() + static_cast<std::ptrdiff_t>(i),
+                  checks.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
 }
 
 bool IsScopeCheck(TCheckId id) { return id == TCheckId::Scope || id == TCheckId::Index; }
