@@ -26,20 +26,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Maximum bending stress for a cycle from zero, as a share of Sut, for
 // helical torsion springs as wound (no surging, room temperature), at 10⁵
 // and 10⁶ cycles, each row not peened and shot peened.
-// The table and the wires a row speaks for, as the check's text names them.
-#define TORSVIT_FATIGUE_TABLE "Shigley's torsion-spring table"
+// Each row names the table and the wires it speaks for, as the check's
+// text writes them.
 struct TFatigueRow {
   const char* Source;
   double At1e5, At1e6, Peened1e5, Peened1e6;
 };
-constexpr TFatigueRow kMusicWire = {TORSVIT_FATIGUE_TABLE ", music wire and 302 stainless", 0.53,
-                                    0.50, 0.62, 0.60};
-constexpr TFatigueRow kOilTempered = {TORSVIT_FATIGUE_TABLE ", oil-tempered wire", 0.55, 0.53, 0.64,
-                                      0.60};
-constexpr const char* kNoHardDrawn = TORSVIT_FATIGUE_TABLE " gives no figure for hard-drawn wire";
-constexpr const char* kLongLife = TORSVIT_FATIGUE_TABLE
-    " ends at 10⁶ cycles, and no published figure for a longer life was found";
-#undef TORSVIT_FATIGUE_TABLE
+constexpr TFatigueRow kMusicWire = {"Shigley's torsion-spring table, music wire and 302 stainless",
+                                    0.53, 0.50, 0.62, 0.60};
+constexpr TFatigueRow kOilTempered = {"Shigley's torsion-spring table, oil-tempered wire", 0.55,
+                                      0.53, 0.64, 0.60};
+constexpr const char* kNoHardDrawn =
+    "Shigley's torsion-spring table gives no figure for hard-drawn wire";
+constexpr const char* kLongLife =
+    "Shigley's torsion-spring table ends at 10⁶ cycles, and no published figure for a longer life "
+    "was found";
 
 // Below the first life the sources leave fatigue out: the static stress
 // decides.
