@@ -224,8 +224,8 @@ void ChecksSections(std::ostringstream& s, const TSizeReport& page) {
          "<th>limit</th><th class='text'>unit</th><th class='text'>result</th></tr></thead>"
          "<tbody>";
     for (const TStandardCheck& c : verdicts[i].Checks)
-      s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td>" << N(c.Value) << "</td><td>"
-        << HtmlEscape(c.Relation) << " " << N(c.Limit) << "</td><td class='text'>"
+      s << "<tr><td class='text'>" << HtmlEscape(CheckName(c)) << "</td><td>" << N(c.Value)
+        << "</td><td>" << HtmlEscape(c.Relation) << " " << N(c.Limit) << "</td><td class='text'>"
         << HtmlEscape(c.Unit) << "</td><td class='" << StatusClass(c.Status) << "'>"
         << StatusName(c.Status) << "</td></tr>";
     s << "</tbody></table>";

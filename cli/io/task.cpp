@@ -10,6 +10,19 @@
 
 namespace torsvit::cli {
 
+std::size_t TGivenFields::IndexOf(std::string_view name) {
+  const auto fields = InputFields();
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (name == fields[i].Name) return i;
+  return kNone;
+}
+
+TGivenFields TGivenFields::Of(const std::set<std::string>& names) {
+  TGivenFields g;
+  for (const std::string& n : names) g.Add(n);
+  return g;
+}
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& label, const std::string& problem,
@@ -164,8 +177,8 @@ TTask TTaskBuilder::Finish() const {
   out.Command = t.Command;
   out.Mode = t.Mode;
   out.Input = t.Input;
-  out.Given = std::move(t.Given);
-  out.Typed = std::move(t.Typed);
+  out.Given = TGivenFields::Of(t.Given);
+  out.Typed = TGivenFields::Of(t.Typed);
   out.Notes = std::move(t.Notes);
   out.Warnings = std::move(t.Warnings);
   out.Standard = t.Keys;

@@ -59,12 +59,39 @@ using task::TField;
 using task::TKind;
 using TStandardTask = task::TKeys;
 
+// The record's fields a task gave, a bit for each in the order of
+// InputFields(): a batch asks for them on every line and for every
+// candidate, where a set of names cost more than the calculation.
+class TGivenFields {
+ public:
+  TGivenFields() = default;
+  explicit TGivenFields(uint64_t bits) : bits_(bits) {}
+  // From the rule book's names; a name that is no field of the record
+  // (there is none) is left out.
+  static TGivenFields Of(const std::set<std::string>& names);
+  // The field's place in InputFields(), or kNone for a name that is none.
+  static std::size_t IndexOf(std::string_view name);
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  void Add(std::string_view name) { AddAt(IndexOf(name)); }
+  void AddAt(std::size_t at) {
+    if (at < 64) bits_ |= uint64_t{1} << at;
+  }
+  bool Has(std::string_view name) const { return HasAt(IndexOf(name)); }
+  bool HasAt(std::size_t at) const { return at < 64 && (bits_ >> at & 1) != 0; }
+  uint64_t Bits() const { return bits_; }
+  bool operator==(const TGivenFields&) const = default;
+
+ private:
+  uint64_t bits_ = 0;
+};
+
 struct TTask {
   TCommand Command = TCommand::Design;
   int32_t Mode = -1;  // user calculation only
   TInputRec Input{};
-  std::set<std::string> Given;            // the input fields the task gave
-  std::set<std::string> Typed;            // of those, the ones typed as options or task keys
+  TGivenFields Given;                     // the input fields the task gave
+  TGivenFields Typed;                     // of those, the ones typed as options or task keys
   std::vector<std::string> Notes;         // what the command took on the designer's behalf
   std::vector<task::TRefusal> Warnings;   // inputs typed that the calculation leaves unread
   std::optional<std::string> Save;        // verify and user: parameter file to write, UTF-8

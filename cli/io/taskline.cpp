@@ -283,15 +283,22 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
   // The fields given, by name, as the standard-based check asks for them;
   // a force at its arm becomes a moment given.
   const auto fields = InputFields();
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if ((given & (uint64_t{1} << i)) != 0) task.Given.insert(fields[i].Name);
-  task.Typed = task.Given;
-  // The same fields as bits, for the unread check without names.
   const uint64_t typed = fields.size() >= 64 ? given : given & ((uint64_t{1} << fields.size()) - 1);
-  Refused(task::ForcesToMoments(task.Standard, task.Input, task.Given));
+  task.Given = TGivenFields(typed);
+  task.Typed = task.Given;
+  // Only a force or an arm has the rule book turn forces into moments,
+  // which it does on the names of the moments given.
+  if (task.Standard.F1 || task.Standard.F2 || task.Standard.Arm) {
+    std::set<std::string> moments;
+    for (const char* moment : {"M1", "M2"})
+      if (task.Given.Has(moment)) moments.insert(moment);
+    Refused(task::ForcesToMoments(task.Standard, task.Input, moments));
+    for (const char* moment : {"M1", "M2"})
+      if (moments.count(moment) != 0) task.Given.Add(moment);
+  }
   for (const char* moment : {"M1", "M2"}) {
     std::size_t at = 0;
-    if (task.Given.count(moment) != 0 && Fields().Find(moment, at)) given |= uint64_t{1} << at;
+    if (task.Given.Has(moment) && Fields().Find(moment, at)) given |= uint64_t{1} << at;
   }
   const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
   if ((given & required) != required) {

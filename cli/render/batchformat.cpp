@@ -261,7 +261,9 @@ void TBatchWriter::StandardObject(const TStandardResult& r, std::string& out) {
     const TStandardCheck& c = r.Checks[i];
     if (i > 0) out += ',';
     out += "{\"name\":";
-    AppendJsonText(out, c.Name);
+    checkName_.clear();
+    AppendCheckName(c, checkName_);
+    AppendJsonText(out, checkName_);
     out += ",\"status\":";
     AppendJsonText(out, StatusName(c.Status));
     out += ",\"pass\":";

@@ -75,6 +75,7 @@ class TBatchWriter {
   bool standard_ = false;  // a column of the standard block is asked for
   std::string tablesDir_;
   std::string tablesJson_;  // the folder as JSON text, made once
+  std::string checkName_;   // a check's name in words, its room kept between checks
   TPlatform& platform_;
   TRmTables rm_;
   // The meaning of each command's codes, as JSON text: made once.

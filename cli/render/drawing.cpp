@@ -328,9 +328,10 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     const double span = p.Angle - 360 * std::floor(p.Angle / 360);
     TDimension a;
     a.Kind = TDimKind::Angular;
-    a.Name = "alpha" + p.Name.substr(1);
+    a.Name = "alpha" + std::string(p.Name.substr(1));
     a.Value = span;
-    a.Text = "α" + p.Name.substr(1) + " " + Fig(p.Angle) + "° at " + p.Name;
+    a.Text =
+        "α" + std::string(p.Name.substr(1)) + " " + Fig(p.Angle) + "° at " + std::string(p.Name);
     a.Ax = cX;
     a.Ay = cY;
     a.R = De / 2 * s + 10 + 6 * k++;
@@ -360,7 +361,8 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   add("free leg angle", Fig(freeAngle) + "°");
   add("rate R", Fig(r.Rate) + " N·mm/°");
   for (const TStandardPoint& p : r.Points)
-    if (p.Name != "M3") add("moment " + p.Name, Fig(p.Moment) + " N·mm at " + Fig(p.Angle) + "°");
+    if (p.Name != "M3")
+      add("moment " + std::string(p.Name), Fig(p.Moment) + " N·mm at " + Fig(p.Angle) + "°");
   add("limit moment",
       (r.Points.size() > 0 && r.Points.back().Name == "M3" ? Fig(r.Points.back().Moment)
                                                            : Fig(r.LimitMoment)) +

@@ -172,7 +172,7 @@ void AppendTaskJson(const TOutcome& o, std::string& out) {
   AppendJsonString(t.Key("command"), CommandName(o.Command));
   if (o.Command == TCommand::User) AppendJsonString(t.Key("mode"), ModeName(o.Mode));
   for (const TField& f : InputFields())
-    if (o.Given.count(f.Name) != 0) AppendField(&o.Input, f, t.Key(f.Name));
+    if (o.Given.Has(f.Name)) AppendField(&o.Input, f, t.Key(f.Name));
   // The engineering keys the verdict read, so that the task run again
   // gives the same verdict; a force is in its moment already.
   const TStandardTask& k = o.Standard;

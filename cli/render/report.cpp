@@ -305,7 +305,7 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
   s << "<section><h2>Task</h2><table><thead><tr><th class='text'>field</th><th>value</th>"
        "<th class='text'>unit</th><th class='text'>meaning</th></tr></thead><tbody>";
   for (const TField& f : InputFields()) {
-    if (!page.Given.count(f.Name) && !FieldIsSet(&o.Input, f)) continue;
+    if (!page.Given.Has(f.Name) && !FieldIsSet(&o.Input, f)) continue;
     s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(FieldValue(&o.Input, f))
       << "</td><td class='text'>" << f.Unit << "</td><td class='text'>";
     // What the input does in this task where there is more to say than
@@ -509,7 +509,7 @@ void VerdictSection(std::ostringstream& s, const TOutcome& o,
 // The check of that name among a spring's checks, or none.
 const TStandardCheck* CheckNamed(const TStandardResult& r, const string& name) {
   for (const TStandardCheck& c : r.Checks)
-    if (c.Name == name) return &c;
+    if (CheckName(c) == name) return &c;
   return nullptr;
 }
 
@@ -528,7 +528,8 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   if (matrix)
     for (const auto& st : standard)
       for (const TStandardCheck& c : st.Result.Checks)
-        if (std::find(names.begin(), names.end(), c.Name) == names.end()) names.push_back(c.Name);
+        if (string name = CheckName(c); std::find(names.begin(), names.end(), name) == names.end())
+          names.push_back(std::move(name));
   // A few checks fit beside the figures; more get a table of their own,
   // so that nothing runs past the page's width.
   constexpr std::size_t kBeside = 5;
@@ -626,7 +627,7 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
          "</thead><tbody>";
     for (const auto& st : standard)
       for (const TStandardCheck& c : st.Result.Checks)
-        s << "<tr><td class='text'>" << HtmlEscape(c.Name) << "</td><td class='text "
+        s << "<tr><td class='text'>" << HtmlEscape(CheckName(c)) << "</td><td class='text "
           << StatusClass(c) << "'>" << StatusName(c.Status) << "</td><td>" << cell(c.Value)
           << "</td><td>" << cell(c.Limit) << "</td><td class='text'>" << HtmlEscape(c.Unit)
           << "</td><td class='text'>" << HtmlEscape(CheckSentence(c)) << "</td></tr>";

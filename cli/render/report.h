@@ -19,7 +19,7 @@ namespace torsvit::cli {
 struct TReportPage {
   std::string CommandLine;              // how the page was made, shown at its foot
   std::string ResultText;               // the result code's meaning
-  std::set<std::string> Given;          // the input fields the task gave
+  TGivenFields Given;                   // the input fields the task gave
   std::optional<TStrengthRange> Range;  // the strength table the task reads
   std::string RunDate;                  // the day of the run (UTC), YYYY-MM-DD
 };

@@ -92,7 +92,7 @@ struct TOutcome {
   std::string TablesDir;
   std::optional<std::string> Saved;       // the parameter file written after the calculation
   std::string SaveError;                  // why it could not be written, empty if it was
-  std::set<std::string> Given;            // the input fields the task gave
+  TGivenFields Given;                     // the input fields the task gave
   TStandardTask Standard;                 // the task's keys for the standard-based check
   TSpringRec Work{};                      // verify, user: the working record as far as the call got
   std::vector<TCalcTestResult> Tests;     // verify, user: the tests the call made, in order

@@ -57,10 +57,24 @@ class TTablesOfTask : public TStrengthTableSource {
 
 // A field the task gave: named by the task, or (an outcome made without
 // the task builder) a value the transfer would not read as absent.
-bool Has(const TOutcome& o, const char* name) {
-  if (o.Given.count(name) != 0) return true;
-  const TField* f = FindField(name);
-  return f != nullptr && f->Kind == TKind::Number && GetDouble(&o.Input, *f) > 0.0001;
+bool Has(const TOutcome& o, std::size_t at) {
+  if (o.Given.HasAt(at)) return true;
+  const auto fields = InputFields();
+  if (at >= fields.size()) return false;
+  const TField& f = fields[at];
+  return f.Kind == TKind::Number && GetDouble(&o.Input, f) > 0.0001;
+}
+
+// The places of the fields the verdict asks after, found once.
+struct TVerdictFields {
+  std::size_t M[4], Coils, T3;
+};
+const TVerdictFields& VerdictFields() {
+  static const TVerdictFields f = {{TGivenFields::IndexOf("M0"), TGivenFields::IndexOf("M1"),
+                                    TGivenFields::IndexOf("M2"), TGivenFields::IndexOf("M3")},
+                                   TGivenFields::IndexOf("N_Spire"),
+                                   TGivenFields::IndexOf("T3")};
+  return f;
 }
 
 // The task as a spring record, the one the verdict is worked on: a design
@@ -82,8 +96,8 @@ TSpringRec RecordOf(const TOutcome& o, const TSpringRec* row, TRecordGiven& give
   r.M1 = t.M1;
   r.M2 = t.M2;
   r.M3 = t.M3;
-  const char* names[4] = {"M0", "M1", "M2", "M3"};
-  for (int i = 0; i < 4; ++i) given.M[i] = Has(o, names[i]);
+  const TVerdictFields& fields = VerdictFields();
+  for (int i = 0; i < 4; ++i) given.M[i] = Has(o, fields.M[i]);
   if (row != nullptr) {
     r.Dpr1 = row->Dpr1;
     r.D1 = row->D1;
@@ -97,11 +111,12 @@ TSpringRec RecordOf(const TOutcome& o, const TSpringRec* row, TRecordGiven& give
   given.Coils = true;
   if (o.Command == TCommand::Verify)
     r.N_Spire = t.N_Spire + t.N_SpireA + t.N_SpireX;
-  else if (Has(o, "N_Spire") && !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
+  else if (Has(o, fields.Coils) &&
+           !(o.Command == TCommand::User && o.Mode == TORSVIT_USER_MODE_COILS))
     r.N_Spire = t.N_Spire;
   else
     given.Coils = false;
-  given.T3 = Has(o, "T3");
+  given.T3 = Has(o, fields.T3);
   r.T3 = t.T3;
   return r;
 }
@@ -161,7 +176,7 @@ TCheckStatus Shade(TVerdict v) {
 // units other than the record's, its value and limit are shown in them
 // (its reason's figures stay the record's).
 std::string CheckLine(const TStandardCheck& c, task::TUnits u = task::TUnits::Si) {
-  if (c.Status == TCheckStatus::NotChecked) return c.Name + ": " + c.Reason;
+  if (c.Status == TCheckStatus::NotChecked) return CheckName(c) + ": " + CheckReason(c);
   const char* unit = task::ShownUnit(c.Unit, u);
   if (u == task::TUnits::Si || unit == nullptr) return CheckSentence(c);
   TStandardCheck shown = c;
@@ -204,18 +219,19 @@ std::string StandardGeometryLines(const TStandardResult& r) {
   for (const TStandardPoint& p : r.Points)
     if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
   if (top != nullptr && std::isfinite(top->PlainStress))
-    s += "    without the correction q (q = 1) the stress at " + top->Name + " is " +
+    s += "    without the correction q (q = 1) the stress at " + std::string(top->Name) + " is " +
          Shown(top->PlainStress) + " N/mm²\n";
   if (r.Load == TLoadDirection::Opening) {
     s += "    the load opens the coils: outer diameter free " + Shown(r.OuterFree) + " mm";
-    if (top != nullptr) s += ", at " + top->Name + " " + Shown(top->OuterDiameter) + " mm";
+    if (top != nullptr)
+      s += ", at " + std::string(top->Name) + " " + Shown(top->OuterDiameter) + " mm";
     s += "\n";
   }
   for (int i = 0; i < 2; ++i)
     if (std::isfinite(r.LegFactor[i]))
       s += "    leg " + std::to_string(i + 1) + " bend: correction " + Shown(r.LegFactor[i]) + "\n";
   if (top != nullptr && std::isfinite(top->LegStress))
-    s += "    leg stress at " + top->Name + " " + Shown(top->LegStress) + " N/mm²\n";
+    s += "    leg stress at " + std::string(top->Name) + " " + Shown(top->LegStress) + " N/mm²\n";
   return s;
 }
 
@@ -248,7 +264,9 @@ std::string StandardPart(const TStandardResult& r, task::TUnits u = task::TUnits
     if (!IsScopeCheck(c.Id)) continue;
     // The headline says "outside the standard's scope" once.
     TStandardCheck plain = c;
-    plain.Reason.clear();
+    plain.Kind = TReasonKind::Words;
+    plain.Reason = {};
+    plain.Own.clear();
     return s + ": " + CheckLine(plain, u);
   }
   return s;
@@ -409,7 +427,7 @@ std::vector<std::string> LibraryLimitNotes(const TOutcome& o, const TSpringRec& 
     double Value;
   } moments[] = {{"M0", o.Input.M0}, {"M1", o.Input.M1}, {"M2", o.Input.M2}};
   for (const auto& m : moments)
-    if (o.Given.count(m.Name) != 0 && std::isfinite(m.Value) && m.Value > r.M3) {
+    if (o.Given.Has(m.Name) && std::isfinite(m.Value) && m.Value > r.M3) {
       // In the units the tables are shown in.
       const char* unit = task::ShownUnit("N·mm", o.Units);
       notes.push_back(std::string(m.Name) + " is " + ShortNumber(m.Value / r.M3, 4) +
@@ -429,8 +447,8 @@ std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
   std::string s;
   if (std::isfinite(r.FatigueStroke))
     s += "fatigue stroke " + Shown(r.FatigueStroke) + " of " + Shown(r.FatiguePermissible) +
-         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" + r.FatigueSource +
-         ")";
+         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" +
+         std::string(r.FatigueSource) + ")";
   if (o.Standard.Temperature)
     s += std::string(s.empty() ? "" : "; ") + "E at " + Shown(*o.Standard.Temperature) + " °C " +
          Shown(r.ModulusUsed) + " N/mm²";
@@ -486,8 +504,9 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
         else
           row = {"", "", "", "", "", "", ""};
         first = false;
-        for (const std::string& c : {p.Name, cell(p.Moment), cell(p.Angle), cell(p.Stress),
-                                     cell(p.Ratio), cell(p.InnerDiameter), cell(p.BodyLength)})
+        for (const std::string& c :
+             {std::string(p.Name), cell(p.Moment), cell(p.Angle), cell(p.Stress), cell(p.Ratio),
+              cell(p.InnerDiameter), cell(p.BodyLength)})
           row.push_back(c);
         t.Rows.push_back(std::move(row));
       }
@@ -576,7 +595,7 @@ TJson StandardJson(const TStandardResult& r) {
   TJson checks = TJson::array();
   for (const TStandardCheck& c : r.Checks) {
     TJson j = {
-        {"name", c.Name},
+        {"name", CheckName(c)},
         {"value", Num(c.Value)},
         {"limit", Num(c.Limit)},
         {"pass",

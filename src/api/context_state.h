@@ -30,6 +30,7 @@ struct torsvit_context {
   // The last verdict, and its points and checks as the host reads them,
   // pointing into it.
   torsvit::TStandardResult Standard;
+  // Each check's name, reason and sentence in words, three to a check.
   std::vector<std::string> Sentences;
   std::vector<torsvit_standard_point> Points;
   std::vector<torsvit_standard_check> Checks;

@@ -27,6 +27,11 @@ struct TNoGrade {
   std::string Problem;
 };
 
+// A fixed text of the verdict (a point's name, a relation, a unit, a
+// table) as the host reads it: each views a literal, so it ends in NUL;
+// one left empty is "".
+const char* Literal(std::string_view text) { return text.empty() ? "" : text.data(); }
+
 // A working moment is given when the transfer would not read it as absent.
 bool Given(double v) { return v > torsvit::kAbsent; }
 
@@ -140,19 +145,23 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
       return TORSVIT_E_ARGUMENT;
     }
     const torsvit::TStandardResult& r = ctx->Standard;
-    // Sentences first, all of them, so that the pointers into them stay.
+    // The texts first, all of them, so that the pointers into them stay.
     ctx->Sentences.clear();
-    for (const torsvit::TStandardCheck& c : r.Checks)
+    for (const torsvit::TStandardCheck& c : r.Checks) {
+      ctx->Sentences.push_back(torsvit::CheckName(c));
+      ctx->Sentences.push_back(torsvit::CheckReason(c));
       ctx->Sentences.push_back(torsvit::CheckSentence(c));
+    }
     for (const torsvit::TStandardPoint& p : r.Points)
-      ctx->Points.push_back({0, p.Name.c_str(), p.Moment, p.Angle, p.Stress, p.Ratio,
+      ctx->Points.push_back({0, Literal(p.Name), p.Moment, p.Angle, p.Stress, p.Ratio,
                              p.InnerDiameter, p.BodyLength, p.PlainStress, p.OuterDiameter,
                              p.LegStress});
     for (std::size_t i = 0; i < r.Checks.size(); ++i) {
       const torsvit::TStandardCheck& c = r.Checks[i];
-      ctx->Checks.push_back({0, StatusCode(c.Status), c.Name.c_str(), c.Relation.c_str(),
-                             c.Unit.c_str(), c.Reason.c_str(), ctx->Sentences[i].c_str(), c.Value,
-                             c.Limit, c.Asked ? 1 : 0});
+      const std::string* texts = &ctx->Sentences[3 * i];
+      ctx->Checks.push_back({0, StatusCode(c.Status), texts[0].c_str(), Literal(c.Relation),
+                             Literal(c.Unit), texts[1].c_str(), texts[2].c_str(), c.Value, c.Limit,
+                             c.Asked ? 1 : 0});
     }
     return torsvit::api::WriteSized(
         torsvit_standard_result{
@@ -182,7 +191,7 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
             r.StaticShare,
             r.Method == torsvit::TMethod::Shigley ? TORSVIT_METHOD_SHIGLEY : TORSVIT_METHOD_EN13906,
             0,
-            r.FatigueSource.c_str(),
+            Literal(r.FatigueSource),
             r.Load == torsvit::TLoadDirection::Opening ? TORSVIT_LOAD_OPENING
                                                        : TORSVIT_LOAD_CLOSING,
             0,

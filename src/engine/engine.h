@@ -203,6 +203,10 @@ TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& gi
 // "stress at M1 is 6.96 × the allowable (1043 > 1120 N/mm²)"; the names
 // of a status ("not checked"), a winding and a verdict.
 std::string CheckSentence(const TStandardCheck& c);
+// A check's name ("stress at M1") and reason ("" when none) in words.
+std::string CheckName(const TStandardCheck& c);
+void AppendCheckName(const TStandardCheck& c, std::string& out);
+std::string CheckReason(const TStandardCheck& c);
 const char* StatusName(TCheckStatus s);
 const char* WindingName(TWinding w);
 const char* VerdictName(TVerdict v);

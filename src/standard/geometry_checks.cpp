@@ -26,10 +26,7 @@ TStandardCheck OpeningJudged(const TCheckBasis& b, TStandardCheck c) {
     c.Reason = "above even the allowable of a load that closes the coils";
   } else if (c.Status == TCheckStatus::Pass) {
     c.Status = TCheckStatus::NotChecked;
-    c.Reason = "within " + Number(c.Limit) +
-               " N/mm², the allowable of a load that closes the coils; one that opens them "
-               "works against the coiling's residual stresses, and its lower allowable has no "
-               "published figure";
+    c.Kind = TReasonKind::OpeningWithin;
   }
   return c;
 }
@@ -47,9 +44,10 @@ void ScopeChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
     out.push_back(std::move(c));
   };
   if (Positive(b.In.Wire))
-    outside(Compare(id, "wire diameter", b.In.Wire, "<=", kScopeWireMax, "mm"));
+    outside(Compare(id, Named("wire diameter"), b.In.Wire, "<=", kScopeWireMax, "mm"));
   // Without coils the rate is missing too, and its checks say why.
-  if (Positive(b.R.Coils)) outside(Compare(id, "body coils", b.R.Coils, ">=", kScopeCoilsMin, ""));
+  if (Positive(b.R.Coils))
+    outside(Compare(id, Named("body coils"), b.R.Coils, ">=", kScopeCoilsMin, ""));
 }
 
 void BoreCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
@@ -59,15 +57,15 @@ void BoreCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   // an opening one widens them most at the largest working moment.
   TStandardCheck c;
   if (!b.Opening)
-    c = Compare(id, "outer diameter free", b.R.OuterFree, "<=", *b.In.Bore, "mm");
+    c = Compare(id, Named("outer diameter free"), b.R.OuterFree, "<=", *b.In.Bore, "mm");
   else if (b.Top == nullptr)
-    c = NotChecked(id, "outer diameter in the bore", kNoWorkingMoment);
+    c = NotChecked(id, Named("outer diameter in the bore"), kNoWorkingMoment);
   else if (!Finite(b.Top->OuterDiameter))
-    c = NotChecked(id, "outer diameter in the bore",
+    c = NotChecked(id, Named("outer diameter in the bore"),
                    b.NoRate.empty() ? "the load unwinds more turns than the body has" : b.NoRate);
   else
-    c = Compare(id, "outer diameter at " + b.Top->Name, b.Top->OuterDiameter, "<=", *b.In.Bore,
-                "mm");
+    c = Compare(id, Named("outer diameter at ", b.Top->Name), b.Top->OuterDiameter,
+                "<=", *b.In.Bore, "mm");
   if (c.Status != TCheckStatus::NotChecked) c.Reason = "no margin: none published";
   out.push_back(c);
 }
@@ -76,30 +74,34 @@ void LegStressCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (!b.In.LegRadius[0] && !b.In.LegRadius[1]) return;
   const TCheckId id = TCheckId::LegStress;
   if (b.Top == nullptr)
-    out.push_back(NotChecked(id, "leg stress", kNoWorkingMoment));
+    out.push_back(NotChecked(id, Named("leg stress"), kNoWorkingMoment));
   else if (!b.HasRm)
-    out.push_back(NotChecked(id, "leg stress at " + b.Top->Name, b.NoRm));
+    out.push_back(NotChecked(id, Named("leg stress at ", b.Top->Name), b.NoRm));
   else if (!b.Geometry)
-    out.push_back(NotChecked(id, "leg stress at " + b.Top->Name, b.NoRate));
+    out.push_back(NotChecked(id, Named("leg stress at ", b.Top->Name), b.NoRate));
   else
-    out.push_back(OpeningJudged(b, Compare(id, "leg stress at " + b.Top->Name, b.Top->LegStress,
-                                           "<=", b.R.Allowable, "N/mm²")));
+    out.push_back(OpeningJudged(b, Compare(id, Named("leg stress at ", b.Top->Name),
+                                           b.Top->LegStress, "<=", b.R.Allowable, "N/mm²")));
 }
 
 void LegAngleCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (!b.In.LegAngle) return;
   const TCheckId id = TCheckId::LegAngle;
-  const std::string name = "coils' leg angle off LegAngle " + Number(*b.In.LegAngle) + "°";
+  const TCheckName name = Named("coils' leg angle off LegAngle ");
   if (!Finite(b.R.LegAngleOfCoils)) {
-    out.push_back(NotChecked(id, name, b.NoRate.empty() ? "no coil count" : b.NoRate));
+    TStandardCheck c = NotChecked(id, name, b.NoRate.empty() ? "no coil count" : b.NoRate);
+    c.NameFigure = *b.In.LegAngle;
+    out.push_back(c);
     return;
   }
   // The angles are the same leg positions a whole turn apart.
   const double apart = std::fmod(std::fabs(b.R.LegAngleOfCoils - *b.In.LegAngle), 360.0);
   const double off = std::min(apart, 360 - apart);
   TStandardCheck c = Compare(id, name, off, "<=", kLegAngleTolerance, "°");
-  c.Reason = Number(b.R.Coils) + " coils give " + Number(b.R.LegAngleOfCoils) +
-             "°; the tolerance is stated, not published";
+  c.NameFigure = *b.In.LegAngle;
+  c.Kind = TReasonKind::LegAngle;
+  c.Figures[0] = b.R.Coils;
+  c.Figures[1] = b.R.LegAngleOfCoils;
   out.push_back(c);
 }
 

@@ -22,6 +22,7 @@ bool Finite(double v) { return checks::Finite(v); }
 bool Positive(double v) { return checks::Positive(v); }
 std::string Number(double v) { return checks::Number(v); }
 using checks::Compare;
+using checks::Named;
 using checks::NotAsked;
 using checks::NotChecked;
 
@@ -39,32 +40,32 @@ std::string Number(double v) {
   return std::fabs(v) >= 1000 ? FixedNumber(v, 0) : GeneralNumber(v, 4);
 }
 
-TStandardCheck NotChecked(TCheckId id, std::string name, std::string reason) {
+TStandardCheck NotChecked(TCheckId id, TCheckName name, std::string_view reason) {
   TStandardCheck c;
   c.Id = id;
-  c.Name = std::move(name);
+  c.Name = name;
   c.Value = kNaN;
   c.Limit = kNaN;
   c.Status = TCheckStatus::NotChecked;
-  c.Reason = std::move(reason);
+  c.Reason = reason;
   return c;
 }
 
-TStandardCheck NotAsked(TCheckId id, std::string name, std::string reason) {
-  TStandardCheck c = NotChecked(id, std::move(name), std::move(reason));
+TStandardCheck NotAsked(TCheckId id, TCheckName name, std::string_view reason) {
+  TStandardCheck c = NotChecked(id, name, reason);
   c.Asked = false;
   return c;
 }
 
-TStandardCheck Compare(TCheckId id, std::string name, double value, const char* relation,
-                       double limit, std::string unit) {
+TStandardCheck Compare(TCheckId id, TCheckName name, double value, std::string_view relation,
+                       double limit, std::string_view unit) {
   TStandardCheck c;
   c.Id = id;
-  c.Name = std::move(name);
+  c.Name = name;
   c.Value = value;
   c.Limit = limit;
   c.Relation = relation;
-  c.Unit = std::move(unit);
+  c.Unit = unit;
   // A figure that is not a number is no evidence either way.
   if (!Finite(value) || !Finite(limit)) {
     c.Status = TCheckStatus::NotChecked;
@@ -114,24 +115,70 @@ const char* WindingName(TWinding w) {
 namespace {
 
 // A figure with its unit; degrees stand close to the number.
-std::string WithUnit(double v, const std::string& unit) {
-  if (unit.empty()) return Number(v);
-  return Number(v) + (unit == "°" ? "" : " ") + unit;
+std::string WithUnit(double v, std::string_view unit) {
+  std::string s = Number(v);
+  if (unit.empty()) return s;
+  if (unit != "°") s += ' ';
+  s += unit;
+  return s;
 }
+
+std::string Percent(double share) { return GeneralNumber(share * 100, 4) + " %"; }
 
 }  // namespace
 
+void AppendCheckName(const TStandardCheck& c, std::string& out) {
+  for (const std::string_view part : c.Name.Parts) out += part;
+  if (c.Id == TCheckId::LegAngle) {
+    out += Number(c.NameFigure);
+    out += "°";
+  }
+}
+
+std::string CheckName(const TStandardCheck& c) {
+  std::string s;
+  AppendCheckName(c, s);
+  return s;
+}
+
+std::string CheckReason(const TStandardCheck& c) {
+  switch (c.Kind) {
+    case TReasonKind::Words: return c.Own.empty() ? std::string(c.Reason) : c.Own;
+    case TReasonKind::OpeningWithin:
+      return "within " + Number(c.Limit) +
+             " N/mm², the allowable of a load that closes the coils; one that opens them works "
+             "against the coiling's residual stresses, and its lower allowable has no published "
+             "figure";
+    case TReasonKind::LegAngle:
+      return Number(c.Figures[0]) + " coils give " + Number(c.Figures[1]) +
+             "°; the tolerance is stated, not published";
+    case TReasonKind::FatigueLife: {
+      std::string s = "for " + Number(c.Figures[0]) + " cycles" +
+                      (c.Peened ? ", shot peened" : "") + ": " + Percent(c.Share) + " of Rm by ";
+      s += c.Source;
+      if (c.Value > 0) s += "; safety factor " + Number(c.Limit / c.Value);
+      return s;
+    }
+    case TReasonKind::Frequency:
+      return "no published formula for a torsion spring's natural frequency was found, so the "
+             "working frequency of " +
+             Number(c.Figures[0]) + " Hz is not checked";
+  }
+  return "";
+}
+
 std::string CheckSentence(const TStandardCheck& c) {
-  if (c.Status == TCheckStatus::NotChecked) return c.Name + ": not checked: " + c.Reason;
+  const std::string name = CheckName(c);
+  if (c.Status == TCheckStatus::NotChecked) return name + ": not checked: " + CheckReason(c);
   // A failure without a limit to compare with says why there is none.
-  if (c.Status == TCheckStatus::Fail && !Finite(c.Limit)) return c.Name + ": " + c.Reason;
+  if (c.Status == TCheckStatus::Fail && !Finite(c.Limit)) return name + ": " + CheckReason(c);
   if (c.Status == TCheckStatus::Fail && c.Id == TCheckId::Stress)
-    return c.Name + " is " + Number(c.Value / c.Limit) + " × the allowable " +
-           (c.Basis.empty() ? GeneralNumber(en13906::kStaticShare) + "·Rm" : c.Basis) + " (" +
-           Number(c.Value) + " > " + Number(c.Limit) + " " + c.Unit + ")";
-  std::string s = c.Name + " " + WithUnit(c.Value, c.Unit);
+    return name + " is " + Number(c.Value / c.Limit) + " × the allowable " +
+           GeneralNumber(Finite(c.Share) ? c.Share : en13906::kStaticShare) + "·Rm (" +
+           Number(c.Value) + " > " + Number(c.Limit) + " " + std::string(c.Unit) + ")";
+  std::string s = name + " " + WithUnit(c.Value, c.Unit);
   const bool ok = c.Status == TCheckStatus::Pass;
-  const std::string& r = c.Relation;
+  const std::string_view r = c.Relation;
   if (r == "inside") {
     s += ok ? " lies inside " : " lies outside ";
     s += Number(kIndexLow) + "…" + Number(kIndexHigh);
@@ -141,7 +188,7 @@ std::string CheckSentence(const TStandardCheck& c) {
                                   : (ok ? " is within " : " is above ");
     s += word + WithUnit(c.Limit, c.Unit);
   }
-  if (!c.Reason.empty()) s += " (" + c.Reason + ")";
+  if (const std::string reason = CheckReason(c); !reason.empty()) s += " (" + reason + ")";
   return s;
 }
 
@@ -278,7 +325,8 @@ TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : I
     StandardLimit.Angle = AngleAt(r.LimitMoment, r.Rate);
     Limit = &StandardLimit;
   }
-  NoRm = in.NoRmReason.empty() ? "no tensile strength given" : in.NoRmReason;
+  NoRm = in.NoRmReason.empty() ? std::string_view("no tensile strength given")
+                               : std::string_view(in.NoRmReason);
   HasAllowable = HasRm && Finite(r.Allowable);
   NoAllowable = !HasRm ? NoRm
                        : "the wire kind is not known, and Shigley's static share of Sut "
@@ -292,16 +340,16 @@ TCheckBasis::TCheckBasis(const TStandardInput& in, const TStandardResult& r) : I
 
 void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::Stress;
-  if (b.Working.empty()) out.push_back(NotChecked(id, "stress", kNoWorkingMoment));
+  if (b.Working.empty()) out.push_back(NotChecked(id, Named("stress"), kNoWorkingMoment));
   for (const TStandardPoint* p : b.Working) {
-    const std::string name = "stress at " + p->Name;
+    const TCheckName name = Named("stress at ", p->Name);
     if (!b.HasAllowable) {
       out.push_back(NotChecked(id, name, b.NoAllowable));
     } else if (!b.Geometry) {
       out.push_back(NotChecked(id, name, b.NoRate));
     } else {
       TStandardCheck c = Compare(id, name, p->Stress, "<=", b.R.Allowable, "N/mm²");
-      c.Basis = GeneralNumber(b.R.StaticShare) + "·Rm";
+      c.Share = b.R.StaticShare;
       out.push_back(OpeningJudged(b, std::move(c)));
     }
   }
@@ -310,7 +358,7 @@ void StressChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
 void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::LimitMoment;
   if (b.Limit == nullptr) {
-    out.push_back(NotAsked(id, "moment below M3",
+    out.push_back(NotAsked(id, Named("moment below M3"),
                            b.Opening ? "the task gives no limit moment M3, and a load that opens "
                                        "the coils has no limit moment of the standard's"
                            : b.In.Method == TMethod::Shigley
@@ -324,8 +372,8 @@ void LimitMomentChecks(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
     // A verification's one moment may reach the limit; a working range
     // must stay below it, or the spring has no reserve at its top.
     const bool single = p->Name == "M0";
-    out.push_back(Compare(id, p->Name + " against " + b.Limit->Name, p->Moment, single ? "<=" : "<",
-                          b.Limit->Moment, "N·mm"));
+    out.push_back(Compare(id, Named(p->Name, " against ", b.Limit->Name), p->Moment,
+                          single ? "<=" : "<", b.Limit->Moment, "N·mm"));
   }
 }
 
@@ -333,25 +381,25 @@ void WorkingAngleCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   const TCheckId id = TCheckId::WorkingAngle;
   if (b.Limit == nullptr || b.Top == nullptr) {
     out.push_back(
-        NotAsked(id, "working angle",
+        NotAsked(id, Named("working angle"),
                  b.Top == nullptr ? kNoWorkingMoment : "no limit moment to take its angle"));
   } else if (!Finite(b.Top->Angle) || !Finite(b.Limit->Angle)) {
-    out.push_back(NotChecked(id, "working angle", b.NoRate));
+    out.push_back(NotChecked(id, Named("working angle"), b.NoRate));
   } else {
-    const std::string angleName = b.Limit->Name == "M3" ? "T3" : "the angle at Mn";
-    out.push_back(Compare(id, "angle at " + b.Top->Name + " against " + angleName, b.Top->Angle,
+    const std::string_view angleName = b.Limit->Name == "M3" ? "T3" : "the angle at Mn";
+    out.push_back(Compare(id, Named("angle at ", b.Top->Name, " against ", angleName), b.Top->Angle,
                           "<=", b.Limit->Angle, "°"));
   }
 }
 
 void IndexCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (!b.Geometry) {
-    out.push_back(NotChecked(TCheckId::Index, "spring index", b.NoRate));
+    out.push_back(NotChecked(TCheckId::Index, Named("spring index"), b.NoRate));
     return;
   }
   TStandardCheck c;
   c.Id = TCheckId::Index;
-  c.Name = "spring index";
+  c.Name = Named("spring index");
   c.Value = b.R.Index;
   c.Limit = kIndexHigh;
   c.Relation = "inside";
@@ -374,15 +422,16 @@ void ArborCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (b.Opening) {
     // An opening load widens the coils: the free spring is the tightest
     // on its arbor, and it need only fit.
-    TStandardCheck c = Compare(id, "inner diameter free", b.R.InnerFree, ">=", *b.In.Arbor, "mm");
+    TStandardCheck c =
+        Compare(id, Named("inner diameter free"), b.R.InnerFree, ">=", *b.In.Arbor, "mm");
     c.Reason = "a load that opens the coils widens them";
     out.push_back(c);
   } else if (b.Top == nullptr)
-    out.push_back(NotChecked(id, "inner diameter over arbor", kNoWorkingMoment));
+    out.push_back(NotChecked(id, Named("inner diameter over arbor"), kNoWorkingMoment));
   else if (!Finite(b.Top->InnerDiameter))
-    out.push_back(NotChecked(id, "inner diameter over arbor", b.NoRate));
+    out.push_back(NotChecked(id, Named("inner diameter over arbor"), b.NoRate));
   else
-    out.push_back(Compare(id, "inner diameter at " + b.Top->Name, b.Top->InnerDiameter,
+    out.push_back(Compare(id, Named("inner diameter at ", b.Top->Name), b.Top->InnerDiameter,
                           ">=", ArborLimit(*b.In.Arbor), "mm"));
 }
 
@@ -390,16 +439,16 @@ void BodyLengthCheck(const TCheckBasis& b, std::vector<TStandardCheck>& out) {
   if (!b.In.BodySpace) return;
   const TCheckId id = TCheckId::BodyLength;
   if (b.Top == nullptr)
-    out.push_back(NotChecked(id, "body length", kNoWorkingMoment));
+    out.push_back(NotChecked(id, Named("body length"), kNoWorkingMoment));
   else if (!Finite(b.Top->BodyLength))
-    out.push_back(NotChecked(id, "body length", b.NoRate));
+    out.push_back(NotChecked(id, Named("body length"), b.NoRate));
   else
-    out.push_back(Compare(id, "body length at " + b.Top->Name, b.Top->BodyLength,
+    out.push_back(Compare(id, Named("body length at ", b.Top->Name), b.Top->BodyLength,
                           "<=", *b.In.BodySpace, "mm"));
 }
 
 std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened) {
-  return FatigueShareOf(cycles, kind, peened).Why;
+  return std::string(FatigueShareOf(cycles, kind, peened).Why);
 }
 
 void RankChecks(std::vector<TStandardCheck>& checks) {
@@ -412,18 +461,18 @@ void RankChecks(std::vector<TStandardCheck>& checks) {
     }
     return 4;
   };
-  // Failures first, each rank in the order the checks were made. The
-  // checks are moved once into their places, not swapped about while the
-  // order is found: each carries several texts.
-  std::vector<std::size_t> order(checks.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return rank(checks[a].Status) < rank(checks[b].Status);
-  });
-  std::vector<TStandardCheck> sorted;
-  sorted.reserve(checks.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(checks[i]));
-  checks = std::move(sorted);
+  // Failures first, each rank in the order the checks were made: an
+  // insertion in place, since a verdict has a dozen checks at most and a
+  // sort's buffers would cost more than the moves.
+  for (std::size_t i = 1; i < checks.size(); ++i) {
+    const int r = rank(checks[i].Status);
+    std::size_t at = i;
+    while (at > 0 && rank(checks[at - 1].Status) > r) --at;
+    if (at != i)
+      std::rotate(checks.begin() + static_cast<std::ptrdiff_t>(at),
+                  checks.begin() + static_cast<std::ptrdiff_t>(i),
+                  checks.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+  }
 }
 
 bool IsScopeCheck(TCheckId id) { return id == TCheckId::Scope || id == TCheckId::Index; }
@@ -466,6 +515,14 @@ TStandardResult StandardVerdict(const TStandardInput& in) {
   r.FatiguePermissible = FatigueCheck(b, checks);
   FatigueFigures(checks, r);
   ServiceChecks(b, checks);
+  // A reason that is the task's own text is copied: the check outlives
+  // the input it was made from.
+  if (!in.NoRmReason.empty())
+    for (TStandardCheck& c : checks)
+      if (c.Kind == TReasonKind::Words && c.Reason.data() == in.NoRmReason.data()) {
+        c.Own = in.NoRmReason;
+        c.Reason = {};
+      }
   RankChecks(checks);
   r.Verdict = VerdictOf(checks);
   r.Checks = std::move(checks);

@@ -52,8 +52,10 @@ struct TCheckBasis {
   const TStandardPoint* Top = nullptr;    // the largest working moment
   const TStandardPoint* Limit = nullptr;  // M3 or StandardLimit; null when neither
   TStandardPoint StandardLimit;           // "Mn", when the task gives no M3
-  std::string NoRm, NoRate;               // why there is no Rm, no rate
-  std::string NoAllowable;                // why there is no static allowable
+  // Why there is no Rm, no rate, no static allowable: fixed words, or
+  // NoRm the task's own text (In.NoRmReason), which a check copies.
+  std::string_view NoRm, NoRate;
+  std::string_view NoAllowable;
 };
 
 // One function per check, each appending its checks in the verdict's order.
@@ -103,6 +105,11 @@ TVerdict VerdictOf(const std::vector<TStandardCheck>& checks);
 // "stress at M1 is 6.96 × the allowable (1043 > 1120 N/mm²)": one line for
 // the headline and the failure reasons.
 std::string CheckSentence(const TStandardCheck& c);
+// The check's name ("stress at M1") and reason ("" when none) in words:
+// what every output writes of a check.
+std::string CheckName(const TStandardCheck& c);
+void AppendCheckName(const TStandardCheck& c, std::string& out);
+std::string CheckReason(const TStandardCheck& c);
 
 // "pass", "fail", "warning", "not checked"; "outside the standard's scope".
 const char* StatusName(TCheckStatus s);
@@ -116,8 +123,8 @@ std::optional<double> FatigueFraction(double cycles, TWireKind kind, bool peened
 // The same with where it comes from, or why there is none.
 struct TFatigueShare {
   std::optional<double> Share;
-  std::string Source;  // the table that speaks, for the check's text
-  std::string Why;     // when there is no share
+  std::string_view Source;  // the table that speaks, for the check's text
+  std::string_view Why;     // when there is no share
 };
 TFatigueShare FatigueShareOf(double cycles, TWireKind kind, bool peened);
 // Why the fatigue table has no share for the life and wire (its Why).

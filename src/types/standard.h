@@ -5,8 +5,11 @@
 // are the standard module's.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "materials.h"
@@ -87,7 +90,7 @@ struct TStandardInput {
 // A working point: "M0".."M3", as the task gives them. Figures that cannot
 // be formed are NaN.
 struct TStandardPoint {
-  std::string Name;
+  std::string_view Name;     // a fixed name: "M0".."M3", "Mn"
   double Moment = 0;         // N·mm
   double Angle = 0;          // twist from free, degrees
   double Stress = 0;         // corrected bending stress, N/mm²
@@ -119,20 +122,49 @@ enum class TCheckId {
   LegAngle,      // the coils' fraction against the free leg angle
 };
 
+// What a check's reason says beside its fixed words: the figures it names.
+// The words are made only when an output writes them (CheckReason).
+enum class TReasonKind : uint8_t {
+  Words,          // Reason alone (or Own, the task's own text)
+  OpeningWithin,  // within the limit of a closing load, which an opening one is not
+  LegAngle,       // Figures: the coils and the free leg angle they give
+  FatigueLife,    // Figures[0]: the life; Share, Source, Peened; the safety factor
+  Frequency,      // Figures[0]: the working frequency
+};
+
+// A check's name as its fixed parts in order, each a constant or a
+// working point's name: "stress at " "M1"; "M1" " against " "M3".
+struct TCheckName {
+  std::string_view Parts[4];
+};
+
+// A check as figures and fixed words: its name and reason are put into
+// words by CheckName and CheckReason, and only by an output that writes
+// them, so that a verdict nobody reads costs no text.
 struct TStandardCheck {
   TCheckId Id = TCheckId::Stress;
-  std::string Name;  // "stress at M1"
+  // A leg angle check's name ends with the given angle, NameFigure.
+  TCheckName Name;
+  double NameFigure = std::numeric_limits<double>::quiet_NaN();
   double Value = 0;  // NaN when not checked
   double Limit = 0;
-  std::string Relation;  // "<=", "<", ">=", "inside"
-  std::string Unit;
+  std::string_view Relation;  // "<=", "<", ">=", "inside"
+  std::string_view Unit;
   TCheckStatus Status = TCheckStatus::NotChecked;
-  std::string Reason;  // why not checked, or what a failure means
+  // Why not checked, or what a failure means: fixed words, or the task's
+  // own text (Own: why its table gives no strength), or figures by Kind.
+  TReasonKind Kind = TReasonKind::Words;
+  std::string_view Reason;
+  std::string Own;
+  double Figures[2] = {};
+  bool Peened = false;
   // False for a check the task does not call for (no limit moment given):
   // its "not checked" then leaves the verdict alone.
   bool Asked = true;
-  // What the limit is made of, where the sentence names it ("0.78·Rm").
-  std::string Basis;
+  // What the limit is made of, where the sentence names it: the share of
+  // Rm ("0.78·Rm"), NaN when none; a fatigue check's table, Source.
+  double Share = std::numeric_limits<double>::quiet_NaN();
+  std::string_view Source;
 };
 
 // Pass: every check that ran passed, and every check the task asks for
@@ -167,7 +199,7 @@ struct TStandardResult {
   // did not run), and the source of the share ("" when none).
   double FatigueStroke = 0;
   double FatigueSafety = 0;
-  std::string FatigueSource;
+  std::string_view FatigueSource;
   double ModulusUsed = 0;  // E the rate is worked with, at the temperature when given
   double StaticShare = 0;  // the static allowable's share of Rm, NaN without one
   TMethod Method = TMethod::En13906;

@@ -587,6 +587,38 @@ TEST(CliBatch, RunsOnTheThreadsItCouldStart) {
   }
 }
 
+// Fields without a standard column leave out the standard's figures of
+// the candidates, which then go unworked, but not the headline's verdict
+// nor a verification's standard object: the line is the one with the
+// standard column, less that column.
+TEST(CliBatch, FieldsWithoutTheStandardKeepItsHeadlineAndObject) {
+  const std::string input =
+      DesignLine(1000) + "\n" + DesignLine(1500) + "\n" +
+      R"({"command": "verify", "D1": 20, "Dpr1": 2, "N_Spire": 8, "M0": 500, "rGhd": 1000, "E": 200000, "Ro": 7850, )"
+      R"("UseInpTau": 1, "InpTau": 1600, "Rm": 1600, "ResursN": 200000})"
+      "\n";
+  const TRun with = RunCli({"batch", "-", "--fields", "Dpr1,std_verdict"}, input);
+  const TRun without = RunCli({"batch", "-", "--fields", "Dpr1"}, input);
+  ASSERT_EQ(with.Status, 0) << with.Err;
+  ASSERT_EQ(without.Status, 0) << without.Err;
+  std::vector<json> want = JsonLines(with.Out);
+  const std::vector<json> got = JsonLines(without.Out);
+  ASSERT_EQ(got.size(), 3u);
+  ASSERT_GT(want.at(0).at("candidates").size(), 1u);  // more than the headline's spring
+  ASSERT_TRUE(want.at(2).contains("standard"));
+  for (json& line : want) {
+    if (line.contains("candidates"))
+      for (json& c : line.at("candidates")) c.erase("std_verdict");
+    if (line.contains("spring") && line.at("spring").is_object())
+      line.at("spring").erase("std_verdict");
+  }
+  EXPECT_EQ(got, want);
+  // CSV writes nothing of the standard without its column.
+  const TRun csv = RunCli({"batch", "-", "--fields", "Dpr1", "--format", "csv"}, input);
+  ASSERT_EQ(csv.Status, 0) << csv.Err;
+  EXPECT_EQ(csv.Out.rfind("line,command,mode,code,row,Dpr1,", 0), 0u) << csv.Out;
+}
+
 // What a line shows is what --fields names, in its order; a field the
 // record does not have is refused before any line is read.
 TEST(CliBatch, FieldsAndFormatAreChosen) {

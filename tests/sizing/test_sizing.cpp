@@ -445,7 +445,7 @@ TEST(Sizing, StrengthTableIsNotStretchedToThickerWire) {
   thick.Coils = 10;
   const TStandardResult v = StandardVerdict(SizingInput(t, thick));
   EXPECT_EQ(v.Verdict, TVerdict::NotChecked);
-  EXPECT_EQ(v.Checks.front().Reason, "4 mm is thicker than the table's last row, 3.6 mm");
+  EXPECT_EQ(CheckReason(v.Checks.front()), "4 mm is thicker than the table's last row, 3.6 mm");
   EXPECT_EQ(SizingFailures(t, thick), std::vector<TSizingCheck>{TSizingCheck::Strength});
 }
 

@@ -53,7 +53,7 @@ void Near(double want, double got, const char* what) {
 
 const TStandardCheck* Find(const TStandardResult& r, const std::string& name) {
   for (const TStandardCheck& c : r.Checks)
-    if (c.Name == name) return &c;
+    if (CheckName(c) == name) return &c;
   return nullptr;
 }
 

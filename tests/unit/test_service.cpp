@@ -62,12 +62,12 @@ TEST(Fatigue, SharesAtTheEdgesOfThePublishedLivesAndWhyNoneOutside) {
     const TFatigueShare s = FatigueShareOf(c.Cycles, c.Kind, c.Peened);
     if (std::isnan(c.Share)) {
       EXPECT_FALSE(s.Share);
-      EXPECT_TRUE(Has(s.Why, c.Why)) << s.Why;
+      EXPECT_TRUE(Has(std::string(s.Why), c.Why)) << s.Why;
     } else {
       ASSERT_TRUE(s.Share);
       EXPECT_EQ(*s.Share, c.Share);
-      EXPECT_TRUE(Has(s.Source, "Shigley")) << s.Source;
-      EXPECT_TRUE(Has(s.Source, c.Why)) << s.Source;
+      EXPECT_TRUE(Has(std::string(s.Source), "Shigley")) << s.Source;
+      EXPECT_TRUE(Has(std::string(s.Source), c.Why)) << s.Source;
     }
   }
 }
@@ -130,7 +130,7 @@ TEST(Service, AWorkingFrequencyIsNeverSilentlyPassed) {
   const TStandardCheck* c = Find(r, TCheckId::Frequency);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Status, TCheckStatus::NotChecked);
-  EXPECT_TRUE(Has(c->Reason, "50 Hz")) << c->Reason;
+  EXPECT_TRUE(Has(CheckReason(*c), "50 Hz")) << CheckReason(*c);
   EXPECT_EQ(r.Verdict, TVerdict::NotChecked);
 }
 
@@ -158,7 +158,7 @@ TEST(SecondMethod, StaticSharesByKindAndNoneForAnUnknownWire) {
   EXPECT_TRUE(std::isnan(r.Allowable));
   const TStandardCheck* stress = Find(r, TCheckId::Stress);
   EXPECT_EQ(stress->Status, TCheckStatus::NotChecked);
-  EXPECT_TRUE(Has(stress->Reason, "wire kind is not known")) << stress->Reason;
+  EXPECT_TRUE(Has(CheckReason(*stress), "wire kind is not known")) << CheckReason(*stress);
   // EN 13906-3 allows every wire 0.7·Rm, whatever its kind.
   in.Method = TMethod::En13906;
   EXPECT_EQ(StandardVerdict(in).Allowable, 0.7 * 1600);

@@ -120,7 +120,7 @@ TStandardInput Plain() {
 
 const TStandardCheck* Find(const TStandardResult& r, const std::string& name) {
   for (const TStandardCheck& c : r.Checks)
-    if (c.Name == name) return &c;
+    if (CheckName(c) == name) return &c;
   return nullptr;
 }
 
@@ -143,7 +143,7 @@ TEST(StandardChecks, StressPassesAtTheAllowableAndFailsAbove) {
   EXPECT_EQ(StatusOf(in, "stress at M2"), TCheckStatus::Fail);
   const TStandardResult r = StandardVerdict(in);
   EXPECT_EQ(r.Verdict, TVerdict::Fail);
-  EXPECT_EQ(r.Checks.front().Name, "stress at M2");  // failures first
+  EXPECT_EQ(CheckName(r.Checks.front()), "stress at M2");  // failures first
 }
 
 TEST(StandardChecks, WorkingMomentMustStayBelowTheLimitMomentAndM0MayReachIt) {
@@ -215,7 +215,7 @@ TEST(StandardChecks, OrderedByStatusAndUnaskedChecksLeaveThePass) {
   for (std::size_t i = 0; i < r.Checks.size(); ++i) {
     seen[rank(r.Checks[i].Status)] = true;
     if (i > 0) {
-      EXPECT_LE(rank(r.Checks[i - 1].Status), rank(r.Checks[i].Status)) << r.Checks[i].Name;
+      EXPECT_LE(rank(r.Checks[i - 1].Status), rank(r.Checks[i].Status)) << CheckName(r.Checks[i]);
     }
   }
   // No check of the verdict warns any longer: the index is a scope check.
@@ -415,7 +415,7 @@ TEST(StandardChecks, TheVerdictIsItsStepsInOrder) {
   RankChecks(checks);
   ASSERT_EQ(checks.size(), whole.Checks.size());
   for (std::size_t i = 0; i < checks.size(); ++i) {
-    EXPECT_EQ(checks[i].Name, whole.Checks[i].Name);
+    EXPECT_EQ(CheckName(checks[i]), CheckName(whole.Checks[i]));
     EXPECT_EQ(checks[i].Status, whole.Checks[i].Status);
   }
   EXPECT_EQ(checks.front().Status, TCheckStatus::Fail);
