@@ -11,7 +11,7 @@ file(MAKE_DIRECTORY "${WORK}/春" "${WORK}/Пружины")
 file(COPY_FILE ${TASK} "${WORK}/春/задача 春.json")
 
 set(steel "51ХФА-Ш")
-execute_process(COMMAND ${emulator} ${PROGRAM} verify --task "春/задача 春.json"
+execute_process(COMMAND ${emulator} ${PROGRAM} verify --task "春/задача 春.json" --library-only
                         --Mat_Spring ${steel} --format json --save "Пружины/сохранено.txt"
                 WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)

@@ -180,7 +180,7 @@ endif()
 # The unpacked command designs the worked example from the kit's tables.
 if(EXISTS ${top}/bin/torsvit.exe)
   file(MAKE_DIRECTORY ${WORK}/command-folder)
-  execute_process(COMMAND ${emulator} ${top}/bin/torsvit.exe design --task ${EXAMPLE} --format json
+  execute_process(COMMAND ${emulator} ${top}/bin/torsvit.exe design --task ${EXAMPLE} --library-only --format json
                   WORKING_DIRECTORY ${WORK}/command-folder RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
