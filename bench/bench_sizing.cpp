@@ -8,7 +8,10 @@
 // task whose every combination passes the checks of wire and diameter
 // (tiny moments, any index), so that each one is worked through to its
 // coil count's own checks: the figure per combination without any
-// refusal in bulk.
+// refusal in bulk. Each runs as the command runs by default, without the
+// diagnosis (near misses, the checks that refuse alone); the "Diagnosed"
+// ones run with it, as the explanation and the report ask, and show its
+// cost beside the same search without.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -83,10 +86,11 @@ TSizingTask Dense() {
   return t;
 }
 
-void Search(benchmark::State& state, bool window, bool dense = false) {
+void Search(benchmark::State& state, bool window, bool dense = false, bool diagnose = false) {
   const TSizingTask t = dense ? Dense() : WholeCatalogue();
   TSizingOptions o;
   o.SkipByRate = window;
+  o.Diagnose = diagnose;
   o.Threads = static_cast<int>(state.range(0));
   uint64_t tried = 0;
   for (auto _ : state) {
@@ -100,11 +104,17 @@ void Search(benchmark::State& state, bool window, bool dense = false) {
 void BM_SizingEvery(benchmark::State& state) { Search(state, false); }
 void BM_SizingWindow(benchmark::State& state) { Search(state, true); }
 void BM_SizingDense(benchmark::State& state) { Search(state, false, true); }
+void BM_SizingEveryDiagnosed(benchmark::State& state) { Search(state, false, false, true); }
+void BM_SizingWindowDiagnosed(benchmark::State& state) { Search(state, true, false, true); }
+void BM_SizingDenseDiagnosed(benchmark::State& state) { Search(state, false, true, true); }
 
 // 0: one thread per core.
 BENCHMARK(BM_SizingEvery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SizingWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SizingDense)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SizingEveryDiagnosed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SizingWindowDiagnosed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SizingDenseDiagnosed)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

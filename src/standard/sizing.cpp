@@ -255,6 +255,23 @@ class TWireSearch {
   // The outer diameters of rows first to last of the grid.
   void Run(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
            std::vector<TSizingSpring>* kept) {
+    if (o_.Diagnose)
+      Rows<true>(material, d, rowFirst, rowLast, tally, kept);
+    else
+      Rows<false>(material, d, rowFirst, rowLast, tally, kept);
+  }
+
+ private:
+  // The grid steps k of a run of coil counts, inclusive.
+  struct TKs {
+    double Lo, Hi;
+  };
+
+  // The search itself; without the diagnosis its inner loop does no more
+  // than the checks need, for the diagnosis more than doubles its cost.
+  template <bool kDiagnose>
+  void Rows(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
+            std::vector<TSizingSpring>* kept) {
     const TSizingMaterial& mat = t_.Materials[static_cast<std::size_t>(material)];
     const std::optional<double> rm = mat.RmFor(d);
     const bool fatigue = FatigueAsked(t_.ResursN);
@@ -328,29 +345,7 @@ class TWireSearch {
       const double perCoil = TwistPerActiveCoil(M2 - M1, Ed4, D);
       const double arborLimit = t_.Arbor ? ArborLimit(*t_.Arbor) : 0;
       const double angleLow = asked_ * (1 - t_.Tolerance), angleHigh = asked_ * (1 + t_.Tolerance);
-      // How far the row's checks and a coil count's miss their limits,
-      // for the springs closest to passing and the checks that refuse
-      // alone: the stress and the limit moment are one limit.
-      const double rowOver[3] = {
-          std::max({Over(w, indexHigh_), Over(indexLow_, w),
-                    t_.OutsideScope ? -1.0 : Over(d, kScopeWireMax)}),
-          Over(std::max(
-                   {s1, s2, Finite(legFactor) ? M2 * legFactor * PlainStressPerMoment(d) : 0.0}),
-               allowable),
-          fatigue
-              ? Over(s2 - (t_.M1 ? s1 : 0), PermissibleStroke(fatigueShare, *rm, t_.M1 ? s1 : 0))
-              : -1.0};
-      const TSizingCheck rowCheck[3] = {TSizingCheck::Index, TSizingCheck::Stress,
-                                        TSizingCheck::Fatigue};
       int rowFails = 0;
-      double rowMiss = 0;
-      TSizingCheck rowFailed = TSizingCheck::Index;
-      for (int i = 0; i < 3; ++i)
-        if (!(rowOver[i] <= 0)) {
-          ++rowFails;
-          rowMiss = std::max(rowMiss, std::isnan(rowOver[i]) ? INFINITY : rowOver[i]);
-          rowFailed = rowCheck[i];
-        }
       // The checks of coil count k: the working angle, the arbor, the body.
       struct TCoilOver {
         double Stroke, Arbor, Body;
@@ -366,86 +361,107 @@ class TWireSearch {
         v.Body = t_.BodySpace ? Over(body, *t_.BodySpace) : -1.0;
         return v;
       };
-      // The coil counts (grid steps k) where each coil-level check passes:
-      // the working angle grows with the coils, c·(n + legs); the inner
-      // diameter at M2 grows with them, D·n/(n + α/360), α = c2·(n + legs);
-      // the body at M2 is linear in them (its free length is). Closed forms, for the
-      // diagnosis only: the checks themselves decide each spring.
-      const double step = coils_.Step;
-      const double c2 = TwistPerActiveCoil(M2, Ed4, D);
-      struct TKs {
-        double Lo, Hi;  // grid steps, inclusive
-      };
-      const auto ks = [&](double nLo, double nHi) {
-        return TKs{std::max(static_cast<double>(scopeFirst_), std::ceil(nLo / step - 1e-9)),
-                   std::min(static_cast<double>(coils_.Last), std::floor(nHi / step + 1e-9))};
-      };
-      const auto count = [](TKs r) {
-        return r.Hi >= r.Lo ? static_cast<uint64_t>(r.Hi - r.Lo + 1) : 0;
-      };
-      const auto both = [](TKs a, TKs b) {
-        return TKs{std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi)};
-      };
-      const TKs strokeOk = ks(angleLow / perCoil - legs, angleHigh / perCoil - legs);
-      TKs arborOk = ks(-INFINITY, INFINITY), bodyOk = arborOk;
-      if (t_.Arbor) {
-        const double L = arborLimit + d;
-        const double a = D - L * (1 + c2 / 360), b = L * c2 * legs / 360;
-        arborOk = a > 0 ? ks(b / a, INFINITY) : TKs{INFINITY, -INFINITY};
-      }
-      if (t_.BodySpace) {
-        const double bodyPerCoil =
-            BodyLengthFree(1, d, t_.Gap) - BodyLengthFree(0, d, t_.Gap) + c2 * pitch / 360;
-        const double fixed = BodyLengthFree(0, d, t_.Gap) + c2 * legs * pitch / 360;
-        bodyOk = ks(-INFINITY, (*t_.BodySpace - fixed) / bodyPerCoil);
-      }
-      // The best ranked of a run of counts: the fewest coils, or the
-      // nearest the asked angle when that ranks.
-      const double kAsked = std::round((asked_ / perCoil - legs) / step);
-      const auto bestOf = [&](TKs r) {
-        const double k =
-            t_.Objective == TSizingObjective::Closest ? std::clamp(kAsked, r.Lo, r.Hi) : r.Lo;
-        return static_cast<int64_t>(k);
-      };
-      const auto alone = [&](TKs r, TSizingCheck check) {
-        if (count(r) == 0) return;
-        coilOver(bestOf(r), s);
-        tally.FailsAlone(s, check, count(r));
-      };
-      if (o_.Diagnose && rowFails > 0 && std::isfinite(rowMiss)) {
-        // Refused as a row: its near miss is the count nearest the asked
-        // angle; failing one check of the row, the counts that pass the
-        // rest are refused by it alone.
-        const double k =
-            std::clamp(kAsked, static_cast<double>(scopeFirst_), static_cast<double>(coils_.Last));
-        const TCoilOver v = coilOver(std::isfinite(k) ? static_cast<int64_t>(k) : scopeFirst_, s);
-        s.Miss = std::max({rowMiss, v.Stroke, v.Arbor, v.Body});
-        tally.Missed(s);
-        s.Miss = 0;
-        if (rowFails == 1) alone(both(strokeOk, both(arborOk, bodyOk)), rowFailed);
-      }
       // The counts counted as refused by a coil-level check alone, by check.
       std::array<std::pair<TKs, TSizingCheck>, 4> aloneAt;
-      aloneAt.fill({TKs{1, 0}, TSizingCheck::Index});
       const auto inside = [&](TSizingCheck check, int64_t k) {
         const auto x = static_cast<double>(k);
         return std::any_of(aloneAt.begin(), aloneAt.end(), [&](const auto& r) {
           return r.second == check && x >= r.first.Lo && x <= r.first.Hi;
         });
       };
-      if (o_.Diagnose && rowFails == 0) {
-        // Each coil-level check alone: the counts that pass the other two
-        // and not it.
-        const TKs rest = both(arborOk, bodyOk);
-        const TKs notArbor = both(strokeOk, bodyOk), notBody = both(strokeOk, arborOk);
-        const std::pair<TKs, TSizingCheck> runs[] = {
-            {TKs{rest.Lo, std::min(rest.Hi, strokeOk.Lo - 1)}, TSizingCheck::Stroke},
-            {TKs{std::max(rest.Lo, strokeOk.Hi + 1), rest.Hi}, TSizingCheck::Stroke},
-            {TKs{notArbor.Lo, std::min(notArbor.Hi, arborOk.Lo - 1)}, TSizingCheck::Arbor},
-            {TKs{std::max(notBody.Lo, bodyOk.Hi + 1), notBody.Hi}, TSizingCheck::BodySpace}};
-        for (std::size_t i = 0; i < aloneAt.size(); ++i) {
-          alone(runs[i].first, runs[i].second);
-          aloneAt[i] = runs[i];
+      if constexpr (kDiagnose) {
+        aloneAt.fill({TKs{1, 0}, TSizingCheck::Index});
+        // How far the row's checks and a coil count's miss their limits,
+        // for the springs closest to passing and the checks that refuse
+        // alone: the stress and the limit moment are one limit.
+        const double rowOver[3] = {
+            std::max({Over(w, indexHigh_), Over(indexLow_, w),
+                      t_.OutsideScope ? -1.0 : Over(d, kScopeWireMax)}),
+            Over(std::max(
+                     {s1, s2, Finite(legFactor) ? M2 * legFactor * PlainStressPerMoment(d) : 0.0}),
+                 allowable),
+            fatigue
+                ? Over(s2 - (t_.M1 ? s1 : 0), PermissibleStroke(fatigueShare, *rm, t_.M1 ? s1 : 0))
+                : -1.0};
+        const TSizingCheck rowCheck[3] = {TSizingCheck::Index, TSizingCheck::Stress,
+                                          TSizingCheck::Fatigue};
+        double rowMiss = 0;
+        TSizingCheck rowFailed = TSizingCheck::Index;
+        for (int i = 0; i < 3; ++i)
+          if (!(rowOver[i] <= 0)) {
+            ++rowFails;
+            rowMiss = std::max(rowMiss, std::isnan(rowOver[i]) ? INFINITY : rowOver[i]);
+            rowFailed = rowCheck[i];
+          }
+        // The coil counts (grid steps k) where each coil-level check passes:
+        // the working angle grows with the coils, c·(n + legs); the inner
+        // diameter at M2 grows with them, D·n/(n + α/360), α = c2·(n + legs);
+        // the body at M2 is linear in them (its free length is). Closed forms, for the
+        // diagnosis only: the checks themselves decide each spring.
+        const double step = coils_.Step;
+        const double c2 = TwistPerActiveCoil(M2, Ed4, D);
+        const auto ks = [&](double nLo, double nHi) {
+          return TKs{std::max(static_cast<double>(scopeFirst_), std::ceil(nLo / step - 1e-9)),
+                     std::min(static_cast<double>(coils_.Last), std::floor(nHi / step + 1e-9))};
+        };
+        const auto count = [](TKs r) {
+          return r.Hi >= r.Lo ? static_cast<uint64_t>(r.Hi - r.Lo + 1) : 0;
+        };
+        const auto both = [](TKs a, TKs b) {
+          return TKs{std::max(a.Lo, b.Lo), std::min(a.Hi, b.Hi)};
+        };
+        const TKs strokeOk = ks(angleLow / perCoil - legs, angleHigh / perCoil - legs);
+        TKs arborOk = ks(-INFINITY, INFINITY), bodyOk = arborOk;
+        if (t_.Arbor) {
+          const double L = arborLimit + d;
+          const double a = D - L * (1 + c2 / 360), b = L * c2 * legs / 360;
+          arborOk = a > 0 ? ks(b / a, INFINITY) : TKs{INFINITY, -INFINITY};
+        }
+        if (t_.BodySpace) {
+          const double bodyPerCoil =
+              BodyLengthFree(1, d, t_.Gap) - BodyLengthFree(0, d, t_.Gap) + c2 * pitch / 360;
+          const double fixed = BodyLengthFree(0, d, t_.Gap) + c2 * legs * pitch / 360;
+          bodyOk = ks(-INFINITY, (*t_.BodySpace - fixed) / bodyPerCoil);
+        }
+        // The best ranked of a run of counts: the fewest coils, or the
+        // nearest the asked angle when that ranks.
+        const double kAsked = std::round((asked_ / perCoil - legs) / step);
+        const auto bestOf = [&](TKs r) {
+          const double k =
+              t_.Objective == TSizingObjective::Closest ? std::clamp(kAsked, r.Lo, r.Hi) : r.Lo;
+          return static_cast<int64_t>(k);
+        };
+        const auto alone = [&](TKs r, TSizingCheck check) {
+          if (count(r) == 0) return;
+          coilOver(bestOf(r), s);
+          tally.FailsAlone(s, check, count(r));
+        };
+        if (rowFails > 0 && std::isfinite(rowMiss)) {
+          // Refused as a row: its near miss is the count nearest the asked
+          // angle; failing one check of the row, the counts that pass the
+          // rest are refused by it alone.
+          const double k = std::clamp(kAsked, static_cast<double>(scopeFirst_),
+                                      static_cast<double>(coils_.Last));
+          const TCoilOver v = coilOver(std::isfinite(k) ? static_cast<int64_t>(k) : scopeFirst_, s);
+          s.Miss = std::max({rowMiss, v.Stroke, v.Arbor, v.Body});
+          tally.Missed(s);
+          s.Miss = 0;
+          if (rowFails == 1) alone(both(strokeOk, both(arborOk, bodyOk)), rowFailed);
+        }
+        if (rowFails == 0) {
+          // Each coil-level check alone: the counts that pass the other two
+          // and not it.
+          const TKs rest = both(arborOk, bodyOk);
+          const TKs notArbor = both(strokeOk, bodyOk), notBody = both(strokeOk, arborOk);
+          const std::pair<TKs, TSizingCheck> runs[] = {
+              {TKs{rest.Lo, std::min(rest.Hi, strokeOk.Lo - 1)}, TSizingCheck::Stroke},
+              {TKs{std::max(rest.Lo, strokeOk.Hi + 1), rest.Hi}, TSizingCheck::Stroke},
+              {TKs{notArbor.Lo, std::min(notArbor.Hi, arborOk.Lo - 1)}, TSizingCheck::Arbor},
+              {TKs{std::max(notBody.Lo, bodyOk.Hi + 1), notBody.Hi}, TSizingCheck::BodySpace}};
+          for (std::size_t i = 0; i < aloneAt.size(); ++i) {
+            alone(runs[i].first, runs[i].second);
+            aloneAt[i] = runs[i];
+          }
         }
       }
       if (!indexOk) {
@@ -500,7 +516,7 @@ class TWireSearch {
         refuseRow(TSizingCheck::Stroke, to + 1, coils_.Last);
         // The nearest counts outside the window are its near misses.
         for (const int64_t k : {from - 1, to + 1})
-          if (o_.Diagnose && k >= scopeFirst_ && k <= coils_.Last && rowFails == 0) {
+          if (kDiagnose && k >= scopeFirst_ && k <= coils_.Last && rowFails == 0) {
             const TCoilOver v = coilOver(k, s);
             s.Miss = std::max({v.Stroke, v.Arbor, v.Body});
             tally.Missed(s);
@@ -513,8 +529,11 @@ class TWireSearch {
         const double stroke = AngleAt(M2 - M1, R);
         const double body = bodyAt(n, R);
         figures(s, n, body, stroke);
-        const double inner = t_.Arbor ? InnerDiameterAt(D, d, n, AngleAt(M2, R)) : 0;
-        if (o_.Diagnose && !near) {
+        // The inner diameter at M2 only where it is read: the diagnosis
+        // reads it before the working angle refuses, the arbor after.
+        double inner = 0;
+        if (kDiagnose && !near) {
+          if (t_.Arbor) inner = InnerDiameterAt(D, d, n, AngleAt(M2, R));
           // A count the coil-level checks refuse: how near it comes.
           const double miss =
               std::max({stroke > angleHigh ? Over(stroke, angleHigh) : Over(angleLow, stroke),
@@ -532,6 +551,7 @@ class TWireSearch {
         }
         bool nearHere = near;
         if (t_.Arbor && !nearHere) {
+          if constexpr (!kDiagnose) inner = InnerDiameterAt(D, d, n, AngleAt(M2, R));
           const TJudge j = AtMost(arborLimit, inner);
           if (j == TJudge::Fail) {
             tally.Refuse(s, TSizingCheck::Arbor);
@@ -562,7 +582,7 @@ class TWireSearch {
             tally.Refuse(s, first.value_or(TSizingCheck::Strength));
             // Refused by one check alone at a hair's breadth, where the
             // closed forms above could not tell: counted here.
-            if (o_.Diagnose) {
+            if constexpr (kDiagnose) {
               const std::vector<TSizingCheck> f = Folded(SizingFailures(t_, s));
               if (f.size() == 1 && !inside(f.front(), k)) tally.FailsAlone(s, f.front());
             }
@@ -576,7 +596,6 @@ class TWireSearch {
     }
   }
 
- private:
   const TSizingTask& t_;
   const TSizingOptions& o_;
   const TGrid& outer_;
