@@ -254,6 +254,27 @@ TEST(Sizing, SameRankedListAsThePlainReferenceOnRandomTasks) {
           // The first check to refuse it is the first it fails.
           EXPECT_EQ(static_cast<int>(fails.front()), c) << task << " " << Key(f);
         }
+      // Without the diagnosis the search finds and refuses the same
+      // springs and leaves the diagnosis's evidence empty.
+      o.Diagnose = false;
+      o.Stream = nullptr;
+      const TSizingResult plain = SizeSprings(t, o);
+      EXPECT_EQ(plain.Tried, r.Tried) << task;
+      EXPECT_EQ(plain.Admissible, r.Admissible) << task;
+      EXPECT_EQ(plain.NoSpring, r.NoSpring) << task;
+      EXPECT_EQ(plain.Refused, r.Refused) << task;
+      const auto keys = [](const std::vector<TSizingSpring>& list) {
+        std::vector<std::string> k;
+        for (const TSizingSpring& s : list) k.push_back(Key(s));
+        return k;
+      };
+      EXPECT_EQ(keys(plain.Best), keys(r.Best)) << task;
+      for (std::size_t c = 0; c < kSizingChecks; ++c) {
+        EXPECT_EQ(keys(plain.BestRefusedBy[c]), keys(r.BestRefusedBy[c])) << task << " " << c;
+        EXPECT_EQ(plain.Alone[c], 0u) << task;
+        EXPECT_FALSE(plain.BestAlone[c]) << task;
+      }
+      EXPECT_TRUE(plain.NearMisses.empty()) << task;
     }
   }
   EXPECT_GE(found, 12) << found;  // the tasks are not all hopeless
