@@ -203,7 +203,8 @@ std::vector<TSizingCheck> Folded(std::vector<TSizingCheck> f) {
 struct TTally {
   explicit TTally(const TSizingOptions& o)
       : Best(static_cast<std::size_t>(std::max(0, o.Top)), TSpringLess{}),
-        Near(static_cast<std::size_t>(std::max(0, o.NearMisses)), TMissLess{}) {
+        Near(static_cast<std::size_t>(std::max(0, o.NearMisses)), TMissLess{}),
+        NearBound(o.NearMisses > 0 ? INFINITY : -INFINITY) {
     for (int i = 0; i < kSizingChecks; ++i)
       Refused.emplace_back(static_cast<std::size_t>(std::max(0, o.BestRefused)), TSpringLess{});
   }
@@ -212,6 +213,10 @@ struct TTally {
   TBest<TSizingSpring, TSpringLess> Best;
   std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
   TBest<TSizingSpring, TMissLess> Near;
+  // The least miss a spring can have and still be kept among the near
+  // ones (equal ones rank): asked inline before Missed, which most
+  // refused counts of a row do not reach.
+  double NearBound;
   std::array<uint64_t, kSizingChecks> Alone{};
   std::array<std::optional<TSizingSpring>, kSizingChecks> BestAlone;
 
@@ -223,7 +228,9 @@ struct TTally {
   }
   // A refused spring with how far it misses passing.
   void Missed(const TSizingSpring& s) {
-    if (std::isfinite(s.Miss) && !(Near.Full() && s.Miss > Near.Top().Miss)) Near.Offer(s);
+    if (!std::isfinite(s.Miss) || !(s.Miss <= NearBound)) return;
+    Near.Offer(s);
+    if (Near.Full()) NearBound = Near.Top().Miss;
   }
   // Springs that fail check c and no other; s the best ranked of them.
   void FailsAlone(const TSizingSpring& s, TSizingCheck c, uint64_t count = 1) {
@@ -539,7 +546,7 @@ class TWireSearch {
               std::max({stroke > angleHigh ? Over(stroke, angleHigh) : Over(angleLow, stroke),
                         t_.Arbor ? Over(arborLimit, inner) : -1.0,
                         t_.BodySpace ? Over(body, *t_.BodySpace) : -1.0});
-          if (miss > 0) {
+          if (miss > 0 && miss <= tally.NearBound) {
             s.Miss = miss;
             tally.Missed(s);
             s.Miss = 0;
