@@ -213,9 +213,9 @@ struct TTally {
   TBest<TSizingSpring, TSpringLess> Best;
   std::vector<TBest<TSizingSpring, TSpringLess>> Refused;  // by check
   TBest<TSizingSpring, TMissLess> Near;
-  // The least miss a spring can have and still be kept among the near
-  // ones (equal ones rank): asked inline before Missed, which most
-  // refused counts of a row do not reach.
+  // The largest miss a spring may have and still be offered to the near
+  // ones (an equal one may rank ahead): asked inline, so that most
+  // refused counts of a row never call Missed.
   double NearBound;
   std::array<uint64_t, kSizingChecks> Alone{};
   std::array<std::optional<TSizingSpring>, kSizingChecks> BestAlone;
@@ -275,7 +275,7 @@ class TWireSearch {
   };
 
   // The search itself; without the diagnosis its inner loop does no more
-  // than the checks need, for the diagnosis more than doubles its cost.
+  // than the checks need, for the diagnosis nearly doubles its cost.
   template <bool kDiagnose>
   void Rows(int material, double d, int64_t rowFirst, int64_t rowLast, TTally& tally,
             std::vector<TSizingSpring>* kept) {
