@@ -146,17 +146,17 @@ std::string Bash(const std::vector<TCompletedCommand>& commands) {
   return s;
 }
 
-std::string ZshSpec(const TCompletedOption& o) {
-  std::string spec = "--" + o.Name + "[" + ZshDescription(o.Help) + "]";
+std::string ZshArgument(const TCompletedOption& o) {
+  std::string entry = "--" + o.Name + "[" + ZshDescription(o.Help) + "]";
   switch (o.Value) {
     case TValueKind::None: break;
-    case TValueKind::File: spec += ":file:_files"; break;
-    case TValueKind::Folder: spec += ":folder:_files -/"; break;
+    case TValueKind::File: entry += ":file:_files"; break;
+    case TValueKind::Folder: entry += ":folder:_files -/"; break;
     case TValueKind::Word:
-      spec += o.Choices.empty() ? ":value: " : ":value:(" + Joined(o.Choices) + ")";
+      entry += o.Choices.empty() ? ":value: " : ":value:(" + Joined(o.Choices) + ")";
       break;
   }
-  return ShellQuoted(spec);
+  return ShellQuoted(entry);
 }
 
 std::string Zsh(const std::vector<TCompletedCommand>& commands) {
@@ -184,7 +184,7 @@ std::string Zsh(const std::vector<TCompletedCommand>& commands) {
     if (c.Name.empty() || !PlainName(c.Name)) continue;
     s += "    " + c.Name + ")\n      _arguments -S";
     for (const TCompletedOption& o : c.Options)
-      if (PlainName(o.Name)) s += " \\\n        " + ZshSpec(o);
+      if (PlainName(o.Name)) s += " \\\n        " + ZshArgument(o);
     if (c.Files) s += " \\\n        '*:file:_files'";
     if (!c.Words.empty()) s += " \\\n        " + ShellQuoted("1:word:(" + Joined(c.Words) + ")");
     s += "\n      ;;\n";

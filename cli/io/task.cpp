@@ -178,7 +178,6 @@ TTask TTaskBuilder::Finish() const {
   out.Mode = t.Mode;
   out.Input = t.Input;
   out.Given = TGivenFields::Of(t.Given);
-  out.Typed = TGivenFields::Of(t.Typed);
   out.Notes = std::move(t.Notes);
   out.Warnings = std::move(t.Warnings);
   out.Standard = t.Keys;

@@ -91,7 +91,6 @@ struct TTask {
   int32_t Mode = -1;  // user calculation only
   TInputRec Input{};
   TGivenFields Given;                     // the input fields the task gave
-  TGivenFields Typed;                     // of those, the ones typed as options or task keys
   std::vector<std::string> Notes;         // what the command took on the designer's behalf
   std::vector<task::TRefusal> Warnings;   // inputs typed that the calculation leaves unread
   std::optional<std::string> Save;        // verify and user: parameter file to write, UTF-8

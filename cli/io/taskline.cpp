@@ -285,7 +285,6 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
   const auto fields = InputFields();
   const uint64_t typed = fields.size() >= 64 ? given : given & ((uint64_t{1} << fields.size()) - 1);
   task.Given = TGivenFields(typed);
-  task.Typed = task.Given;
   // Only a force or an arm has the rule book turn forces into moments,
   // which it does on the names of the moments given.
   if (task.Standard.F1 || task.Standard.F2 || task.Standard.Arm) {
