@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drawing as DXF (R2000), written with dxflib: the sheet's lines,
 // circles and texts on their layers, and its dimensions as DIMENSION
-// entities that a CAD program measures itself. The sheet is in paper
+// entities that a CAD program measures itself, each with the block that
+// pictures it for a reader that draws dimensions as they are stored. The sheet is in paper
 // millimetres; each linear and diameter dimension carries the factor
 // 1/scale, so that what it measures is the spring's figure.
 #include "render/drawing.h"
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace torsvit::cli {
 
@@ -55,6 +58,122 @@ std::string DxfText(const std::string& utf8) {
 
 DL_Attributes On(TLayer l, bool dashed = false) {
   return DL_Attributes(LayerName(l), 256, -1, -1, dashed ? "DASHED" : "BYLAYER");
+}
+
+// Each dimension's picture is an anonymous block of its own, named as
+// CAD programs name them; a reader that does not work a dimension out
+// from its definition points draws this block.
+std::string BlockName(std::size_t i) { return "*D" + std::to_string(i + 1); }
+
+// The block holds the same lines and text as the SVG and the PDF draw
+// for the dimension, in the sheet's coordinates (its base point is the
+// origin), on the dimension layer.
+void WriteDimensionBlock(DL_Dxf& dxf, DL_WriterA& w, const TDimension& m, const std::string& name) {
+  std::vector<TDrawLine> lines;
+  std::vector<TDrawText> texts;
+  DimensionStrokes(m, lines, texts);
+  // dxflib's own block header always writes the flags 0; an anonymous
+  // block says so (flag 1).
+  w.sectionBlockEntry();
+  w.dxfString(2, name);
+  w.dxfInt(70, 1);
+  w.coord(10, 0.0, 0.0, 0.0);
+  w.dxfString(3, name);
+  w.dxfString(1, "");
+  for (const TDrawLine& l : lines)
+    dxf.writeLine(w, DL_LineData(l.X1, l.Y1, 0, l.X2, l.Y2, 0), On(TLayer::Dimension));
+  for (const TDrawText& t : texts)
+    dxf.writeText(w,
+                  DL_TextData(t.X, t.Y, 0, t.X, t.Y, 0, t.Height, 1.0, 0, t.Align, 0,
+                              DxfText(t.Text), "Standard", 0.0),
+                  On(TLayer::Dimension));
+  dxf.writeEndBlock(w, name);
+}
+
+// A DIMENSION entity referring to its block (group 2), which dxflib's
+// own dimension writers leave out; their group order otherwise.
+void WriteDimension(DL_WriterA& w, const TDimension& m, const std::string& block, double factor) {
+  w.entity("DIMENSION");
+  w.dxfString(100, "AcDbEntity");
+  w.entityAttributes(On(TLayer::Dimension));
+  w.dxfString(100, "AcDbDimension");
+  w.dxfString(2, block);
+  double defX = 0, defY = 0, textX = 0, textY = 0;
+  int type = 0;
+  switch (m.Kind) {
+    case TDimKind::Linear:
+      // The dimension line passes through the definition point.
+      defX = m.R != 0 ? m.Px - (m.Ax + m.Bx) / 2 + m.Bx : m.Vertical ? m.Px : m.Bx;
+      defY = m.R != 0 ? m.Py - (m.Ay + m.By) / 2 + m.By : m.Vertical ? m.By : m.Py;
+      textX = m.Px;
+      textY = m.Py;
+      break;
+    case TDimKind::Diameter: {
+      const double a = m.From * kPi / 180;
+      defX = m.Ax - m.R * std::cos(a);
+      defY = m.Ay - m.R * std::sin(a);
+      textX = m.Ax + (m.R + 8) * std::cos(a);
+      textY = m.Ay + (m.R + 8) * std::sin(a);
+      type = 3;
+      break;
+    }
+    case TDimKind::Angular: {
+      // Between two lines from the vertex (type 2), which more readers
+      // know than the three-point form: the second line's end is the
+      // definition point, the arc passes through 16.
+      const double t = m.To * kPi / 180, mid = (m.From + m.To) / 2 * kPi / 180;
+      defX = m.Ax + m.R * std::cos(t);
+      defY = m.Ay + m.R * std::sin(t);
+      textX = m.Ax + (m.R + 2) * std::cos(mid);
+      textY = m.Ay + (m.R + 2) * std::sin(mid);
+      type = 2;
+      break;
+    }
+  }
+  w.coord(10, defX, defY, 0.0);
+  w.coord(11, textX, textY, 0.0);
+  // 32: the block is this dimension's alone.
+  w.dxfInt(70, type | 32);
+  w.dxfInt(71, 5);
+  w.dxfInt(72, 1);
+  w.dxfReal(41, 1.0);
+  w.dxfString(1, DxfText(m.Text));
+  w.dxfString(3, "Standard");
+  switch (m.Kind) {
+    case TDimKind::Linear:
+      w.dxfString(100, "AcDbAlignedDimension");
+      w.coord(13, m.Ax, m.Ay, 0.0);
+      w.coord(14, m.Bx, m.By, 0.0);
+      w.dxfReal(50, m.R != 0 ? m.R : m.Vertical ? 90 : 0);
+      w.dxfString(100, "AcDbRotatedDimension");
+      break;
+    case TDimKind::Diameter: {
+      const double a = m.From * kPi / 180;
+      w.dxfString(100, "AcDbDiametricDimension");
+      w.coord(15, m.Ax + m.R * std::cos(a), m.Ay + m.R * std::sin(a), 0.0);
+      w.dxfReal(40, 8);
+      break;
+    }
+    case TDimKind::Angular: {
+      const double f = m.From * kPi / 180, mid = (m.From + m.To) / 2 * kPi / 180;
+      w.dxfString(100, "AcDb2LineAngularDimension");
+      w.coord(13, m.Ax, m.Ay, 0.0);
+      w.coord(14, m.Ax + m.R * std::cos(f), m.Ay + m.R * std::sin(f), 0.0);
+      w.coord(15, m.Ax, m.Ay, 0.0);
+      w.coord(16, m.Ax + m.R * std::cos(mid), m.Ay + m.R * std::sin(mid), 0.0);
+      break;
+    }
+  }
+  // A length measures the spring, not the paper: the sheet's scale is
+  // taken out by the dimension's length factor (DIMLFAC, 144).
+  if (m.Kind != TDimKind::Angular) {
+    w.dxfString(1001, "ACAD");
+    w.dxfString(1000, "DSTYLE");
+    w.dxfString(1002, "{");
+    w.dxfInt(1070, 144);
+    w.dxfReal(1040, factor);
+    w.dxfString(1002, "}");
+  }
 }
 
 }  // namespace
@@ -100,6 +219,7 @@ std::string WriteDrawingDxf(const TDrawing& d, const std::string& path) {
   // Arrows 2.5, extension beyond the line 1.25, offset 0.6, gap 0.6, text 2.5.
   dxf.writeDimStyle(*w, 2.5, 1.25, 0.6, 0.6, 2.5);
   dxf.writeBlockRecord(*w);
+  for (std::size_t i = 0; i < d.Dimensions.size(); ++i) dxf.writeBlockRecord(*w, BlockName(i));
   w->tableEnd();
   w->sectionEnd();
 
@@ -108,6 +228,8 @@ std::string WriteDrawingDxf(const TDrawing& d, const std::string& path) {
     dxf.writeBlock(*w, DL_BlockData(b, 0, 0.0, 0.0, 0.0));
     dxf.writeEndBlock(*w, b);
   }
+  for (std::size_t i = 0; i < d.Dimensions.size(); ++i)
+    WriteDimensionBlock(dxf, *w, d.Dimensions[i], BlockName(i));
   w->sectionEnd();
 
   w->sectionEntities();
@@ -121,45 +243,8 @@ std::string WriteDrawingDxf(const TDrawing& d, const std::string& path) {
                               DxfText(t.Text), "Standard", 0.0),
                   On(t.Layer));
   const double factor = d.Scale > 0 ? 1 / d.Scale : 1;
-  for (const TDimension& m : d.Dimensions) {
-    const std::string text = DxfText(m.Text);
-    switch (m.Kind) {
-      case TDimKind::Linear: {
-        // dxflib takes the direction measured in radians.
-        const double angle = (m.R != 0 ? m.R : m.Vertical ? 90 : 0) * kPi / 180;
-        // The dimension line passes through the definition point.
-        const double dx = m.R != 0 ? m.Px - (m.Ax + m.Bx) / 2 + m.Bx : m.Vertical ? m.Px : m.Bx;
-        const double dy = m.R != 0 ? m.Py - (m.Ay + m.By) / 2 + m.By : m.Vertical ? m.By : m.Py;
-        DL_DimensionData data(dx, dy, 0, m.Px, m.Py, 0, 0, 5, 1, 1.0, text, "Standard", 0.0,
-                              factor);
-        dxf.writeDimLinear(*w, data, DL_DimLinearData(m.Ax, m.Ay, 0, m.Bx, m.By, 0, angle, 0),
-                           On(TLayer::Dimension));
-        break;
-      }
-      case TDimKind::Diameter: {
-        const double a = m.From * kPi / 180;
-        const double x1 = m.Ax + m.R * std::cos(a), y1 = m.Ay + m.R * std::sin(a);
-        DL_DimensionData data(m.Ax - m.R * std::cos(a), m.Ay - m.R * std::sin(a), 0,
-                              x1 + 8 * std::cos(a), y1 + 8 * std::sin(a), 0, 3, 5, 1, 1.0, text,
-                              "Standard", 0.0, factor);
-        dxf.writeDimDiametric(*w, data, DL_DimDiametricData(x1, y1, 0, 8), On(TLayer::Dimension));
-        break;
-      }
-      case TDimKind::Angular: {
-        const double f = m.From * kPi / 180, t = m.To * kPi / 180, mid = (f + t) / 2;
-        DL_DimensionData data(m.Ax + m.R * std::cos(mid), m.Ay + m.R * std::sin(mid), 0,
-                              m.Ax + (m.R + 2) * std::cos(mid), m.Ay + (m.R + 2) * std::sin(mid), 0,
-                              5, 5, 1, 1.0, text, "Standard", 0.0);
-        dxf.writeDimAngular3P(
-            *w, data,
-            DL_DimAngular3PData(m.Ax + m.R * std::cos(f), m.Ay + m.R * std::sin(f), 0,
-                                m.Ax + m.R * std::cos(t), m.Ay + m.R * std::sin(t), 0, m.Ax, m.Ay,
-                                0),
-            On(TLayer::Dimension));
-        break;
-      }
-    }
-  }
+  for (std::size_t i = 0; i < d.Dimensions.size(); ++i)
+    WriteDimension(*w, d.Dimensions[i], BlockName(i), factor);
   w->sectionEnd();
   dxf.writeObjects(*w);
   dxf.writeObjectsEnd(*w);

@@ -5,7 +5,9 @@
 check_drawing.py PART TORSVIT SCRATCH, PART one of
   dxf       the DXF read by ezdxf: its layers, its entities on them, and each
             dimension's measurement (over the sheet's scale) and text equal to
-            the spring's figures from the verdict's JSON;
+            the spring's figures from the verdict's JSON; every dimension kept
+            by ezdxf's audit, drawn by its drawing add-on from the dimension's
+            own block, whose text is the measurement;
   pages     the PDF and the SVG rendered (poppler, librsvg): the leg angles,
             the data and the title block there, every word inside the frame;
   bands     the tolerance bands against a computation of their own, by
@@ -100,6 +102,12 @@ def check_dxf():
         path = os.path.join(SCRATCH, name + ".dxf")
         draw(task, path)
         doc = ezdxf.readfile(path)
+        stored = len(doc.modelspace().query("DIMENSION"))
+        audit = doc.audit()
+        if audit.has_errors or len(doc.modelspace().query("DIMENSION")) != stored:
+            fail(name + ": ezdxf's audit kept %d of %d dimensions: %s"
+                 % (len(doc.modelspace().query("DIMENSION")), stored,
+                    [f.message for f in audit.fixes if "DIMENSION" in f.message]))
         msp = doc.modelspace()
         layers = {"outline", "centre lines", "dimensions", "text"}
         if not layers <= {layer.dxf.name for layer in doc.layers}:
@@ -135,7 +143,7 @@ def check_dxf():
             kind = dim.dimtype & 7
             for key, (prefix, _) in sorted(want.items(), key=lambda kv: -len(kv[1][0])):
                 if key == "free":
-                    match = kind == 5 and not text.startswith("α")
+                    match = kind == 2 and not text.startswith("α")
                 elif key == "L0":
                     match = kind == 0 and re.fullmatch(r"[0-9.]+", text) is not None
                 else:
@@ -148,20 +156,61 @@ def check_dxf():
         for key, (kind, text, measured) in seen.items():
             figure = want[key][1]
             angular = key.startswith("alpha") or key == "free"
-            if kind != (5 if angular else 3 if key in ("Di", "arbor") else 0):
+            if kind != (2 if angular else 3 if key in ("Di", "arbor") else 0):
                 fail(name + ": " + key + " is a dimension of type " + str(kind))
             # An angle's arc spans what is left of a whole turn.
             close(measured if angular else measured / scale,
                   math.fmod(figure, 360) if angular else figure, 1e-6, name + ": " + key)
             number = float(re.findall(r"[0-9]+(?:\.[0-9]+)?", text.split("at")[0])[-1])
             close(number, shown(figure), 1e-9, name + ": the text of " + key)
-        # dxflib writes no geometry block for a dimension (a CAD program
-        # makes it from the definition points): ezdxf must be able to.
+        drawn = drawn_dimension_texts(doc)
         for dim in msp.query("DIMENSION"):
-            dim.override().render()
-            if dim.get_geometry_block() is None or len(dim.get_geometry_block()) == 0:
-                fail(name + ": ezdxf made no geometry of the dimension " + decoded(dim.dxf.text))
+            text = decoded(dim.dxf.text)
+            block = dim.get_geometry_block()
+            if block is None:
+                fail(name + ": no block of its own for the dimension " + text)
+            inside = {t.dxf.handle: decoded(t.dxf.text) for t in block.query("TEXT")}
+            # The text checked above against the figure is the one the block shows.
+            if list(inside.values()) != [text]:
+                fail(name + ": the block of " + text + " says " + str(list(inside.values())))
+            # Drawn as stored: the add-on drew this block's own text, once.
+            if drawn.get(dim.dxf.handle) != [(h, t) for h, t in inside.items()]:
+                fail(name + ": ezdxf's drawing add-on drew %s for the dimension %s"
+                     % (drawn.get(dim.dxf.handle), text))
 
+
+def drawn_dimension_texts(doc):
+    """The texts ezdxf's drawing add-on draws for each dimension, by the dimension's
+    handle, each with the handle of the block entity it copies; drawn with matplotlib
+    when it is installed, else recorded by the add-on's basic backend."""
+    from ezdxf.addons.drawing import Frontend, RenderContext
+    try:
+        import logging
+        import matplotlib
+        matplotlib.use("Agg")
+        # The sheet's text style names the CAD programs' own font, which
+        # matplotlib does not have.
+        logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
+        import matplotlib.pyplot as plt
+        from ezdxf.addons.drawing.matplotlib import MatplotlibBackend as base
+        figure = plt.figure()
+        args = (figure.add_axes([0, 0, 1, 1]),)
+    except ImportError:
+        from ezdxf.addons.drawing.debug_backend import BasicBackend as base
+        args = ()
+    drawn = {}
+
+    class Recording(base):
+        def draw_text(self, text, transform, properties, cap_height):
+            parents = [e for e, _ in self.entity_stack if e.dxftype() == "DIMENSION"]
+            if parents:
+                source = self.current_entity.source_of_copy
+                drawn.setdefault(parents[-1].dxf.handle, []).append(
+                    (source.dxf.handle if source is not None else None, decoded(text)))
+            super().draw_text(text, transform, properties, cap_height)
+
+    Frontend(RenderContext(doc), Recording(*args)).draw_layout(doc.modelspace(), finalize=True)
+    return drawn
 
 def words_inside(pdf, what):
     """Every word's box inside the sheet's frame (20 mm from the left edge, 10 mm from the
