@@ -357,6 +357,15 @@ typedef struct torsvit_standard_task {
      holds none) and wire kind replace the strength table's. A name that is
      no grade: TORSVIT_E_ARGUMENT. */
   const char* Material;
+  /* The made spring's tolerances, each ± about the nominal figure: wire
+     diameter (mm), outer diameter (mm), body coils, each leg's length
+     (mm), free angle between the legs (°). All 0: no bands. A negative
+     or not finite one: TORSVIT_E_ARGUMENT. */
+  double TolWire;
+  double TolDe;
+  double TolCoils;
+  double TolLeg;
+  double TolLegAngle;
 } torsvit_standard_task;
 
 #define TORSVIT_METHOD_EN13906 0 /* EN 13906-3 */
@@ -426,6 +435,11 @@ typedef struct torsvit_standard_result {
   double E;                     /* elastic modulus used, N/mm² */
   double G;                     /* the grade's shear modulus, N/mm² */
   double MaxServiceTemperature; /* the grade's, °C */
+  /* Under the task's tolerances, worst case: the softest and the stiffest
+     rate, N·mm per degree; NaN without tolerances (each working point
+     then has no band either). */
+  double RateMin;
+  double RateMax;
 } torsvit_standard_result;
 
 /* One working point ("M0" to "M3") with its figures. */
@@ -441,6 +455,13 @@ typedef struct torsvit_standard_point {
   double PlainStress;   /* the same stress without the correction (q = 1), N/mm² */
   double OuterDiameter; /* mm, at that twist */
   double LegStress;     /* the larger leg's bend stress, N/mm²; NaN without a bend radius */
+  /* The point's band under the task's tolerances, worst case: the moment
+     the spring gives at the point's angle, and the angle at which it
+     gives the point's moment. NaN without tolerances, and for M3. */
+  double MomentMin; /* N·mm */
+  double MomentMax;
+  double AngleMin; /* ° */
+  double AngleMax;
 } torsvit_standard_point;
 
 /* One check: Name (e.g. "stress at M1"), Value against Limit by Relation

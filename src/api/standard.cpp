@@ -4,6 +4,7 @@
 // makes it (StandardInputOfRecord), the tensile strength taken, when the
 // host gives none, from the strength table the record's material rule
 // reads (the "RM" before the class factor).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "materials/grades.h"
 #include "materials/strength_tables.h"
 #include "standard/record_input.h"
+#include "standard/standard.h"
 
 using torsvit::TStandardInput;
 
@@ -26,6 +28,9 @@ namespace {
 struct TNoGrade {
   std::string Problem;
 };
+
+// A tolerance below 0 or not finite: the same.
+struct TBadTolerance {};
 
 // A fixed text of the verdict (a point's name, a relation, a unit, a
 // table) as the host reads it: each views a literal, so it ends in NUL;
@@ -88,6 +93,8 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   if (t.LegRadius1 > 0) x.LegRadius[0] = t.LegRadius1;
   if (t.LegRadius2 > 0) x.LegRadius[1] = t.LegRadius2;
   if (t.LegAngleGiven != 0) x.LegAngle = t.LegAngle;
+  const torsvit::TTolerances tolerances{t.TolWire, t.TolDe, t.TolCoils, t.TolLeg, t.TolLegAngle};
+  if (!torsvit::TolerancesValid(tolerances)) throw TBadTolerance{};
   if (t.Material != nullptr && *t.Material != '\0') {
     const torsvit::TGradeFound g = torsvit::FindGrade(t.Material);
     if (g.Grade == nullptr) throw TNoGrade{g.Problem};
@@ -100,7 +107,9 @@ TStandardInput InputOf(torsvit::TContextPlatform& p, const TSpringRec& r,
   // The record does not say whether its strength was the designer's own,
   // so the table of its class, type and material is read either way.
   TContextTables tables(p);
-  return torsvit::StandardInputOfRecord(r, given, x, tables);
+  TStandardInput in = torsvit::StandardInputOfRecord(r, given, x, tables);
+  in.Tolerances = tolerances;
+  return in;
 }
 
 int32_t VerdictCode(torsvit::TVerdict v) {
@@ -143,6 +152,8 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
       ctx->Standard = torsvit::StandardVerdict(InputOf(ctx->Platform, *spring, given));
     } catch (const TNoGrade&) {
       return TORSVIT_E_ARGUMENT;
+    } catch (const TBadTolerance&) {
+      return TORSVIT_E_ARGUMENT;
     }
     const torsvit::TStandardResult& r = ctx->Standard;
     // The texts first, all of them, so that the pointers into them stay.
@@ -152,10 +163,17 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
       ctx->Sentences.push_back(torsvit::CheckReason(c));
       ctx->Sentences.push_back(torsvit::CheckSentence(c));
     }
-    for (const torsvit::TStandardPoint& p : r.Points)
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (const torsvit::TStandardPoint& p : r.Points) {
+      torsvit::TToleranceBand none{{}, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+      const auto band =
+          std::find_if(r.Bands.begin(), r.Bands.end(),
+                       [&](const torsvit::TToleranceBand& b) { return b.Name == p.Name; });
+      const torsvit::TToleranceBand& b = band != r.Bands.end() ? *band : none;
       ctx->Points.push_back({0, Literal(p.Name), p.Moment, p.Angle, p.Stress, p.Ratio,
                              p.InnerDiameter, p.BodyLength, p.PlainStress, p.OuterDiameter,
-                             p.LegStress});
+                             p.LegStress, b.MomentMin, b.MomentMax, b.AngleMin, b.AngleMax});
+    }
     for (std::size_t i = 0; i < r.Checks.size(); ++i) {
       const torsvit::TStandardCheck& c = r.Checks[i];
       const std::string* texts = &ctx->Sentences[3 * i];
@@ -205,7 +223,9 @@ TORSVIT_CTX_API int torsvit_standard(torsvit_context* ctx, const TSpringRec* spr
             r.RmMax,
             r.E,
             r.G,
-            r.MaxServiceTemperature},
+            r.MaxServiceTemperature,
+            r.RateMin,
+            r.RateMax},
         out);
   });
 }

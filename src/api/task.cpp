@@ -171,6 +171,11 @@ TORSVIT_CTX_API int torsvit_task_standard(const torsvit_task* t, torsvit_standar
   s.Frequency = k.Frequency.value_or(0);
   s.Method = k.Method;
   s.Material = k.Material.c_str();
+  s.TolWire = k.TolWire.value_or(0);
+  s.TolDe = k.TolDe.value_or(0);
+  s.TolCoils = k.TolCoils.value_or(0);
+  s.TolLeg = k.TolLeg.value_or(0);
+  s.TolLegAngle = k.TolLegAngle.value_or(0);
   return WriteSized(s, out);
 }
 

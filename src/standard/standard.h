@@ -134,6 +134,8 @@ std::string NoFatigueFigure(double cycles, TWireKind kind, bool peened);
 // figures and each working point's band, into r (RateMin, RateMax, Bands);
 // NaN and no band without tolerances or without a rate.
 void ToleranceBands(const TStandardInput& in, TStandardResult& r);
+// Whether every tolerance is a figure of 0 or more (0: not toleranced).
+bool TolerancesValid(const TTolerances& t);
 
 // "EN 13906-3", "Shigley/SMI": the method that speaks, for every output.
 const char* MethodName(TMethod m);

@@ -20,6 +20,12 @@ bool Usable(double v) { return std::isfinite(v) && v > 0; }
 
 }  // namespace
 
+bool TolerancesValid(const TTolerances& t) {
+  for (double v : {t.Wire, t.OuterDiameter, t.Coils, t.Leg, t.LegAngle})
+    if (!std::isfinite(v) || v < 0) return false;
+  return true;
+}
+
 void ToleranceBands(const TStandardInput& in, TStandardResult& r) {
   r.RateMin = r.RateMax = kNaN;
   r.Bands.clear();

@@ -660,6 +660,46 @@ TEST(ContextStandard, ItsStructsAreReadAndWrittenNoFurtherThanTheirSize) {
   EXPECT_EQ(torsvit_standard_check_at(ctx, 0, &c), TORSVIT_E_ARGUMENT);
 }
 
+// The tolerances reach the verdict at the end of the task, and its bands
+// come back at the end of the result and of each point: a task of the
+// size before them, or one with all of them 0, has no band; a negative or
+// not finite tolerance is refused.
+TEST(ContextStandard, TolerancesGiveEachPointItsBand) {
+  TContext ctx;
+  TSpringRec spring{};
+  const TInputRec in = VerifyTask();
+  ASSERT_EQ(torsvit_verify(ctx, &in, &spring), TORSVIT_OK);
+  torsvit_standard_task keys = Sized<torsvit_standard_task>();
+  keys.TolDe = 0.2;
+  keys.TolLegAngle = 5;
+  torsvit_standard_result r = Sized<torsvit_standard_result>();
+  ASSERT_EQ(torsvit_standard(ctx, &spring, &keys, &r), TORSVIT_OK);
+  // A larger outer diameter is softer, a smaller one stiffer.
+  EXPECT_LT(r.RateMin, r.Rate);
+  EXPECT_GT(r.RateMax, r.Rate);
+  const torsvit_standard_point p = PointAt(ctx, 0);
+  EXPECT_LT(p.MomentMin, p.Moment);
+  EXPECT_GT(p.MomentMax, p.Moment);
+  // The leg angle's tolerance alone moves the angle by 5° each way.
+  EXPECT_LT(p.AngleMin, p.Angle - 5);
+  EXPECT_GT(p.AngleMax, p.Angle + 5);
+
+  torsvit_standard_task older = keys;
+  older.Size = static_cast<int32_t>(offsetof(torsvit_standard_task, TolWire));
+  for (torsvit_standard_task* t : {&older, static_cast<torsvit_standard_task*>(nullptr)}) {
+    ASSERT_EQ(torsvit_standard(ctx, &spring, t, &r), TORSVIT_OK);
+    EXPECT_TRUE(std::isnan(r.RateMin) && std::isnan(r.RateMax));
+    const torsvit_standard_point bare = PointAt(ctx, 0);
+    EXPECT_TRUE(std::isnan(bare.MomentMin) && std::isnan(bare.AngleMax));
+  }
+
+  for (const double bad : {-0.1, std::nan(""), HUGE_VAL}) {
+    torsvit_standard_task refused = keys;
+    refused.TolCoils = bad;
+    EXPECT_EQ(torsvit_standard(ctx, &spring, &refused, &r), TORSVIT_E_ARGUMENT) << bad;
+  }
+}
+
 TEST(ContextStandard, StrengthByTheOneRuleOfTheTables) {
   TContext ctx;
   TSpringRec spring{};

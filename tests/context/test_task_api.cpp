@@ -72,6 +72,7 @@ TEST(ContextTask, ADraftSetsFinishesAndWarnsInTheCommandsWords) {
   EXPECT_EQ(torsvit_task_set_text(d.Task, "T1", "12.5"), TORSVIT_OK);
   EXPECT_EQ(torsvit_task_set_text(d.Task, "Winding", "right"), TORSVIT_OK);
   EXPECT_EQ(torsvit_task_set_number(d.Task, "Rm", 1760), TORSVIT_OK);
+  EXPECT_EQ(torsvit_task_set_text(d.Task, "TolLegAngle", "3"), TORSVIT_OK);
   EXPECT_EQ(torsvit_task_given(d.Task, "T1"), 1);
   EXPECT_EQ(torsvit_task_given(d.Task, "M3"), 0);
   EXPECT_EQ(torsvit_task_given(d.Task, "nonsense"), -1);
@@ -95,6 +96,8 @@ TEST(ContextTask, ADraftSetsFinishesAndWarnsInTheCommandsWords) {
   keys.Size = sizeof keys;
   ASSERT_EQ(torsvit_task_standard(d.Task, &keys), TORSVIT_OK);
   EXPECT_EQ(keys.Rm, 1760);
+  EXPECT_EQ(keys.TolLegAngle, 3);
+  EXPECT_EQ(keys.TolDe, 0);
   EXPECT_EQ(keys.Winding, TORSVIT_WINDING_RIGHT);
   EXPECT_EQ(keys.LimitGiven, 0);
 }
@@ -110,6 +113,7 @@ TEST(ContextTask, ARefusedValueNamesItsFieldAndStopsTheDraft) {
       {"D1", "3lbf", 0, TORSVIT_TASK_NOT_A_NUMBER,
        "D1: \"3lbf\": D1 takes a length (mm or in), not a force (lbf)"},
       {"D1", nullptr, -20, TORSVIT_TASK_NEGATIVE, "D1: must not be negative"},
+      {"TolDe", nullptr, -0.1, TORSVIT_TASK_NEGATIVE, "TolDe: must not be negative"},
       {"D1", nullptr, NAN, TORSVIT_TASK_NOT_FINITE, "D1: not a finite number"},
       {"D1", "1e-999", 0, TORSVIT_TASK_TOO_SMALL,
        "D1: \"1e-999\" is too small for a double (it would read as 0)"},

@@ -491,6 +491,37 @@ def test_the_method_and_service_figures_are_the_commands(keys):
 
 
 @pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
+@pytest.mark.parametrize("tolerances", [
+    dict(TolWire=0.02, TolDe=0.2, TolCoils=0.25, TolLeg=1, TolLegAngle=5),
+    dict(TolLegAngle=3),
+])
+def test_the_tolerance_bands_are_the_commands(tolerances):
+    task, legs = dict(TABLE_VERIFY, M1=100, M2=250), dict(Leg1=20, Leg2=25)
+    # The command checks the task's working points; the verified record
+    # holds its own M0 only.
+    spring = dataclasses.replace(torsvit.verify(**task).spring, M1=100, M2=250)
+    mine = torsvit.standard(spring, **legs, **tolerances)
+    theirs = command_standard("verify", dict(task, **legs, **tolerances))["tolerances"]
+    assert (mine.rate_min, mine.rate_max) == (pytest.approx(theirs["rate_min"]),
+                                              pytest.approx(theirs["rate_max"]))
+    banded = {p.name: p for p in mine.points}
+    assert sorted(banded) == sorted(theirs["bands"])
+    for name, band in theirs["bands"].items():
+        for key in ("moment_min", "moment_max", "angle_min", "angle_max"):
+            assert getattr(banded[name], key) == pytest.approx(band[key]), (name, key)
+
+
+def test_tolerances_by_the_librarys_rules():
+    spring = torsvit.verify(**TABLE_VERIFY).spring
+    plain = torsvit.standard(spring)
+    assert plain.rate_min is None and plain.points[0].moment_min is None
+    with pytest.raises(ValueError, match="TolDe: must not be negative"):
+        torsvit.standard(spring, TolDe=-0.1)
+    with pytest.raises(TypeError):
+        torsvit.standard(spring, TolLeg="wide")  # type: ignore[arg-type]
+
+
+@pytest.mark.skipif(not COMMAND, reason="TORSVIT_TEST_COMMAND names the torsvit command")
 @pytest.mark.parametrize("command,mode,task,limit", [
     ("verify", None, TABLE_VERIFY, False),
     ("verify", None, dict(TABLE_VERIFY, M0=5000), False),

@@ -26,8 +26,11 @@ def main() -> None:
     with torsvit.Library() as lib:
         user: torsvit.Result = lib.user("wire", D1=20, Dpr1=2, N_Spire=10, M1=200, M2=500)
     if user.spring is not None and spring is not None:
-        verdict: torsvit.StandardResult = torsvit.standard(spring, Leg1=20, Rm=2000.0)
-        print(verdict.verdict, names)
+        verdict: torsvit.StandardResult = torsvit.standard(spring, Leg1=20, Rm=2000.0,
+                                                           TolDe=0.2, TolLegAngle=5)
+        softest: Optional[float] = verdict.rate_min
+        lowest: Optional[float] = verdict.points[0].moment_min
+        print(verdict.verdict, names, softest, lowest)
     runs: torsvit.Runs = torsvit.run_many([{"M1": 500}, {"M1": 600}], jobs=2)
     for run in runs:
         code: Optional[int] = run.result.code if run.result is not None else None

@@ -503,6 +503,10 @@ def _find_native() -> str:
     return _NAMES[0]
 
 
+# The made spring's tolerances (±), after the grade's name.
+_TOLERANCES = ("TolWire", "TolDe", "TolCoils", "TolLeg", "TolLegAngle")
+
+
 class _StandardTask(ctypes.Structure):
     _fields_ = [("Size", ctypes.c_int32), ("ShotPeened", ctypes.c_int32),
                 ("Leg1", ctypes.c_double), ("Leg2", ctypes.c_double),
@@ -513,7 +517,8 @@ class _StandardTask(ctypes.Structure):
                 ("TemperatureGiven", ctypes.c_int32), ("Load", ctypes.c_int32),
                 ("LegAngleGiven", ctypes.c_int32), ("Bore", ctypes.c_double),
                 ("LegRadius1", ctypes.c_double), ("LegRadius2", ctypes.c_double),
-                ("LegAngle", ctypes.c_double), ("Material", ctypes.c_char_p)]
+                ("LegAngle", ctypes.c_double), ("Material", ctypes.c_char_p)] + [
+        (n, ctypes.c_double) for n in _TOLERANCES]
 
 
 # Appended after the geometry: the named grade's figures.
@@ -543,14 +548,16 @@ class _StandardResult(ctypes.Structure):
         ("FatigueSource", ctypes.c_char_p),
         ("Load", ctypes.c_int32), ("Reserved3", ctypes.c_int32)] + [
         (n, ctypes.c_double) for n in _GEOMETRY] + [("Grade", ctypes.c_char_p)] + [
-        (n, ctypes.c_double) for n in _GRADE_FIGURES]
+        (n, ctypes.c_double) for n in _GRADE_FIGURES] + [
+        ("RateMin", ctypes.c_double), ("RateMax", ctypes.c_double)]
 
 
 class _StandardPoint(ctypes.Structure):
     _fields_ = [("Size", ctypes.c_int32), ("Name", ctypes.c_char_p)] + [
         (n, ctypes.c_double) for n in ("Moment", "Angle", "Stress", "Ratio", "InnerDiameter",
                                        "BodyLength", "PlainStress", "OuterDiameter",
-                                       "LegStress")]
+                                       "LegStress", "MomentMin", "MomentMax", "AngleMin",
+                                       "AngleMax")]
 
 
 class _StandardCheck(ctypes.Structure):
@@ -592,7 +599,10 @@ class StandardPoint:
     diameter and body length at that twist, mm (None: cannot be formed);
     the same stress without the correction (q = 1), the outer diameter at
     that twist, mm, and the larger leg's bend stress (None without a bend
-    radius)."""
+    radius). Under the tolerances given, worst case: the moment the spring
+    gives at this angle, moment_min to moment_max N·mm, and the angle at
+    which it gives this moment, angle_min to angle_max ° (None without
+    tolerances, and for M3)."""
     name: str
     moment: Optional[float]
     angle: Optional[float]
@@ -603,6 +613,10 @@ class StandardPoint:
     plain_stress: Optional[float]
     outer_diameter: Optional[float]
     leg_stress: Optional[float]
+    moment_min: Optional[float] = None
+    moment_max: Optional[float] = None
+    angle_min: Optional[float] = None
+    angle_max: Optional[float] = None
 
     def to_dict(self) -> Dict[str, Any]:
         """The fields by name."""
@@ -690,6 +704,10 @@ class StandardResult:
     e: Optional[float] = None
     g: Optional[float] = None
     max_service_temperature: Optional[float] = None
+    # Under the tolerances given (``TolWire=`` …), worst case: the softest
+    # and the stiffest rate, N·mm/°; None without tolerances.
+    rate_min: Optional[float] = None
+    rate_max: Optional[float] = None
 
     def to_dict(self) -> Dict[str, Any]:
         """Plain data for ``json.dumps``."""
@@ -1083,7 +1101,9 @@ class Library:
                  Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
                  Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
                  LegAngle: Optional[Number] = None,
-                 material: Optional[str] = None) -> StandardResult:
+                 material: Optional[str] = None, TolWire: Number = 0.0, TolDe: Number = 0.0,
+                 TolCoils: Number = 0.0, TolLeg: Number = 0.0,
+                 TolLegAngle: Number = 0.0) -> StandardResult:
         """The engineer's verdict by EN 13906-3 on any spring (a design
         candidate, a verified or completed spring, or one made by hand):
         its figures, working points and checks, beside the library's answer.
@@ -1114,12 +1134,19 @@ class Library:
                 wire (unless Rm is given), its E and density where the
                 spring holds none, and its wire kind for the fatigue check;
                 a name that is no grade raises ValueError
+            TolWire, TolDe, TolCoils, TolLeg, TolLegAngle: the made spring's
+                tolerances, ± of the wire [mm], the outer diameter [mm], the
+                body coils, each leg's length [mm] and the free angle between
+                the legs [°]; any above 0 gives the rate's extremes and each
+                working point's band of moment and angle, worst case
         A negative, NaN or infinite figure raises TaskValueError (a
         ValueError), a value that is no number TaskTypeError (a TypeError),
         by the library's rules for these keys."""
         return _standard(self, spring, Leg1, Leg2, Arbor, BodySpace, Rm, ShotPeened, Winding,
                          limit_given, Temperature, Frequency, Method, Load, Bore, LegRadius1,
-                         LegRadius2, LegAngle, material)
+                         LegRadius2, LegAngle, material,
+                         {"TolWire": TolWire, "TolDe": TolDe, "TolCoils": TolCoils,
+                          "TolLeg": TolLeg, "TolLegAngle": TolLegAngle})
 
 
 def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor: Number,
@@ -1128,12 +1155,14 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
               Frequency: Number = 0.0, Method: str = "en13906", Load: str = "closing",
               Bore: Number = 0.0, LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
               LegAngle: Optional[Number] = None,
-              material: Optional[str] = None) -> StandardResult:
+              material: Optional[str] = None,
+              tolerances: Optional[Dict[str, Number]] = None) -> StandardResult:
     # The engineering keys by the library's rules for them, in its words.
     book = lib._n.book()
     keys = {"Leg1": Leg1, "Leg2": Leg2, "Arbor": Arbor, "BodySpace": BodySpace, "Rm": Rm,
             "Frequency": Frequency, "Bore": Bore, "LegRadius1": LegRadius1,
             "LegRadius2": LegRadius2}
+    keys.update({n: (tolerances or {}).get(n, 0.0) for n in _TOLERANCES})
     if Temperature is not None:
         keys["Temperature"] = Temperature
     if LegAngle is not None:
@@ -1156,7 +1185,8 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
                          _METHODS.index(Method), 1 if Temperature is not None else 0,
                          _LOADS[Load], 0 if LegAngle is None else 1, plain["Bore"],
                          plain["LegRadius1"], plain["LegRadius2"], plain.get("LegAngle", 0.0),
-                         material.encode() if material else None)
+                         material.encode() if material else None,
+                         *(plain[n] for n in _TOLERANCES))
     out = _StandardResult(ctypes.sizeof(_StandardResult))
     n = lib._n
     with lib._lock:
@@ -1177,7 +1207,9 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
                                         _number(p.Stress), _number(p.Ratio),
                                         _number(p.InnerDiameter), _number(p.BodyLength),
                                         _number(p.PlainStress), _number(p.OuterDiameter),
-                                        _number(p.LegStress)))
+                                        _number(p.LegStress), _number(p.MomentMin),
+                                        _number(p.MomentMax), _number(p.AngleMin),
+                                        _number(p.AngleMax)))
         checks = []
         for i in range(out.CheckCount):
             c.Size = ctypes.sizeof(c)
@@ -1193,7 +1225,8 @@ def _standard(lib: "Library", spring: Spring, Leg1: Number, Leg2: Number, Arbor:
                                for f in _FIGURES + _SERVICE_FIGURES + _GEOMETRY}
     load = "opening" if out.Load == 1 else "closing"
     result = StandardResult(_VERDICTS[out.Verdict], winding, points, checks, **figures,
-                            method=_METHODS[out.Method], fatigue_source=source, load=load)
+                            method=_METHODS[out.Method], fatigue_source=source, load=load,
+                            rate_min=_number(out.RateMin), rate_max=_number(out.RateMax))
     if out.Grade:
         result.grade = out.Grade.decode()
         result.rm, result.grade_rm, result.rm_max, result.e, result.g = (
@@ -1348,14 +1381,18 @@ def standard(spring: Spring, *, Leg1: Number = 0.0, Leg2: Number = 0.0, Arbor: N
              Method: str = "en13906", Load: str = "closing", Bore: Number = 0.0,
              LegRadius1: Number = 0.0, LegRadius2: Number = 0.0,
              LegAngle: Optional[Number] = None,
-             material: Optional[str] = None) -> StandardResult:
+             material: Optional[str] = None, TolWire: Number = 0.0, TolDe: Number = 0.0,
+             TolCoils: Number = 0.0, TolLeg: Number = 0.0,
+             TolLegAngle: Number = 0.0) -> StandardResult:
     return default_library().standard(spring, Leg1=Leg1, Leg2=Leg2, Arbor=Arbor,
                                       BodySpace=BodySpace, Rm=Rm, ShotPeened=ShotPeened,
                                       Winding=Winding, limit_given=limit_given,
                                       Temperature=Temperature, Frequency=Frequency,
                                       Method=Method, Load=Load, Bore=Bore,
                                       LegRadius1=LegRadius1, LegRadius2=LegRadius2,
-                                      LegAngle=LegAngle, material=material)
+                                      LegAngle=LegAngle, material=material, TolWire=TolWire,
+                                      TolDe=TolDe, TolCoils=TolCoils, TolLeg=TolLeg,
+                                      TolLegAngle=TolLegAngle)
 
 
 class _NotGivenType:
