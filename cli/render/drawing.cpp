@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 #include <torsvit/version.h>
 
@@ -64,14 +66,226 @@ class TSheet {
   void Strand(TLayer l, double ax, double ay, double bx, double by, double w, bool dashed = false) {
     const double len = std::hypot(bx - ax, by - ay);
     if (!(len > 0)) return;
+    Wire.push_back({l, ax, ay, bx, by, dashed});
     const double nx = -(by - ay) / len * w / 2, ny = (bx - ax) / len * w / 2;
     Line(l, ax + nx, ay + ny, bx + nx, by + ny, dashed);
     Line(l, ax - nx, ay - ny, bx - nx, by - ny, dashed);
   }
+  // Each strand's centre line, for the lettering to keep off the wire
+  // where a strand is wider than a text.
+  std::vector<TDrawLine> Wire;
 
  private:
   TDrawing& d_;
 };
+
+// Advance widths of DejaVu Sans in ems, by classes of letters, each the
+// class's widest (a letter of no class as an em): what the lettering
+// covers, never less.
+double Ems(const std::string& utf8) {
+  static const std::pair<std::string_view, double> kClasses[] = {
+      {" .,:;/!|'ijlIJ", 0.34},
+      {"ftr-()", 0.41},
+      {"\"", 0.5},
+      {"sczL", 0.56},
+      {"abdeghknopquvxy0123456789FPTYES", 0.64},
+      {"AVBRXZCK", 0.70},
+      {"w+", 0.84},
+      {"GHNDOQU", 0.79},
+      {"mMW", 1.0}};
+  double w = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const int more = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+    uint32_t cp = more == 0 ? c : c & (0x3F >> more);
+    for (int k = 1; k <= more && i + k < utf8.size(); ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(more) + 1;
+    double em = 1.0;
+    if (cp < 0x80) {
+      for (const auto& [letters, width] : kClasses)
+        if (letters.find(static_cast<char>(cp)) != std::string_view::npos) em = width;
+      if (em == 1.0 && std::isupper(static_cast<int>(cp)) != 0) em = 0.79;
+    } else if (cp == 0xB7) {
+      em = 0.34;  // ·
+    } else if (cp == 0xB2 || cp == 0xB3) {
+      em = 0.41;  // ² ³
+    } else if (cp == 0xB0) {
+      em = 0.5;  // °
+    } else if (cp == 0x3B1 || cp == 0x3BC) {
+      em = 0.66;  // α μ
+    } else if (cp == 0xD8) {
+      em = 0.79;  // Ø
+    } else if (cp == 0xB1 || cp == 0x2264 || cp == 0x2265) {
+      em = 0.84;  // ± ≤ ≥
+    }
+    w += em;
+  }
+  return w;
+}
+
+// The lettering as the writers set it: a text of height h at 1.4·h.
+constexpr double kFontOfHeight = 1.4;
+
+}  // namespace
+
+TBox TextBox(const TDrawText& t) {
+  const double size = t.Height * kFontOfHeight, w = Ems(t.Text) * size;
+  const double x0 = t.X - (t.Align == 1 ? w / 2 : t.Align == 2 ? w : 0);
+  // DejaVu Sans: ascent 0.76 em (accents and Ø reach it), descent 0.24.
+  return {x0, t.Y - 0.24 * size, x0 + w, t.Y + 0.76 * size};
+}
+
+bool Crosses(const TDrawLine& l, const TBox& b) {
+  // Clipped to the box (Liang and Barsky): any part left crosses it.
+  double t0 = 0, t1 = 1;
+  const double dx = l.X2 - l.X1, dy = l.Y2 - l.Y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {l.X1 - b.X0, b.X1 - l.X1, l.Y1 - b.Y0, b.Y1 - l.Y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool Crosses(const TDrawCircle& c, const TBox& b) {
+  const double nx = std::clamp(c.X, b.X0, b.X1) - c.X, ny = std::clamp(c.Y, b.Y0, b.Y1) - c.Y;
+  const double fx = std::max(std::abs(b.X0 - c.X), std::abs(b.X1 - c.X));
+  const double fy = std::max(std::abs(b.Y0 - c.Y), std::abs(b.Y1 - c.Y));
+  return std::hypot(nx, ny) <= c.R && std::hypot(fx, fy) >= c.R;
+}
+
+namespace {
+
+// A dimension's text where its kind puts it, and the point of the
+// dimension a leader joins it to when it is led out.
+struct TLabel {
+  TDrawText Text;
+  double AnchorX = 0, AnchorY = 0;
+};
+
+TLabel OwnLabel(const TDimension& d) {
+  TLabel l;
+  l.Text.Layer = TLayer::Dimension;
+  l.Text.Height = kText;
+  l.Text.Text = d.Text;
+  const auto at = [&](double x, double y, int align, double ax, double ay) {
+    l.Text.X = x;
+    l.Text.Y = y;
+    l.Text.Align = align;
+    l.AnchorX = ax;
+    l.AnchorY = ay;
+  };
+  switch (d.Kind) {
+    case TDimKind::Linear:
+      if (d.R != 0) {
+        const double ox = d.Px - (d.Ax + d.Bx) / 2, oy = d.Py - (d.Ay + d.By) / 2;
+        at(d.Px + ox * 0.3, d.Py + oy * 0.3, 1, d.Px, d.Py);
+      } else if (d.Vertical) {
+        at(d.Px - 1, (d.Ay + d.By) / 2, 2, d.Px, (d.Ay + d.By) / 2);
+      } else {
+        at(d.Px, d.Py + 1, d.Px > d.Bx ? 0 : 1, d.Px, d.Py);
+      }
+      break;
+    case TDimKind::Diameter: {
+      const double ux = std::cos(Rad(d.From)), uy = std::sin(Rad(d.From));
+      const double ox = d.Ax + ux * (d.R + 8), oy = d.Ay + uy * (d.R + 8);
+      at(ox + (ux > 0 ? 7 : -7), oy + 0.5, ux > 0 ? 0 : 2, ox + (ux > 0 ? 6 : -6), oy);
+      break;
+    }
+    case TDimKind::Angular: {
+      const double mid = Rad(std::isfinite(d.LabelAngle) ? d.LabelAngle : (d.From + d.To) / 2);
+      at(d.Ax + (d.R + 2) * std::cos(mid), d.Ay + (d.R + 2) * std::sin(mid),
+         std::cos(mid) >= 0 ? 0 : 2, d.Ax + d.R * std::cos(mid), d.Ay + d.R * std::sin(mid));
+      break;
+    }
+  }
+  return l;
+}
+
+bool Overlap(const TBox& a, const TBox& b) {
+  return a.X0 < b.X1 && b.X0 < a.X1 && a.Y0 < b.Y1 && b.Y0 < a.Y1;
+}
+
+TBox Grown(TBox b, double by) { return {b.X0 - by, b.Y0 - by, b.X1 + by, b.Y1 + by}; }
+
+// What the lettering of the views keeps off: the wire and the other
+// texts above all, the thin lines where it can.
+struct TCrowd {
+  std::vector<TDrawLine> Hard, Soft;
+  std::vector<TDrawCircle> Circles;
+  std::vector<TBox> Taken, Areas;  // texts placed; the body, the blocks
+  TBox Inside;                     // the frame, where a text must stay
+};
+
+// How badly a text's box crowds the sheet: a hard clash counts far more
+// than crossing a thin line; 0 is free.
+int Clashes(const TCrowd& c, const TBox& box, const std::vector<TDrawLine>& own) {
+  const TBox b = Grown(box, 0.4);
+  int n = 0;
+  if (box.X0 < c.Inside.X0 || box.X1 > c.Inside.X1 || box.Y0 < c.Inside.Y0 || box.Y1 > c.Inside.Y1)
+    n += 1000;
+  for (const TBox& t : c.Taken) n += Overlap(b, t) ? 1000 : 0;
+  for (const TBox& a : c.Areas) n += Overlap(b, a) ? 1000 : 0;
+  for (const TDrawLine& l : c.Hard) n += Crosses(l, b) ? 1000 : 0;
+  for (const TDrawCircle& k : c.Circles) n += Crosses(k, b) ? 1000 : 0;
+  for (const TDrawLine& l : c.Soft) n += Crosses(l, b) ? 10 : 0;
+  for (const TDrawLine& l : own) n += Crosses(l, b) ? 3 : 0;
+  return n;
+}
+
+// Each dimension's text where its kind puts it, unless that crowds the
+// wire, another text or a line: then at the nearest free place around
+// it (rings 1.5 mm apart, sixteen directions each), led out.
+void PlaceLabels(TDrawing& d, TCrowd crowd) {
+  for (const TDrawText& t : d.Texts) crowd.Taken.push_back(TextBox(t));
+  std::vector<std::vector<TDrawLine>> strokes(d.Dimensions.size());
+  for (std::size_t i = 0; i < d.Dimensions.size(); ++i) {
+    std::vector<TDrawText> unused;
+    DimensionStrokes(d.Dimensions[i], strokes[i], unused);
+  }
+  for (std::size_t i = 0; i < d.Dimensions.size(); ++i) {
+    TDimension& m = d.Dimensions[i];
+    TCrowd c = crowd;
+    for (std::size_t j = 0; j < strokes.size(); ++j)
+      if (j != i) c.Soft.insert(c.Soft.end(), strokes[j].begin(), strokes[j].end());
+    const TLabel own = OwnLabel(m);
+    TDrawText best = own.Text;
+    int bestCost = Clashes(c, TextBox(best), strokes[i]);
+    for (int ring = 1; ring <= 30 && bestCost > 0; ++ring) {
+      for (int k = 0; k < 16; ++k) {
+        TDrawText t = own.Text;
+        t.X += 1.5 * ring * std::cos(k * kPi / 8);
+        t.Y += 1.5 * ring * std::sin(k * kPi / 8);
+        // Far from its place a text is worth moving only for a clash.
+        const int cost = Clashes(c, TextBox(t), strokes[i]) + ring / 4;
+        if (cost < bestCost) {
+          bestCost = cost;
+          best = t;
+        }
+      }
+      // The nearest ring without a clash wins.
+      if (bestCost < 3) break;
+    }
+    if (best.X != own.Text.X || best.Y != own.Text.Y) {
+      m.LabelX = best.X;
+      m.LabelY = best.Y;
+      strokes[i].clear();
+      std::vector<TDrawText> unused;
+      DimensionStrokes(m, strokes[i], unused);
+    }
+    crowd.Taken.push_back(TextBox(best));
+  }
+}
 
 }  // namespace
 
@@ -242,7 +456,8 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     // it in the end view, where it is placed below.
     d.Dimensions.push_back(leg);
   }
-  sheet.Text(x0, bottom - 20,
+  // Below the view, and below a leg that hangs down.
+  sheet.Text(x0, std::min(bottom - 20, yc + sideLow * s - 8),
              in.Winding == TWinding::Unknown
                  ? std::string("winding sense not given")
                  : std::string(WindingName(in.Winding)) + "-hand wound");
@@ -389,8 +604,10 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   y -= row;
   for (const auto& [key, value] : d.Data) {
     sheet.Line(TLayer::Outline, dataLeft, y, f.Right, y);
-    // A row that would not fit on its line is lettered smaller.
-    const double h = value.size() > 38 ? 1.8 : 2.2;
+    // A row that would not fit on its line is lettered smaller, down to
+    // 1.8 mm.
+    const double room = f.Right - (dataLeft + 36) - 1;
+    const double h = std::max(1.8, std::min(2.2, room / (Ems(value) * kFontOfHeight)));
     sheet.Text(dataLeft + 1.5, y - row + 1.5, key, 0, 2.0);
     sheet.Text(dataLeft + 36, y - row + 1.5, value, 0, h);
     y -= row;
@@ -411,7 +628,30 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
              std::string("made with torsvit ") + TORSVIT_VERSION + "; drawn after ISO 2162", 0,
              2.5);
   sheet.Text(titleLeft + 112, f.Bottom + 9, info.Paper == TPaper::A3 ? "A3" : "A4", 0, 3);
+
+  // ---- The dimensions' lettering, clear of the wire and of each other ----
+  TCrowd crowd;
+  for (const TDrawLine& l : d.Lines)
+    (l.Layer == TLayer::Outline || l.Dashed ? crowd.Hard : crowd.Soft).push_back(l);
+  crowd.Hard.insert(crowd.Hard.end(), sheet.Wire.begin(), sheet.Wire.end());
+  crowd.Circles = d.Circles;
+  const double ro = De / 2 * s;
+  crowd.Areas = {{x0, bottom, xL, top},
+                 {cX - ro, cY - ro, cX + ro, cY + ro},
+                 {dataLeft, titleTop, f.Right, dataTop},
+                 {titleLeft, f.Bottom, f.Right, titleTop}};
+  crowd.Inside = {f.Left + 1, f.Bottom + 1, f.Right - 1, f.Top - 1};
+  PlaceLabels(d, std::move(crowd));
   return d;
+}
+
+TDrawText DimensionText(const TDimension& d) {
+  TDrawText t = OwnLabel(d).Text;
+  if (std::isfinite(d.LabelX) && std::isfinite(d.LabelY)) {
+    t.X = d.LabelX;
+    t.Y = d.LabelY;
+  }
+  return t;
 }
 
 void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
@@ -429,9 +669,16 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
     line(x, y, x - dx * a - dy * w, y - dy * a + dx * w);
     line(x, y, x - dx * a + dy * w, y - dy * a - dx * w);
   };
-  const auto text = [&](double x, double y, int align) {
-    texts.push_back({TLayer::Dimension, x, y, kText, d.Text, align});
-  };
+  // The text where its kind puts it, or led out to where it was placed
+  // with a leader from the dimension to the text's nearest edge.
+  const TLabel own = OwnLabel(d);
+  const TDrawText label = DimensionText(d);
+  const TBox b = TextBox(label);
+  const double ex = std::clamp(own.AnchorX, b.X0, b.X1), ey = std::clamp(own.AnchorY, b.Y0, b.Y1);
+  if ((label.X != own.Text.X || label.Y != own.Text.Y) &&
+      std::hypot(ex - own.AnchorX, ey - own.AnchorY) > 0.5)
+    line(own.AnchorX, own.AnchorY, ex, ey);
+  texts.push_back(label);
   switch (d.Kind) {
     case TDimKind::Linear: {
       if (d.R != 0) {
@@ -443,7 +690,6 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
         line(ax, ay, bx, by);
         arrow(bx, by, bx - ax, by - ay);
         arrow(ax, ay, ax - bx, ay - by);
-        text(d.Px + ox * 0.3, d.Py + oy * 0.3, 1);
         break;
       }
       if (d.Vertical) {
@@ -452,7 +698,6 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
         line(d.Px, d.Ay, d.Px, d.By);
         arrow(d.Px, d.By, 0, d.By - d.Ay);
         arrow(d.Px, d.Ay, 0, d.Ay - d.By);
-        texts.push_back({TLayer::Dimension, d.Px - 1, (d.Ay + d.By) / 2, kText, d.Text, 2});
       } else {
         const double ext = d.Py < d.Ay ? -1.5 : 1.5;
         line(d.Ax, d.Ay, d.Ax, d.Py + ext);
@@ -460,7 +705,6 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
         line(std::min(d.Ax, d.Px), d.Py, std::max(d.Bx, d.Px), d.Py);
         arrow(d.Bx, d.Py, d.Bx - d.Ax, 0);
         arrow(d.Ax, d.Py, d.Ax - d.Bx, 0);
-        text(d.Px, d.Py + 1, d.Px > d.Bx ? 0 : 1);
       }
       break;
     }
@@ -473,7 +717,6 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
       arrow(x1, y1, ux, uy);
       arrow(x2, y2, -ux, -uy);
       line(ox, oy, ox + (ux > 0 ? 6 : -6), oy);
-      text(ox + (ux > 0 ? 7 : -7), oy + 0.5, ux > 0 ? 0 : 2);
       break;
     }
     case TDimKind::Angular: {
@@ -487,9 +730,6 @@ void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
       const double f = Rad(d.From), t = Rad(d.To);
       arrow(d.Ax + d.R * std::cos(f), d.Ay + d.R * std::sin(f), std::sin(f), -std::cos(f));
       arrow(d.Ax + d.R * std::cos(t), d.Ay + d.R * std::sin(t), -std::sin(t), std::cos(t));
-      const double mid = Rad(std::isfinite(d.LabelAngle) ? d.LabelAngle : (d.From + d.To) / 2);
-      const double tx = d.Ax + (d.R + 2) * std::cos(mid), ty = d.Ay + (d.R + 2) * std::sin(mid);
-      text(tx, ty, std::cos(mid) >= 0 ? 0 : 2);
       break;
     }
   }

@@ -59,7 +59,21 @@ struct TDimension {
   double R = 0, From = 0, To = 0;
   // Angular: the direction its text stands in (NaN: the arc's middle).
   double LabelAngle = std::numeric_limits<double>::quiet_NaN();
+  // Where its text was led out to when its own place would crowd the
+  // wire or another text (NaN: its own place), a leader line joining it
+  // to the dimension.
+  double LabelX = std::numeric_limits<double>::quiet_NaN();
+  double LabelY = std::numeric_limits<double>::quiet_NaN();
 };
+
+// A rectangle on the sheet, mm.
+struct TBox {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// The box a text covers as the writers letter it (DejaVu Sans at 1.4
+// times its height), from the font's advance widths, rounded up.
+TBox TextBox(const TDrawText& t);
 
 struct TDrawing {
   double Width = 297, Height = 210;  // the sheet, mm
@@ -93,6 +107,14 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
 // dimension of its own (SVG, PDF).
 void DimensionStrokes(const TDimension& d, std::vector<TDrawLine>& lines,
                       std::vector<TDrawText>& texts);
+
+// A dimension's text as drawn: where its kind puts it, or where it was
+// led out to.
+TDrawText DimensionText(const TDimension& d);
+
+// Whether a straight line or a circle's outline crosses a box.
+bool Crosses(const TDrawLine& l, const TBox& b);
+bool Crosses(const TDrawCircle& c, const TBox& b);
 
 std::string DrawingSvg(const TDrawing& d);
 // Each writes the file at path; "" when written, else why not.

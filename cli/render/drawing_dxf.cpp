@@ -98,22 +98,18 @@ void WriteDimension(DL_WriterA& w, const TDimension& m, const std::string& block
   w.entityAttributes(On(TLayer::Dimension));
   w.dxfString(100, "AcDbDimension");
   w.dxfString(2, block);
-  double defX = 0, defY = 0, textX = 0, textY = 0;
+  double defX = 0, defY = 0;
   int type = 0;
   switch (m.Kind) {
     case TDimKind::Linear:
       // The dimension line passes through the definition point.
       defX = m.R != 0 ? m.Px - (m.Ax + m.Bx) / 2 + m.Bx : m.Vertical ? m.Px : m.Bx;
       defY = m.R != 0 ? m.Py - (m.Ay + m.By) / 2 + m.By : m.Vertical ? m.By : m.Py;
-      textX = m.Px;
-      textY = m.Py;
       break;
     case TDimKind::Diameter: {
       const double a = m.From * kPi / 180;
       defX = m.Ax - m.R * std::cos(a);
       defY = m.Ay - m.R * std::sin(a);
-      textX = m.Ax + (m.R + 8) * std::cos(a);
-      textY = m.Ay + (m.R + 8) * std::sin(a);
       type = 3;
       break;
     }
@@ -121,17 +117,17 @@ void WriteDimension(DL_WriterA& w, const TDimension& m, const std::string& block
       // Between two lines from the vertex (type 2), which more readers
       // know than the three-point form: the second line's end is the
       // definition point, the arc passes through 16.
-      const double t = m.To * kPi / 180, mid = (m.From + m.To) / 2 * kPi / 180;
+      const double t = m.To * kPi / 180;
       defX = m.Ax + m.R * std::cos(t);
       defY = m.Ay + m.R * std::sin(t);
-      textX = m.Ax + (m.R + 2) * std::cos(mid);
-      textY = m.Ay + (m.R + 2) * std::sin(mid);
       type = 2;
       break;
     }
   }
+  // The text's middle, where the sheet letters it (led out or not).
+  const TBox box = TextBox(DimensionText(m));
   w.coord(10, defX, defY, 0.0);
-  w.coord(11, textX, textY, 0.0);
+  w.coord(11, (box.X0 + box.X1) / 2, (box.Y0 + box.Y1) / 2, 0.0);
   // 32: the block is this dimension's alone.
   w.dxfInt(70, type | 32);
   w.dxfInt(71, 5);
