@@ -61,6 +61,14 @@ void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
   torsvit_standard_task task{};
   task.Size = sizeof task;
   task.LimitGiven = limit ? 1 : 0;
+  // The bands worked at every corner of any record's figures too.
+  if (!limit) {
+    task.TolWire = 0.01;
+    task.TolDe = 0.1;
+    task.TolCoils = 0.25;
+    task.TolLeg = 1;
+    task.TolLegAngle = 2;
+  }
   torsvit_standard_result r{};
   r.Size = sizeof r;
   FUZZ_CHECK(torsvit_standard(ctx, &spring, &task, &r) == TORSVIT_OK);
@@ -76,6 +84,12 @@ void Standard(torsvit_context* ctx, const TSpringRec& spring, bool limit) {
     FUZZ_CHECK(torsvit_standard_check_at(ctx, i, &c) == TORSVIT_OK && c.Sentence);
   }
   FUZZ_CHECK(torsvit_standard_check_at(ctx, r.CheckCount, &c) == TORSVIT_E_ARGUMENT);
+  // A band, when there is one, brackets its point.
+  for (int i = 0; i < r.PointCount; ++i) {
+    p.Size = sizeof p;
+    FUZZ_CHECK(torsvit_standard_point_at(ctx, i, &p) == TORSVIT_OK);
+    FUZZ_CHECK(!(p.MomentMin > p.MomentMax) && !(p.AngleMin > p.AngleMax));
+  }
 }
 
 void Design(torsvit_context* ctx, TLibState& classic, const TInputRec& in) {
