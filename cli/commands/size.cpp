@@ -27,237 +27,20 @@ namespace torsvit::cli {
 
 namespace {
 
-constexpr const char* kPoints = "Working points";
-constexpr const char* kSpace = "Constraints";
-constexpr const char* kSearch = "Search";
-constexpr const char* kOut = "Output";
-
-// "spces001, spces002, spces003, spces004": the shipped strength tables
-// as --materials names them, with sep between.
-std::string MaterialNames(const char* sep) {
-  std::string names;
-  for (const TStrengthTable& t : StrengthTables()) {
-    std::string stem = t.File;
-    stem = stem.substr(0, stem.find('.'));
-    for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    names += (names.empty() ? "" : sep) + stem;
-  }
-  return names;
-}
-
-const char* MaterialsMeaning() {
-  static const std::string meaning =
-      "materials to search, separated by commas: strength tables by file (" + MaterialNames(",") +
-      "), named wire grades (torsvit materials) and their groups " + GradeGroupNames() +
-      "; all is every table and grade (default spces001)";
-  return meaning.c_str();
-}
-
-const TSizeOption kOptions[] = {
-    {"M1", "NUMBER", "lower working moment [N·mm] (default: from the free spring)", kPoints},
-    {"M2", "NUMBER", "upper working moment [N·mm]", kPoints},
-    {"F1", "NUMBER", "lower working force at the arm instead of M1 [N]", kPoints},
-    {"F2", "NUMBER", "upper working force at the arm instead of M2 [N]", kPoints},
-    {"Arm", "NUMBER", "lever arm of F1 and F2 [mm]", kPoints},
-    {"AngleN", "NUMBER", "working angle from M1 to M2 [°]", kPoints},
-    {"Rate", "NUMBER", "rate instead of the working angle [N·mm/°]", kPoints},
-    {"tolerance", "PERCENT", "how far the working angle may miss the asked one (default 5)",
-     kPoints},
-    {"D1", "NUMBER", "one outer diameter [mm]", kSpace},
-    {"D1-min", "NUMBER",
-     "smallest outer diameter [mm] (default with --Arbor: the least that leaves the arbor its "
-     "margin)",
-     kSpace},
-    {"D1-max", "NUMBER", "largest outer diameter [mm]", kSpace},
-    {"D1-step", "NUMBER", "step of the outer diameters [mm] (default 0.5)", kSpace},
-    {"Arbor", "NUMBER",
-     "arbor diameter [mm]; the wound-up spring must leave it the standard's margin", kSpace},
-    {"BodySpace", "NUMBER", "body length available at M2 [mm]", kSpace},
-    {"Bore", "NUMBER",
-     "bore (housing) diameter [mm]; the outer diameters searched end there (default --D1-max)",
-     kSpace},
-    {"Load", "closing|opening",
-     "load direction (default closing); an opening load's allowable has no published figure, so "
-     "no spring could pass",
-     kSpace},
-    {"Leg1", "NUMBER", "first leg, from the body to its load point [mm]", kSpace},
-    {"Leg2", "NUMBER", "second leg, from the body to its load point [mm]", kSpace},
-    {"Clearance", "NUMBER", "gap between neighbouring coils [mm] (default 0: close-wound)", kSpace},
-    {"d-min", "NUMBER", "thinnest wire to try [mm] (default: the catalogue's thinnest)", kSpace},
-    {"d-max", "NUMBER", "thickest wire to try [mm] (default: the catalogue's thickest)", kSpace},
-    {"index-min", "NUMBER", "smallest spring index D/d (default 4)", kSpace},
-    {"index-max", "NUMBER", "largest spring index D/d (default 20)", kSpace},
-    {"ResursN", "NUMBER", "required load cycles; 10⁴ to 10⁶ adds the fatigue check", kSpace},
-    {"ShotPeened", "0|1", "1: shot peened (fatigue check)", kSpace},
-    {"Winding", "left|right", "winding sense (shown; no figure depends on it)", kSpace},
-    {"LegRadius1", "NUMBER", "inner bend radius of the first leg [mm]; its stress is checked",
-     kSpace},
-    {"LegRadius2", "NUMBER", "inner bend radius of the second leg [mm]; its stress is checked",
-     kSpace},
-    {"LegAngle", "NUMBER",
-     "angle between the legs, free [°]; the coil counts become whole turns plus LegAngle/360",
-     kSpace},
-    {"materials", "LIST", MaterialsMeaning(), kSearch},
-    {"material", "NAME", "one named wire grade to search (as one item of --materials)", kSearch},
-    {"Rm", "NUMBER", "an own tensile strength for every wire instead of the tables [N/mm²]",
-     kSearch},
-    {"E", "NUMBER", "elastic modulus for every material [N/mm²] (default: the material's)",
-     kSearch},
-    {"Ro", "NUMBER", "density for every material [kg/m³] (default: the material's)", kSearch},
-    {"coil-step", "NUMBER", "step of the coil counts (default 0.25: legs in quarter turns)",
-     kSearch},
-    {"coils-min", "NUMBER", "fewest body coils (default one step)", kSearch},
-    {"coils-max", "NUMBER", "most body coils (default 1000)", kSearch},
-    {"outside-scope", nullptr,
-     "also keep springs outside the standard's scope (wire over 20 mm, fewer than 2 coils, index "
-     "outside 4…20); without it the search stays inside",
-     kSearch},
-    {"objective", "NAME",
-     "rank by least mass (default), outer (diameter), body (length) or closest (working angle "
-     "nearest the asked one)",
-     kSearch},
-    {"jobs", "N", "worker threads (default: one per core)", kSearch},
-    {"max-combinations", "N",
-     "the most combinations of material, wire, outer diameter and coil count a search may try "
-     "(default 1e10); a larger one is refused before it starts",
-     kSearch},
-    {"tables", "DIR", "folder of the material tables (default: the shipped tables)", kSearch},
-    {"top", "N", "how many springs to list (default 10)", kOut},
-    {"all", nullptr, "stream every admissible spring as it is found (JSON lines or CSV)", kOut},
-    {"format", "FORMAT", "table (default), json or csv", kOut},
-    {"units", "si|us",
-     "units of the numbers typed and of the table shown: si (mm, N, N·mm, N/mm², default) or "
-     "us (in, lbf, lbf·in, psi); a number may carry its own unit (0.75in); JSON and CSV keep "
-     "the record's units",
-     kOut},
-    {"report", "FILE.html", "write one HTML page: ranked table, checks, Pareto fronts, side view",
-     kOut},
-    {"drawing", "FILE",
-     "write the manufacturing drawing of the spring ranked --rank: svg, dxf or "
-     "pdf by the file's extension",
-     kOut},
-    {"rank", "N", "the rank whose spring --drawing draws (default 1)", kOut},
-    {"drawing-format", "svg|dxf|pdf", "the drawing's format whatever the file's extension", kOut},
-    {"paper", "a4|a3", "the drawing's sheet (default a4, landscape)", kOut},
-    {"drawing-number", "TEXT", "the drawing number in its title block", kOut},
-    {"explain", nullptr,
-     "also count the refusals of each check, first and alone, and show the near misses (the "
-     "refused springs closest to passing) and why",
-     kOut},
-    {"verify-with-library", nullptr,
-     "also run the library's own verification of each listed spring (needs --rGhd and "
-     "--Klass_Spring)",
-     kOut},
-    {"rGhd", "NUMBER", "the library's allowable stress for --verify-with-library [N/mm²]", kOut},
-    {"Klass_Spring", "WHOLE", "the library's spring class for --verify-with-library (1, 2, 3)",
-     kOut},
-    {"InpTau", "NUMBER", "the library's own strength, with --Rm and --verify-with-library", kOut},
-    {"task", "FILE",
-     "JSON task file with these option names as keys, or a task or result of design, verify or "
-     "user to start from; - reads standard input",
-     kOut},
-};
-
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
-// The unit of an option: its task field's, else the one its meaning
-// names ("[mm]"), else none.
-std::string OptionUnit(const std::string& name) {
-  if (const TField* f = FindField(name)) return f->Unit;
-  for (const TSizeOption& k : kOptions)
-    if (name == k.Name) {
-      const std::string_view m = k.Meaning;
-      const std::size_t open = m.find('['), close = m.find(']');
-      if (open != std::string_view::npos && close > open)
-        return std::string(m.substr(open + 1, close - open - 1));
-    }
-  return {};
+// A value of the sizing's rules, or its refusal as the command's error.
+template <class T>
+T Taken(task::TStatusOr<T> v) {
+  if (!v.ok()) throw TInputError(v.refusal());
+  return std::move(v.value());
 }
 
 task::TUnits UnitsOfTexts(const std::map<std::string, std::string>& o) {
-  if (o.count("units") == 0) return task::TUnits::Si;
-  const auto u = task::UnitsByName(o.at("units"));
-  if (!u) throw TInputError("--units: must be si or us, not \"" + o.at("units") + "\"", "units");
-  return *u;
-}
-
-double Num(const std::map<std::string, std::string>& o, const std::string& name) {
-  // The one number rule of every door, with the unit of the option.
-  const auto v =
-      task::ReadNumberText(o.at(name), name, OptionUnit(name), "--" + name, true, UnitsOfTexts(o));
-  if (!v.ok()) throw TInputError(v.refusal());
-  return v.value();
-}
-
-std::optional<double> Opt(const std::map<std::string, std::string>& o, const std::string& name) {
-  if (o.count(name) == 0) return std::nullopt;
-  return Num(o, name);
-}
-
-int Whole(const std::map<std::string, std::string>& o, const std::string& name, int lo, int hi) {
-  const double v = Num(o, name);
-  if (v != std::floor(v) || v < lo || v > hi)
-    throw TInputError("--" + name + ": must be a whole number from " + std::to_string(lo) + " to " +
-                          std::to_string(hi) + ", not \"" + o.at(name) + "\"",
-                      name);
-  return static_cast<int>(v);
-}
-
-// The rows of a table as the calculations read them: every record held.
-TTableView& OpenTable(TTableView& view, const std::string& dir, const std::string& file) {
-  auto bytes = SystemPlatform().ReadWholeFile(dir + file);
-  if (!bytes) throw TInputError("--tables: " + dir + file + " cannot be read", "tables");
-  if (!view.Open(std::move(*bytes)))
-    throw TInputError("--tables: " + dir + file + " is no dBase table the library can open",
-                      "tables");
-  if (!view.HasField("DPR")) throw TInputError("--tables: " + file + " has no field DPR", "tables");
-  return view;
-}
-
-std::vector<double> ReadCatalogue(const std::string& dir) {
-  TTableView view;
-  OpenTable(view, dir, "spces000.DBF");
-  std::vector<double> wires;
-  // Every record: the search takes the whole catalogue, the last record
-  // too (which the library's own walk never reaches).
-  for (int32_t n = 1; n <= view.HeldCount(); ++n) {
-    const double d = view.Number(n, "DPR");
-    if (d > 0) wires.push_back(d);
-  }
-  std::sort(wires.begin(), wires.end());
-  wires.erase(std::unique(wires.begin(), wires.end()), wires.end());
-  if (wires.empty()) throw TInputError("--tables: spces000.DBF holds no wire diameter", "tables");
-  return wires;
-}
-
-// A shipped strength table's rows, with what the table does not tell:
-// modulus, density and the wire's kind for the fatigue figures.
-TSizingMaterial ReadMaterial(const std::string& dir, const TStrengthTable& t) {
-  TTableView view;
-  OpenTable(view, dir, t.File);
-  if (!view.HasField("RM"))
-    throw TInputError(std::string("--tables: ") + t.File + " has no RM", "tables");
-  TSizingMaterial m;
-  m.Name = t.File;
-  m.E = t.E;
-  m.Density = t.Density;
-  m.Kind = t.Kind;
-  double last = -1;
-  for (int32_t n = 1; n <= view.HeldCount(); ++n) {
-    const double d = view.Number(n, "DPR"), rm = view.Number(n, "RM");
-    if (d < last)
-      throw TInputError(
-          std::string("--tables: ") + t.File + " is not ascending in DPR (torsvit tables shows it)",
-          "tables");
-    last = d;
-    m.Strength.emplace_back(d, rm);
-  }
-  if (m.Strength.empty())
-    throw TInputError(std::string("--tables: ") + t.File + " is empty", "tables");
-  return m;
+  return Taken(sizing::SizeUnits(o));
 }
 
 bool IsCalc(const nlohmann::json& v) {
@@ -303,9 +86,7 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
     // of the record that size has no option for ("Dpr1", "Mat_Spring").
     bool calc = false;
     for (const auto& item : given.items())
-      calc = calc || (FindField(item.key()) != nullptr &&
-                      std::none_of(std::begin(kOptions), std::end(kOptions),
-                                   [&](const TSizeOption& k) { return item.key() == k.Name; }));
+      calc = calc || (FindField(item.key()) != nullptr && !sizing::FindSizeOption(item.key()));
     if (!calc) return given;
     nlohmann::json named = given;
     named["command"] = given.contains("M0") ? "verify" : given.contains("mode") ? "user" : "design";
@@ -335,9 +116,9 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
   for (auto it = task.begin(); it != task.end(); ++it) {
     const std::string& key = it.key();
     if (key == "command" || key == "mode") continue;
-    const bool sizeKey = std::any_of(std::begin(kOptions), std::end(kOptions), [&](const auto& k) {
-      return key == k.Name && k.Group != kOut && key != "tables";
-    });
+    const TSizeOption* option = sizing::FindSizeOption(key);
+    const bool sizeKey =
+        option != nullptr && option->Group != sizing::kOutputGroup && key != "tables";
     if (sizeKey) {
       out[key] = it.value();
       taken.push_back(key);
@@ -400,9 +181,7 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
         (key == "materials" && typed({"Rm"})))
       continue;
     const nlohmann::json& value = it.value();
-    const auto known = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                    [&](const TSizeOption& k) { return key == k.Name; });
-    if (known == std::end(kOptions) || key == "task")
+    if (sizing::FindSizeOption(key) == nullptr || key == "task")
       throw TInputError("--task: \"" + key + "\" is no input of size (torsvit size --help)");
     if (o.count(key) != 0) continue;
     if (value.is_number()) {
@@ -410,7 +189,8 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
       std::snprintf(buf, sizeof buf, "%.17g", value.get<double>());
       o[key] = buf;
       if (ownUnits)
-        if (const char* unit = task::ShownUnit(OptionUnit(key), *fileUnits)) o[key] += unit;
+        if (const char* unit = task::ShownUnit(sizing::SizeOptionUnit(key), *fileUnits))
+          o[key] += unit;
     } else if (value.is_boolean()) {
       o[key] = value.get<bool>() ? "1" : "0";
     } else if (value.is_string()) {
@@ -428,8 +208,6 @@ std::string WireRange(const std::vector<double>& wires) {
 
 }  // namespace
 
-std::span<const TSizeOption> SizeOptions() { return kOptions; }
-
 namespace {
 
 // The option texts by name (without "--"), and how each is read.
@@ -443,221 +221,21 @@ class TSizeTexts {
   bool Has(const char* n) const { return o_.count(n) != 0; }
   const std::map<std::string, std::string>& Texts() const { return o_; }
   const std::string& Text(const char* n) const { return o_.at(n); }
-  double Number(const char* n) const { return Num(o_, n); }
-  std::optional<double> Optional(const char* n) const { return Opt(o_, n); }
-  int WholeIn(const char* n, int lo, int hi) const { return Whole(o_, n, lo, hi); }
-  bool Flag(const char* n) const {
-    if (!Has(n)) return false;
-    const std::string& v = o_.at(n);
-    if (v == "1" || v == "true") return true;
-    if (v == "0" || v == "false") return false;
-    throw TInputError(std::string("--") + n + ": must be 0 or 1, not \"" + v + "\"", n);
+  std::optional<double> Optional(const char* n) const {
+    if (!Has(n)) return std::nullopt;
+    return Taken(sizing::SizeNumber(o_, n));
   }
+  int WholeIn(const char* n, int lo, int hi) const {
+    return Taken(sizing::SizeWhole(o_, n, lo, hi));
+  }
+  bool Flag(const char* n) const { return Taken(sizing::SizeFlag(o_, n)); }
 
  private:
   std::map<std::string, std::string> o_;
 };
 
-// The materials asked: an own strength, or strength tables by file; read
-// from the tables folder once every option has been read.
-struct TMaterialChoice {
-  std::optional<double> Rm, E, Ro;
-  std::vector<std::string> Files;          // the strength tables, each once, in the order asked
-  std::vector<const TGrade*> Grades;       // the named grades, each once, in the order asked
-  std::vector<const TGrade*> Grouped;      // of those, the ones a group brought in
-  std::optional<double> WireMin, WireMax;  // the catalogue's wires taken, mm
-};
-
-// Working points: a moment or its force at the arm, and the angle or rate.
-void ParseWorkingPoints(const TSizeTexts& o, TSizingTask& t) {
-  const struct { const char *Moment, *Force; } pairs[] = {{"M1", "F1"}, {"M2", "F2"}};
-  std::optional<double> moments[2];
-  for (int i = 0; i < 2; ++i) {
-    const auto& p = pairs[i];
-    if (o.Has(p.Moment) && o.Has(p.Force))
-      throw TInputError(std::string("--") + p.Force + ": both the moment " + p.Moment +
-                            " and its force " + p.Force + " are given; give one of them",
-                        p.Force);
-    if (o.Has(p.Force)) {
-      if (!o.Has("Arm"))
-        throw TInputError(
-            std::string("--") + p.Force + ": a force needs its lever arm; give --Arm (mm)", "Arm");
-      moments[i] = o.Number(p.Force) * o.Number("Arm");
-    } else if (o.Has(p.Moment)) {
-      moments[i] = o.Number(p.Moment);
-    }
-  }
-  if (o.Has("Arm") && !o.Has("F1") && !o.Has("F2"))
-    throw TInputError("--Arm: a lever arm without a force; give --F1 or --F2 with it", "Arm");
-  if (!moments[1])
-    throw TInputError("M2: missing required input; give --M2 (N·mm) or --F2 (N)", "M2");
-  t.M1 = moments[0];
-  t.M2 = *moments[1];
-  t.Angle = o.Optional("AngleN");
-  t.Rate = o.Optional("Rate");
-  if (!t.Angle && !t.Rate)
-    throw TInputError("AngleN: missing required input; give --AngleN (°) or --Rate (N·mm/°)",
-                      "AngleN");
-  if (o.Has("tolerance")) t.Tolerance = o.Number("tolerance") / 100;
-}
-
-// Materials: an own strength, or strength tables named by file.
-TMaterialChoice ParseMaterials(const TSizeTexts& o) {
-  if (o.Has("Rm") && (o.Has("materials") || o.Has("material")))
-    throw TInputError("--Rm: an own strength replaces the tables; give --Rm or --materials", "Rm");
-  TMaterialChoice c;
-  c.E = o.Optional("E");
-  c.Ro = o.Optional("Ro");
-  c.WireMin = o.Optional("d-min");
-  c.WireMax = o.Optional("d-max");
-  for (const auto& [name, v] : {std::pair{"d-min", c.WireMin}, std::pair{"d-max", c.WireMax}})
-    if (v && !(*v > 0 && std::isfinite(*v)))
-      throw TInputError(std::string("--") + name + ": a wire diameter must be above 0", name);
-  if (c.WireMin && c.WireMax && *c.WireMin > *c.WireMax)
-    throw TInputError("--d-min, --d-max: the thinnest wire " + ShortNumber(*c.WireMin) +
-                          " mm lies above the thickest " + ShortNumber(*c.WireMax) + " mm",
-                      "d-min");
-  if (o.Has("Rm")) {
-    if (!c.E || !c.Ro)
-      throw TInputError("--Rm: with an own strength give the material's --E and --Ro too", "Rm");
-    c.Rm = o.Number("Rm");
-    return c;
-  }
-  std::vector<std::string> files;
-  std::vector<const TGrade*> grades;
-  std::string list = o.Has("materials") ? o.Text("materials") : "";
-  if (o.Has("material")) list += (list.empty() ? "" : ",") + o.Text("material");
-  if (list.empty()) list = "spces001";
-  std::stringstream s(list);
-  std::string typed;
-  while (std::getline(s, typed, ',')) {
-    std::string item = Lower(typed);
-    while (!item.empty() && item.front() == ' ') item.erase(item.begin());
-    while (!item.empty() && item.back() == ' ') item.pop_back();
-    if (item.size() > 4 && item.substr(item.size() - 4) == ".dbf")
-      item = item.substr(0, item.size() - 4);
-    if (item == "all")
-      for (const TStrengthTable& tm : StrengthTables()) files.push_back(tm.File);
-    if (const TStrengthTable* found = StrengthTableByFile(item + ".dbf")) {
-      files.push_back(found->File);
-      continue;
-    }
-    // A group of grades ("stainless", "EN 10270-1", "all"), or one grade.
-    if (const auto group = GradeGroup(item)) {
-      grades.insert(grades.end(), group->begin(), group->end());
-      c.Grouped.insert(c.Grouped.end(), group->begin(), group->end());
-      continue;
-    }
-    const TGradeFound grade = FindGrade(item);
-    if (grade.Grade == nullptr)
-      throw TInputError("--materials: " + grade.Problem + " (a strength table by file: " +
-                            MaterialNames(", ") + "; a group: " + GradeGroupNames() + ")",
-                        "materials");
-    grades.push_back(grade.Grade);
-  }
-  if (files.empty() && grades.empty())
-    throw TInputError("--materials: no material named", "materials");
-  for (const std::string& f : files)
-    if (std::find(c.Files.begin(), c.Files.end(), f) == c.Files.end()) c.Files.push_back(f);
-  for (const TGrade* g : grades)
-    if (std::find(c.Grades.begin(), c.Grades.end(), g) == c.Grades.end()) c.Grades.push_back(g);
-  return c;
-}
-
-// Outer diameters: one, or a grid.
-void ParseOuterDiameters(const TSizeTexts& o, TSizeRequest& r) {
-  TSizingTask& t = r.Task;
-  t.Arbor = o.Optional("Arbor");
-  if (o.Has("D1") && (o.Has("D1-min") || o.Has("D1-max")))
-    throw TInputError("--D1: one outer diameter or a range (--D1-min, --D1-max), not both", "D1");
-  if (o.Has("D1-step")) t.D1Step = o.Number("D1-step");
-  // A closing load shrinks the coils: the free spring, its outer
-  // diameter D1, is the widest the bore must take.
-  t.Bore = o.Optional("Bore");
-  if (o.Has("D1")) {
-    t.D1Min = t.D1Max = o.Number("D1");
-    if (t.Bore && t.D1Max > *t.Bore)
-      throw TInputError("--D1: " + ShortNumber(t.D1Max) + " mm does not fit the bore of " +
-                            ShortNumber(*t.Bore) + " mm",
-                        "D1");
-    r.OuterText = "outer diameter " + ShortNumber(t.D1Min) + " mm";
-    return;
-  }
-  if (!o.Has("D1-max") && t.Bore) t.D1Max = *t.Bore;
-  if (!o.Has("D1-max") && !t.Bore)
-    throw TInputError(
-        "D1: missing required input; give --D1 (mm), or a range with --D1-max (and --D1-min, "
-        "or --Arbor to start from)",
-        "D1");
-  if (o.Has("D1-max")) t.D1Max = o.Number("D1-max");
-  if (t.Bore) t.D1Max = std::min(t.D1Max, *t.Bore);
-  if (o.Has("D1-min"))
-    t.D1Min = o.Number("D1-min");
-  else if (t.Arbor)
-    t.D1Min = StandardArborMargin() * *t.Arbor;
-  else
-    throw TInputError("--D1-min: missing; give it, or --Arbor to start the range from", "D1-min");
-  r.OuterText = "outer diameters " + ShortNumber(t.D1Min) + "…" + ShortNumber(t.D1Max) +
-                " mm in steps of " + ShortNumber(t.D1Step);
-}
-
-// The coils, the index range, the space, fatigue, winding and the ranking.
-void ParseSpringLimits(const TSizeTexts& o, TSizingTask& t) {
-  if (o.Has("coil-step")) t.CoilStep = o.Number("coil-step");
-  if (o.Has("coils-min")) t.CoilsMin = o.Number("coils-min");
-  if (o.Has("coils-max")) t.CoilsMax = o.Number("coils-max");
-  if (o.Has("index-min")) t.IndexMin = o.Number("index-min");
-  if (o.Has("index-max")) t.IndexMax = o.Number("index-max");
-  t.BodySpace = o.Optional("BodySpace");
-  t.Leg1 = o.Optional("Leg1").value_or(0);
-  t.Leg2 = o.Optional("Leg2").value_or(0);
-  t.Gap = o.Optional("Clearance").value_or(0);
-  t.ResursN = o.Optional("ResursN").value_or(0);
-  t.ShotPeened = o.Flag("ShotPeened");
-  t.OutsideScope = o.Flag("outside-scope");
-  if (o.Has("Load")) {
-    const std::string& l = o.Text("Load");
-    if (l != "closing" && l != "opening")
-      throw TInputError("--Load: must be \"closing\" or \"opening\", not \"" + l + "\"", "Load");
-    t.Load = l == "opening" ? TLoadDirection::Opening : TLoadDirection::Closing;
-  }
-  t.LegRadius[0] = o.Optional("LegRadius1");
-  t.LegRadius[1] = o.Optional("LegRadius2");
-  t.LegAngle = o.Optional("LegAngle");
-  if (t.LegAngle && o.Has("coil-step"))
-    throw TInputError(
-        "--coil-step: with --LegAngle the coil counts are whole turns plus LegAngle/360; give "
-        "one of them",
-        "coil-step");
-  if (o.Has("Winding")) {
-    const std::string& w = o.Text("Winding");
-    if (w == "left")
-      t.Winding = TWinding::Left;
-    else if (w == "right")
-      t.Winding = TWinding::Right;
-    else
-      throw TInputError("--Winding: must be \"left\" or \"right\", not \"" + w + "\"", "Winding");
-  }
-  if (o.Has("objective")) {
-    const std::string& v = o.Text("objective");
-    if (v == "mass")
-      t.Objective = TSizingObjective::Mass;
-    else if (v == "outer")
-      t.Objective = TSizingObjective::OuterDiameter;
-    else if (v == "body")
-      t.Objective = TSizingObjective::BodyLength;
-    else if (v == "closest")
-      t.Objective = TSizingObjective::Closest;
-    else
-      throw TInputError("--objective: must be mass, outer, body or closest, not \"" + v + "\"",
-                        "objective");
-  }
-}
-
 // What is shown and how: the list, the stream, the format, the report.
 void ParseOutput(const TSizeTexts& o, TSizeRequest& r) {
-  if (o.Has("top")) r.Top = o.WholeIn("top", 1, 100000);
-  if (o.Has("jobs")) r.Jobs = o.WholeIn("jobs", 1, 1024);
   r.All = o.Flag("all");
   r.Explain = o.Flag("explain");
   r.VerifyWithLibrary = o.Flag("verify-with-library");
@@ -678,7 +256,6 @@ void ParseOutput(const TSizeTexts& o, TSizeRequest& r) {
   }
   if (r.Explain && r.Format == TFormat::Csv && !r.All)
     throw TInputError("--explain: the explanation is shown with --format table or json", "explain");
-  r.Units = UnitsOfTexts(o.Texts());
   if (o.Has("report")) {
     if (o.Text("report").empty()) throw TInputError("--report: no file name", "report");
     r.Report = o.Text("report");
@@ -732,8 +309,8 @@ void ParseLibraryAsk(const TSizeTexts& o, TSizeRequest& r) {
     // A named grade is no table the library reads: it takes an own strength.
     bool grade = false;
     if (!o.Has("Rm")) {
-      // A grade a group brings in is left out instead (ResolveMaterials).
-      const TMaterialChoice c = ParseMaterials(o);
+      // A grade a group brings in is left out instead (ResolveSizeSearch).
+      const sizing::TMaterialChoice& c = r.Choice;
       for (const TGrade* g : c.Grades)
         grade = grade || std::find(c.Grouped.begin(), c.Grouped.end(), g) == c.Grouped.end();
     }
@@ -745,134 +322,24 @@ void ParseLibraryAsk(const TSizeTexts& o, TSizeRequest& r) {
   }
 }
 
-// The materials with their strength by diameter, and the wire catalogue,
-// from the tables folder.
-void ResolveMaterials(const TMaterialChoice& c, const std::string& tablesDir, TSizeRequest& r) {
-  TSizingTask& t = r.Task;
-  if (c.Rm) {
-    TSizingMaterial m;
-    m.Name = "own Rm " + ShortNumber(*c.Rm);
-    m.FixedRm = *c.Rm;
-    t.Materials.push_back(m);
-    r.TableFiles.push_back("");
-  }
-  for (const std::string& f : c.Files) {
-    t.Materials.push_back(ReadMaterial(tablesDir, *StrengthTableByFile(f)));
-    r.TableFiles.push_back(f);
-  }
-  for (const TGrade* g : c.Grades) {
-    // A grade's strength and E by diameter come from its own figures; the
-    // library, asked to verify, takes it as an own strength (--InpTau).
-    TSizingMaterial m;
-    m.Name = g->Name;
-    m.Grade = g;
-    m.E = GradeE(*g, 1.0);
-    m.Density = g->Density;
-    m.Kind = g->Kind;
-    // Named alone a grade the search cannot judge is refused; a group
-    // searches the grades it can and says which it left out.
-    const bool named = std::find(c.Grouped.begin(), c.Grouped.end(), g) == c.Grouped.end();
-    if (m.Density <= 0 && !c.Ro) {
-      if (named)
-        throw TInputError("--materials: no density was found for " + m.Name +
-                              " (torsvit materials); give --Ro for it",
-                          "Ro");
-      r.LeftOut.push_back(m.Name + ": no density found, --Ro gives one");
-      continue;
-    }
-    // The library reads no named grade: verifying it asks for an own strength.
-    if (!named && r.VerifyWithLibrary && !r.Library.InpTau) {
-      r.LeftOut.push_back(m.Name + ": the library verifies a named grade only with --InpTau");
-      continue;
-    }
-    // A life the fatigue table covers for other wire but not for this one.
-    const double life = t.ResursN;
-    if (!named && !FatigueFraction(life, m.Kind, t.ShotPeened) &&
-        FatigueFraction(life, TWireKind::ColdDrawn, t.ShotPeened)) {
-      r.LeftOut.push_back(m.Name + ": " + NoFatigueFigure(life, m.Kind, t.ShotPeened));
-      continue;
-    }
-    t.Materials.push_back(m);
-    r.TableFiles.push_back("");
-  }
-  if (t.Materials.empty() && !r.LeftOut.empty()) {
-    std::string why;
-    for (const std::string& w : r.LeftOut) why += (why.empty() ? "" : "; ") + w;
-    throw TInputError("--materials: no grade of the group can be searched: " + why, "materials");
-  }
-  for (TSizingMaterial& m : t.Materials) {
-    if (c.E) {
-      m.E = *c.E;
-      m.OwnE = true;
-    }
-    if (c.Ro) m.Density = *c.Ro;
-  }
-  t.Wires = ReadCatalogue(tablesDir);
-  const std::vector<double> all = t.Wires;
-  if (c.WireMin || c.WireMax) {
-    std::erase_if(t.Wires, [&](double d) {
-      return (c.WireMin && d < *c.WireMin) || (c.WireMax && d > *c.WireMax);
-    });
-    if (t.Wires.empty()) {
-      const std::string range =
-          c.WireMin && c.WireMax
-              ? "lies from " + ShortNumber(*c.WireMin) + " to " + ShortNumber(*c.WireMax) + " mm"
-          : c.WireMin ? "is " + ShortNumber(*c.WireMin) + " mm or thicker"
-                      : "is " + ShortNumber(*c.WireMax) + " mm or thinner";
-      throw TInputError(std::string(c.WireMin && c.WireMax ? "--d-min, --d-max"
-                                    : c.WireMin            ? "--d-min"
-                                                           : "--d-max") +
-                            ": no catalogue wire " + range + " (the " + WireRange(all) + ")",
-                        c.WireMin ? "d-min" : "d-max");
-    }
-  }
-}
-
-// The search's size against the most combinations it may try.
-void CheckSearchSize(const TSizeTexts& o, const TSizingTask& t) {
-  double budget = kDefaultMaxCombinations;
-  if (o.Has("max-combinations")) {
-    budget = o.Number("max-combinations");
-    if (!(budget >= 1) || !std::isfinite(budget))
-      throw TInputError("--max-combinations: must be 1 or more, not \"" +
-                        o.Text("max-combinations") + "\"");
-  }
-  if (const double n = SizingCombinations(t); n > budget) {
-    const auto grids = SizingGrids(t);
-    const auto count = [](double v) { return std::to_string(static_cast<uint64_t>(v)); };
-    throw TInputError(
-        "size: the search would try " + count(n) + " combinations (" +
-        std::to_string(t.Materials.size()) + " material" + (t.Materials.size() == 1 ? "" : "s") +
-        " × " + std::to_string(t.Wires.size()) + " wires × " + std::to_string(grids[0]) +
-        " outer diameters × " + std::to_string(grids[1]) + " coil counts), more than the " +
-        count(budget) +
-        " allowed; take larger steps (--D1-step, --coil-step), narrower ranges or fewer "
-        "--materials, or raise the limit with --max-combinations");
-  }
-}
-
 }  // namespace
 
 TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
                               const nlohmann::json* task, const std::string& tablesDir) {
   // Parse: every option's text to its value, a misspelt or contradictory
-  // one named before any file is read.
+  // one named before any file is read; the search's by its rule book,
+  // then the output's.
   TSizeRequest r;
   const TSizeTexts o(given, task, r.Notes);
   r.TablesDir = tablesDir;
-  ParseWorkingPoints(o, r.Task);
-  const TMaterialChoice materials = ParseMaterials(o);
-  ParseOuterDiameters(o, r);
-  ParseSpringLimits(o, r.Task);
+  static_cast<sizing::TSizeSearch&>(r) = Taken(sizing::ParseSizeSearch(o.Texts()));
   ParseOutput(o, r);
   ParseLibraryAsk(o, r);
-  // Resolve: the tables the task names.
-  ResolveMaterials(materials, tablesDir, r);
-  // Validate: the task as a whole.
-  const std::string problem = SizingTaskProblem(r.Task);
-  if (!problem.empty()) throw TInputError(problem);
-  // Budget: the search's size, known before it runs.
-  CheckSearchSize(o, r.Task);
+  // Resolve, validate, budget: the tables read, the task as a whole, the
+  // search's size known before it runs.
+  if (auto refused = sizing::ResolveSizeSearch(r, o.Texts(), SystemPlatform(), tablesDir,
+                                               r.VerifyWithLibrary && !r.Library.InpTau))
+    throw TInputError(*refused);
   return r;
 }
 
@@ -996,23 +463,23 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
 }
 
 TJson SpringLine(const TSizeRequest& rq, const TSizingSpring& s, const TStandardResult& v) {
-  const TStandardPoint& top = TopPoint(v);
+  const sizing::TSizeRow row = sizing::SizeRowOf(rq.Task, s, v);
   TJson j;
-  j["material"] = rq.Task.Materials[static_cast<std::size_t>(s.Material)].Name;
-  j["wire"] = s.Wire;
-  j["outer_diameter"] = s.OuterDiameter;
-  j["coils"] = s.Coils;
-  j["index"] = v.Index;
-  j["rate"] = v.Rate;
-  j["working_angle"] = Stroke(rq.Task, v);
-  j["angle_deviation"] = 100 * AngleDeviation(rq.Task, Stroke(rq.Task, v));
-  j["angle_M2"] = top.Angle;
-  j["stress_M2"] = top.Stress;
-  j["allowable"] = v.Allowable;
-  j["inner_diameter_M2"] = top.InnerDiameter;
-  j["body_length_M2"] = top.BodyLength;
-  j["mass"] = v.Mass;
-  j["verdict"] = VerdictName(v.Verdict);
+  j["material"] = rq.Task.Materials[static_cast<std::size_t>(row.Material)].Name;
+  j["wire"] = row.Wire;
+  j["outer_diameter"] = row.OuterDiameter;
+  j["coils"] = row.Coils;
+  j["index"] = row.Index;
+  j["rate"] = row.Rate;
+  j["working_angle"] = row.WorkingAngle;
+  j["angle_deviation"] = row.AngleDeviation;
+  j["angle_M2"] = row.AngleM2;
+  j["stress_M2"] = row.StressM2;
+  j["allowable"] = row.Allowable;
+  j["inner_diameter_M2"] = row.InnerDiameterM2;
+  j["body_length_M2"] = row.BodyLengthM2;
+  j["mass"] = row.Mass;
+  j["verdict"] = VerdictName(row.Verdict);
   return j;
 }
 

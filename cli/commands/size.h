@@ -20,26 +20,16 @@
 #include "engine.h"
 #include "io/task.h"
 #include "render/output.h"
+#include "size_request.h"
 
 namespace torsvit::cli {
 
-struct TSizeOption {
-  const char* Name;   // without the leading "--"
-  const char* Value;  // "NUMBER", "LIST" ...; nullptr for a flag
-  const char* Meaning;
-  const char* Group;
-};
-
-// The most combinations a search tries unless --max-combinations says
-// otherwise. Every search over the whole catalogue with the default coil
-// steps and all four materials fits, with outer diameters in steps of
-// 0.1 mm up to 1000 mm (4 × 62 × 10⁴ × 4000 ≈ 10¹⁰); at the screen's
-// few nanoseconds for a combination it must work through one by one, the
-// worst such search takes about a minute of one core, most far less.
-constexpr double kDefaultMaxCombinations = 1e10;
-
-// The options of `torsvit size`, in the order --help lists them.
-std::span<const TSizeOption> SizeOptions();
+// The options of `torsvit size`, their rules and the search they make
+// are the sizing's rule book (size_request.h), shared with the context
+// library; the command adds its output.
+using sizing::kDefaultMaxCombinations;
+using sizing::SizeOptions;
+using sizing::TSizeOption;
 
 // What the library's verification of a spring is asked with.
 struct TLibraryAsk {
@@ -47,27 +37,20 @@ struct TLibraryAsk {
   std::optional<int> Klass;
 };
 
-struct TSizeRequest {
-  TSizingTask Task;
-  std::vector<std::string> TableFiles;  // per material: "spces001.DBF", or "" for an own Rm
-  // Grades a group brought in that the search leaves out, each with why
-  // ("ASTM A227: no density found, --Ro gives one").
-  std::vector<std::string> LeftOut;
-  int Top = 10;
+// The search as its options ask it (the task, its materials' tables and
+// what a group left out, --top, --jobs, the headline's outer diameters),
+// and what the command shows of it and how.
+struct TSizeRequest : sizing::TSizeSearch {
   bool All = false, Explain = false, VerifyWithLibrary = false;
   TFormat Format = TFormat::Table;
-  task::TUnits Units = task::TUnits::Si;  // of the numbers typed and of the table shown
   std::optional<std::string> Report;
   // The manufacturing drawing of the spring ranked Rank (from 1).
   std::optional<std::string> Drawing;
   std::string DrawingFormat, DrawingNumber, Paper = "a4";
   int Rank = 1;
-  int Jobs = 0;
   std::string TablesDir;
   TLibraryAsk Library;
   std::string CommandLine;
-  // How the outer diameters were chosen, for the headline.
-  std::string OuterText;
   // What the request took from another command's task or result.
   std::vector<std::string> Notes;
   // The server's: ends the search early (TSizingOptions::Stop).

@@ -17,6 +17,7 @@ set(src_rank_materials 4)
 set(src_rank_calc 5)
 set(src_rank_task 6)
 set(src_rank_standard 7)
+set(src_rank_sizing 8)
 set(src_rank_boundary 8)
 set(src_rank_engine 9)
 set(src_rank_api 9)
@@ -40,6 +41,7 @@ set(faults "")
 function(resolve_include file root name out)
   get_filename_component(dir ${file} DIRECTORY)
   foreach(base ${dir} ${root} ${SOURCE_DIR}/src/engine ${SOURCE_DIR}/src/task
+               ${SOURCE_DIR}/src/sizing
                ${SOURCE_DIR}/include)
     get_filename_component(candidate ${base}/${name} ABSOLUTE)
     if(EXISTS ${candidate})
@@ -90,12 +92,15 @@ function(check_tree tree)
         continue()
       endif()
       if(tree STREQUAL "cli")
-        # The command sees the public headers, the engine's interface and
-        # the task module's rule book.
+        # The command sees the public headers, the engine's interface, the
+        # task module's rule book and the sizing's.
         if(used STREQUAL "src:engine" AND target MATCHES "/engine\\.h$")
           continue()
         endif()
         if(used STREQUAL "src:task" AND target MATCHES "/task/rulebook\\.h$")
+          continue()
+        endif()
+        if(used STREQUAL "src:sizing" AND target MATCHES "/sizing/size_request\\.h$")
           continue()
         endif()
         if(NOT used MATCHES "^cli:")
