@@ -45,8 +45,8 @@
  * A row array (the rows of torsvit_design, torsvit_many.Rows) comes with
  * its capacity in records; the library writes no row past it.
  *
- * On Linux the exports carry the symbol version TORSVITCTX_1.0 (those a
- * later minor version adds, a later node), so that a host built against
+ * On Linux the exports carry the symbol version TORSVITCTX_1.0, and those
+ * version 1.1 added (torsvit_size) TORSVITCTX_1.1, so that a host built against
  * a newer library is refused at load time by an older one instead of
  * failing at the first call.
  *
@@ -856,5 +856,76 @@ typedef struct torsvit_many {
    TORSVIT_E_NO_MEMORY, or what torsvit_context_new answers for a thread's
    context. */
 TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* many);
+
+/* ---- Sizing by the standard -----------------------------------------------
+   The torsvit command's own search (torsvit size): every catalogue wire,
+   outer diameter of a grid and coil count, for each material asked,
+   judged by the EN 13906-3 checks of torsvit_standard and ranked; not the
+   library's design walk. Added in version 1.1 (symbol version
+   TORSVITCTX_1.1). */
+
+/* One spring of the ranked list, in the record's units. Size as every
+   struct's (see the top of this header). */
+typedef struct torsvit_size_row {
+  int32_t Size;           /* set by the caller: sizeof(torsvit_size_row) */
+  int32_t Verdict;        /* TORSVIT_VERDICT_*: a pass, or outside the standard's
+                             scope where the options ask for such springs */
+  const char* Material;   /* "spces001.DBF", a grade's name, "own Rm 1800"; UTF-8,
+                             owned by the context until its next call */
+  double Wire;            /* mm */
+  double OuterDiameter;   /* D1, mm */
+  double Coils;           /* body coils */
+  double Index;           /* D/d */
+  double Rate;            /* N·mm per degree */
+  double WorkingAngle;    /* from M1 to M2, degrees */
+  double AngleDeviation;  /* from the asked working angle, signed percent */
+  double AngleM2;         /* twist at M2, degrees */
+  double StressM2;        /* N/mm² */
+  double Allowable;       /* 0.7·Rm, N/mm²; NaN without a strength */
+  double InnerDiameterM2; /* mm, wound up to M2 */
+  double BodyLengthM2;    /* mm */
+  double Mass;            /* kg */
+} torsvit_size_row;
+
+/* What the search found beside its rows. Size as every struct's. */
+typedef struct torsvit_size_result {
+  int32_t Size;        /* set by the caller: sizeof(torsvit_size_result) */
+  int32_t Count;       /* springs listed (at most --top), as the call answered */
+  int64_t Tried;       /* combinations of material, wire, diameter and coils */
+  int64_t Admissible;  /* those that passed every check */
+  int64_t NoSpring;    /* those that are no spring: the wire does not fit D1 */
+  const char* Binding; /* with no spring admissible, the check that refuses the
+                          most springs alone ("stress", "fatigue", ...); ""
+                          when a spring passes or no check binds alone */
+  const char* LeftOut; /* the grades a group brought in that the search left
+                          out, each with why, "; " between; "" for none */
+} torsvit_size_result;
+
+/* Sizes springs for the options given, the torsvit size command's by the
+   same names and texts (without "--"), read by the same rules: options
+   is a list of UTF-8 texts, name then value, ended by a NULL name, e.g.
+   {"M2", "1000", "AngleN", "90", "D1-max", "30", "D1-min", "15",
+   "materials", "stainless", NULL}; a flag ("outside-scope") takes "1".
+   The tables are the context's folder's. Options of the command's output
+   (--format, --report, --drawing, --all, --explain, --verify-with-library
+   and theirs, --task, --tables) are refused. Writes the first
+   min(count, capacity) springs of the ranked list to rows, each
+   rows[0].Size bytes apart (the caller sets rows[0].Size; each row written
+   gets its Size), and *out when out is not NULL. Codes: n >= 0, the
+   springs listed (0 when none passes: out->Binding says what binds);
+   TORSVIT_E_ARGUMENT (options NULL, a NULL value, rows NULL with a
+   capacity above 0, a negative capacity); TORSVIT_E_SIZE; TORSVIT_E_TASK
+   (an option refused, in the command's words, with the option's name as
+   the refusal's Field, e.g. "--Load: must be \"closing\" or \"opening\",
+   not \"up\"": torsvit_context_refusal; Reason TORSVIT_TASK_UNKNOWN_FIELD
+   for a name size has no option of, _CONFLICT for options that do not go
+   together, _MISSING, _NOT_A_CHOICE, _NO_MATERIAL for a material or
+   table the search cannot read, _TOO_LARGE for a search of more
+   combinations than --max-combinations allows, and the number rule's own
+   reasons); TORSVIT_E_NO_MEMORY. The search runs on --jobs threads (one
+   per processor by default) and returns when it is done. Threads as for
+   torsvit_design. */
+TORSVIT_CTX_API int torsvit_size(torsvit_context* ctx, const char* const* options,
+                                 torsvit_size_row* rows, int capacity, torsvit_size_result* out);
 
 #endif /* TORSVIT_CONTEXT_H */

@@ -34,6 +34,9 @@ struct torsvit_context {
   std::vector<std::string> Sentences;
   std::vector<torsvit_standard_point> Points;
   std::vector<torsvit_standard_check> Checks;
+  // The texts the last sizing's rows and result point to: the name of
+  // each material of its task, then the grades its groups left out.
+  std::vector<std::string> SizeTexts;
   // Why the last call refused its task (TORSVIT_E_TASK); Reason None else.
   torsvit::task::TRefusal Refusal;
   // The system's reason of the last call's failed save, 0 else, and its

@@ -32,6 +32,8 @@ TORSVIT_FIRST_SIZE(torsvit_task_message, Text);
 TORSVIT_FIRST_SIZE(torsvit_field_info, Reserved);
 TORSVIT_FIRST_SIZE(torsvit_many, Warnings);
 TORSVIT_FIRST_SIZE(torsvit_quantity_info, UsInSi);
+TORSVIT_FIRST_SIZE(torsvit_size_row, Mass);
+TORSVIT_FIRST_SIZE(torsvit_size_result, LeftOut);
 #undef TORSVIT_FIRST_SIZE
 
 template <class T>

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The sizing search through the context library: the options as the
+// command takes them, the ranked rows written within the host's capacity
+// at the host's stride, a refused option named in the command's words, and
+// what the result says when no spring passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "torsvit/context.h"
+
+namespace {
+
+constexpr unsigned char kUntouched = 0xA5;
+
+struct TContext {
+  torsvit_context* Ctx = nullptr;
+  TContext() { EXPECT_EQ(torsvit_context_new(nullptr, &Ctx), TORSVIT_OK); }
+  ~TContext() { torsvit_context_free(Ctx); }
+  TContext(const TContext&) = delete;
+  TContext& operator=(const TContext&) = delete;
+  operator torsvit_context*() const { return Ctx; }
+};
+
+// A small search: one outer diameter range of the general table.
+std::vector<const char*> Options(std::vector<const char*> more = {}) {
+  std::vector<const char*> o = {"M2", "1000", "AngleN", "90", "D1-min", "15", "D1-max", "30"};
+  o.insert(o.end(), more.begin(), more.end());
+  o.push_back(nullptr);
+  return o;
+}
+
+torsvit_size_result Result() {
+  torsvit_size_result r;
+  std::memset(&r, 0, sizeof r);
+  r.Size = sizeof r;
+  return r;
+}
+
+torsvit_task_message Refusal(torsvit_context* ctx) {
+  torsvit_task_message m{};
+  m.Size = sizeof m;
+  EXPECT_EQ(torsvit_context_refusal(ctx, &m), TORSVIT_E_TASK);
+  return m;
+}
+
+TEST(SizeApi, WritesTheRankedSpringsWithinTheCapacity) {
+  TContext ctx;
+  const auto options = Options({"top", "5"});
+  std::vector<torsvit_size_row> rows(4);
+  std::memset(rows.data(), kUntouched, rows.size() * sizeof rows[0]);
+  rows[0].Size = sizeof(torsvit_size_row);
+  torsvit_size_result r = Result();
+  // Five listed, three asked for: the fourth row stays as it was.
+  ASSERT_EQ(torsvit_size(ctx, options.data(), rows.data(), 3, &r), 5);
+  EXPECT_EQ(r.Count, 5);
+  EXPECT_GT(r.Tried, r.Admissible);
+  EXPECT_GE(r.Admissible, 5);
+  EXPECT_STREQ(r.Binding, "");
+  EXPECT_STREQ(r.LeftOut, "");
+  for (int i = 0; i < 3; ++i) {
+    const torsvit_size_row& s = rows[static_cast<std::size_t>(i)];
+    EXPECT_EQ(s.Size, static_cast<int32_t>(sizeof s));
+    EXPECT_STREQ(s.Material, "spces001.DBF");
+    EXPECT_EQ(s.Verdict, TORSVIT_VERDICT_PASS);
+    EXPECT_GE(s.OuterDiameter, 15);
+    EXPECT_LE(s.OuterDiameter, 30);
+    EXPECT_LE(std::fabs(s.AngleDeviation), 5.0);
+    EXPECT_LE(s.StressM2, s.Allowable);
+    EXPECT_NEAR(s.Index, (s.OuterDiameter - s.Wire) / s.Wire, 1e-12);
+    // Ranked by least mass.
+    if (i > 0) {
+      EXPECT_LE(rows[static_cast<std::size_t>(i) - 1].Mass, s.Mass);
+    }
+  }
+  std::vector<unsigned char> untouched(sizeof rows[3], kUntouched);
+  EXPECT_EQ(std::memcmp(&rows[3], untouched.data(), sizeof rows[3]), 0);
+
+  // No room for rows: the same count, nothing written.
+  EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, nullptr), 5);
+}
+
+TEST(SizeApi, AHostOfALaterHeaderGetsItsRowsAtItsOwnStride) {
+  TContext ctx;
+  const auto options = Options({"top", "2"});
+  // Rows of a header that appended 16 bytes to each.
+  const std::size_t stride = sizeof(torsvit_size_row) + 16;
+  std::vector<unsigned char> bytes(2 * stride, kUntouched);
+  reinterpret_cast<torsvit_size_row*>(bytes.data())->Size = static_cast<int32_t>(stride);
+  ASSERT_EQ(torsvit_size(ctx, options.data(), reinterpret_cast<torsvit_size_row*>(bytes.data()), 2,
+                         nullptr),
+            2);
+  std::vector<torsvit_size_row> plain(2);
+  plain[0].Size = sizeof(torsvit_size_row);
+  ASSERT_EQ(torsvit_size(ctx, options.data(), plain.data(), 2, nullptr), 2);
+  for (std::size_t i = 0; i < 2; ++i) {
+    torsvit_size_row got;
+    std::memcpy(&got, bytes.data() + i * stride, sizeof got);
+    // Each row says what this library wrote of it; the bytes past are the host's.
+    EXPECT_EQ(got.Size, static_cast<int32_t>(sizeof got));
+    EXPECT_EQ(got.Wire, plain[i].Wire);
+    EXPECT_EQ(got.Coils, plain[i].Coils);
+    EXPECT_EQ(got.Mass, plain[i].Mass);
+    EXPECT_EQ(bytes[i * stride + sizeof got], kUntouched);
+  }
+}
+
+TEST(SizeApi, RefusesAnOptionInTheCommandsWords) {
+  TContext ctx;
+  struct TCase {
+    std::vector<const char*> More;
+    int32_t Reason;
+    const char* Field;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {{"Load", "up"},
+       TORSVIT_TASK_NOT_A_CHOICE,
+       "Load",
+       "--Load: must be \"closing\" or \"opening\", not \"up\""},
+      {{"F2", "10"},
+       TORSVIT_TASK_CONFLICT,
+       "F2",
+       "--F2: both the moment M2 and its force F2 are given; give one of them"},
+      {{"D1-step", "20N"}, TORSVIT_TASK_NOT_A_NUMBER, "D1-step", nullptr},
+      {{"materials", "nosuchsteel"}, TORSVIT_TASK_NO_MATERIAL, "materials", nullptr},
+      {{"format", "json"}, TORSVIT_TASK_UNKNOWN_FIELD, "format", nullptr},
+      {{"Nope", "1"}, TORSVIT_TASK_UNKNOWN_FIELD, "Nope", nullptr},
+      {{"D1-step", "0.001", "max-combinations", "1000"}, TORSVIT_TASK_TOO_LARGE, "", nullptr},
+  };
+  for (const TCase& c : cases) {
+    const auto options = Options(c.More);
+    EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, nullptr), TORSVIT_E_TASK) << c.Field;
+    const torsvit_task_message m = Refusal(ctx);
+    EXPECT_EQ(m.Reason, c.Reason) << m.Text;
+    EXPECT_STREQ(m.Field, c.Field) << m.Text;
+    if (c.Text != nullptr) {
+      EXPECT_STREQ(m.Text, c.Text);
+    }
+  }
+  // A required input left out.
+  const char* missing[] = {"AngleN", "90", "D1", "20", nullptr};
+  EXPECT_EQ(torsvit_size(ctx, missing, nullptr, 0, nullptr), TORSVIT_E_TASK);
+  EXPECT_STREQ(Refusal(ctx).Text, "M2: missing required input; give --M2 (N·mm) or --F2 (N)");
+}
+
+TEST(SizeApi, SaysWhatBindsWhenNoSpringPasses) {
+  TContext ctx;
+  // Far too little room for the body: every spring is refused by it.
+  const auto options = Options({"BodySpace", "0.01"});
+  torsvit_size_result r = Result();
+  EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, &r), 0);
+  EXPECT_EQ(r.Count, 0);
+  EXPECT_EQ(r.Admissible, 0);
+  EXPECT_GT(r.Tried, 0);
+  EXPECT_STREQ(r.Binding, "body space");
+}
+
+TEST(SizeApi, AGroupSaysWhichGradesItLeftOut) {
+  TContext ctx;
+  // No fatigue figure for hard-drawn wire at this life: the group goes on
+  // without that grade and says so.
+  const auto options = Options({"materials", "ASTM", "ResursN", "100000", "top", "1"});
+  torsvit_size_result r = Result();
+  std::vector<torsvit_size_row> rows(1);
+  rows[0].Size = sizeof rows[0];
+  EXPECT_EQ(torsvit_size(ctx, options.data(), rows.data(), 1, &r), 1);
+  EXPECT_EQ(std::string(r.LeftOut).rfind("ASTM A227: ", 0), 0u) << r.LeftOut;
+  EXPECT_STRNE(rows[0].Material, "ASTM A227");
+}
+
+TEST(SizeApi, RefusesBadArgumentsAndSizes) {
+  TContext ctx;
+  const auto options = Options();
+  const char* noValue[] = {"M2", nullptr};
+  torsvit_size_row row{};
+  torsvit_size_result r{};
+  EXPECT_EQ(torsvit_size(nullptr, options.data(), nullptr, 0, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_size(ctx, nullptr, nullptr, 0, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_size(ctx, noValue, nullptr, 0, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 1, nullptr), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_size(ctx, options.data(), &row, -1, nullptr), TORSVIT_E_ARGUMENT);
+  // Sizes never set.
+  EXPECT_EQ(torsvit_size(ctx, options.data(), &row, 1, nullptr), TORSVIT_E_SIZE);
+  EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, &r), TORSVIT_E_SIZE);
+}
+
+}  // namespace
