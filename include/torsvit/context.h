@@ -928,4 +928,22 @@ typedef struct torsvit_size_result {
 TORSVIT_CTX_API int torsvit_size(torsvit_context* ctx, const char* const* options,
                                  torsvit_size_row* rows, int capacity, torsvit_size_result* out);
 
+/* One option of torsvit_size, as `torsvit size --help` lists them. Size
+   as every struct's. Texts are static. */
+typedef struct torsvit_size_option_info {
+  int32_t Size;        /* set by the caller: sizeof(torsvit_size_option_info) */
+  int32_t Searched;    /* 1: torsvit_size takes it; 0: the command's output's */
+  const char* Name;    /* "D1-min", without the leading "--" */
+  const char* Value;   /* what it takes: "NUMBER", "N", "LIST", "closing|opening"
+                          ...; "" for a flag (given as "1") */
+  const char* Meaning; /* one line */
+  const char* Group;   /* "Working points", "Constraints", "Search", "Output" */
+  const char* Unit;    /* the record's unit of its number, "mm"; "" for none */
+} torsvit_size_option_info;
+
+/* Option `index` (0, 1, ...) of torsvit_size and the command. Codes:
+   TORSVIT_OK; TORSVIT_E_ARGUMENT (out NULL, or index past the last);
+   TORSVIT_E_SIZE. Static; any thread. Added in version 1.1. */
+TORSVIT_CTX_API int torsvit_size_option_at(int index, torsvit_size_option_info* out);
+
 #endif /* TORSVIT_CONTEXT_H */

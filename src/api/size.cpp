@@ -24,7 +24,39 @@ int32_t VerdictCode(torsvit::TVerdict v) {
   return TORSVIT_VERDICT_FAIL;
 }
 
+// Each option's unit, made once: the texts the host reads are static.
+const std::vector<std::string>& OptionUnits() {
+  static const std::vector<std::string> units = [] {
+    std::vector<std::string> all;
+    for (const torsvit::sizing::TSizeOption& o : torsvit::sizing::SizeOptions())
+      all.push_back(torsvit::sizing::SizeOptionUnit(o.Name));
+    return all;
+  }();
+  return units;
+}
+
 }  // namespace
+
+TORSVIT_CTX_API int torsvit_size_option_at(int index, torsvit_size_option_info* out) {
+  using namespace torsvit;
+  if (out == nullptr) return TORSVIT_E_ARGUMENT;
+  try {
+    const auto options = sizing::SizeOptions();
+    if (index < 0 || static_cast<std::size_t>(index) >= options.size()) return TORSVIT_E_ARGUMENT;
+    const sizing::TSizeOption& o = options[static_cast<std::size_t>(index)];
+    torsvit_size_option_info i{};
+    i.Searched = o.Searched ? 1 : 0;
+    i.Name = o.Name;
+    i.Value = o.Value != nullptr ? o.Value : "";
+    i.Meaning = o.Meaning;
+    i.Group = o.Group;
+    i.Unit = OptionUnits()[static_cast<std::size_t>(index)].c_str();
+    return api::WriteSized(i, out);
+  } catch (...) {
+    // Only the first call makes the tables, and only memory can fail it.
+    return TORSVIT_E_NO_MEMORY;
+  }
+}
 
 TORSVIT_CTX_API int torsvit_size(torsvit_context* ctx, const char* const* options,
                                  torsvit_size_row* rows, int capacity, torsvit_size_result* out) {

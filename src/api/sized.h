@@ -34,6 +34,7 @@ TORSVIT_FIRST_SIZE(torsvit_many, Warnings);
 TORSVIT_FIRST_SIZE(torsvit_quantity_info, UsInSi);
 TORSVIT_FIRST_SIZE(torsvit_size_row, Mass);
 TORSVIT_FIRST_SIZE(torsvit_size_result, LeftOut);
+TORSVIT_FIRST_SIZE(torsvit_size_option_info, Unit);
 #undef TORSVIT_FIRST_SIZE
 
 template <class T>

@@ -188,4 +188,41 @@ TEST(SizeApi, RefusesBadArgumentsAndSizes) {
   EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, &r), TORSVIT_E_SIZE);
 }
 
+TEST(SizeApi, ListsTheOptionsWithTheirUnits) {
+  std::vector<torsvit_size_option_info> all;
+  for (int i = 0;; ++i) {
+    torsvit_size_option_info o{};
+    o.Size = sizeof o;
+    if (torsvit_size_option_at(i, &o) != TORSVIT_OK) break;
+    all.push_back(o);
+  }
+  ASSERT_GT(all.size(), 40u);
+  const auto find = [&](const char* name) -> const torsvit_size_option_info* {
+    for (const auto& o : all)
+      if (std::strcmp(o.Name, name) == 0) return &o;
+    return nullptr;
+  };
+  struct {
+    const char *Name, *Value, *Unit;
+    int32_t Searched;
+  } const want[] = {{"M2", "NUMBER", "N·mm", 1},     {"D1-min", "NUMBER", "mm", 1},
+                    {"outside-scope", "", "", 1},    {"Load", "closing|opening", "", 1},
+                    {"tolerance", "PERCENT", "", 1}, {"format", "FORMAT", "", 0},
+                    {"tables", "DIR", "", 0}};
+  for (const auto& w : want) {
+    const torsvit_size_option_info* o = find(w.Name);
+    ASSERT_NE(o, nullptr) << w.Name;
+    EXPECT_STREQ(o->Value, w.Value) << w.Name;
+    EXPECT_STREQ(o->Unit, w.Unit) << w.Name;
+    EXPECT_EQ(o->Searched, w.Searched) << w.Name;
+  }
+  // The working points come first, as --help shows them.
+  EXPECT_STREQ(all.front().Group, "Working points");
+  torsvit_size_option_info o{};
+  EXPECT_EQ(torsvit_size_option_at(0, &o), TORSVIT_E_SIZE);
+  o.Size = sizeof o;
+  EXPECT_EQ(torsvit_size_option_at(-1, &o), TORSVIT_E_ARGUMENT);
+  EXPECT_EQ(torsvit_size_option_at(0, nullptr), TORSVIT_E_ARGUMENT);
+}
+
 }  // namespace
