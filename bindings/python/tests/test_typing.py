@@ -67,3 +67,45 @@ def test_the_typed_keywords_are_the_librarys_record_fields():
         keywords = [p for p in inspect.signature(fn).parameters.values()
                     if p.kind is inspect.Parameter.KEYWORD_ONLY]
         assert [(p.name, p.annotation) for p in keywords] == want
+
+
+# What each kind of size option takes, by what the library says it takes.
+SIZE_KINDS = {"NUMBER": "Number", "PERCENT": "Number", "N": "Whole", "0|1": "Flag", "": "bool",
+              "LIST": "Union[str, Sequence[str]]", "NAME": "str"}
+
+
+def size_annotation(option):
+    kind = SIZE_KINDS.get(option.value)
+    if kind is None:  # a choice of texts: "closing|opening"
+        kind = "Literal[" + ", ".join(f"'{c}'" for c in option.value.split("|")) + "]"
+    return f"Optional[{kind}]"
+
+
+def test_sizes_keywords_are_the_librarys_search_options():
+    want = [(o.keyword, size_annotation(o)) for o in torsvit.size_options() if o.searched]
+    # Every option of the command's output is left out, none of the search.
+    assert {o.name for o in torsvit.size_options() if not o.searched} >= {"format", "report"}
+    with open(torsvit._size.__file__, encoding="utf-8") as f:
+        tree = ast.parse(f.read())
+    found = [node for node in ast.walk(tree)
+             if isinstance(node, ast.FunctionDef) and node.name == "size"]
+    assert len(found) == 1
+    keywords = [(a.arg, ast.unparse(a.annotation)) for a in found[0].args.kwonlyargs]
+    assert keywords[:-1] == want
+    assert keywords[-1] == ("library", "Optional['Library']")
+    # The same at run time.
+    params = inspect.signature(torsvit.size).parameters
+    assert [p for p in params if p != "library"] == [k for k, _ in want]
+
+
+@needs_mypy
+def test_a_wrong_size_option_is_a_type_error_before_it_runs(tmp_path):
+    script = tmp_path / "wrong.py"
+    script.write_text("import torsvit\n"
+                      "torsvit.size(M2=1000, Load='up')\n"
+                      "torsvit.size(M2=1000, D1_min=[15])\n"
+                      "w: str = torsvit.size(M2=1000)[0].wire\n")
+    done = mypy(str(script), cwd=tmp_path)
+    assert done.returncode == 1
+    lines = [line for line in done.stdout.splitlines() if ": error:" in line]
+    assert [line.split(":")[1] for line in lines] == ["2", "3", "4"], done.stdout

@@ -35,6 +35,13 @@ def main() -> None:
     for run in runs:
         code: Optional[int] = run.result.code if run.result is not None else None
         print(run.task, code, run.error)
+    sized: torsvit.SizeRows = torsvit.size(M2=1000, AngleN=90, D1_min=15, D1_max=30.0,
+                                           materials=["spces001", "stainless"], Load="closing",
+                                           outside_scope=False, top=3)
+    best: Sequence[torsvit.SizeRow] = sized[:2]
+    masses: List[float] = [row.mass for row in sized]
+    allowable: Optional[float] = sized[0].allowable if sized else None
+    print(best, masses, allowable, sized.binding, sized.left_out)
     fields: List[torsvit.Field] = torsvit.fields()
     print(len(fields), torsvit.library_version())
 

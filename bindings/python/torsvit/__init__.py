@@ -49,7 +49,7 @@ __all__ = [
     "StandardPoint", "StandardCheck", "default_library",
     "library_version", "DESIGN_ROWS", "USER_MODES", "fields", "Field", "TaskError",
     "TaskValueError", "TaskTypeError", "LibraryTest", "LibraryTests", "run_many", "Run", "Runs",
-    "quantities", "Quantity",
+    "quantities", "Quantity", "size", "size_options", "SizeRow", "SizeRows", "SizeOption",
 ]
 
 # Shown where they are used from: torsvit.TaskValueError, not torsvit._task.
@@ -1436,3 +1436,4 @@ standard.__doc__ = Library.standard.__doc__
 _signatures()
 
 from ._many import Run, Runs, run_many  # noqa: E402  (it needs the names above)
+from ._size import SizeOption, SizeRow, SizeRows, size, size_options  # noqa: E402
