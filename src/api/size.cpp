@@ -65,12 +65,14 @@ TORSVIT_CTX_API int torsvit_size(torsvit_context* ctx, const char* const* option
     return TORSVIT_E_ARGUMENT;
   if (capacity > 0 && !api::SizeKnown(*rows)) return TORSVIT_E_SIZE;
   if (out != nullptr && !api::SizeKnown(*out)) return TORSVIT_E_SIZE;
-  sizing::TSizeTexts texts;
-  for (const char* const* o = options; *o != nullptr; o += 2) {
-    if (o[1] == nullptr) return TORSVIT_E_ARGUMENT;
-    texts[o[0]] = o[1];
-  }
   return Guarded(ctx, [&]() -> int {
+    // Taken inside the frame: a list too long for the memory left is
+    // answered as such, not thrown at the host.
+    sizing::TSizeTexts texts;
+    for (const char* const* o = options; *o != nullptr; o += 2) {
+      if (o[1] == nullptr) return TORSVIT_E_ARGUMENT;
+      texts[o[0]] = o[1];
+    }
     auto search = sizing::BuildSizeSearch(texts, ctx->Platform, ctx->Platform.Folder());
     if (!search.ok()) {
       ctx->Refusal = std::move(search.refusal());

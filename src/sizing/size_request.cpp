@@ -690,7 +690,7 @@ task::TStatusOr<TSizeSearch> BuildSizeSearch(const TSizeTexts& texts, TPlatform&
     if (!k->Searched)
       return TRefusal{TReason::UnknownField, name,
                       "--" + name +
-                          ": an option of the torsvit command's output, not of the "
+                          ": an option of the torsvit command itself, not of the "
                           "search"};
   }
   auto parsed = ParseSizeSearch(texts);
