@@ -263,15 +263,16 @@ void SetUpCalc(CLI::App& sub, TCalcCommand& cmd) {
   }
   const char* drawingHelp =
       "write the spring's manufacturing drawing (side and end view to scale, dimensions, leg "
-      "angles, data and title block): svg, dxf or pdf by the file's extension";
+      "angles, data and title block): svg, dxf or pdf by the file's extension; step (or .stp) "
+      "the free spring as a solid, where the build has OpenCascade (not the Win32 kit)";
   cmd.DrawingOption =
       cmd.DrawingOnly ? sub.add_option("file", cmd.Drawing, drawingHelp)
-                            ->type_name("FILE.svg|FILE.dxf|FILE.pdf")
+                            ->type_name("FILE.svg|FILE.dxf|FILE.pdf|FILE.step")
                             ->required()
                       : sub.add_option("--drawing", cmd.Drawing, drawingHelp)->type_name("FILE");
   sub.add_option("--drawing-format", cmd.DrawingFormat,
                  "the drawing's format whatever the file's extension")
-      ->type_name("svg|dxf|pdf");
+      ->type_name("svg|dxf|pdf|step");
   sub.add_option("--paper", cmd.Paper, "the drawing's sheet (default a4, landscape)")
       ->type_name("a4|a3");
   sub.add_option("--drawing-number", cmd.DrawingNumber, "the drawing number in its title block")
@@ -886,7 +887,7 @@ std::vector<TCommandRow> Commands() {
   rows.push_back(Row(
       "drawing",
       "the manufacturing drawing of a spring verify checks: views to scale, dimensions, "
-      "leg angles, data and title block, as SVG, DXF or PDF",
+      "leg angles, data and title block, as SVG, DXF or PDF; or the spring as a STEP solid",
       [] {
         TCalcCommand c(TCommand::Verify);
         c.DrawingOnly = true;

@@ -9,7 +9,8 @@
 set -eu
 
 native="cmake ninja-build g++ libgtest-dev libgmock-dev googletest nlohmann-json3-dev libcli11-dev
-        pkg-config libsimdjson-dev libdxflib-dev libcairo2-dev"
+        pkg-config libsimdjson-dev libdxflib-dev libcairo2-dev
+        libocct-data-exchange-dev libocct-modeling-algorithms-dev libjs-three"
 full="$native clang clang-format libclang-rt-14-dev libbenchmark-dev g++-mingw-w64-i686 gcc-multilib g++-multilib
       wine wine32:i386 locales python3 python3-dbf strace fp-compiler chromium pkg-config file zip
       python3-pytest python3-setuptools python3-venv python3-pip python3-wheel

@@ -310,6 +310,7 @@ std::string DrawingProblem(const TStandardInput& in, const TStandardResult& r) {
 
 TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const TDrawingInfo& info) {
   TDrawing d;
+  d.Model = SpringModelOf(in, r);
   if (info.Paper == TPaper::A3) {
     d.Width = 420;
     d.Height = 297;
@@ -801,15 +802,16 @@ std::string DrawingSvg(const TDrawing& d) {
 }
 
 std::string DrawingFormatProblem(const std::string& name, const std::string& path) {
-  if (!name.empty() && name != "svg" && name != "dxf" && name != "pdf")
-    return "--drawing-format: must be svg, dxf or pdf, not \"" + name + "\"";
+  if (!name.empty() && name != "svg" && name != "dxf" && name != "pdf" && name != "step")
+    return "--drawing-format: must be svg, dxf, pdf or step, not \"" + name + "\"";
   if (name.empty()) {
     const std::size_t dot = path.rfind('.');
     std::string ext = dot == std::string::npos ? std::string() : path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != "svg" && ext != "dxf" && ext != "pdf")
+    if (ext != "svg" && ext != "dxf" && ext != "pdf" && ext != "step" && ext != "stp")
       return "--drawing: \"" + path +
-             "\" ends in neither .svg, .dxf nor .pdf; name the format with --drawing-format";
+             "\" ends in neither .svg, .dxf, .pdf nor .step; name the format with "
+             "--drawing-format";
   }
   const std::string missing = DrawingFormatMissing(DrawingFormatOf(name, path));
   return missing.empty() ? std::string() : "--drawing: " + missing;
@@ -824,6 +826,7 @@ TDrawingFormat DrawingFormatOf(const std::string& name, const std::string& path)
   }
   if (n == "dxf") return TDrawingFormat::Dxf;
   if (n == "pdf") return TDrawingFormat::Pdf;
+  if (n == "step" || n == "stp") return TDrawingFormat::Step;
   return TDrawingFormat::Svg;
 }
 

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "engine.h"
+#include "render/spring3d.h"
 
 namespace torsvit::cli {
 
 enum class TPaper { A4, A3 };
-enum class TDrawingFormat { Svg, Dxf, Pdf };
+enum class TDrawingFormat { Svg, Dxf, Pdf, Step };
 
 // The layers a CAD program shows them on.
 enum class TLayer { Outline, Centre, Dimension, Text };
@@ -85,6 +86,8 @@ struct TDrawing {
   std::vector<TDimension> Dimensions;
   // The data block's rows, as drawn, for a reader that wants them as data.
   std::vector<std::pair<std::string, std::string>> Data;
+  // The spring drawn, in space: what a STEP file of the sheet holds.
+  TSpringModel Model;
 };
 
 // What the sheet says of itself and what the verdict does not know.
@@ -117,7 +120,8 @@ bool Crosses(const TDrawLine& l, const TBox& b);
 bool Crosses(const TDrawCircle& c, const TBox& b);
 
 std::string DrawingSvg(const TDrawing& d);
-// Each writes the file at path; "" when written, else why not.
+// Each writes the file at path; "" when written, else why not. STEP
+// holds the sheet's spring as a solid (WriteSpringStep).
 std::string WriteDrawingDxf(const TDrawing& d, const std::string& path);
 std::string WriteDrawingPdf(const TDrawing& d, const std::string& path);
 

@@ -74,6 +74,7 @@ std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,
   switch (DrawingFormatOf(format, path)) {
     case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, path);
     case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, path);
+    case TDrawingFormat::Step: return WriteSpringStep(sheet.Model, path);
     case TDrawingFormat::Svg: break;
   }
   TCliPlatform platform(ProgramDir());

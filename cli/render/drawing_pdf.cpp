@@ -97,7 +97,7 @@ std::string DrawingFormatMissing(TDrawingFormat f) {
 #ifndef TORSVIT_HAVE_CAIRO
   if (f == TDrawingFormat::Pdf) return "PDF needs cairo, which this build was made without";
 #endif
-  (void)f;
+  if (f == TDrawingFormat::Step) return StepMissing();
   return {};
 }
 

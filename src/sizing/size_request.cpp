@@ -170,10 +170,10 @@ std::span<const TSizeOption> SizeOptions() {
        kOutputGroup, false},
       {"drawing", "FILE",
        "write the manufacturing drawing of the spring ranked --rank: svg, dxf or "
-       "pdf by the file's extension",
+       "pdf by the file's extension; step the spring as a solid",
        kOutputGroup, false},
       {"rank", "N", "the rank whose spring --drawing draws (default 1)", kOutputGroup, false},
-      {"drawing-format", "svg|dxf|pdf", "the drawing's format whatever the file's extension",
+      {"drawing-format", "svg|dxf|pdf|step", "the drawing's format whatever the file's extension",
        kOutputGroup, false},
       {"paper", "a4|a3", "the drawing's sheet (default a4, landscape)", kOutputGroup, false},
       {"drawing-number", "TEXT", "the drawing number in its title block", kOutputGroup, false},
