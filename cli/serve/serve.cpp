@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -305,6 +308,50 @@ TAnswer Drawing(TCommand c, const std::string& body, TEngines& engines) {
   return a;
 }
 
+// The drawing's spring in space: its centreline at each pose as JSON for
+// the page's 3D view, or the free spring as a STEP solid to download. A
+// design's "row" picks the kept candidate (else the first, as the drawing).
+TAnswer Model(TCommand c, const std::string& body, TEngines& engines, bool step) {
+  nlohmann::json j = ParseBody(body);
+  int row = -1;
+  if (j.is_object() && j.contains("row")) {
+    const nlohmann::json& r = j["row"];
+    if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 1000000)
+      throw TInputError("row: the kept candidate's row, a whole number from 0");
+    row = r.get<int>();
+    j.erase("row");
+  }
+  if (step && !StepMissing().empty()) return ErrorAnswer(422, "no model: " + StepMissing());
+  const TSlotHeld held(engines);
+  TEngineSlot& slot = *held;
+  const TOutcome o = RunTask(slot.Engine, slot.Platform, TaskOfBody(c, j.dump()));
+  TDrawingInfo info;
+  info.Date = RunDate();
+  TDrawing sheet;
+  if (const std::string why = DrawOutcome(o, c == TCommand::Design ? row : -1, info, sheet);
+      !why.empty())
+    return ErrorAnswer(422, "no model: " + why);
+  if (!step) return Plain(200, "application/json", SpringModelJson(sheet.Model));
+  // OpenCascade writes to a file only: one of the server's own, read back
+  // and removed; no path of the request is opened.
+  std::string path = (std::filesystem::temp_directory_path() / "torsvit-step-XXXXXX").string();
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return ErrorAnswer(500, "no model: no temporary file");
+  close(fd);
+  const std::string why = WriteSpringStep(sheet.Model, path);
+  std::string bytes;
+  if (why.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::remove(path.c_str());
+  if (!why.empty()) return ErrorAnswer(422, "no model: " + why);
+  TAnswer a = Plain(200, "model/step", std::move(bytes));
+  a.Download = "torsvit-spring.step";
+  a.Policy = kReportPolicy;
+  return a;
+}
+
 // Reads the tables as the command's platform does; a write is kept in
 // memory instead of reaching the disk, so that the parameter file goes
 // back to the browser and no path of a request is ever opened.
@@ -548,7 +595,8 @@ TJsonOut PresetsJson() {
 bool PostApi(const std::string& path) {
   for (TCommand c : {TCommand::Design, TCommand::Verify, TCommand::User}) {
     const std::string name = CommandName(c);
-    if (path == "/api/" + name || path == "/api/report/" + name || path == "/api/drawing/" + name)
+    if (path == "/api/" + name || path == "/api/report/" + name || path == "/api/drawing/" + name ||
+        path == "/api/model/" + name || path == "/api/step/" + name)
       return true;
   }
   return path == "/api/paramfile" || path == "/api/size" || path == "/api/report/size";
@@ -561,7 +609,7 @@ bool GetApi(const std::string& path) {
 constexpr const char* kApiList =
     "GET /api/fields, GET /api/presets, GET /api/materials; POST /api/design, /api/verify, "
     "/api/user, /api/report/design (verify, user, size), /api/drawing/design (verify, user), "
-    "/api/paramfile, /api/size";
+    "/api/model/design and /api/step/design (verify, user), /api/paramfile, /api/size";
 
 // Which workers answer a request (THttpRoute): the sizing's own few, so
 // that searches cannot hold up the quick calculations, and the
@@ -589,6 +637,8 @@ struct TServer {
       if (path == "/api/" + name) return Calculate(c, body, *Engines);
       if (path == "/api/report/" + name) return Report(c, body, Tables, *Engines);
       if (path == "/api/drawing/" + name) return Drawing(c, body, *Engines);
+      if (path == "/api/model/" + name) return Model(c, body, *Engines, false);
+      if (path == "/api/step/" + name) return Model(c, body, *Engines, true);
     }
     if (path == "/api/paramfile") return ParamFile(body, Tables);
     return Size(body, Tables, Budget, gone, path == "/api/report/size");

@@ -90,7 +90,9 @@ def start_browser(profile, downloads):
     options = Options()
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,2400"):
+                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,2400",
+                 # WebGL on the CPU for the 3D view: the page is the test's own.
+                 "--enable-unsafe-swiftshader"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
@@ -170,6 +172,61 @@ def test_downloads(p, downloads):
     paramfile = wait_for(lambda: os.path.getsize(os.path.join(downloads, "spring.tmp")) > 0 and
                          open(os.path.join(downloads, "spring.tmp"), "rb").read(), "spring.tmp")
     assert paramfile.count(b"\n") == 43
+
+
+# The 3D canvas as pixels: how many are not the white ground, and the
+# picture itself to tell two apart.
+CANVAS_PIXELS = """
+    const c = document.getElementById('canvas3d');
+    const copy = document.createElement('canvas');
+    copy.width = c.width; copy.height = c.height;
+    const g = copy.getContext('2d');
+    g.drawImage(c, 0, 0);
+    const px = g.getImageData(0, 0, c.width, c.height).data;
+    const ink = [];
+    for (let i = 0; i < px.length; i += 4)
+      ink.push(px[i] < 240 || px[i + 1] < 240 || px[i + 2] < 240 ? 1 : 0);
+    return ink;"""
+
+
+def test_view3d(p, served, downloads):
+    """The spring in 3D draws (pixels on the canvas), turns with the mouse,
+    shows its legs at each working point's twist when chosen, downloads its
+    STEP model, and everything the page loaded came from the server."""
+    p.after(lambda: p.find("input[name=command][value=verify]").click(), "the verification")
+    p.after(lambda: p.d.execute_script(
+        "Object.assign(App.values.verify, {Leg1: 30, Leg2: 40, M1: 200, M2: 400}); calculate();"),
+        "a verification with legs and two working points")
+    wait_for(lambda: len(p.all("#pose3d option")) == 4, "the poses free, M0, M1, M2")
+    view = p.find("#view3d")
+    assert view.is_displayed(), "no 3D view"
+    options = [o.get_attribute("value") for o in p.all("#pose3d option")]
+    assert options == ["free", "M0", "M1", "M2"], options
+    free = p.d.execute_script(CANVAS_PIXELS)
+    inked = sum(free)
+    assert inked > len(free) * 0.03, f"the canvas is near blank: {inked} of {len(free)} pixels"
+    Select(p.find("#pose3d")).select_by_value("M2")
+    turned = p.d.execute_script(CANVAS_PIXELS)
+    moved = sum(a != b for a, b in zip(free, turned))
+    assert moved > len(free) * 0.002, f"at M2 the picture barely changed: {moved} pixels"
+    assert sum(turned) > len(free) * 0.03
+    ActionChains(p.d).drag_and_drop_by_offset(p.find("#canvas3d"), 60, 20).perform()
+    dragged = p.d.execute_script(CANVAS_PIXELS)
+    assert sum(a != b for a, b in zip(turned, dragged)) > len(free) * 0.005, "dragging did not turn it"
+    # The twist is the verdict's own angle at M2.
+    twist = p.d.execute_script("return App.result.standard.points.M2.angle")
+    assert f"{float(f'{twist:.4g}'):g}°" in p.find("#pose3d").text, (twist, p.find("#pose3d").text)
+    p.find("#dlStep").click()
+    step = downloaded(downloads, "torsvit-spring.step")
+    assert step.startswith("ISO-10303-21;") and "MANIFOLD_SOLID_BREP" in step, step[:200]
+    loaded = p.d.execute_script(
+        "return performance.getEntriesByType('resource').map(e => e.name)")
+    assert any(n.endswith("/three.js") for n in loaded), loaded
+    outside = [n for n in loaded if not n.startswith(served.url)]
+    assert not outside, f"requests outside the server: {outside}"
+    p.after(lambda: p.d.execute_script(
+        "for (const k of ['Leg1', 'Leg2', 'M1', 'M2']) delete App.values.verify[k]; calculate();"),
+        "the verification as it was")
 
 
 def test_overloaded_verify(p):
@@ -413,6 +470,10 @@ def main():
             driver.save_screenshot(os.path.join(WORK, "designer.png"))
             test_units_both_ways(p, downloads)
             test_downloads(p, downloads)
+            if p.d.execute_script("return typeof THREE === 'object'"):
+                test_view3d(p, served, downloads)
+            else:
+                print("serve browser: this build has no three.js, no 3D view to test")
             test_bad_values(p)
             test_sizing(p, downloads)
             test_superseded_request_aborted(p)

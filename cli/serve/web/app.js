@@ -658,6 +658,39 @@ function renderSide(r) {
   box.append(s);
 }
 
+// The picked spring in 3D, from the server's model of it (the drawing's):
+// its free pose and one for each working point's twist.
+async function renderModel(r) {
+  const section = byId("view3d");
+  const c = commandOf(formKey());
+  const kept = springsOf(r);
+  if (!View3D.available() || c === "size" || !kept.length) {
+    section.hidden = true;
+    return;
+  }
+  const seq = (App.modelSeq = (App.modelSeq || 0) + 1);
+  const task = taskOf(formKey());
+  if (c === "design") task.row = kept[Math.min(App.picked, kept.length - 1)].row;
+  let model = null;
+  try {
+    const res = await post("/api/model/" + c, task);
+    if (res.ok) model = await res.json();
+  } catch (e) {
+    model = null;
+  }
+  if (seq !== App.modelSeq) return;  // a later spring is on its way
+  section.hidden = !model;
+  if (!model) return;
+  const select = byId("pose3d");
+  const before = select.value;
+  select.replaceChildren(...model.poses.map((p) => el("option", {
+    value: p.name, text: p.name === "free" ? "free" : "at " + p.name + " (turned " + fmt(p.twist, 4) + "°)" })));
+  if (model.poses.some((p) => p.name === before)) select.value = before;
+  View3D.show(byId("canvas3d"), model);
+  View3D.setPose(select.value);
+  section.dataset.done = String(seq);
+}
+
 const TRIAL_COLUMNS = [["trial", ""], ["Dpr1", "mm"], ["index", ""], ["K", ""], ["allowable", "N/mm²"],
   ["M3", "N·mm"], ["N_Spire", "coils"], ["T3", "°"]];
 
@@ -847,6 +880,7 @@ function render() {
   renderCandidates(r);
   renderChart(r);
   renderSide(r);
+  renderModel(r);
   renderExplain(r);
   updatePinButton();
 }
@@ -958,6 +992,12 @@ async function download(kind) {
   } else if (kind === "drawing") {
     if (c === "size") return setStatus("The drawing is made of a verified spring: verify the one picked.", true);
     res = await post("/api/drawing/" + c, taskOf(key));
+  } else if (kind === "step") {
+    if (c === "size") return setStatus("The model is made of a verified spring: verify the one picked.", true);
+    const task = taskOf(key);
+    const kept = springsOf(App.result);
+    if (c === "design" && kept.length) task.row = kept[Math.min(App.picked, kept.length - 1)].row;
+    res = await post("/api/step/" + c, task);
   } else {
     const kept = springsOf(App.result);
     if (!kept.length) return setStatus("The library gave no spring to write as a parameter file.", true);
@@ -967,7 +1007,7 @@ async function download(kind) {
     const e = await res.json();
     return setStatus("Not downloaded: " + e.error, true);
   }
-  save(kind === "drawing" ? "torsvit-drawing.svg"
+  save(kind === "drawing" ? "torsvit-drawing.svg" : kind === "step" ? "torsvit-spring.step"
     : kind !== "report" ? "spring.tmp" : c === "size" ? "torsvit-size-report.html" : "torsvit-report.html",
   await res.blob());
 }
@@ -1018,6 +1058,8 @@ async function start() {
   byId("open").addEventListener("change", (e) => { if (e.target.files[0]) loadFile(e.target.files[0]); e.target.value = ""; });
   byId("dlReport").addEventListener("click", () => download("report"));
   byId("dlDrawing").addEventListener("click", () => download("drawing"));
+  byId("dlStep").addEventListener("click", () => download("step"));
+  byId("pose3d").addEventListener("change", () => View3D.setPose(byId("pose3d").value));
   byId("dlResult").addEventListener("click", () => download("result"));
   byId("dlTask").addEventListener("click", () => download("task"));
   byId("dlParam").addEventListener("click", () => download("param"));
