@@ -398,9 +398,9 @@ def check_refusals():
         (["verify", "--task", task, "--Grade", "2"], "no tolerance grade is offered"),
         (["verify", "--task", task, "--TolDe", "-0.1"], "--TolDe: must not be negative"),
         (["drawing", out + ".svg", "--task", task, "--TolLegAngle", "-1"], "must not be negative"),
-        (["drawing", out + ".bmp", "--task", task], "neither .svg, .dxf nor .pdf"),
+        (["drawing", out + ".bmp", "--task", task], "neither .svg, .dxf, .pdf nor .step"),
         (["drawing", out + ".svg", "--task", task, "--drawing-format", "png"],
-         "must be svg, dxf or pdf"),
+         "must be svg, dxf, pdf or step"),
         (["drawing", out + ".pdf", "--task", task, "--paper", "a5"], "must be a4 or a3"),
         (["verify", "--task", task, "--drawing", ""], "no file name"),
     ]
