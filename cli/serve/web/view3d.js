@@ -64,7 +64,7 @@ const View3D = (() => {
     group = new THREE.Group();
     scene.add(group);
     // The axis across the view, tilted so that both ends and the legs show.
-    group.rotation.set(-1.2, 0, 0.5);
+    group.rotation.set(-0.85, 0, 0.5);
     let from = null;
     canvas.addEventListener("pointerdown", (e) => { from = [e.clientX, e.clientY]; canvas.setPointerCapture(e.pointerId); });
     canvas.addEventListener("pointerup", () => { from = null; });
@@ -111,7 +111,7 @@ const View3D = (() => {
     holder.position.copy(centre).negate();
     holder.name = "holder";
     group.add(holder);
-    camera.position.set(0, 0, radius / Math.sin((camera.fov * Math.PI) / 360));
+    camera.position.set(0, 0, (0.85 * radius) / Math.sin((camera.fov * Math.PI) / 360));
     camera.near = radius / 100;
     camera.far = radius * 100;
     camera.updateProjectionMatrix();
