@@ -90,10 +90,13 @@ std::string WriteSpringStep(const TSpringModel& m, const std::string& path) {
     const gp_Circ circle(gp_Ax2(At(pieces.front().A), StartDirection(pieces.front())), m.Wire / 2);
     const TopoDS_Wire profile =
         BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
-    // The frame keeps the body's axis as its binormal: the circle stays
-    // square to the wire on the coils and on the legs in the ends' planes.
+    // The corrected Frenet frame turns the circle with the wire and keeps
+    // it square to it, on the straight legs too (where Frenet's own frame
+    // is undefined). A frame that kept the body's axis as its binormal
+    // would hold the circle upright on the rising coils: a wire thinner
+    // by the cosine of the pitch angle.
     BRepOffsetAPI_MakePipeShell pipe(spine.Wire());
-    pipe.SetMode(gp_Dir(0, 0, 1));
+    pipe.SetMode(Standard_False);
     pipe.Add(profile);
     pipe.Build();
     if (!pipe.IsDone() || !pipe.MakeSolid()) return "the wire could not be swept along the spring";

@@ -6,7 +6,8 @@ check_step.py TORSVIT READ_STEP SCRATCH: for springs with and without legs,
 right- and left-hand, whole and part coils, the file holds one valid solid
 whose volume is the wire's, π·d²/4 times the wire length the verdict works
 out (within a percent: the verdict leaves out the coils' rise and the
-legs' bends), and whose bounding box is the free body length along the
+legs' bends) and, closer, the tube's along the rising helix and the legs;
+and whose bounding box is the free body length along the
 axis and the outer diameter across it, with the legs reaching no further
 than their length from the coil. The same task written twice is the same
 file, and names torsvit in its header.
@@ -70,9 +71,18 @@ for name, spring in SPRINGS.items():
     check(got["roots"] == 1 and got["solids"] == 1 and got["valid"],
           f"{name}: not one valid solid: {got}")
     d, De, L0 = spring["Dpr1"], spring["D1"], std["body_length_free"]
-    wire = math.pi * d * d / 4 * std["wire_length"]
+    area = math.pi * d * d / 4
+    wire = area * std["wire_length"]
     check(abs(got["volume"] - wire) < 0.01 * wire,
           f"{name}: volume {got['volume']:.3f}, the wire's {wire:.3f} mm³")
+    # Closer: the tube along the helix that rises L0 - d over n coils, and
+    # the legs (the bends take next to nothing off them). A wire whose
+    # circle leans with the coils' rise is thinner by a part in a thousand.
+    n = std["coils"]
+    helix = math.hypot(math.pi * (De - d) * n, L0 - d)
+    tube = area * (helix + spring.get("Leg1", 0) + spring.get("Leg2", 0))
+    check(abs(got["volume"] - tube) < 2e-4 * tube,
+          f"{name}: volume {got['volume']:.4f}, the tube's {tube:.4f} mm³")
     x0, y0, z0, x1, y1, z1 = got["box"]
     check(abs((z1 - z0) - L0) < 0.01 * L0, f"{name}: axial extent {z1 - z0:.4f}, L0 {L0}")
     R = (De - d) / 2
