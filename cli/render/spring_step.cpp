@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
 
 #include "render/drawing_of.h"
 
@@ -71,6 +73,10 @@ std::string StepMissing() { return {}; }
 std::string WriteSpringStep(const TSpringModel& m, const std::string& path) {
   if (m.Poses.empty() || m.Poses.front().Pieces.empty()) return "the spring has no wire to model";
   const std::vector<TPathPiece>& pieces = m.Poses.front().Pieces;
+  // The STEP translator keeps its settings and its session's messages in
+  // globals: one model at a time (serve writes them on several threads).
+  static std::mutex one;
+  const std::lock_guard<std::mutex> held(one);
   try {
     // OpenCascade reports to standard output unless told otherwise.
     Message::DefaultMessenger()->ChangePrinters().Clear();
@@ -118,6 +124,8 @@ std::string WriteSpringStep(const TSpringModel& m, const std::string& path) {
     if (writer.Write(path.c_str()) != IFSelect_RetDone) return "the file could not be written";
   } catch (const Standard_Failure& e) {
     return std::string("the model failed: ") + e.GetMessageString();
+  } catch (const std::exception& e) {
+    return std::string("the model failed: ") + e.what();
   }
   return {};
 }

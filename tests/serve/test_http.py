@@ -191,6 +191,33 @@ def test_downloads(served):
             strip = lambda b: re.sub(rb"date [0-9-]+", b"", b)
             check(strip(f.read()) == strip(sheet), "drawing: not the command's drawing")
 
+    # The spring in 3D: a pose for the free spring and one for each working
+    # point at the verdict's twist; a design's row picks its candidate.
+    task = dict(task, M1=200, M2=400)
+    res, data = request(served, "POST", "/api/model/verify", task)
+    check(res.status == 200, f"model: status {res.status}: {data[:200]}")
+    model = json.loads(data)
+    poses = {p["name"]: p["twist"] for p in model["poses"]}
+    res, data = request(served, "POST", "/api/verify", task)
+    verdict = json.loads(data)["standard"]["points"]
+    want = {"free": 0, **{k: round(v["angle"], 3) for k, v in verdict.items()
+                          if k != "M3" and (v["angle"] or 0) > 0.01}}
+    check(poses == want, f"model: poses {poses}, the verdict's {want}")
+    check(model["wire"] == task["Dpr1"] and all(len(p["points"]) % 3 == 0 and
+                                                len(p["points"]) > 30 for p in model["poses"]),
+          "model: no wire or no centreline")
+    worked = json.loads(example(EXAMPLES, "worked.json"))
+    wires = [json.loads(request(served, "POST", "/api/model/design", dict(worked, row=r))[1])
+             .get("wire") for r in (0, 1)]
+    check(wires == [2.5, 2.8], f"model: the design's rows 0 and 1 have wires {wires}")
+    res, step = request(served, "POST", "/api/step/verify", task)
+    if res.status == 200:
+        check(step.startswith(b"ISO-10303-21;") and
+              "torsvit-spring.step" in (res.getheader("Content-Disposition") or ""),
+              "step: no STEP file as a download")
+    else:
+        check(b"OpenCascade" in step, f"step: status {res.status}: {step[:200]}")
+
 
 # Requests the server must refuse: (what, method, path, body, headers,
 # status, words of the error).
@@ -217,6 +244,10 @@ def refusals(port):
          dict(json.loads(example(EXAMPLES, "verify.json")), save="/tmp/x.tmp"), {}, 400,
          "writes no file"),
         ("a field of the wrong kind", "POST", "/api/design", dict(worked, D1="20"), {}, 400, "D1"),
+        ("a row that is no row", "POST", "/api/model/design", dict(worked, row=-1), {}, 400,
+         "row: the kept candidate's row"),
+        ("a row the design did not keep", "POST", "/api/model/design", dict(worked, row=7), {},
+         422, "no candidate of row 7"),
         ("an unknown key", "POST", "/api/design", dict(worked, d1=20), {}, 400, "did you mean"),
         ("a required input missing", "POST", "/api/design",
          {k: v for k, v in worked.items() if k != "M2"}, {}, 400, "M2: missing"),
