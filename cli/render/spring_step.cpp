@@ -70,6 +70,19 @@ gp_Dir StartDirection(const TPathPiece& p) {
 
 std::string StepMissing() { return {}; }
 
+}  // namespace torsvit::cli
+
+#if defined(__SANITIZE_ADDRESS__)
+// The STEP translator's settings and sessions are OpenCascade's own,
+// allocated once and never freed; a leak check of this program reports
+// only what it allocates itself.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libTKernel.so\nleak:libTKXSBase.so\nleak:libTKSTEP.so\nleak:libTKSTEPBase.so\n";
+}
+#endif
+
+namespace torsvit::cli {
+
 std::string WriteSpringStep(const TSpringModel& m, const std::string& path) {
   if (m.Poses.empty() || m.Poses.front().Pieces.empty()) return "the spring has no wire to model";
   const std::vector<TPathPiece>& pieces = m.Poses.front().Pieces;

@@ -17,6 +17,14 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+// OpenCascade's importer keeps what it allocates once: its leaks are not
+// this program's.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libTKernel.so\nleak:libTKXSBase.so\nleak:libTKSTEP.so\nleak:libTKSTEPBase.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: read_step FILE.step\n");
