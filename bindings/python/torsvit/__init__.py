@@ -354,6 +354,9 @@ _SPRING_UNPACK = struct.Struct("<" + "".join(
 _TEXT_FIELDS = tuple((n, o + 1) for n, k, o in _r.SPRING_FIELDS if k == "s")
 
 
+_new = object.__new__
+
+
 def _spring(rows: Any, index: int) -> Spring:
     offset = index * _r.SPRING_REC_SIZE
     # The record's bytes alone: each field is read from them when first
@@ -742,6 +745,10 @@ class _Native:
     test_at: Any
     context_refusal: Any
     run_many: Any
+    design_now: Any
+    verify_now: Any
+    user_now: Any
+    warning_count_now: Any
 
     def __init__(self, path: str) -> None:
         try:
@@ -781,6 +788,14 @@ class _Native:
             fn = getattr(lib if name in slow else quick, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
+        # The calculations again, without argument types: each argument
+        # is passed as it is (the Library's context as a c_void_p, the
+        # record buffers, an int), which spares the conversion a call.
+        for name in ("torsvit_design", "torsvit_verify", "torsvit_user",
+                     "torsvit_warning_count"):
+            fn = getattr(ctypes.PyDLL(path), name)
+            fn.restype = i
+            setattr(self, name[len("torsvit_"):] + "_now", fn)
         # The task draft's calls check a value or copy a record: quick.
         _task.bind(quick, self)
         # The tests of a verification or user calculation, where the
@@ -889,6 +904,8 @@ class Library:
             raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
                                f"{self._n.message(code).decode()}", int(code))
         self._ctx: Optional[int] = handle.value
+        # The context as the calls without argument types take it.
+        self._ctx_arg = ctypes.c_void_p(handle.value)
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
         self._row = ctypes.create_string_buffer(_r.SPRING_REC_SIZE)
@@ -1022,21 +1039,48 @@ class Library:
         def user(self, mode, **task):
             return self._user(mode, task)
 
+    # The three calculations go by the calls of _Native made for them
+    # (no argument conversion) with this Library's arguments made once;
+    # their results are made as _spring makes a Spring, their fields set
+    # straight, which costs less than the dataclasses' __init__.
+
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
-            unread, quick = self._fill("design", 0, task)
-            code = self._n.design(self._handle(), self._input, self._rows, _r.DESIGN_ROWS)
+            if self._unread_tests is not None:
+                self._settle()
+            n = self._n
+            unread = n.book().fill_quickly("design", 0, task, self._input)
+            quick = unread is not None
+            if unread is None:
+                unread = n.book().fill_by_draft("design", 0, task, self._input)
+            if self._ctx is None:
+                self._handle()
+            code = n.design_now(self._ctx_arg, self._input, self._rows, _r.DESIGN_ROWS)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
-            rows = Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE]) if code > 0
-                              else b"")
-            message = self._n.text_of(code) if code else "the design search kept no candidate"
-            return DesignResult(min(code, 0), message, rows, self._warnings(), unread)
+            result = _new(DesignResult)
+            result.__dict__ = {
+                "code": 0 if code > 0 else code,
+                "message": n.text_of(code) if code else "the design search kept no candidate",
+                "candidates": Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE])
+                                         if code > 0
+                                         else b""),
+                "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
+                "task_warnings": unread}
+            return result
 
     def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
-            unread, quick = self._fill("verify", 0, task)
-            code = self._n.verify(self._handle(), self._input, self._row)
+            if self._unread_tests is not None:
+                self._settle()
+            n = self._n
+            unread = n.book().fill_quickly("verify", 0, task, self._input)
+            quick = unread is not None
+            if unread is None:
+                unread = n.book().fill_by_draft("verify", 0, task, self._input)
+            if self._ctx is None:
+                self._handle()
+            code = n.verify_now(self._ctx_arg, self._input, self._row)
             if code == _TASK_REFUSED:
                 self._refused("verify", 0, task, quick)
             return self._one(code, unread)
@@ -1045,23 +1089,34 @@ class Library:
         number = _mode_number(mode)
         with self._lock:
             unread, quick = self._fill("user", number, task)
-            code = self._n.user(self._handle(), self._input, number, self._row)
+            if self._ctx is None:
+                self._handle()
+            code = self._n.user_now(self._ctx_arg, self._input, number, self._row)
             if code == _TASK_REFUSED:
                 self._refused("user", number, task, quick)
             return self._one(code, unread)
 
     def _one(self, code: int, unread: List[str]) -> Result:
-        spring = _spring(self._row, 0) if code == 0 else None
-        return Result(code, self._n.text_of(code), spring, self._warnings(), unread,
-                      self._tests())
-
-    def _tests(self) -> LibraryTests:
         n = self._n
-        if not n.has_tests or n.test_count(self._ctx) <= 0:
-            return LibraryTests()
-        tests = LibraryTests._pending(self)
-        self._unread_tests = weakref.ref(tests)
-        return tests
+        if code == 0:
+            spring: Optional[Spring] = _new(Spring)
+            spring.__dict__ = {"raw": self._row.raw}
+        else:
+            spring = None
+        if n.has_tests:
+            # Read when first looked at, or at this Library's next call if
+            # the result is still about then (see _settle).
+            tests = _new(LibraryTests)
+            tests._raw, tests._lib = None, self
+            self._unread_tests = weakref.ref(tests)
+        else:
+            tests = LibraryTests()
+        result = _new(Result)
+        result.__dict__ = {
+            "code": code, "message": n.text_of(code), "spring": spring,
+            "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
+            "task_warnings": unread, "tests": tests}
+        return result
 
     def _read_tests(self) -> List[_RawTest]:
         """The tests of the context's last call. Under the lock."""

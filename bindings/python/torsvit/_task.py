@@ -13,8 +13,10 @@ import dataclasses
 import json
 import numbers
 import operator
+import struct
 from struct import error as struct_error
-from typing import Any, Dict, FrozenSet, List, Mapping, Optional, Tuple, cast
+from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Set, Tuple,
+                    cast)
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -229,6 +231,53 @@ _WRONG_REASON = {NUMBER: 2, WHOLE: 7, FLAG: 10, TEXT: 11}
 
 # ---- a task ------------------------------------------------------------------
 
+class _Plan:
+    """The quick way for the fields of a task given in one order: the
+    draft's warnings for them (they depend on which fields are given, not
+    on their values) and each field's slot in the record's struct; for
+    values of types each field takes as they are (a float or an int for a
+    number, an int for a whole number or a flag: fast, the types seen),
+    the fields read in the record's order (getter) and packed by a struct
+    of their own over the whole record, every other byte zero; choices:
+    the places among those values of the whole numbers whose 0 is no
+    choice made."""
+
+    __slots__ = ("warnings", "slots", "fast", "getter", "packer", "choices")
+
+    def __init__(self, warnings: List[str], slots: Tuple[Tuple[int, str], ...],
+                 names: Tuple[str, ...]) -> None:
+        from . import _records
+        self.warnings = warnings
+        self.slots = slots
+        self.fast: Set[Tuple[type, ...]] = set()
+        given = set(names)
+        fmt, at = ["<"], 0
+        order: List[str] = []
+        choices: List[int] = []
+        for name, kind, offset in _records.INPUT_FIELDS:
+            if name not in given:
+                continue
+            if offset > at:
+                fmt.append(f"{offset - at}x")
+            if kind == "i":
+                choices.append(len(order))
+            one = _records.INPUT_PACK[name][2]
+            order.append(name)
+            fmt.append(one.format[1:])
+            at = offset + one.size
+        if at < _records.INPUT_REC_SIZE:
+            fmt.append(f"{_records.INPUT_REC_SIZE - at}x")
+        self.packer = struct.Struct("".join(fmt))
+        self.getter: Callable[[Mapping[str, Any]], Tuple[Any, ...]]
+        if len(order) == 1:
+            only = order[0]
+            self.getter = lambda task: (task[only],)
+        else:
+            self.getter = cast(Callable[[Mapping[str, Any]], Tuple[Any, ...]],
+                               operator.itemgetter(*order))
+        self.choices = tuple(choices)
+
+
 class Book:
     """The fields of the loaded library and the way each Python value goes
     to its draft."""
@@ -252,8 +301,7 @@ class Book:
         self._unread: Dict[Tuple[str, int, FrozenSet[str]], List[str]] = {}
         # The quick way's plan for the fields of a task in the order given:
         # the draft's warnings and each field's slot in the record.
-        self._plans: Dict[Tuple[str, int, Tuple[str, ...]],
-                          Tuple[List[str], Tuple[Tuple[int, str], ...]]] = {}
+        self._plans: Dict[Tuple[str, int, Tuple[str, ...]], _Plan] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -349,25 +397,43 @@ class Book:
     def fill_quickly(self, command: str, mode: int, task: Mapping[str, Any],
                      record: Any, offset: int = 0) -> Optional[List[str]]:
         """The quick way to the record, for a task of plain values whose
-        fields the library's draft has seen before: packed in one struct
-        call, its warnings those the draft gave for the same fields (they
-        depend on which fields are given, not on their values). None when
-        the task must go the draft's way. The calculation's own record
-        check then judges it; whatever that refuses goes the draft's way
-        again, so that the refusal is the draft's, in its words. A value
-        goes quickly only where the draft and the record check judge it
-        alike: a float or an int (not a truth value, not a whole-number
-        0, which a record takes for a choice not made), an ASCII text that
-        fits."""
+        fields the library's draft has seen before: packed by struct, its
+        warnings those the draft gave for the same fields (they depend on
+        which fields are given, not on their values). None when the task
+        must go the draft's way. The calculation's own record check then
+        judges it; whatever that refuses goes the draft's way again, so
+        that the refusal is the draft's, in its words. A value goes
+        quickly only where the draft and the record check judge it alike:
+        a float or an int (not a truth value, not a whole-number 0, which
+        a record takes for a choice not made), an ASCII text that fits."""
         key = (command, mode, tuple(task))
         plan = self._plans.get(key)
         if plan is None:
             plan = self._plan(command, mode, task, key)
             if plan is None:
                 return None
-        warnings, slots = plan
+        types = tuple(map(type, task.values()))
+        if types in plan.fast:
+            # Types each field takes as they are, seen before: the values
+            # in the record's order by one call, packed by one more.
+            values = plan.getter(task)
+            for at in plan.choices:
+                if values[at] == 0:
+                    return None
+            try:
+                plan.packer.pack_into(record, offset, *values)
+            except (struct_error, OverflowError):
+                return None  # a whole number past 32 bits, a flag past a byte
+            return list(plan.warnings)  # the caller's own: the kept list stays
+        return self._fill_each(plan, task, types, record, offset)
+
+    def _fill_each(self, plan: "_Plan", task: Mapping[str, Any], types: Tuple[type, ...],
+                   record: Any, offset: int) -> Optional[List[str]]:
+        """fill_quickly value by value, for types its plan has not seen
+        yet: a float for a whole number, a text. Types that each field
+        takes as they are become the plan's, for its next task."""
         values = list(self._zero)
-        for (index, kind), value in zip(slots, task.values()):
+        for (index, kind), value in zip(plan.slots, task.values()):
             t = type(value)
             if kind == "d" and (t is float or t is int):
                 values[index] = value  # most fields of most tasks
@@ -393,11 +459,15 @@ class Book:
             self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
-        return list(warnings)  # the caller's own: the kept list stays as it is
+        if all(t is int or (t is float and kind == "d")
+               for (_, kind), t in zip(plan.slots, types)):
+            if len(plan.fast) >= 16:
+                plan.fast.clear()
+            plan.fast.add(types)
+        return list(plan.warnings)
 
     def _plan(self, command: str, mode: int, task: Mapping[str, Any],
-              key: Tuple[str, int, Tuple[str, ...]]
-              ) -> Optional[Tuple[List[str], Tuple[Tuple[int, str], ...]]]:
+              key: Tuple[str, int, Tuple[str, ...]]) -> Optional["_Plan"]:
         """The quick way's plan for a task whose fields the draft has seen
         (in any order), kept for the next task of the same fields in the
         same order; None for fields the draft has not seen together."""
@@ -412,7 +482,7 @@ class Book:
             slots.append(at)
         if len(self._plans) >= 256:
             self._plans.clear()
-        plan = self._plans[key] = (warnings, tuple(slots))
+        plan = self._plans[key] = _Plan(warnings, tuple(slots), tuple(task))
         return plan
 
     def fill_by_draft(self, command: str, mode: int, task: Mapping[str, Any],
