@@ -66,6 +66,25 @@ def test_the_quick_record_is_the_drafts(command, mode, task):
         assert quick.raw == drafted.raw
 
 
+def test_tasks_of_the_same_fields_are_packed_together_as_each_alone():
+    book = torsvit._load().book()
+    size = torsvit._records.INPUT_REC_SIZE
+    one = ctypes.create_string_buffer(size)
+    tasks = [dict(OWN, D1=15 + i, M2=900 + 0.5 * i) for i in range(5)]
+    book.fill_by_draft("design", 0, tasks[0], one)
+    many = ctypes.create_string_buffer(size * len(tasks))
+    assert book.fill_many("design", 0, tasks, many) == []
+    for i, task in enumerate(tasks):
+        book.fill_by_draft("design", 0, task, one)
+        assert many.raw[i * size:(i + 1) * size] == one.raw
+    # Any task the quick way would not take alone sends the whole piece
+    # one task at a time.
+    swapped = {k: v for k, v in OWN.items() if k != "Clearance"}
+    for odd in (dict(OWN, D1=True), dict(OWN, ScrolBarNs=0), dict(OWN, ScrolBarNs=3.0),
+                dict(swapped, Mu=0.3), dict(OWN, Mu=0.3), dict(OWN, D1="20")):
+        assert book.fill_many("design", 0, tasks + [odd], many) is None
+
+
 def test_a_value_of_another_kind_after_plain_ones_is_judged_alike():
     # Tasks of the same fields with plain values first, then one value of
     # a kind the quick way must not take as a number.

@@ -10,13 +10,14 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import itertools
 import json
 import numbers
 import operator
 import struct
 from struct import error as struct_error
-from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Set, Tuple,
-                    cast)
+from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Sequence, Set,
+                    Tuple, cast)
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -31,6 +32,10 @@ _STRENGTH = {0: None, 1: "rules", 2: "own"}
 _TYPE_REASONS = frozenset((1, 2, 7, 11))
 _NOT_READ = 19
 _INT64 = (-2**63, 2**63 - 1)
+# The types a number field, and a whole-number or 0/1 field, take as they
+# are on the quick way.
+_PLAIN_NUMBERS = frozenset((float, int))
+_WHOLE_NUMBERS = {int}
 
 # The library's unit texts as pint spells them; a field with no unit, or
 # counted in coils or cycles, takes a pure number.
@@ -242,7 +247,7 @@ class _Plan:
     the places among those values of the whole numbers whose 0 is no
     choice made."""
 
-    __slots__ = ("warnings", "slots", "fast", "getter", "packer", "choices")
+    __slots__ = ("warnings", "slots", "fast", "getter", "packer", "choices", "kinds", "_many")
 
     def __init__(self, warnings: List[str], slots: Tuple[Tuple[int, str], ...],
                  names: Tuple[str, ...]) -> None:
@@ -254,6 +259,7 @@ class _Plan:
         fmt, at = ["<"], 0
         order: List[str] = []
         choices: List[int] = []
+        kinds: List[str] = []
         for name, kind, offset in _records.INPUT_FIELDS:
             if name not in given:
                 continue
@@ -263,6 +269,7 @@ class _Plan:
                 choices.append(len(order))
             one = _records.INPUT_PACK[name][2]
             order.append(name)
+            kinds.append(kind)
             fmt.append(one.format[1:])
             at = offset + one.size
         if at < _records.INPUT_REC_SIZE:
@@ -276,6 +283,17 @@ class _Plan:
             self.getter = cast(Callable[[Mapping[str, Any]], Tuple[Any, ...]],
                                operator.itemgetter(*order))
         self.choices = tuple(choices)
+        self.kinds = tuple(kinds)
+        self._many: Dict[int, struct.Struct] = {}
+
+    def many(self, count: int) -> struct.Struct:
+        """A struct of count records one after the other, each as packer."""
+        made = self._many.get(count)
+        if made is None:
+            if len(self._many) >= 4:
+                self._many.clear()
+            made = self._many[count] = struct.Struct("<" + self.packer.format[1:] * count)
+        return made
 
 
 class Book:
@@ -426,6 +444,43 @@ class Book:
                 return None  # a whole number past 32 bits, a flag past a byte
             return list(plan.warnings)  # the caller's own: the kept list stays
         return self._fill_each(plan, task, types, record, offset)
+
+    def fill_many(self, command: str, mode: int, tasks: Sequence[Mapping[str, Any]],
+                  records: Any) -> Optional[List[str]]:
+        """fill_quickly for tasks of the same fields, one record after the
+        other from the start of records, in one struct call: the warnings
+        each task has, or None when they must go one at a time (fields
+        that differ, a value of a type its field does not take as it is,
+        a whole number 0). Each field's values are judged together."""
+        first = tasks[0]
+        key = (command, mode, tuple(first))
+        plan = self._plans.get(key)
+        if plan is None:
+            plan = self._plan(command, mode, first, key)
+            if plan is None:
+                return None
+        width = len(plan.kinds)
+        if any(len(task) != width for task in tasks):
+            return None
+        try:
+            # A task without one of the fields raises; with the same count
+            # of fields it then has exactly these.
+            values = list(itertools.chain.from_iterable(map(plan.getter, tasks)))
+        except (KeyError, TypeError):
+            return None
+        for at, kind in enumerate(plan.kinds):
+            column = values[at::width]
+            types = set(map(type, column))
+            if kind == "d":
+                if not types <= _PLAIN_NUMBERS:
+                    return None
+            elif types != _WHOLE_NUMBERS or (kind == "i" and 0 in column):
+                return None
+        try:
+            plan.many(len(tasks)).pack_into(records, 0, *values)
+        except (struct_error, OverflowError):
+            return None
+        return plan.warnings
 
     def _fill_each(self, plan: "_Plan", task: Mapping[str, Any], types: Tuple[type, ...],
                    record: Any, offset: int) -> Optional[List[str]]:
