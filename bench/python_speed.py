@@ -5,7 +5,9 @@ one run: design and verification through torsvit.design / torsvit.verify
 (the task checked and packed, the rows turned into Spring objects, the
 warnings read; "design" the worked example with its 4 candidates,
 "design20" a search that fills all 20 rows, whose candidates are made when
-first read, "design20+" the same with every candidate read; "verify1st" a verification
+first read, "design20+" the same with every candidate read, "design20f" the floor of
+that in Python: the call and the two fields of each row unpacked straight
+from the rows' bytes, no objects made; "verify1st" a verification
 whose fields the package has not seen, which goes by the library's task
 draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
@@ -35,6 +37,7 @@ the virtual environment bindings/python/check_package.sh makes).
 import argparse
 import ctypes
 import statistics
+import struct
 import threading
 import time
 
@@ -145,6 +148,8 @@ def main():
     rows = ctypes.create_string_buffer(len(lib._rows))
     row = ctypes.create_string_buffer(len(lib._row))
     cap = torsvit.DESIGN_ROWS
+    # Dpr1 at 368 and N_Spire at 496 of a row.
+    two = struct.Struct("<368xd120xd")
     assert native.design(ctx, design_input, rows, cap) == len(torsvit.design(**DESIGN).candidates)
     assert native.design(ctx, full_input, rows, cap) == len(torsvit.design(**FULL).candidates) == 20
     assert native.verify(ctx, verify_input, row) == torsvit.verify(**VERIFY).code == 0
@@ -158,6 +163,12 @@ def main():
         # wire and coils looked at.
         ("design20+", lambda: native.design(ctx, full_input, rows, cap),
          lambda: [(s.Dpr1, s.N_Spire) for s in torsvit.design(**FULL).candidates]),
+        # The least any reading of them costs in Python: the wire and
+        # coils of each row unpacked straight from the bytes, no objects.
+        ("design20f", lambda: native.design(ctx, full_input, rows, cap),
+         lambda: (native.design(ctx, full_input, rows, cap),
+                  [two.unpack_from(rows, i * torsvit._records.SPRING_REC_SIZE)
+                   for i in range(20)])),
         # The same, every candidate made whole as plain data.
         ("design20d", lambda: native.design(ctx, full_input, rows, cap),
          lambda: [s.to_dict() for s in torsvit.design(**FULL).candidates]),

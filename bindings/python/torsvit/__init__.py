@@ -1049,10 +1049,11 @@ class Library:
             if self._unread_tests is not None:
                 self._settle()
             n = self._n
-            unread = n.book().fill_quickly("design", 0, task, self._input)
+            book = n._book or n.book()
+            unread = book.fill_quickly("design", 0, task, self._input)
             quick = unread is not None
             if unread is None:
-                unread = n.book().fill_by_draft("design", 0, task, self._input)
+                unread = book.fill_by_draft("design", 0, task, self._input)
             if self._ctx is None:
                 self._handle()
             code = n.design_now(self._ctx_arg, self._input, self._rows, _r.DESIGN_ROWS)
@@ -1074,10 +1075,11 @@ class Library:
             if self._unread_tests is not None:
                 self._settle()
             n = self._n
-            unread = n.book().fill_quickly("verify", 0, task, self._input)
+            book = n._book or n.book()
+            unread = book.fill_quickly("verify", 0, task, self._input)
             quick = unread is not None
             if unread is None:
-                unread = n.book().fill_by_draft("verify", 0, task, self._input)
+                unread = book.fill_by_draft("verify", 0, task, self._input)
             if self._ctx is None:
                 self._handle()
             code = n.verify_now(self._ctx_arg, self._input, self._row)
@@ -1113,7 +1115,7 @@ class Library:
             tests = LibraryTests()
         result = _new(Result)
         result.__dict__ = {
-            "code": code, "message": n.text_of(code), "spring": spring,
+            "code": code, "message": n._texts.get(code) or n.text_of(code), "spring": spring,
             "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
             "task_warnings": unread, "tests": tests}
         return result
@@ -1415,14 +1417,15 @@ if TYPE_CHECKING:
     InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
     ScrolBarNs: Whole = ...,) -> Result: ...
 else:
+    # The default Library once made, without a call to find it.
     def design(**task):
-        return default_library()._design(task)
+        return (_default or default_library())._design(task)
 
     def verify(**task):
-        return default_library()._verify(task)
+        return (_default or default_library())._verify(task)
 
     def user(mode, **task):
-        return default_library()._user(mode, task)
+        return (_default or default_library())._user(mode, task)
 
 
 def save(spring: Spring, path: PathType) -> None:

@@ -247,7 +247,8 @@ class _Plan:
     the places among those values of the whole numbers whose 0 is no
     choice made."""
 
-    __slots__ = ("warnings", "slots", "fast", "getter", "packer", "choices", "kinds", "_many")
+    __slots__ = ("warnings", "slots", "fast", "last", "getter", "packer", "choices", "kinds",
+                 "_many")
 
     def __init__(self, warnings: List[str], slots: Tuple[Tuple[int, str], ...],
                  names: Tuple[str, ...]) -> None:
@@ -255,6 +256,8 @@ class _Plan:
         self.warnings = warnings
         self.slots = slots
         self.fast: Set[Tuple[type, ...]] = set()
+        # The types of fast the last seen: a comparison, not a hash.
+        self.last: Tuple[type, ...] = ()
         given = set(names)
         fmt, at = ["<"], 0
         order: List[str] = []
@@ -431,7 +434,7 @@ class Book:
             if plan is None:
                 return None
         types = tuple(map(type, task.values()))
-        if types in plan.fast:
+        if types == plan.last or types in plan.fast:
             # Types each field takes as they are, seen before: the values
             # in the record's order by one call, packed by one more.
             values = plan.getter(task)
@@ -519,6 +522,7 @@ class Book:
             if len(plan.fast) >= 16:
                 plan.fast.clear()
             plan.fast.add(types)
+            plan.last = types
         return list(plan.warnings)
 
     def _plan(self, command: str, mode: int, task: Mapping[str, Any],
