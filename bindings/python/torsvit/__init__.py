@@ -29,6 +29,7 @@ import ctypes
 import dataclasses
 import inspect
 import json
+import operator
 import os
 import struct
 import sys
@@ -258,8 +259,7 @@ class Spring:
 
     def to_dict(self) -> Dict[str, Any]:
         """Every named field of the record (``raw`` left out)."""
-        fields = self._whole()
-        return {name: fields[name] for name in _SPRING_NAMES}
+        return dict(zip(_SPRING_NAMES, _SPRING_GET(self._whole())))
 
     def _whole(self) -> Dict[str, Any]:
         """The instance's fields, every one of them read from ``raw`` that
@@ -267,11 +267,11 @@ class Spring:
         fields = self.__dict__
         if len(fields) <= len(_SPRING_NAMES):
             raw = fields["raw"]
-            values = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
+            kept = fields.copy()  # a field read or set already stays
+            fields.update(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
             for name, at in _TEXT_FIELDS:
-                values[name] = raw[at:at + values[name]].decode(_r.ENCODING, errors="replace")
-            values.update(fields)  # a field read or set already stays
-            fields.update(values)
+                fields[name] = raw[at:at + fields[name]].decode(_r.ENCODING, errors="replace")
+            fields.update(kept)
         return fields
 
     def __eq__(self, other: object) -> bool:
@@ -312,6 +312,7 @@ class Spring:
 
 
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
+_SPRING_GET = operator.itemgetter(*_SPRING_NAMES)
 
 
 class _LazyField:
@@ -321,28 +322,39 @@ class _LazyField:
     candidates costs only the fields the caller looks at. A Spring made by
     its constructor has every field set and never comes here."""
 
-    __slots__ = ("name", "kind", "offset", "packer")
+    __slots__ = ("name", "offset", "unpack")
 
     def __init__(self, name: str) -> None:
         self.name = name
-        self.kind, self.offset, self.packer = _r.SPRING_PACK[name]
+        _, self.offset, packer = _r.SPRING_PACK[name]
+        self.unpack = packer.unpack_from
 
     def __get__(self, spring: Optional["Spring"], owner: type) -> Any:
         if spring is None:
             return self
-        raw = spring.__dict__["raw"]
-        if self.kind == "s":
-            value: Any = _r.text_of(raw[self.offset:self.offset + 256])
-        else:
-            value = self.packer.unpack_from(raw, self.offset)[0]
-        spring.__dict__[self.name] = value
+        fields = spring.__dict__
+        value = fields[self.name] = self.unpack(fields["raw"], self.offset)[0]
+        return value
+
+
+class _LazyText(_LazyField):
+    """A text field of a Spring, read as _LazyField reads a number."""
+
+    __slots__ = ()
+
+    def __get__(self, spring: Optional["Spring"], owner: type) -> Any:
+        if spring is None:
+            return self
+        fields = spring.__dict__
+        at = self.offset
+        value = fields[self.name] = _r.text_of(fields["raw"][at:at + 256])
         return value
 
 
 # After the dataclass took its defaults: the constructor keeps them, and
 # the class attributes become the lazy readers.
 for _name in _SPRING_NAMES:
-    setattr(Spring, _name, _LazyField(_name))
+    setattr(Spring, _name, (_LazyText if _r.SPRING_PACK[_name][0] == "s" else _LazyField)(_name))
 
 
 # The record with each text field read as its length byte alone: the
@@ -399,10 +411,12 @@ class Candidates(Sequence[Spring]):
         return spring
 
     def __iter__(self) -> Iterator[Spring]:
-        made, raw = self._made, self._raw
+        made, raw, size = self._made, self._raw, _r.SPRING_REC_SIZE
         for i, spring in enumerate(made):
             if spring is None:
-                spring = made[i] = _spring(raw, i)
+                # As _spring makes one, without the call.
+                spring = made[i] = _new(Spring)
+                spring.__dict__ = {"raw": raw[i * size:(i + 1) * size]}
             yield spring
 
     def __eq__(self, other: object) -> bool:
