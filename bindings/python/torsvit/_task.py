@@ -16,8 +16,8 @@ import numbers
 import operator
 import struct
 from struct import error as struct_error
-from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Sequence, Set,
-                    Tuple, cast)
+from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Sequence, Tuple,
+                    cast)
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -241,23 +241,18 @@ class _Plan:
     draft's warnings for them (they depend on which fields are given, not
     on their values) and each field's slot in the record's struct; for
     values of types each field takes as they are (a float or an int for a
-    number, an int for a whole number or a flag: fast, the types seen),
-    the fields read in the record's order (getter) and packed by a struct
+    number, an int for a whole number or a flag), the fields read in the record's order (getter) and packed by a struct
     of their own over the whole record, every other byte zero; choices:
     the places among those values of the whole numbers whose 0 is no
     choice made."""
 
-    __slots__ = ("warnings", "slots", "fast", "last", "getter", "packer", "choices", "kinds",
-                 "_many")
+    __slots__ = ("warnings", "slots", "getter", "packer", "choices", "kinds", "_many")
 
     def __init__(self, warnings: List[str], slots: Tuple[Tuple[int, str], ...],
                  names: Tuple[str, ...]) -> None:
         from . import _records
         self.warnings = warnings
         self.slots = slots
-        self.fast: Set[Tuple[type, ...]] = set()
-        # The types of fast the last seen: a comparison, not a hash.
-        self.last: Tuple[type, ...] = ()
         given = set(names)
         fmt, at = ["<"], 0
         order: List[str] = []
@@ -323,6 +318,9 @@ class Book:
         # The quick way's plan for the fields of a task in the order given:
         # the draft's warnings and each field's slot in the record.
         self._plans: Dict[Tuple[str, int, Tuple[str, ...]], _Plan] = {}
+        # The plans by command, mode, the fields and their values' types,
+        # for types each field takes as they are (see fill_quickly).
+        self._straight: Dict[Tuple[Any, ...], _Plan] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -427,16 +425,12 @@ class Book:
         quickly only where the draft and the record check judge it alike:
         a float or an int (not a truth value, not a whole-number 0, which
         a record takes for a choice not made), an ASCII text that fits."""
-        key = (command, mode, tuple(task))
-        plan = self._plans.get(key)
-        if plan is None:
-            plan = self._plan(command, mode, task, key)
-            if plan is None:
-                return None
-        types = tuple(map(type, task.values()))
-        if types == plan.last or types in plan.fast:
-            # Types each field takes as they are, seen before: the values
-            # in the record's order by one call, packed by one more.
+        # The fields and the types of their values in one key: a task
+        # like one packed straight before is found by one lookup.
+        plan = self._straight.get((command, mode, *task, *map(type, task.values())))
+        if plan is not None:
+            # Types each field takes as they are: the values in the
+            # record's order by one call, packed by one more.
             values = plan.getter(task)
             for at in plan.choices:
                 if values[at] == 0:
@@ -446,7 +440,20 @@ class Book:
             except (struct_error, OverflowError):
                 return None  # a whole number past 32 bits, a flag past a byte
             return list(plan.warnings)  # the caller's own: the kept list stays
-        return self._fill_each(plan, task, types, record, offset)
+        key = (command, mode, tuple(task))
+        plan = self._plans.get(key)
+        if plan is None:
+            plan = self._plan(command, mode, task, key)
+            if plan is None:
+                return None
+        types = tuple(map(type, task.values()))
+        warnings = self._fill_each(plan, task, types, record, offset)
+        if warnings is not None and all(t is int or (t is float and kind == "d")
+                                        for (_, kind), t in zip(plan.slots, types)):
+            if len(self._straight) >= 256:
+                self._straight.clear()
+            self._straight[(command, mode, *task, *types)] = plan
+        return warnings
 
     def fill_many(self, command: str, mode: int, tasks: Sequence[Mapping[str, Any]],
                   records: Any) -> Optional[List[str]]:
@@ -487,9 +494,9 @@ class Book:
 
     def _fill_each(self, plan: "_Plan", task: Mapping[str, Any], types: Tuple[type, ...],
                    record: Any, offset: int) -> Optional[List[str]]:
-        """fill_quickly value by value, for types its plan has not seen
-        yet: a float for a whole number, a text. Types that each field
-        takes as they are become the plan's, for its next task."""
+        """fill_quickly value by value, for a task of fields or types not
+        seen together before, or of values that need a change on the way:
+        a float for a whole number, a text."""
         values = list(self._zero)
         for (index, kind), value in zip(plan.slots, task.values()):
             t = type(value)
@@ -517,12 +524,6 @@ class Book:
             self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
-        if all(t is int or (t is float and kind == "d")
-               for (_, kind), t in zip(plan.slots, types)):
-            if len(plan.fast) >= 16:
-                plan.fast.clear()
-            plan.fast.add(types)
-            plan.last = types
         return list(plan.warnings)
 
     def _plan(self, command: str, mode: int, task: Mapping[str, Any],
