@@ -774,10 +774,14 @@ class _Native:
             # calculation on kept tables takes a few microseconds, and
             # handing the lock over and waiting to get it back costs more
             # than that; with four threads at work those hand-overs made
-            # 4000 designs take twice as long as on one thread
+            # 4000 designs take 1.2 to 2.7 times as long as on one thread
             # (bench/python_speed.py), held they take as long as on one.
-            # Threads of Python's never ran such calls side by side:
-            # run_many hands many tasks to the library's threads at once.
+            # A profile of the four threads puts more than half the time
+            # in the kernel, waking a thread that waits for the lock and
+            # switching to it, at each hand-over; the calculation is a
+            # few per cent of it. Threads of Python's never ran such calls
+            # side by side: run_many hands many tasks to the library's
+            # threads at once.
             lib = ctypes.CDLL(path)
             quick = ctypes.PyDLL(path)
         except OSError as e:
