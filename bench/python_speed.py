@@ -177,8 +177,7 @@ def main():
         # The same, each time by the library's task draft, field by field,
         # as a task of fields the package has not seen goes.
         ("verify1st", lambda: native.verify(ctx, verify_input, row),
-         lambda: (native.book()._unread.clear(), native.book()._plans.clear(),
-                  torsvit.verify(**VERIFY))),
+         lambda: (native.book().forget(), torsvit.verify(**VERIFY))),
     ]
     print(f"median µs per call over {args.repeats} repeats of {args.calls} calls")
     print(f"{'call':9} {'raw':>10} {'package':>10} {'ratio':>7}")

@@ -545,6 +545,13 @@ class Book:
         plan = self._plans[key] = _Plan(warnings, tuple(slots), tuple(task))
         return plan
 
+    def forget(self) -> None:
+        """The fields seen forgotten: the next task of any fields goes the
+        draft's way (the benchmark's first sight of a task)."""
+        self._unread.clear()
+        self._plans.clear()
+        self._straight.clear()
+
     def fill_by_draft(self, command: str, mode: int, task: Mapping[str, Any],
                       record: Any) -> List[str]:
         """fill, and its warnings kept for the quick way."""
