@@ -17,7 +17,9 @@ runs its ways interleaved: each repeat runs each way once in turn.
 Then threads: 4000 designs of the worked example on one thread with one
 Library against four threads with a Library each (1000 designs each, all
 started together), through the package and through the bare call on the
-same records; the same 4000 tasks through torsvit.run_many on one and
+same records, and the bare call with the interpreter's lock released
+("released", as a CDLL call does it); the same 4000 tasks through
+torsvit.run_many on one and
 four threads; and the library's torsvit_run_many on the records made once
 (the scaling the machine gives at that moment). Each figure is the
 median wall time in ms over the repeats;
@@ -108,6 +110,17 @@ def raw_design():
     return lambda lib=lib: native.design(ctx, record, rows, torsvit.DESIGN_ROWS)
 
 
+def released_design():
+    """The bare call as raw_design makes it, through a CDLL of the same
+    library: the interpreter's lock handed over at every call."""
+    lib = torsvit.Library()
+    lib._fill("design", 0, DESIGN)
+    fn = ctypes.CDLL(lib.native_path).torsvit_design
+    fn.restype, fn.argtypes = ctypes.c_int, [ctypes.c_void_p] * 3 + [ctypes.c_int]
+    ctx, record, rows = lib._ctx, lib._input, lib._rows
+    return lambda lib=lib: fn(ctx, record, rows, torsvit.DESIGN_ROWS)
+
+
 def library_many(lib, record, count):
     inputs = ctypes.create_string_buffer(record.raw * count, len(record) * count)
     rows = ctypes.create_string_buffer(len(lib._rows) * count)
@@ -195,6 +208,7 @@ def main():
     runs = {
         "package": lambda threads: threaded(n, threads, package_design),
         "raw": lambda threads: threaded(n, threads, raw_design),
+        "released": lambda threads: threaded(n, threads, released_design),
     }
     if hasattr(torsvit, "run_many"):
         runs["run_many"] = lambda threads: timed(lambda: torsvit.run_many(tasks, jobs=threads))

@@ -1077,13 +1077,17 @@ class Library:
             code = n.design_now(self._ctx_arg, self._input, self._rows, _r.DESIGN_ROWS)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
+            found = _new(Candidates)
+            if code > 0:
+                found._raw = cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE])
+                found._made = [None] * code
+            else:
+                found._raw, found._made = b"", []
             result = _new(DesignResult)
             result.__dict__ = {
                 "code": 0 if code > 0 else code,
                 "message": n.text_of(code) if code else "the design search kept no candidate",
-                "candidates": Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE])
-                                         if code > 0
-                                         else b""),
+                "candidates": found,
                 "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
                 "task_warnings": unread}
             return result
