@@ -5,7 +5,9 @@ one run: design and verification through torsvit.design / torsvit.verify
 (the task checked and packed, the rows turned into Spring objects, the
 warnings read; "design" the worked example with its 4 candidates,
 "design20" a search that fills all 20 rows, whose candidates are made when
-first read, "design20+" the same with every candidate read; "verify1st" a verification
+first read, "design20+" the same with every candidate read, "design20f" the floor of
+that in Python: the call and the two fields of each row unpacked straight
+from the rows' bytes, no objects made; "verify1st" a verification
 whose fields the package has not seen, which goes by the library's task
 draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
@@ -15,7 +17,9 @@ runs its ways interleaved: each repeat runs each way once in turn.
 Then threads: 4000 designs of the worked example on one thread with one
 Library against four threads with a Library each (1000 designs each, all
 started together), through the package and through the bare call on the
-same records; the same 4000 tasks through torsvit.run_many on one and
+same records, and the bare call with the interpreter's lock released
+("released", as a CDLL call does it); the same 4000 tasks through
+torsvit.run_many on one and
 four threads; and the library's torsvit_run_many on the records made once
 (the scaling the machine gives at that moment). Each figure is the
 median wall time in ms over the repeats;
@@ -35,6 +39,7 @@ the virtual environment bindings/python/check_package.sh makes).
 import argparse
 import ctypes
 import statistics
+import struct
 import threading
 import time
 
@@ -105,6 +110,17 @@ def raw_design():
     return lambda lib=lib: native.design(ctx, record, rows, torsvit.DESIGN_ROWS)
 
 
+def released_design():
+    """The bare call as raw_design makes it, through a CDLL of the same
+    library: the interpreter's lock handed over at every call."""
+    lib = torsvit.Library()
+    lib._fill("design", 0, DESIGN)
+    fn = ctypes.CDLL(lib.native_path).torsvit_design
+    fn.restype, fn.argtypes = ctypes.c_int, [ctypes.c_void_p] * 3 + [ctypes.c_int]
+    ctx, record, rows = lib._ctx, lib._input, lib._rows
+    return lambda lib=lib: fn(ctx, record, rows, torsvit.DESIGN_ROWS)
+
+
 def library_many(lib, record, count):
     inputs = ctypes.create_string_buffer(record.raw * count, len(record) * count)
     rows = ctypes.create_string_buffer(len(lib._rows) * count)
@@ -145,6 +161,8 @@ def main():
     rows = ctypes.create_string_buffer(len(lib._rows))
     row = ctypes.create_string_buffer(len(lib._row))
     cap = torsvit.DESIGN_ROWS
+    # Dpr1 at 368 and N_Spire at 496 of a row.
+    two = struct.Struct("<368xd120xd")
     assert native.design(ctx, design_input, rows, cap) == len(torsvit.design(**DESIGN).candidates)
     assert native.design(ctx, full_input, rows, cap) == len(torsvit.design(**FULL).candidates) == 20
     assert native.verify(ctx, verify_input, row) == torsvit.verify(**VERIFY).code == 0
@@ -158,6 +176,12 @@ def main():
         # wire and coils looked at.
         ("design20+", lambda: native.design(ctx, full_input, rows, cap),
          lambda: [(s.Dpr1, s.N_Spire) for s in torsvit.design(**FULL).candidates]),
+        # The least any reading of them costs in Python: the wire and
+        # coils of each row unpacked straight from the bytes, no objects.
+        ("design20f", lambda: native.design(ctx, full_input, rows, cap),
+         lambda: (native.design(ctx, full_input, rows, cap),
+                  [two.unpack_from(rows, i * torsvit._records.SPRING_REC_SIZE)
+                   for i in range(20)])),
         # The same, every candidate made whole as plain data.
         ("design20d", lambda: native.design(ctx, full_input, rows, cap),
          lambda: [s.to_dict() for s in torsvit.design(**FULL).candidates]),
@@ -166,8 +190,7 @@ def main():
         # The same, each time by the library's task draft, field by field,
         # as a task of fields the package has not seen goes.
         ("verify1st", lambda: native.verify(ctx, verify_input, row),
-         lambda: (native.book()._unread.clear(), native.book()._plans.clear(),
-                  torsvit.verify(**VERIFY))),
+         lambda: (native.book().forget(), torsvit.verify(**VERIFY))),
     ]
     print(f"median µs per call over {args.repeats} repeats of {args.calls} calls")
     print(f"{'call':9} {'raw':>10} {'package':>10} {'ratio':>7}")
@@ -185,6 +208,7 @@ def main():
     runs = {
         "package": lambda threads: threaded(n, threads, package_design),
         "raw": lambda threads: threaded(n, threads, raw_design),
+        "released": lambda threads: threaded(n, threads, released_design),
     }
     if hasattr(torsvit, "run_many"):
         runs["run_many"] = lambda threads: timed(lambda: torsvit.run_many(tasks, jobs=threads))

@@ -3,6 +3,7 @@
 rows, pint quantities, many tasks at once. Each part skips when its
 library (Debian's python3-numpy, python3-pandas, python3-pint) is missing."""
 
+import ctypes
 import json
 import math
 
@@ -44,6 +45,60 @@ def test_a_float_that_is_no_whole_number_is_still_refused(field, value, kind):
     with pytest.raises(kind) as e:
         torsvit.design(**dict(OWN, **{field: value}))
     assert e.value.field == field
+
+
+@pytest.mark.parametrize("command, mode, task", [
+    ("design", 0, OWN),
+    ("verify", 0, VERIFY),
+    ("verify", 0, dict(VERIFY, Mat_Spring="60C2A", Klass_Spring=2.0)),
+    ("user", 2, dict(VERIFY, M1=500, M2=900, M3=1200, T3=120, ScrolBarNs=4)),
+])
+def test_the_quick_record_is_the_drafts(command, mode, task):
+    # A task of fields the draft has seen is packed by struct; every byte
+    # must be the draft's, each time the same fields come again.
+    book = torsvit._load().book()
+    size = torsvit._records.INPUT_REC_SIZE
+    drafted = ctypes.create_string_buffer(size)
+    quick = ctypes.create_string_buffer(b"\xff" * size, size)
+    book.fill_by_draft(command, mode, task, drafted)
+    for _ in range(3):
+        assert book.fill_quickly(command, mode, task, quick) is not None
+        assert quick.raw == drafted.raw
+
+
+def test_tasks_of_the_same_fields_are_packed_together_as_each_alone():
+    book = torsvit._load().book()
+    size = torsvit._records.INPUT_REC_SIZE
+    one = ctypes.create_string_buffer(size)
+    tasks = [dict(OWN, D1=15 + i, M2=900 + 0.5 * i) for i in range(5)]
+    book.fill_by_draft("design", 0, tasks[0], one)
+    many = ctypes.create_string_buffer(size * len(tasks))
+    assert book.fill_many("design", 0, tasks, many) == []
+    for i, task in enumerate(tasks):
+        book.fill_by_draft("design", 0, task, one)
+        assert many.raw[i * size:(i + 1) * size] == one.raw
+    # Any task the quick way would not take alone sends the whole piece
+    # one task at a time.
+    swapped = {k: v for k, v in OWN.items() if k != "Clearance"}
+    for odd in (dict(OWN, D1=True), dict(OWN, ScrolBarNs=0), dict(OWN, ScrolBarNs=3.0),
+                dict(swapped, Mu=0.3), dict(OWN, Mu=0.3), dict(OWN, D1="20")):
+        assert book.fill_many("design", 0, tasks + [odd], many) is None
+
+
+def test_a_value_of_another_kind_after_plain_ones_is_judged_alike():
+    # Tasks of the same fields with plain values first, then one value of
+    # a kind the quick way must not take as a number.
+    for _ in range(3):
+        assert torsvit.verify(**VERIFY).ok
+    for field, value in [("D1", True), ("Klass_Spring", True), ("Klass_Spring", 0),
+                         ("M0", "500")]:
+        with pytest.raises(torsvit.TaskError) as e:
+            torsvit.verify(**dict(VERIFY, **{field: value}))
+        assert e.value.field == field
+    pint = pytest.importorskip("pint")
+    with pytest.raises(torsvit.TaskTypeError) as e:
+        torsvit.verify(**dict(VERIFY, D1=20 * pint.UnitRegistry().dimensionless))
+    assert e.value.field == "D1"
 
 
 def test_pint_quantities_are_taken_in_the_fields_unit():

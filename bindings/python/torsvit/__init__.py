@@ -29,6 +29,7 @@ import ctypes
 import dataclasses
 import inspect
 import json
+import operator
 import os
 import struct
 import sys
@@ -258,8 +259,7 @@ class Spring:
 
     def to_dict(self) -> Dict[str, Any]:
         """Every named field of the record (``raw`` left out)."""
-        fields = self._whole()
-        return {name: fields[name] for name in _SPRING_NAMES}
+        return dict(zip(_SPRING_NAMES, _SPRING_GET(self._whole())))
 
     def _whole(self) -> Dict[str, Any]:
         """The instance's fields, every one of them read from ``raw`` that
@@ -267,11 +267,11 @@ class Spring:
         fields = self.__dict__
         if len(fields) <= len(_SPRING_NAMES):
             raw = fields["raw"]
-            values = dict(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
+            kept = fields.copy()  # a field read or set already stays
+            fields.update(zip(_SPRING_NAMES, _SPRING_UNPACK.unpack(raw)))
             for name, at in _TEXT_FIELDS:
-                values[name] = raw[at:at + values[name]].decode(_r.ENCODING, errors="replace")
-            values.update(fields)  # a field read or set already stays
-            fields.update(values)
+                fields[name] = raw[at:at + fields[name]].decode(_r.ENCODING, errors="replace")
+            fields.update(kept)
         return fields
 
     def __eq__(self, other: object) -> bool:
@@ -312,6 +312,7 @@ class Spring:
 
 
 _SPRING_NAMES = tuple(n for n, _, _ in _r.SPRING_FIELDS)
+_SPRING_GET = operator.itemgetter(*_SPRING_NAMES)
 
 
 class _LazyField:
@@ -321,28 +322,39 @@ class _LazyField:
     candidates costs only the fields the caller looks at. A Spring made by
     its constructor has every field set and never comes here."""
 
-    __slots__ = ("name", "kind", "offset", "packer")
+    __slots__ = ("name", "offset", "unpack")
 
     def __init__(self, name: str) -> None:
         self.name = name
-        self.kind, self.offset, self.packer = _r.SPRING_PACK[name]
+        _, self.offset, packer = _r.SPRING_PACK[name]
+        self.unpack = packer.unpack_from
 
     def __get__(self, spring: Optional["Spring"], owner: type) -> Any:
         if spring is None:
             return self
-        raw = spring.__dict__["raw"]
-        if self.kind == "s":
-            value: Any = _r.text_of(raw[self.offset:self.offset + 256])
-        else:
-            value = self.packer.unpack_from(raw, self.offset)[0]
-        spring.__dict__[self.name] = value
+        fields = spring.__dict__
+        value = fields[self.name] = self.unpack(fields["raw"], self.offset)[0]
+        return value
+
+
+class _LazyText(_LazyField):
+    """A text field of a Spring, read as _LazyField reads a number."""
+
+    __slots__ = ()
+
+    def __get__(self, spring: Optional["Spring"], owner: type) -> Any:
+        if spring is None:
+            return self
+        fields = spring.__dict__
+        at = self.offset
+        value = fields[self.name] = _r.text_of(fields["raw"][at:at + 256])
         return value
 
 
 # After the dataclass took its defaults: the constructor keeps them, and
 # the class attributes become the lazy readers.
 for _name in _SPRING_NAMES:
-    setattr(Spring, _name, _LazyField(_name))
+    setattr(Spring, _name, (_LazyText if _r.SPRING_PACK[_name][0] == "s" else _LazyField)(_name))
 
 
 # The record with each text field read as its length byte alone: the
@@ -352,6 +364,9 @@ _SPRING_UNPACK = struct.Struct("<" + "".join(
     f"{k[1:]}x" if k.startswith("x") else ("B255x" if k == "s" else _r.SPRING_PACK[n][2].format[1:])
     for n, k, _ in _r.SPRING_LAYOUT))
 _TEXT_FIELDS = tuple((n, o + 1) for n, k, o in _r.SPRING_FIELDS if k == "s")
+
+
+_new = object.__new__
 
 
 def _spring(rows: Any, index: int) -> Spring:
@@ -396,10 +411,12 @@ class Candidates(Sequence[Spring]):
         return spring
 
     def __iter__(self) -> Iterator[Spring]:
-        made, raw = self._made, self._raw
+        made, raw, size = self._made, self._raw, _r.SPRING_REC_SIZE
         for i, spring in enumerate(made):
             if spring is None:
-                spring = made[i] = _spring(raw, i)
+                # As _spring makes one, without the call.
+                spring = made[i] = _new(Spring)
+                spring.__dict__ = {"raw": raw[i * size:(i + 1) * size]}
             yield spring
 
     def __eq__(self, other: object) -> bool:
@@ -742,6 +759,10 @@ class _Native:
     test_at: Any
     context_refusal: Any
     run_many: Any
+    design_now: Any
+    verify_now: Any
+    user_now: Any
+    warning_count_now: Any
 
     def __init__(self, path: str) -> None:
         try:
@@ -753,10 +774,14 @@ class _Native:
             # calculation on kept tables takes a few microseconds, and
             # handing the lock over and waiting to get it back costs more
             # than that; with four threads at work those hand-overs made
-            # 4000 designs take twice as long as on one thread
+            # 4000 designs take 1.2 to 2.7 times as long as on one thread
             # (bench/python_speed.py), held they take as long as on one.
-            # Threads of Python's never ran such calls side by side:
-            # run_many hands many tasks to the library's threads at once.
+            # A profile of the four threads puts more than half the time
+            # in the kernel, waking a thread that waits for the lock and
+            # switching to it, at each hand-over; the calculation is a
+            # few per cent of it. Threads of Python's never ran such calls
+            # side by side: run_many hands many tasks to the library's
+            # threads at once.
             lib = ctypes.CDLL(path)
             quick = ctypes.PyDLL(path)
         except OSError as e:
@@ -781,6 +806,14 @@ class _Native:
             fn = getattr(lib if name in slow else quick, name)
             fn.restype, fn.argtypes = res, args
             setattr(self, name[len("torsvit_"):], fn)
+        # The calculations again, without argument types: each argument
+        # is passed as it is (the Library's context as a c_void_p, the
+        # record buffers, an int), which spares the conversion a call.
+        for name in ("torsvit_design", "torsvit_verify", "torsvit_user",
+                     "torsvit_warning_count"):
+            fn = getattr(ctypes.PyDLL(path), name)
+            fn.restype = i
+            setattr(self, name[len("torsvit_"):] + "_now", fn)
         # The task draft's calls check a value or copy a record: quick.
         _task.bind(quick, self)
         # The tests of a verification or user calculation, where the
@@ -889,6 +922,8 @@ class Library:
             raise TorsvitError(f"{os.fsdecode(folder or b'')}: "
                                f"{self._n.message(code).decode()}", int(code))
         self._ctx: Optional[int] = handle.value
+        # The context as the calls without argument types take it.
+        self._ctx_arg = ctypes.c_void_p(handle.value)
         self._input = ctypes.create_string_buffer(_r.INPUT_REC_SIZE)
         self._rows = ctypes.create_string_buffer(_r.SPRING_REC_SIZE * _r.DESIGN_ROWS)
         self._row = ctypes.create_string_buffer(_r.SPRING_REC_SIZE)
@@ -1022,21 +1057,54 @@ class Library:
         def user(self, mode, **task):
             return self._user(mode, task)
 
+    # The three calculations go by the calls of _Native made for them
+    # (no argument conversion) with this Library's arguments made once;
+    # their results are made as _spring makes a Spring, their fields set
+    # straight, which costs less than the dataclasses' __init__.
+
     def _design(self, task: Dict[str, Any]) -> DesignResult:
         with self._lock:
-            unread, quick = self._fill("design", 0, task)
-            code = self._n.design(self._handle(), self._input, self._rows, _r.DESIGN_ROWS)
+            if self._unread_tests is not None:
+                self._settle()
+            n = self._n
+            book = n._book or n.book()
+            unread = book.fill_quickly("design", 0, task, self._input)
+            quick = unread is not None
+            if unread is None:
+                unread = book.fill_by_draft("design", 0, task, self._input)
+            if self._ctx is None:
+                self._handle()
+            code = n.design_now(self._ctx_arg, self._input, self._rows, _r.DESIGN_ROWS)
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
-            rows = Candidates(cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE]) if code > 0
-                              else b"")
-            message = self._n.text_of(code) if code else "the design search kept no candidate"
-            return DesignResult(min(code, 0), message, rows, self._warnings(), unread)
+            found = _new(Candidates)
+            if code > 0:
+                found._raw = cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE])
+                found._made = [None] * code
+            else:
+                found._raw, found._made = b"", []
+            result = _new(DesignResult)
+            result.__dict__ = {
+                "code": 0 if code > 0 else code,
+                "message": n.text_of(code) if code else "the design search kept no candidate",
+                "candidates": found,
+                "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
+                "task_warnings": unread}
+            return result
 
     def _verify(self, task: Dict[str, Any]) -> Result:
         with self._lock:
-            unread, quick = self._fill("verify", 0, task)
-            code = self._n.verify(self._handle(), self._input, self._row)
+            if self._unread_tests is not None:
+                self._settle()
+            n = self._n
+            book = n._book or n.book()
+            unread = book.fill_quickly("verify", 0, task, self._input)
+            quick = unread is not None
+            if unread is None:
+                unread = book.fill_by_draft("verify", 0, task, self._input)
+            if self._ctx is None:
+                self._handle()
+            code = n.verify_now(self._ctx_arg, self._input, self._row)
             if code == _TASK_REFUSED:
                 self._refused("verify", 0, task, quick)
             return self._one(code, unread)
@@ -1045,23 +1113,34 @@ class Library:
         number = _mode_number(mode)
         with self._lock:
             unread, quick = self._fill("user", number, task)
-            code = self._n.user(self._handle(), self._input, number, self._row)
+            if self._ctx is None:
+                self._handle()
+            code = self._n.user_now(self._ctx_arg, self._input, number, self._row)
             if code == _TASK_REFUSED:
                 self._refused("user", number, task, quick)
             return self._one(code, unread)
 
     def _one(self, code: int, unread: List[str]) -> Result:
-        spring = _spring(self._row, 0) if code == 0 else None
-        return Result(code, self._n.text_of(code), spring, self._warnings(), unread,
-                      self._tests())
-
-    def _tests(self) -> LibraryTests:
         n = self._n
-        if not n.has_tests or n.test_count(self._ctx) <= 0:
-            return LibraryTests()
-        tests = LibraryTests._pending(self)
-        self._unread_tests = weakref.ref(tests)
-        return tests
+        if code == 0:
+            spring: Optional[Spring] = _new(Spring)
+            spring.__dict__ = {"raw": self._row.raw}
+        else:
+            spring = None
+        if n.has_tests:
+            # Read when first looked at, or at this Library's next call if
+            # the result is still about then (see _settle).
+            tests = _new(LibraryTests)
+            tests._raw, tests._lib = None, self
+            self._unread_tests = weakref.ref(tests)
+        else:
+            tests = LibraryTests()
+        result = _new(Result)
+        result.__dict__ = {
+            "code": code, "message": n._texts.get(code) or n.text_of(code), "spring": spring,
+            "warnings": self._warnings() if n.warning_count_now(self._ctx_arg) else [],
+            "task_warnings": unread, "tests": tests}
+        return result
 
     def _read_tests(self) -> List[_RawTest]:
         """The tests of the context's last call. Under the lock."""
@@ -1360,14 +1439,15 @@ if TYPE_CHECKING:
     InpMat_Spring: str = ..., N_SpireX: Number = ..., N_SpireA: Number = ...,
     ScrolBarNs: Whole = ...,) -> Result: ...
 else:
+    # The default Library once made, without a call to find it.
     def design(**task):
-        return default_library()._design(task)
+        return (_default or default_library())._design(task)
 
     def verify(**task):
-        return default_library()._verify(task)
+        return (_default or default_library())._verify(task)
 
     def user(mode, **task):
-        return default_library()._user(mode, task)
+        return (_default or default_library())._user(mode, task)
 
 
 def save(spring: Spring, path: PathType) -> None:

@@ -9,6 +9,7 @@ import ctypes
 import importlib
 import itertools
 import math
+import operator
 import os
 import threading
 from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterable, Iterator, List, Mapping,
@@ -178,6 +179,10 @@ _MANY_COMMANDS = {"design": 0, "verify": 1, "user": 2}
 _PIECE = 512
 
 
+_NAMES_COMMAND = operator.methodcaller("__contains__", "command")
+_NAMES_MODE = operator.methodcaller("__contains__", "mode")
+
+
 def _command_of(task: Mapping[str, Any], command: str,
                 mode: Union[int, str, None]) -> Tuple[str, Union[int, str, None]]:
     return task.get("command", command), task.get("mode", mode)
@@ -205,11 +210,17 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
     piece_size = min(_PIECE, len(todo))
     # Two sets of buffers, made once: the library calculates in one while
     # the next piece is packed into the other and the one before is read.
+    # Two sets of buffers, made once: the library calculates in one while
+    # the next piece is packed into the other and the one before is read.
     sets = [(ctypes.create_string_buffer(_r.INPUT_REC_SIZE * piece_size),
              ctypes.create_string_buffer(width * piece_size), (ctypes.c_int32 * piece_size)(),
              (ctypes.c_int32 * piece_size)()) for _ in range(2)]
 
     def pack(piece: List[int], inputs: Any) -> Tuple[List[int], List[List[str]]]:
+        # Tasks of the same fields, as a sweep's are, all in one call.
+        warned_all = book.fill_many(command, number, [listed[i] for i in piece], inputs)
+        if warned_all is not None:
+            return piece, [list(warned_all) for _ in piece]
         kept: List[int] = []
         unread: List[List[str]] = []
         for i in piece:
@@ -229,20 +240,25 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
             unread.append(warned)
         return kept, unread
 
-    def calculate(count: int, buffers: Tuple[Any, Any, Any, Any], codes_out: List[Any]) -> None:
+    def calculate(count: int, buffers: Tuple[Any, Any, Any, Any], codes_out: List[Any],
+                  calling: threading.Event) -> None:
         inputs, rows, codes, warnings = buffers
         try:
             many = _Many(ctypes.sizeof(_Many), _MANY_COMMANDS[command], number, jobs, count,
                          capacity, ctypes.addressof(inputs), ctypes.addressof(rows), codes,
                          warnings)
+            calling.set()
             codes_out.append(n.run_many(lib._ctx, ctypes.byref(many)))
         except BaseException as e:  # raised in the caller's thread
             codes_out.append(e)
+        finally:
+            calling.set()
 
     success = n.text_of(1)
     none_kept = "the design search kept no candidate"
     design = command == "design"
     new = object.__new__
+    no_candidates = Candidates(b"")
 
     def unpack(kept: List[int], unread: List[List[str]], buffers: Tuple[Any, Any, Any, Any]) -> None:
         _, rows, codes, warnings = buffers
@@ -250,7 +266,6 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
         # conversion a piece, not a ctypes read a record.
         all_codes = memoryview(codes).cast("B").cast("i").tolist()
         all_warnings = memoryview(warnings).cast("B").cast("i").tolist()
-        view = memoryview(rows).cast("B")
         for j, i in enumerate(kept):
             code = all_codes[j]
             if code == _TASK_REFUSED or all_warnings[j] > 0:
@@ -263,18 +278,23 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
                 result = new(DesignResult)
                 if code > 0:
                     at = j * width
-                    found = Candidates(bytes(view[at:at + code * size]))
+                    found = new(Candidates)
+                    found._raw, found._made = rows[at:at + code * size], [None] * code
                     result.__dict__ = {"code": 0, "message": success, "candidates": found,
                                        "warnings": [], "task_warnings": unread[j]}
                 else:
+                    # No candidate: the one empty sequence, which nothing
+                    # can change.
                     result.__dict__ = {"code": code,
                                        "message": n.text_of(code) if code else none_kept,
-                                       "candidates": Candidates(b""), "warnings": [],
+                                       "candidates": no_candidates, "warnings": [],
                                        "task_warnings": unread[j]}
             else:
                 result = Result(code, n.text_of(code),
                                 _spring(rows, j) if code == 0 else None, [], unread[j])
-            out[i] = Run(labels[i], command, result, None)
+            run = new(Run)
+            run.task, run.command, run.result, run.error = labels[i], command, result, None
+            out[i] = run
 
     pieces = [todo[k:k + piece_size] for k in range(0, len(todo), piece_size)]
     with lib._lock:
@@ -289,8 +309,14 @@ def _by_library(lib: "Library", command: str, mode: Union[int, str, None],
             # The library calculates this piece on a thread that waits for
             # it without the interpreter's lock, while this one packs the
             # next piece and reads the one before.
-            worker = threading.Thread(target=calculate, args=(len(kept), buffers, answer))
+            calling = threading.Event()
+            worker = threading.Thread(target=calculate,
+                                      args=(len(kept), buffers, answer, calling))
             worker.start()
+            # Until the worker is in the library: it needs the interpreter's
+            # lock to get there, which packing would hold for the whole
+            # piece (or the lock's switch interval, 5 ms) otherwise.
+            calling.wait()
             try:
                 if k + 1 < len(pieces):
                     ready = pack(pieces[k + 1], sets[(k + 1) % 2][0])
@@ -347,7 +373,12 @@ def _by_the_library(listed: Sequence[Mapping[str, Any]], labels: Sequence[Hashab
         if not n.has_many:
             return False
         groups: Dict[Tuple[str, Union[int, str, None]], List[int]] = {}
-        for i, task in enumerate(listed):
+        if not any(map(_NAMES_COMMAND, listed)) and not any(map(_NAMES_MODE, listed)):
+            # No task names its own: one group, told in two C loops.
+            if command != "design" and n.has_tests:
+                return False
+            groups[(command, mode)] = list(range(len(listed)))
+        for i, task in enumerate(listed if not groups else ()):
             key = _command_of(task, command, mode)
             if key[0] != "design" and n.has_tests:
                 return False

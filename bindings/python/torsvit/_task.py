@@ -10,11 +10,14 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import itertools
 import json
 import numbers
 import operator
+import struct
 from struct import error as struct_error
-from typing import Any, Dict, FrozenSet, List, Mapping, Optional, Tuple, cast
+from typing import (Any, Callable, Dict, FrozenSet, List, Mapping, Optional, Sequence, Tuple,
+                    cast)
 
 NUMBER, WHOLE, FLAG, TEXT = 0, 1, 2, 3
 _KIND_NAMES = ("number", "whole", "flag", "text")
@@ -29,6 +32,10 @@ _STRENGTH = {0: None, 1: "rules", 2: "own"}
 _TYPE_REASONS = frozenset((1, 2, 7, 11))
 _NOT_READ = 19
 _INT64 = (-2**63, 2**63 - 1)
+# The types a number field, and a whole-number or 0/1 field, take as they
+# are on the quick way.
+_PLAIN_NUMBERS = frozenset((float, int))
+_WHOLE_NUMBERS = {int}
 
 # The library's unit texts as pint spells them; a field with no unit, or
 # counted in coils or cycles, takes a pure number.
@@ -229,6 +236,64 @@ _WRONG_REASON = {NUMBER: 2, WHOLE: 7, FLAG: 10, TEXT: 11}
 
 # ---- a task ------------------------------------------------------------------
 
+class _Plan:
+    """The quick way for the fields of a task given in one order: the
+    draft's warnings for them (they depend on which fields are given, not
+    on their values) and each field's slot in the record's struct; for
+    values of types each field takes as they are (a float or an int for a
+    number, an int for a whole number or a flag), the fields read in the record's order (getter) and packed by a struct
+    of their own over the whole record, every other byte zero; choices:
+    the places among those values of the whole numbers whose 0 is no
+    choice made."""
+
+    __slots__ = ("warnings", "slots", "getter", "packer", "choices", "kinds", "_many")
+
+    def __init__(self, warnings: List[str], slots: Tuple[Tuple[int, str], ...],
+                 names: Tuple[str, ...]) -> None:
+        from . import _records
+        self.warnings = warnings
+        self.slots = slots
+        given = set(names)
+        fmt, at = ["<"], 0
+        order: List[str] = []
+        choices: List[int] = []
+        kinds: List[str] = []
+        for name, kind, offset in _records.INPUT_FIELDS:
+            if name not in given:
+                continue
+            if offset > at:
+                fmt.append(f"{offset - at}x")
+            if kind == "i":
+                choices.append(len(order))
+            one = _records.INPUT_PACK[name][2]
+            order.append(name)
+            kinds.append(kind)
+            fmt.append(one.format[1:])
+            at = offset + one.size
+        if at < _records.INPUT_REC_SIZE:
+            fmt.append(f"{_records.INPUT_REC_SIZE - at}x")
+        self.packer = struct.Struct("".join(fmt))
+        self.getter: Callable[[Mapping[str, Any]], Tuple[Any, ...]]
+        if len(order) == 1:
+            only = order[0]
+            self.getter = lambda task: (task[only],)
+        else:
+            self.getter = cast(Callable[[Mapping[str, Any]], Tuple[Any, ...]],
+                               operator.itemgetter(*order))
+        self.choices = tuple(choices)
+        self.kinds = tuple(kinds)
+        self._many: Dict[int, struct.Struct] = {}
+
+    def many(self, count: int) -> struct.Struct:
+        """A struct of count records one after the other, each as packer."""
+        made = self._many.get(count)
+        if made is None:
+            if len(self._many) >= 4:
+                self._many.clear()
+            made = self._many[count] = struct.Struct("<" + self.packer.format[1:] * count)
+        return made
+
+
 class Book:
     """The fields of the loaded library and the way each Python value goes
     to its draft."""
@@ -252,8 +317,10 @@ class Book:
         self._unread: Dict[Tuple[str, int, FrozenSet[str]], List[str]] = {}
         # The quick way's plan for the fields of a task in the order given:
         # the draft's warnings and each field's slot in the record.
-        self._plans: Dict[Tuple[str, int, Tuple[str, ...]],
-                          Tuple[List[str], Tuple[Tuple[int, str], ...]]] = {}
+        self._plans: Dict[Tuple[str, int, Tuple[str, ...]], _Plan] = {}
+        # The plans by command, mode, the fields and their values' types,
+        # for types each field takes as they are (see fill_quickly).
+        self._straight: Dict[Tuple[Any, ...], _Plan] = {}
 
     def _set(self, draft: int, name: str, value: Any) -> int:
         n = self.n
@@ -349,25 +416,89 @@ class Book:
     def fill_quickly(self, command: str, mode: int, task: Mapping[str, Any],
                      record: Any, offset: int = 0) -> Optional[List[str]]:
         """The quick way to the record, for a task of plain values whose
-        fields the library's draft has seen before: packed in one struct
-        call, its warnings those the draft gave for the same fields (they
-        depend on which fields are given, not on their values). None when
-        the task must go the draft's way. The calculation's own record
-        check then judges it; whatever that refuses goes the draft's way
-        again, so that the refusal is the draft's, in its words. A value
-        goes quickly only where the draft and the record check judge it
-        alike: a float or an int (not a truth value, not a whole-number
-        0, which a record takes for a choice not made), an ASCII text that
-        fits."""
+        fields the library's draft has seen before: packed by struct, its
+        warnings those the draft gave for the same fields (they depend on
+        which fields are given, not on their values). None when the task
+        must go the draft's way. The calculation's own record check then
+        judges it; whatever that refuses goes the draft's way again, so
+        that the refusal is the draft's, in its words. A value goes
+        quickly only where the draft and the record check judge it alike:
+        a float or an int (not a truth value, not a whole-number 0, which
+        a record takes for a choice not made), an ASCII text that fits."""
+        # The fields and the types of their values in one key: a task
+        # like one packed straight before is found by one lookup.
+        plan = self._straight.get((command, mode, *task, *map(type, task.values())))
+        if plan is not None:
+            # Types each field takes as they are: the values in the
+            # record's order by one call, packed by one more.
+            values = plan.getter(task)
+            for at in plan.choices:
+                if values[at] == 0:
+                    return None
+            try:
+                plan.packer.pack_into(record, offset, *values)
+            except (struct_error, OverflowError):
+                return None  # a whole number past 32 bits, a flag past a byte
+            return list(plan.warnings)  # the caller's own: the kept list stays
         key = (command, mode, tuple(task))
         plan = self._plans.get(key)
         if plan is None:
             plan = self._plan(command, mode, task, key)
             if plan is None:
                 return None
-        warnings, slots = plan
+        types = tuple(map(type, task.values()))
+        warnings = self._fill_each(plan, task, types, record, offset)
+        if warnings is not None and all(t is int or (t is float and kind == "d")
+                                        for (_, kind), t in zip(plan.slots, types)):
+            if len(self._straight) >= 256:
+                self._straight.clear()
+            self._straight[(command, mode, *task, *types)] = plan
+        return warnings
+
+    def fill_many(self, command: str, mode: int, tasks: Sequence[Mapping[str, Any]],
+                  records: Any) -> Optional[List[str]]:
+        """fill_quickly for tasks of the same fields, one record after the
+        other from the start of records, in one struct call: the warnings
+        each task has, or None when they must go one at a time (fields
+        that differ, a value of a type its field does not take as it is,
+        a whole number 0). Each field's values are judged together."""
+        first = tasks[0]
+        key = (command, mode, tuple(first))
+        plan = self._plans.get(key)
+        if plan is None:
+            plan = self._plan(command, mode, first, key)
+            if plan is None:
+                return None
+        width = len(plan.kinds)
+        if any(len(task) != width for task in tasks):
+            return None
+        try:
+            # A task without one of the fields raises; with the same count
+            # of fields it then has exactly these.
+            values = list(itertools.chain.from_iterable(map(plan.getter, tasks)))
+        except (KeyError, TypeError):
+            return None
+        for at, kind in enumerate(plan.kinds):
+            column = values[at::width]
+            types = set(map(type, column))
+            if kind == "d":
+                if not types <= _PLAIN_NUMBERS:
+                    return None
+            elif types != _WHOLE_NUMBERS or (kind == "i" and 0 in column):
+                return None
+        try:
+            plan.many(len(tasks)).pack_into(records, 0, *values)
+        except (struct_error, OverflowError):
+            return None
+        return plan.warnings
+
+    def _fill_each(self, plan: "_Plan", task: Mapping[str, Any], types: Tuple[type, ...],
+                   record: Any, offset: int) -> Optional[List[str]]:
+        """fill_quickly value by value, for a task of fields or types not
+        seen together before, or of values that need a change on the way:
+        a float for a whole number, a text."""
         values = list(self._zero)
-        for (index, kind), value in zip(slots, task.values()):
+        for (index, kind), value in zip(plan.slots, task.values()):
             t = type(value)
             if kind == "d" and (t is float or t is int):
                 values[index] = value  # most fields of most tasks
@@ -393,11 +524,10 @@ class Book:
             self._struct.pack_into(record, offset, *values)
         except (struct_error, OverflowError):
             return None  # a whole number past 32 bits, a flag past a byte
-        return list(warnings)  # the caller's own: the kept list stays as it is
+        return list(plan.warnings)
 
     def _plan(self, command: str, mode: int, task: Mapping[str, Any],
-              key: Tuple[str, int, Tuple[str, ...]]
-              ) -> Optional[Tuple[List[str], Tuple[Tuple[int, str], ...]]]:
+              key: Tuple[str, int, Tuple[str, ...]]) -> Optional["_Plan"]:
         """The quick way's plan for a task whose fields the draft has seen
         (in any order), kept for the next task of the same fields in the
         same order; None for fields the draft has not seen together."""
@@ -412,8 +542,15 @@ class Book:
             slots.append(at)
         if len(self._plans) >= 256:
             self._plans.clear()
-        plan = self._plans[key] = (warnings, tuple(slots))
+        plan = self._plans[key] = _Plan(warnings, tuple(slots), tuple(task))
         return plan
+
+    def forget(self) -> None:
+        """The fields seen forgotten: the next task of any fields goes the
+        draft's way (the benchmark's first sight of a task)."""
+        self._unread.clear()
+        self._plans.clear()
+        self._straight.clear()
 
     def fill_by_draft(self, command: str, mode: int, task: Mapping[str, Any],
                       record: Any) -> List[str]:
