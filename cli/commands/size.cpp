@@ -162,13 +162,14 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
-  // The file's numbers are in its own "units", else in --units: a file
-  // in other units than the command line's has its unit written after
-  // each of its numbers, which then decides.
-  std::optional<task::TUnits> fileUnits;
+  // The file's numbers are in its own "units", else in the record's,
+  // whatever --units says (a file means the same on every machine): a
+  // file in other units than the command line's has its unit written
+  // after each of its numbers, which then decides.
+  task::TUnits fileUnits = task::TUnits::Si;
   if (const auto u = task.find("units"); u != task.end() && u->is_string())
-    fileUnits = task::UnitsByName(u->get<std::string>());
-  const bool ownUnits = fileUnits && o.count("units") != 0 && *fileUnits != UnitsOfTexts(o);
+    fileUnits = task::UnitsByName(u->get<std::string>()).value_or(task::TUnits::Si);
+  const bool ownUnits = fileUnits != UnitsOfTexts(o);
   // One outer diameter from the task gives way to a range typed, as a
   // moment to its force and an angle to a rate.
   const auto typed = [&](std::initializer_list<const char*> names) {
@@ -189,7 +190,7 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
       std::snprintf(buf, sizeof buf, "%.17g", value.get<double>());
       o[key] = buf;
       if (ownUnits)
-        if (const char* unit = task::ShownUnit(sizing::SizeOptionUnit(key), *fileUnits))
+        if (const char* unit = task::ShownUnit(sizing::SizeOptionUnit(key), fileUnits))
           o[key] += unit;
     } else if (value.is_boolean()) {
       o[key] = value.get<bool>() ? "1" : "0";

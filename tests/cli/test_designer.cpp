@@ -246,6 +246,32 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
   ASSERT_EQ(again.Status, kNotChecked) << again.Err;
   EXPECT_EQ(again.Json().at("task"), mixedJson.Json().at("task"));
 
+  // A file without "units" is in the record's units whatever --units asks
+  // of the output: the verify example and the sizing's hinge read under
+  // us give the springs they give under si (the file's 20 mm D1 is no
+  // 20 in spring), and only the table changes.
+  const TRun bare = RunCli({"verify", "--task", Example("verify.json"), "--format", "json"});
+  const TRun bareUs =
+      RunCli({"verify", "--task", Example("verify.json"), "--units", "us", "--format", "json"});
+  ASSERT_EQ(bareUs.Status, kNotChecked) << bareUs.Err;
+  EXPECT_EQ(bareUs.Json().at("task"), bare.Json().at("task"));
+  EXPECT_EQ(bareUs.Json().at("spring"), bare.Json().at("spring"));
+  const TRun bareUsTable = RunCli({"verify", "--task", Example("verify.json"), "--units", "us"});
+  EXPECT_TRUE(Has(bareUsTable.Out, ShortNumberOf(task.at("Dpr1").get<double>() / 25.4)))
+      << bareUsTable.Out;
+  const std::vector<std::string> hinge = {
+      "size", "--task", Example("size-hinge.json"), "--top", "2", "--format", "json"};
+  std::vector<std::string> hingeUs = hinge;
+  hingeUs.insert(hingeUs.end(), {"--units", "us"});
+  const TRun sizeSi = RunCli(hinge), sizeUs = RunCli(hingeUs);
+  ASSERT_EQ(sizeUs.Status, 0) << sizeUs.Err;
+  EXPECT_EQ(sizeUs.Json().at("springs"), sizeSi.Json().at("springs"));
+  // --units us typed beside a file in us: the file's numbers stay inches.
+  const TRun usBoth =
+      RunCli({"verify", "--task", (dir / "us.json").string(), "--units", "us", "--format", "json"});
+  EXPECT_NEAR(usBoth.Json().at("task").at("D1").get<double>(), task.at("D1").get<double>(),
+              1e-9 * task.at("D1").get<double>());
+
   // The sizing: the same, its table in inches, its JSON in millimetres.
   const TRun size = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120",
                             "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2"});
