@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "rulebook.h"
 
 namespace torsvit::cli {
 
@@ -85,6 +86,9 @@ struct TDrawing {
   std::vector<TDimension> Dimensions;
   // The data block's rows, as drawn, for a reader that wants them as data.
   std::vector<std::pair<std::string, std::string>> Data;
+  // Spring millimetres in one unit of length the dimensions state: 1, or
+  // 25.4 on a sheet in inches.
+  double UnitLength = 1;
 };
 
 // What the sheet says of itself and what the verdict does not know.
@@ -96,6 +100,9 @@ struct TDrawingInfo {
   double Cycles = 0;     // required life, 0 for a static spring
   bool ShotPeened = false;
   TPaper Paper = TPaper::A4;
+  // The units of the figures it states (dimensions and data block); the
+  // sheet is drawn in paper millimetres in both.
+  task::TUnits Units = task::TUnits::Si;
 };
 
 // Why the spring cannot be drawn (no wire, no coils worked out), or "".

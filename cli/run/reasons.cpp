@@ -46,13 +46,13 @@ std::vector<TLibraryTest> LibraryTests(const TOutcome& o) {
   return tests;
 }
 
-std::string FailureLine(const TOutcome& o) {
+std::string FailureLine(const TOutcome& o, task::TUnits u) {
   if (o.Code == 0) return "";
   if (o.Command == TCommand::Design) {
     if (o.Code == TORSVIT_PROJEKT_NO_STRESS)
       return "rGhd " + N(o.Input.rGhd) + " is 0.0001 or less: the search makes no trial";
     if (o.Trials.empty()) return CodeMeaning(o.Command, o.Code);
-    const TExplanation e = ExplainDesign(o.Trials, o.Repeats);
+    const TExplanation e = ExplainDesign(o.Trials, o.Repeats, u);
     const TExplainRow& last = e.Rows.back();
     std::string s = (e.Rows.size() == 1 ? "the first trial's " : "the last trial's ") + last.Reason;
     if (last.Trial.Reject == TDesignReject::NoAllowable && !(last.Trial.Strength > 0))

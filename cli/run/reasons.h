@@ -26,8 +26,9 @@ struct TLibraryTest {
 // decided (none for design).
 std::vector<TLibraryTest> LibraryTests(const TOutcome& o);
 
-// The deciding test of a refusal in one line ("" when the code is 0).
-std::string FailureLine(const TOutcome& o);
+// The deciding test of a refusal in one line ("" when the code is 0); a
+// design's trial figures in units u (the library's tests speak its own).
+std::string FailureLine(const TOutcome& o, task::TUnits u = task::TUnits::Si);
 
 // The English of a warning the library shows (in UTF-8), "" for a text it
 // does not know.
