@@ -8,6 +8,7 @@
 #include "commands/size.h"
 #include "render/report.h"
 #include "run/explain.h"
+#include "run/shown_units.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -49,10 +50,7 @@ string N(double v, int digits = 5) { return HtmlEscape(ShortNumber(v, digits)); 
 string In(double v, std::string_view unit, task::TUnits u, int digits = 5) {
   return N(task::ShownValue(v, unit, u), digits);
 }
-string UnitIn(std::string_view unit, task::TUnits u) {
-  const char* shown = task::ShownUnit(unit, u);
-  return shown != nullptr ? shown : string(unit);
-}
+string UnitIn(std::string_view unit, task::TUnits u) { return ShownUnitText(unit, u); }
 double MassIn(double kg, task::TUnits u) {
   return u == task::TUnits::Si ? kg * 1000 : task::ShownValue(kg, "kg", u);
 }

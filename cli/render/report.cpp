@@ -11,6 +11,7 @@
 #include "render/output.h"
 #include "run/explain.h"
 #include "run/reasons.h"
+#include "run/shown_units.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -85,10 +86,7 @@ string Num(double v, int digits = 5) { return ShortNumber(v, digits); }
 string In(double v, string_view unit, task::TUnits u, int digits = 5) {
   return Num(task::ShownValue(v, unit, u), digits);
 }
-string UnitIn(string_view unit, task::TUnits u) {
-  const char* shown = task::ShownUnit(unit, u);
-  return shown != nullptr ? shown : string(unit);
-}
+string UnitIn(string_view unit, task::TUnits u) { return ShownUnitText(unit, u); }
 
 // The figures the charts plot, in units u.
 TSpringRec PlottedIn(TSpringRec r, task::TUnits u) {

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "io/jsontext.h"
+#include "run/shown_units.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::cli {
@@ -30,15 +31,9 @@ std::string Comparison(const char* name, double recordValue, const char* op, dou
          (*limitName != 0 ? " " : "") + ShortNumber(limit, digits) + unit;
 }
 
-// "N·mm" in the record's units, "lbf·in" in inches.
-std::string UnitIn(std::string_view recordUnit, task::TUnits u) {
-  const char* shown = task::ShownUnit(recordUnit, u);
-  return shown != nullptr ? shown : std::string(recordUnit);
-}
-
 void Explain(TExplainRow& row, task::TUnits u) {
   const TDesignTrial& t = row.Trial;
-  const std::string nmm = " " + UnitIn("N·mm", u);
+  const std::string nmm = " " + ShownUnitText("N·mm", u);
   switch (t.Reject) {
     case R::None:
       row.Test = "M3 > M2";
@@ -67,15 +62,15 @@ void Explain(TExplainRow& row, task::TUnits u) {
     case R::NoAllowable:
       row.Test = "allowable stress";
       row.Reason = Comparison("allowable stress", t.Value, "≤", t.Limit, "", "", "N/mm²", u) + " " +
-                   UnitIn("N/mm²", u);
+                   ShownUnitText("N/mm²", u);
       if (!(t.Strength > 0))
         row.Reason += ": no strength for " + ShortNumber(task::ShownValue(t.Wire, "mm", u)) + " " +
-                      UnitIn("mm", u) + " wire of this material";
+                      ShownUnitText("mm", u) + " wire of this material";
       break;
     case R::NoWire:
       row.Test = "wire";
       row.Reason = "the catalogue gave no wire (" + ShortNumber(task::ShownValue(t.Wire, "mm", u)) +
-                   " " + UnitIn("mm", u) + ")";
+                   " " + ShownUnitText("mm", u) + ")";
       break;
     case R::IndexHigh:
       row.Test = "index";
@@ -96,7 +91,7 @@ void Explain(TExplainRow& row, task::TUnits u) {
     case R::NoStiffness:
       row.Test = "stiffness";
       row.Reason = Comparison("stiffness", t.Value, "≤", t.Limit, "", "", "N·mm/°", u) + " " +
-                   UnitIn("N·mm/°", u);
+                   ShownUnitText("N·mm/°", u);
       break;
     case R::Twist:
       row.Test = "T3";
@@ -177,8 +172,8 @@ void PrintExplanation(std::ostream& out, const TExplanation& e, task::TUnits u) 
   // are named beneath.
   if (u != task::TUnits::Si) {
     std::snprintf(line, sizeof line, "%5s %7s %6s %6s %9s %10s %7s %8s\n", "",
-                  UnitIn("mm", u).c_str(), "", "", UnitIn("N/mm²", u).c_str(),
-                  UnitIn("N·mm", u).c_str(), "", "°");
+                  ShownUnitText("mm", u).c_str(), "", "", ShownUnitText("N/mm²", u).c_str(),
+                  ShownUnitText("N·mm", u).c_str(), "", "°");
     out << line;
   }
   const auto cell = [&](double v, bool reached, std::string_view unit = "") {

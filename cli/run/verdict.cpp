@@ -183,8 +183,7 @@ std::string CheckLine(const TStandardCheck& c, task::TUnits u = task::TUnits::Si
 // "12.5 N·mm", "0.11063 lbf·in": a figure with its unit in units u, "-"
 // for none; the record's units give exactly what Shown gives.
 std::string In(double v, const char* unit, task::TUnits u) {
-  const char* shown = task::ShownUnit(unit, u);
-  return Shown(task::ShownValue(v, unit, u)) + " " + (shown != nullptr ? shown : unit);
+  return Shown(task::ShownValue(v, unit, u)) + " " + ShownUnitText(unit, u);
 }
 
 // "material EN 10270-1 SH: Rm 1980 N/mm² (the grade's minimum), E 206000
