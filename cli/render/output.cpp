@@ -344,7 +344,7 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
     text += "\nTrials of the search:\n" + why.str();
   } else if (o.Explained) {
     text += "\nTests of the library, in the order it makes them:\n";
-    for (const TLibraryTest& t : LibraryTests(o))
+    for (const TLibraryTest& t : LibraryTests(o, o.Units))
       text += std::string("  ") + (t.Passed ? "pass  " : "fail  ") + t.Text + "\n";
   }
   return text + StandardText(o, standard, colour);

@@ -14,6 +14,8 @@ using T = TCalcTest;
 
 std::string N(double v) { return ShortNumber(v, 5); }
 
+const TFigureWords kRecordWords;
+
 std::string IndexText(const TCalcTestResult& t) {
   const bool closed = t.Id == T::IndexClosed;
   std::string s = "index D1/Dpr1 - 1 = " + N(t.Value);
@@ -29,9 +31,10 @@ std::string FactorText(const TCalcTestResult& t, const TSpringRec& w) {
                   : "the library's table has no correction factor for index " + N(c);
 }
 
-std::string TwistText(const TCalcTestResult& t, const TSpringRec& w, std::string_view noStrength) {
+std::string TwistText(const TCalcTestResult& t, const TSpringRec& w, std::string_view noStrength,
+                      const TFigureWords& f) {
   if (!(w.M3 > 0)) return "T3 is 0 at M3 0: " + std::string(noStrength) + ", so no limit moment";
-  return "T3 " + N(t.Value) + "° at M3 " + N(w.M3) + " N·mm " +
+  return "T3 " + N(t.Value) + "° at M3 " + f.Figure(w.M3, "N·mm") + " " +
          (t.Passed ? "is within" : "is above") + " the library's limit 123.1·n^¼ = " + N(t.Limit) +
          "° for n = " + N(w.N_Spire) + " coils";
 }
@@ -40,12 +43,14 @@ std::string AboveTenThousandth(const std::string& what, const TCalcTestResult& t
   return what + (t.Passed ? "" : " is not above 0.0001");
 }
 
-std::string MaterialLimitText(const TCalcTestResult& t, std::string_view noStrength) {
+std::string MaterialLimitText(const TCalcTestResult& t, std::string_view noStrength,
+                              const TFigureWords& f) {
   const bool own = t.Id == T::OwnStrength;
   std::string s =
-      own ? "rGhd " + N(t.Value) + " N/mm² " + (t.Passed ? "reaches" : "is below")
-          : "stress at M3 " + N(t.Value) + " N/mm² " + (t.Passed ? "is below" : "is not below");
-  s += " the material's limit " + N(t.Limit) + " N/mm²";
+      own ? "rGhd " + f.Figure(t.Value, "N/mm²") + " " + (t.Passed ? "reaches" : "is below")
+          : "stress at M3 " + f.Figure(t.Value, "N/mm²") + " " +
+                (t.Passed ? "is below" : "is not below");
+  s += " the material's limit " + f.Figure(t.Limit, "N/mm²");
   if (own && !(t.Limit > 0)) s += " (" + std::string(noStrength) + ")";
   return s;
 }
@@ -79,38 +84,43 @@ const char* CalcTestName(TCalcTest id) {
   return "";
 }
 
-std::string CalcTestText(const TCalcTestResult& t, const TSpringRec& w,
-                         std::string_view noStrength) {
+std::string TFigureWords::Figure(double value, std::string_view unit) const {
+  return N(value) + " " + std::string(unit);
+}
+
+std::string CalcTestText(const TCalcTestResult& t, const TSpringRec& w, std::string_view noStrength,
+                         const TFigureWords* words) {
+  const TFigureWords& f = words != nullptr ? *words : kRecordWords;
   switch (t.Id) {
     case T::AllowableGiven:
-      return "rGhd " + N(t.Value) + " N/mm² " +
+      return "rGhd " + f.Figure(t.Value, "N/mm²") + " " +
              (t.Passed ? "is given" : "is below 0.0001: no allowable stress");
     case T::LimitMomentGiven:
-      return AboveTenThousandth("limit moment M3 " + N(t.Value) + " N·mm", t);
+      return AboveTenThousandth("limit moment M3 " + f.Figure(t.Value, "N·mm"), t);
     case T::LimitTwistGiven: return AboveTenThousandth("T3 " + N(t.Value) + "°", t);
     case T::Wire:
     case T::PitchWire:
-      return std::string(t.Id == T::PitchWire ? "wire T - Clearance = " : "wire ") + N(t.Value) +
-             " mm" + (t.Passed ? "" : ": no wire");
+      return std::string(t.Id == T::PitchWire ? "wire T - Clearance = " : "wire ") +
+             f.Figure(t.Value, "mm") + (t.Passed ? "" : ": no wire");
     case T::IndexClosed:
     case T::IndexOpen: return IndexText(t);
     case T::Factor: return FactorText(t, w);
-    case T::Twist: return TwistText(t, w, noStrength);
+    case T::Twist: return TwistText(t, w, noStrength, f);
     case T::CarriesM2: {
-      std::string s = "limit moment M3 " + N(t.Value) + " N·mm " +
-                      (t.Passed ? "is above" : "is not above") + " M2 " + N(t.Limit) + " N·mm";
+      std::string s = "limit moment M3 " + f.Figure(t.Value, "N·mm") + " " +
+                      (t.Passed ? "is above" : "is not above") + " M2 " + f.Figure(t.Limit, "N·mm");
       if (!(t.Value > 0)) s += " (" + std::string(noStrength) + ")";
       return s;
     }
     case T::CoilStiffness:
-      return AboveTenThousandth("stiffness of one coil " + N(t.Value) + " N·mm/°", t);
+      return AboveTenThousandth("stiffness of one coil " + f.Figure(t.Value, "N·mm/°"), t);
     case T::Coils: return AboveTenThousandth("coils " + N(t.Value), t);
-    case T::Stiffness: return AboveTenThousandth("stiffness " + N(t.Value) + " N·mm/°", t);
+    case T::Stiffness: return AboveTenThousandth("stiffness " + f.Figure(t.Value, "N·mm/°"), t);
     case T::FullTurn:
       return "T3 " + N(t.Value) + "° " + (t.Passed ? "is within" : "is above") +
              " one full turn, 360° (fewer coils or a thicker wire helps)";
     case T::OwnStrength:
-    case T::StressAtM3: return MaterialLimitText(t, noStrength);
+    case T::StressAtM3: return MaterialLimitText(t, noStrength, f);
   }
   return "";
 }

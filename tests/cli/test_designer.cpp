@@ -319,9 +319,14 @@ TEST(CliDesigner, InchesReachEveryOutputAPersonReads) {
       EXPECT_FALSE(Has(text, unit)) << what << " keeps " << unit;
   };
 
-  // The text: the standard block's tolerance line.
-  const TRun text = with({"--units", "us"});
+  // The text: the standard block's tolerance line, and the library's own
+  // tests in their sentences.
+  const TRun text = with({"--units", "us", "--explain"});
   EXPECT_TRUE(Has(text.Out, "tolerances: R " + rate + "; M0 " + moment)) << text.Out;
+  const double m3 = with({"--format", "json"}).Json().at("spring").at("M3").get<double>();
+  EXPECT_TRUE(Has(text.Out, "at M3 " + ShortNumberOf(m3 / kLbfIn) + " lbf·in is within"))
+      << text.Out;
+  noRecordUnits(text.Out.substr(text.Out.find("Tests of the library")), "the library's tests");
 
   // The report: the same line, the standard's figures, the charts' axes.
   const std::string page = (dir / "report.html").string();
