@@ -427,7 +427,7 @@ int RunCalc(const TCalcCommand& cmd, const TInvocation& how) {
 
   PrintWarnings(o.Warnings);
   std::cout << FormatOutcome(o, format, format == TFormat::Table && colour);
-  if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o) + ": " + FailureLine(o));
+  if (o.Code != 0 && format != TFormat::Table) Error(CodeLine(o) + ": " + FailureLine(o, o.Units));
   if (task.Save) {
     if (o.Code != 0) {
       Error("nothing saved: the library gave no spring");

@@ -18,7 +18,7 @@ rm -rf "$work"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 cp -R bindings/python "$work/src"
 rm -rf "$work/src/torsvit/_native" "$work/src/build"
-TORSVIT_NATIVE_DIR=$(cd "$build/out" && pwd) "$work/venv/bin/python" -m pip install --quiet --no-index \
+TORSVIT_NATIVE_DIR=$(cd "$build/out" && pwd) TORSVIT_SOURCE_DIR=$PWD "$work/venv/bin/python" -m pip install --quiet --no-index \
   --no-build-isolation --disable-pip-version-check "$work/src"
 script=$PWD/bench/python_speed.py
 cd "$work"

@@ -15,15 +15,15 @@ out=${1:-build/deb}
 case "$out" in /*) ;; *) out=$top/$out ;; esac
 jobs=${TORSVIT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-# One version everywhere: the project's, the Debian changelog's upstream
-# part and the Python package's.
+# One version everywhere: the project's and the Debian changelog's upstream
+# part (the Python package takes the project's, from CMakeLists.txt when it
+# is built and from its library when it runs).
 project=$(sed -n 's/^project(torsvit VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 debian=$(dpkg-parsechangelog -l debian/changelog -S Version)
 upstream=${debian%-*}
-python=$(sed -n 's/^__version__ = "\(.*\)"$/\1/p' bindings/python/torsvit/__init__.py)
-if [ "$project" != "$upstream" ] || [ "$project" != "$python" ]; then
+if [ "$project" != "$upstream" ]; then
   echo "deb-build: the versions disagree: CMakeLists.txt $project, debian/changelog" \
-    "$debian, bindings/python $python" >&2
+    "$debian" >&2
   exit 1
 fi
 echo "deb-build: torsvit $debian"

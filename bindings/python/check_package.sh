@@ -28,7 +28,7 @@ rm -rf "$work/src/torsvit/_native" "$work/src/torsvit/__pycache__"
 pip="$work/venv/bin/python -m pip --disable-pip-version-check"
 
 if [ "${TORSVIT_SDIST_WHEEL:-1}" = 0 ]; then
-  TORSVIT_NATIVE_DIR=$native $pip install --quiet --no-index --no-build-isolation "$work/src"
+  TORSVIT_NATIVE_DIR=$native TORSVIT_SOURCE_DIR=$repo $pip install --quiet --no-index --no-build-isolation "$work/src"
 else
   (cd "$work/src" && TORSVIT_SOURCE_DIR=$repo "$work/venv/bin/python" setup.py -q sdist \
     -d "$work/dist" >/dev/null)

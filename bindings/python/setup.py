@@ -21,6 +21,7 @@ does beside the library's own package, and its wheel is pure Python
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,6 +44,24 @@ LIBRARY = "torsvitctx.dll" if sys.platform == "win32" else "libtorsvitctx.so.1"
 NATIVE_PARTS = ("CMakeLists.txt", "LICENSE", "cmake", "include", "src", "data", "man", "packaging",
                 "tools")
 CARRIED = os.path.join(HERE, "native")
+
+
+def project_version():
+    """The project's one version, from the project() line of the
+    CMakeLists.txt that the native library is built from (the sdist's
+    copy, the repository named by TORSVIT_SOURCE_DIR, or this package's
+    repository): the package's metadata and its library then agree."""
+    for folder in (CARRIED, os.environ.get("TORSVIT_SOURCE_DIR"), REPO):
+        if not folder:
+            continue
+        path = os.path.join(folder, "CMakeLists.txt")
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                found = re.search(r"^project\(torsvit VERSION (\d+\.\d+\.\d+)\b", f.read(),
+                                  re.MULTILINE)
+            if found:
+                return found.group(1)
+    sys.exit("no version: set TORSVIT_SOURCE_DIR to the repository (its CMakeLists.txt)")
 
 
 def has_native(folder):
@@ -134,5 +153,6 @@ class NativeDistribution(Distribution):
         return not SYSTEM_LIBRARY
 
 
-setup(cmdclass={"build_py": BuildWithNative, "sdist": SdistWithSources,
+setup(version=project_version(),
+      cmdclass={"build_py": BuildWithNative, "sdist": SdistWithSources,
                 "bdist_wheel": PlatformWheel}, distclass=NativeDistribution)

@@ -162,13 +162,14 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
 // A task file's keys as option texts; the command line wins.
 void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& task) {
   if (!task.is_object()) throw TInputError("--task: a task is a JSON object");
-  // The file's numbers are in its own "units", else in --units: a file
-  // in other units than the command line's has its unit written after
-  // each of its numbers, which then decides.
-  std::optional<task::TUnits> fileUnits;
+  // The file's numbers are in its own "units", else in the record's,
+  // whatever --units says (a file means the same on every machine): a
+  // file in other units than the command line's has its unit written
+  // after each of its numbers, which then decides.
+  task::TUnits fileUnits = task::TUnits::Si;
   if (const auto u = task.find("units"); u != task.end() && u->is_string())
-    fileUnits = task::UnitsByName(u->get<std::string>());
-  const bool ownUnits = fileUnits && o.count("units") != 0 && *fileUnits != UnitsOfTexts(o);
+    fileUnits = task::UnitsByName(u->get<std::string>()).value_or(task::TUnits::Si);
+  const bool ownUnits = fileUnits != UnitsOfTexts(o);
   // One outer diameter from the task gives way to a range typed, as a
   // moment to its force and an angle to a rate.
   const auto typed = [&](std::initializer_list<const char*> names) {
@@ -189,7 +190,7 @@ void AddTaskKeys(std::map<std::string, std::string>& o, const nlohmann::json& ta
       std::snprintf(buf, sizeof buf, "%.17g", value.get<double>());
       o[key] = buf;
       if (ownUnits)
-        if (const char* unit = task::ShownUnit(sizing::SizeOptionUnit(key), *fileUnits))
+        if (const char* unit = task::ShownUnit(sizing::SizeOptionUnit(key), fileUnits))
           o[key] += unit;
     } else if (value.is_boolean()) {
       o[key] = value.get<bool>() ? "1" : "0";
@@ -365,8 +366,9 @@ const char* ObjectiveName(TSizingObjective o) {
 }
 
 // Why a spring the search refused fails, in the verdict's words and the
-// sizing's own.
-std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSpring& s) {
+// sizing's own; the checks' figures in units u.
+std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSpring& s,
+                                        task::TUnits u = task::TUnits::Si) {
   const TStandardResult v = StandardVerdict(SizingInput(t, s));
   std::vector<std::string> why;
   if (!(v.Index >= t.IndexMin && v.Index <= t.IndexMax))
@@ -377,7 +379,7 @@ std::vector<std::string> RefusalReasons(const TSizingTask& t, const TSizingSprin
                   ShortNumber(AskedAngle(t), 4) + "° ± " + ShortNumber(t.Tolerance * 100) + " %");
   for (const TStandardCheck& c : v.Checks)
     if (c.Status == TCheckStatus::Fail || (c.Status == TCheckStatus::NotChecked && c.Asked))
-      why.push_back(CheckSentence(c));
+      why.push_back(CheckSentenceIn(c, u));
   return why;
 }
 
@@ -504,10 +506,15 @@ std::string CsvLine(const TJson& j) {
   return line;
 }
 
-std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s) {
+std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s, task::TUnits u) {
   return rq.Task.Materials[static_cast<std::size_t>(s.Material)].Name + " d " +
-         ShortNumber(s.Wire) + " mm, D1 " + ShortNumber(s.OuterDiameter) + " mm, " +
+         Figure(s.Wire, "mm", u) + ", D1 " + Figure(s.OuterDiameter, "mm", u) + ", " +
          ShortNumber(s.Coils) + " coils";
+}
+
+// "51.77 g" of a small spring in the record's units; "0.11413 lb" in inches.
+std::string MassText(double kg, task::TUnits u) {
+  return u == task::TUnits::Si ? ShortNumber(kg * 1000, 4) + " g" : Figure(kg, "kg", u);
 }
 
 std::string Count(uint64_t n) { return std::to_string(n); }
@@ -517,16 +524,17 @@ std::string MissText(double miss) {
   return miss < 0.0005 ? "misses by a hair" : "misses by " + ShortNumber(100 * miss, 3) + " %";
 }
 
-std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
+// In units u for a reader; the JSON's in the record's.
+std::string BindingText(const TSizeRequest& rq, const TSizingResult& r,
+                        task::TUnits u = task::TUnits::Si) {
   const auto b = BindingCheck(rq.Task, r);
   if (!b)
     return r.Best.empty() ? "no single check binds: every refused spring fails two checks or more"
                           : "no single check binds: no spring that one check alone refuses ranks "
                             "ahead of the best admissible one";
-  const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring);
-  const std::string spring = SpringName(rq, b->Spring) + " (" +
-                             ShortNumber(b->Spring.Mass * 1000, 4) + " g)" +
-                             (why.empty() ? "" : ": " + why.front());
+  const std::vector<std::string> why = RefusalReasons(rq.Task, b->Spring, u);
+  const std::string spring = SpringName(rq, b->Spring, u) + " (" + MassText(b->Spring.Mass, u) +
+                             ")" + (why.empty() ? "" : ": " + why.front());
   if (r.Best.empty())
     return std::string(SizingCheckName(b->Check)) + ": without it " + Count(b->Admits) + " spring" +
            (b->Admits == 1 ? "" : "s") + " would pass, the best " + spring;
@@ -536,6 +544,7 @@ std::string BindingText(const TSizeRequest& rq, const TSizingResult& r) {
 }
 
 void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult& r) {
+  const task::TUnits u = rq.Units;
   out << "\nExplanation (EN 13906-3 sizing): " << r.Tried
       << " combinations of material, wire, outer diameter and coil count tried, " << r.Admissible
       << " pass every check.\nRefused, each by the first check that refused it in the order "
@@ -549,12 +558,12 @@ void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult&
   if (!r.NearMisses.empty()) {
     out << "Near misses, the refused springs closest to passing:\n";
     for (const TSizingSpring& s : r.NearMisses) {
-      out << "  " << SpringName(rq, s) << ", " << ShortNumber(s.Mass * 1000, 4)
-          << " g: " << MissText(s.Miss) << "\n";
-      for (const std::string& why : RefusalReasons(rq.Task, s)) out << "      " << why << "\n";
+      out << "  " << SpringName(rq, s, u) << ", " << MassText(s.Mass, u) << ": " << MissText(s.Miss)
+          << "\n";
+      for (const std::string& why : RefusalReasons(rq.Task, s, u)) out << "      " << why << "\n";
     }
   }
-  out << "Binding: " << BindingText(rq, r) << "\n";
+  out << "Binding: " << BindingText(rq, r, u) << "\n";
 }
 
 TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
@@ -620,8 +629,9 @@ std::string ScopeText(const TSizeRequest& rq, task::TUnits u = task::TUnits::Si)
          ShortNumber(t.CoilsMax);
 }
 
-std::string NoneText(const TSizeRequest& rq, const TSizingResult& r) {
-  return "no spring passes every EN 13906-3 check; binding: " + BindingText(rq, r);
+std::string NoneText(const TSizeRequest& rq, const TSizingResult& r,
+                     task::TUnits u = task::TUnits::Si) {
+  return "no spring passes every EN 13906-3 check; binding: " + BindingText(rq, r, u);
 }
 
 // A bar for a person at a terminal, once the search takes a second.
@@ -669,7 +679,7 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
     out << "; the best " << r.Best.size() << " by " << ObjectiveName(t.Objective);
   out << ".\n" << ScopeText(rq, rq.Units) << ".\n";
   if (r.Best.empty()) {
-    out << NoneText(rq, r) << "\n";
+    out << NoneText(rq, r, rq.Units) << "\n";
   } else {
     std::vector<std::vector<std::string>> rows = {
         {"rank", "material", "d", "D1", "coils", "index", "rate", "M1→M2", "off asked", "at M2",
@@ -719,8 +729,8 @@ std::string SizeReportPage(const TSizeRequest& rq, const TSizeAnswer& a) {
   page.Result = &a.Result;
   page.Verdicts = &a.Verdicts;
   page.Fronts = &a.Fronts;
-  page.NoneText = NoneText(rq, a.Result);
-  page.BindingText = BindingText(rq, a.Result);
+  page.NoneText = NoneText(rq, a.Result, rq.Units);
+  page.BindingText = BindingText(rq, a.Result, rq.Units);
   for (const TLibraryRow& l : a.Library)
     page.Library.push_back("result " + std::to_string(int{l.Code}) + ": " + l.Meaning);
   return SizeReportHtml(page);
@@ -856,7 +866,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
   }
 
   if (a.Result.Best.empty() && rq.Format != TFormat::Table)
-    err << "torsvit: " << NoneText(rq, a.Result) << "\n";
+    err << "torsvit: " << NoneText(rq, a.Result, rq.Units) << "\n";
   if (rq.Report) {
     const std::string why = WriteSizeReport(rq, a);
     if (!why.empty()) {
@@ -883,6 +893,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
         info.Material = rq.Task.Materials[static_cast<std::size_t>(a.Result.Best[i].Material)].Name;
         info.Cycles = in.ResursN;
         info.ShotPeened = in.ShotPeened;
+        info.Units = rq.Units;
         why = WriteDrawingFile(MakeDrawing(in, a.Verdicts[i], info), rq.DrawingFormat, *rq.Drawing);
       }
     }

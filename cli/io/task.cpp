@@ -102,8 +102,10 @@ void TTaskBuilder::AddJson(const nlohmann::json& task, const std::string& where)
   const TCommand c = draft_.Command();
   const std::string command = CommandName(c);
   // The file's numbers are in the file's own units whatever the order of
-  // its keys; a file that names none is in --units.
-  draft_.SetUnits(resultTask_ ? task::TUnits::Si : units_.value_or(task::TUnits::Si));
+  // its keys; a file that names none is in the record's, whatever --units
+  // asks of the output, so that a file means the same on every machine
+  // and to every reader of it (batch, the page, Python).
+  draft_.SetUnits(task::TUnits::Si);
   if (const auto units = task.find("units"); units != task.end()) {
     const std::string label = task::Label(where, "units");
     const auto u = units->is_string() ? task::UnitsByName(units->get<std::string>()) : std::nullopt;

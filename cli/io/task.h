@@ -127,8 +127,9 @@ class TTaskBuilder {
   void SetExplain(bool on) { explain_ = on; }
   // The units of the command line and of the output (--units), before the
   // task file and the options. A task file's numbers are in its own
-  // "units", else in these; without --units the file's "units" holds for
-  // the options and the output too, else the record's units.
+  // "units", else in the record's (mm, N·mm, N/mm²), never in these;
+  // without --units the file's "units" holds for the options and the
+  // output too, else the record's units.
   void SetUnits(task::TUnits u) { units_ = u; }
   // The kept candidate taken from a design result (AddJson of a result).
   void SetRow(int row) {

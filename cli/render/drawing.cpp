@@ -309,8 +309,15 @@ std::string DrawingProblem(const TStandardInput& in, const TStandardResult& r) {
 }
 
 TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const TDrawingInfo& info) {
+  // The figures the sheet states, in the units asked for (--units); the
+  // sheet itself is drawn in paper millimetres either way.
+  const task::TUnits u = info.Units;
+  const auto length = [&](double v) { return Fig(task::ShownValue(v, "mm", u)); };
+  const auto torque = [&](double v) { return Fig(task::ShownValue(v, "N·mm", u)); };
+  const std::string mm = task::ShownUnit("mm", u), nmm = task::ShownUnit("N·mm", u);
   TDrawing d;
   d.Model = SpringModelOf(in, r);
+  d.UnitLength = task::RecordValue(1, "mm", u);
   if (info.Paper == TPaper::A3) {
     d.Width = 420;
     d.Height = 297;
@@ -403,7 +410,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   TDimension body;
   body.Name = "L0";
   body.Value = L0;
-  body.Text = Fig(L0);
+  body.Text = length(L0);
   body.Ax = x0;
   body.Ay = bottom;
   body.Bx = xL;
@@ -414,7 +421,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   TDimension outer;
   outer.Name = "De";
   outer.Value = De;
-  outer.Text = "Ø" + Fig(De);
+  outer.Text = "Ø" + length(De);
   outer.Vertical = true;
   outer.Ax = x0;
   outer.Ay = bottom;
@@ -426,7 +433,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   TDimension strand;
   strand.Name = "d";
   strand.Value = wire;
-  strand.Text = "d " + Fig(wire);
+  strand.Text = "d " + length(wire);
   strand.Ax = xL - wire * s;
   strand.Ay = top;
   strand.Bx = xL;
@@ -438,7 +445,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     TDimension leg;
     leg.Name = "l1";
     leg.Value = l1;
-    leg.Text = "l1 " + Fig(l1);
+    leg.Text = "l1 " + length(l1);
     leg.Vertical = true;
     leg.Ax = legX1;
     leg.Ay = yc;
@@ -452,7 +459,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     TDimension leg;
     leg.Name = "l2";
     leg.Value = l2;
-    leg.Text = "l2 " + Fig(l2);
+    leg.Text = "l2 " + length(l2);
     // The second leg stands at an angle: its length is measured along
     // it in the end view, where it is placed below.
     d.Dimensions.push_back(leg);
@@ -503,7 +510,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   inner.Kind = TDimKind::Diameter;
   inner.Name = "Di";
   inner.Value = r.InnerFree;
-  inner.Text = "Di Ø" + Fig(r.InnerFree);
+  inner.Text = "Di Ø" + length(r.InnerFree);
   inner.Ax = cX;
   inner.Ay = cY;
   inner.R = r.InnerFree / 2 * s;
@@ -514,7 +521,7 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     arbor.Kind = TDimKind::Diameter;
     arbor.Name = "arbor";
     arbor.Value = *in.Arbor;
-    arbor.Text = "arbor Ø" + Fig(*in.Arbor);
+    arbor.Text = "arbor Ø" + length(*in.Arbor);
     arbor.Ax = cX;
     arbor.Ay = cY;
     arbor.R = *in.Arbor / 2 * s;
@@ -565,37 +572,39 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     d.Data.emplace_back(key, v);
   };
   add("material", info.Material.empty() ? "not given" : info.Material);
-  add("wire diameter d", Fig(wire) + " mm");
-  add("outer diameter De", Fig(De) + " mm (Di " + Fig(r.InnerFree) + " mm)");
-  add("arbor", in.Arbor ? Fig(*in.Arbor) + " mm (Di works on it)" : std::string("not given"));
+  add("wire diameter d", length(wire) + " " + mm);
+  add("outer diameter De", length(De) + " " + mm + " (Di " + length(r.InnerFree) + " " + mm + ")");
+  add("arbor",
+      in.Arbor ? length(*in.Arbor) + " " + mm + " (Di works on it)" : std::string("not given"));
   add("body coils n", Fig(r.Coils));
-  add("free body length L0", Fig(L0) + " mm");
+  add("free body length L0", length(L0) + " " + mm);
   add("winding sense", in.Winding == TWinding::Unknown ? std::string("not given")
                                                        : std::string(WindingName(in.Winding)));
   add("legs", "tangential, straight");
-  add("leg lengths l1, l2", Fig(l1) + " mm, " + Fig(l2) + " mm");
+  add("leg lengths l1, l2", length(l1) + " " + mm + ", " + length(l2) + " " + mm);
   add("free leg angle", Fig(freeAngle) + "°");
-  add("rate R", Fig(r.Rate) + " N·mm/°");
+  add("rate R", Fig(task::ShownValue(r.Rate, "N·mm/°", u)) + " " + task::ShownUnit("N·mm/°", u));
   for (const TStandardPoint& p : r.Points)
     if (p.Name != "M3")
-      add("moment " + std::string(p.Name), Fig(p.Moment) + " N·mm at " + Fig(p.Angle) + "°");
+      add("moment " + std::string(p.Name),
+          torque(p.Moment) + " " + nmm + " at " + Fig(p.Angle) + "°");
   add("limit moment",
-      (r.Points.size() > 0 && r.Points.back().Name == "M3" ? Fig(r.Points.back().Moment)
-                                                           : Fig(r.LimitMoment)) +
-          " N·mm");
+      (r.Points.size() > 0 && r.Points.back().Name == "M3" ? torque(r.Points.back().Moment)
+                                                           : torque(r.LimitMoment)) +
+          " " + nmm);
   add("life", info.Cycles > 0 ? Fig(info.Cycles) + " cycles" : std::string("static"));
   add("shot peened", info.ShotPeened ? "yes" : "no");
   add("surface", "not given");
   const TTolerances& t = in.Tolerances;
   add("tolerance grade", t.Any() ? "none; the designer's own:" : "none given");
   if (t.Any()) {
-    add("tolerances d, De, n",
-        "±" + Fig(t.Wire) + " mm, ±" + Fig(t.OuterDiameter) + " mm, ±" + Fig(t.Coils));
-    add("tolerances l, leg angle", "±" + Fig(t.Leg) + " mm, ±" + Fig(t.LegAngle) + "°");
+    add("tolerances d, De, n", "±" + length(t.Wire) + " " + mm + ", ±" + length(t.OuterDiameter) +
+                                   " " + mm + ", ±" + Fig(t.Coils));
+    add("tolerances l, leg angle", "±" + length(t.Leg) + " " + mm + ", ±" + Fig(t.LegAngle) + "°");
   }
   for (const TToleranceBand& b : r.Bands)
-    add("band " + b.Name, Fig(b.MomentMin) + "…" + Fig(b.MomentMax) + " N·mm, " + Fig(b.AngleMin) +
-                              "…" + Fig(b.AngleMax) + "°");
+    add("band " + b.Name, torque(b.MomentMin) + "…" + torque(b.MomentMax) + " " + nmm + ", " +
+                              Fig(b.AngleMin) + "…" + Fig(b.AngleMax) + "°");
   add("verdict", std::string(MethodName(r.Method)) + ": " + VerdictName(r.Verdict));
   const double row = 5.2;
   const double dataTop = std::min(f.Top, titleTop + row * static_cast<double>(d.Data.size() + 1));
@@ -623,7 +632,11 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   sheet.Text(titleLeft + 2, f.Bottom + 20, info.Name, 0, 5);
   sheet.Text(titleLeft + 112, f.Bottom + 24,
              "drawing no. " + (info.Number.empty() ? std::string("-") : info.Number), 0, 3);
-  sheet.Text(titleLeft + 112, f.Bottom + 17.5, "scale " + d.ScaleText + ", mm", 0, 3);
+  // The sheet says which units its figures are in where a reader looks
+  // for the scale.
+  sheet.Text(titleLeft + 112, f.Bottom + 17.5,
+             "scale " + d.ScaleText + (u == task::TUnits::Si ? ", mm" : ", dimensions in inches"),
+             0, 3);
   sheet.Text(titleLeft + 2, f.Bottom + 9, "date " + info.Date, 0, 3);
   sheet.Text(titleLeft + 2, f.Bottom + 3.5,
              std::string("made with torsvit ") + TORSVIT_VERSION + "; drawn after ISO 2162", 0,

@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "render/spring3d.h"
+#include "rulebook.h"
 
 namespace torsvit::cli {
 
@@ -88,6 +89,9 @@ struct TDrawing {
   std::vector<std::pair<std::string, std::string>> Data;
   // The spring drawn, in space: what a STEP file of the sheet holds.
   TSpringModel Model;
+  // Spring millimetres in one unit of length the dimensions state: 1, or
+  // 25.4 on a sheet in inches.
+  double UnitLength = 1;
 };
 
 // What the sheet says of itself and what the verdict does not know.
@@ -99,6 +103,9 @@ struct TDrawingInfo {
   double Cycles = 0;     // required life, 0 for a static spring
   bool ShotPeened = false;
   TPaper Paper = TPaper::A4;
+  // The units of the figures it states (dimensions and data block); the
+  // sheet is drawn in paper millimetres in both.
+  task::TUnits Units = task::TUnits::Si;
 };
 
 // Why the spring cannot be drawn (no wire, no coils worked out), or "".

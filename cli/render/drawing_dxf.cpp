@@ -2,9 +2,10 @@
 // The drawing as DXF (R2000), written with dxflib: the sheet's lines,
 // circles and texts on their layers, and its dimensions as DIMENSION
 // entities that a CAD program measures itself, each with the block that
-// pictures it for a reader that draws dimensions as they are stored. The sheet is in paper
-// millimetres; each linear and diameter dimension carries the factor
-// 1/scale, so that what it measures is the spring's figure.
+// pictures it for a reader that draws dimensions as they are stored. The
+// sheet is in paper millimetres; each linear and diameter dimension
+// carries the factor 1/scale (1/(scale·25.4) on a sheet in inches), so
+// that what it measures is the spring's figure in the sheet's units.
 #include "render/drawing.h"
 
 #ifdef TORSVIT_HAVE_DXFLIB
@@ -238,7 +239,11 @@ std::string WriteDrawingDxf(const TDrawing& d, const std::string& path) {
                   DL_TextData(t.X, t.Y, 0, t.X, t.Y, 0, t.Height, 1.0, 0, t.Align, 0,
                               DxfText(t.Text), "Standard", 0.0),
                   On(t.Layer));
-  const double factor = d.Scale > 0 ? 1 / d.Scale : 1;
+  // A sheet in inches stays a millimetre sheet ($INSUNITS above): its
+  // paper, frame and lettering are ISO's. Its dimensions measure in
+  // inches through their factor, so that the figure a CAD program works
+  // out from the geometry is the one the sheet states.
+  const double factor = d.Scale > 0 ? 1 / (d.Scale * d.UnitLength) : 1;
   for (std::size_t i = 0; i < d.Dimensions.size(); ++i)
     WriteDimension(*w, d.Dimensions[i], BlockName(i), factor);
   w->sectionEnd();

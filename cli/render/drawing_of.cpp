@@ -15,8 +15,10 @@ namespace {
 
 // The wire as the task names it: the designer's own strength, or the
 // strength table's spring type and class.
-std::string MaterialText(const TInputRec& in) {
-  if (in.UseInpTau != 0) return "designer's own strength " + ShortNumber(in.InpTau, 5) + " N/mm²";
+std::string MaterialText(const TInputRec& in, task::TUnits u) {
+  if (in.UseInpTau != 0)
+    return "designer's own strength " + ShortNumber(task::ShownValue(in.InpTau, "N/mm²", u), 5) +
+           " " + task::ShownUnit("N/mm²", u);
   return "strength table of spring type " + std::to_string(in.Typ_Spring) + ", class " +
          std::to_string(in.Klass_Spring);
 }
@@ -62,9 +64,10 @@ std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing&
                                    ? std::string()
                                    : " (" + r.GradeStandard + ")");
   else
-    info.Material = MaterialText(o.Input);
+    info.Material = MaterialText(o.Input, o.Units);
   info.Cycles = in.ResursN;
   info.ShotPeened = in.ShotPeened;
+  info.Units = o.Units;
   out = MakeDrawing(in, r, info);
   return {};
 }

@@ -317,7 +317,7 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   // The answer first, saying which of the two speaks.
   std::string text = OverallAnswer(o, standard).Headline + "\n\n";
   if (o.Code != 0) {
-    text += CodeLine(o) + "\n" + FailureLine(o) + "\n";
+    text += CodeLine(o) + "\n" + FailureLine(o, o.Units) + "\n";
   } else {
     TTable springs = SpringTable(o);
     ShowInUnits(springs, o.Units);
@@ -340,11 +340,11 @@ std::string FormatOutcome(const TOutcome& o, TFormat f, bool colour) {
   }
   if (o.Explained && o.Command == TCommand::Design) {
     std::ostringstream why;
-    PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats));
+    PrintExplanation(why, ExplainDesign(o.Trials, o.Repeats, o.Units), o.Units);
     text += "\nTrials of the search:\n" + why.str();
   } else if (o.Explained) {
     text += "\nTests of the library, in the order it makes them:\n";
-    for (const TLibraryTest& t : LibraryTests(o))
+    for (const TLibraryTest& t : LibraryTests(o, o.Units))
       text += std::string("  ") + (t.Passed ? "pass  " : "fail  ") + t.Text + "\n";
   }
   return text + StandardText(o, standard, colour);

@@ -11,6 +11,7 @@
 #include "render/output.h"
 #include "run/explain.h"
 #include "run/reasons.h"
+#include "run/shown_units.h"
 #include "run/verdict.h"
 
 namespace torsvit::cli {
@@ -79,6 +80,21 @@ using std::string;
 using std::string_view;
 
 string Num(double v, int digits = 5) { return ShortNumber(v, digits); }
+
+// A figure of the record in the page's units (--units), and the unit it is
+// then in; the record's own units give exactly Num and the unit itself.
+string In(double v, string_view unit, task::TUnits u, int digits = 5) {
+  return Num(task::ShownValue(v, unit, u), digits);
+}
+string UnitIn(string_view unit, task::TUnits u) { return ShownUnitText(unit, u); }
+
+// The figures the charts plot, in units u.
+TSpringRec PlottedIn(TSpringRec r, task::TUnits u) {
+  for (double* m : {&r.M1, &r.M2, &r.M3}) *m = task::ShownValue(*m, "N·mm", u);
+  r.Dpr1 = task::ShownValue(r.Dpr1, "mm", u);
+  r.Mass_Spring = task::ShownValue(r.Mass_Spring, "kg", u);
+  return r;
+}
 
 // SVG user units to one decimal, exact enough on a page. A point far off
 // the page stays far off but finite: the browser refuses "nan" and "inf".
@@ -164,7 +180,9 @@ bool Plottable(const TSpringRec& r) {
   return true;
 }
 
-string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
+string MomentAngleSvg(const std::vector<TSpringRec>& recordSprings, task::TUnits u) {
+  std::vector<TSpringRec> springs;
+  for (const TSpringRec& r : recordSprings) springs.push_back(PlottedIn(r, u));
   double minT = 0, maxT = 0, minM = 0, maxM = 0;
   for (const auto& r : springs) {
     if (!Plottable(r)) continue;
@@ -178,7 +196,7 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='moment against twist angle'>";
-  Frame(s, x, y, "twist angle, °", "moment, N·mm");
+  Frame(s, x, y, "twist angle, °", "moment, " + UnitIn("N·mm", u));
   if (!springs.empty()) {
     // The working moments are the task's, the same for every candidate.
     const TSpringRec& first = springs.front();
@@ -202,8 +220,8 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
     const TSpringRec& r = springs[i];
     if (!Plottable(r)) continue;
     const string c = Colour(i);
-    s << "<g stroke='" << c << "' fill='" << c << "'><title>Dpr1 " << Num(r.Dpr1)
-      << " mm</title><line x1='" << U(x.At(0)) << "' y1='" << U(y.At(0)) << "' x2='"
+    s << "<g stroke='" << c << "' fill='" << c << "'><title>Dpr1 " << Num(r.Dpr1) << " "
+      << UnitIn("mm", u) << "</title><line x1='" << U(x.At(0)) << "' y1='" << U(y.At(0)) << "' x2='"
       << U(x.At(r.T3)) << "' y2='" << U(y.At(r.M3)) << "' stroke-width='1.5'/>";
     // (T1, M1) and (T2, M2) filled, the limit (T3, M3) as a ring.
     for (const auto& [t, m] : {std::pair{r.T1, r.M1}, std::pair{r.T2, r.M2}})
@@ -216,13 +234,15 @@ string MomentAngleSvg(const std::vector<TSpringRec>& springs) {
 }
 
 // masses: the true mass of each spring of `all` (EN 13906-3 figure), kg.
-string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<double>& masses) {
+string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<double>& masses,
+                       task::TUnits u) {
   std::vector<TSpringRec> springs;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (Plottable(all[i]) && i < masses.size() && std::isfinite(masses[i])) {
       springs.push_back(all[i]);
       // The chart's mass is the true one; the record's own figure is not.
       springs.back().Mass_Spring = masses[i];
+      springs.back() = PlottedIn(springs.back(), u);
     }
   double dLo = springs.empty() ? 0 : springs.front().Dpr1, dHi = dLo;
   double massLo = 0, massHi = 0, mLo = 0, mHi = 0;
@@ -241,7 +261,8 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='mass and limit moment against wire diameter'>";
-  Frame(s, x, mass, "wire diameter Dpr1, mm", "true mass (EN 13906-3), kg");
+  Frame(s, x, mass, "wire diameter Dpr1, " + UnitIn("mm", u),
+        "true mass (EN 13906-3), " + UnitIn("kg", u));
   // The limit moment on its own scale at the right.
   Ticks(moment, [&](double v) {
     s << "<text x='" << U(kRight + 4) << "' y='" << U(moment.At(v) + 3)
@@ -249,7 +270,7 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
   });
   s << "<text x='" << U(kW - 8) << "' y='" << U((kTop + kBottom) / 2)
     << "' font-size='16' text-anchor='middle' fill='#a04000' transform='rotate(90 " << U(kW - 8)
-    << " " << U((kTop + kBottom) / 2) << ")'>limit moment M3, N·mm</text>";
+    << " " << U((kTop + kBottom) / 2) << ")'>limit moment M3, " << UnitIn("N·mm", u) << "</text>";
   const double m2 = springs.empty() ? 0 : springs.front().M2;
   if (m2 > 0)
     s << "<line x1='" << U(kLeft) << "' y1='" << U(moment.At(m2)) << "' x2='" << U(kRight)
@@ -281,9 +302,9 @@ string MassAndLimitSvg(const std::vector<TSpringRec>& all, const std::vector<dou
   return s.str();
 }
 
-string FieldValue(const void* rec, const TField& f) {
+string FieldValue(const void* rec, const TField& f, task::TUnits u) {
   switch (f.Kind) {
-    case TKind::Number: return Num(GetDouble(rec, f), 8);
+    case TKind::Number: return In(GetDouble(rec, f), f.Unit, u, 8);
     case TKind::Whole: return std::to_string(GetInt(rec, f));
     case TKind::Flag: return GetBool(rec, f) ? "1" : "0";
     case TKind::Text: return RecStringUtf8(GetString(rec, f));
@@ -306,8 +327,9 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
        "<th class='text'>unit</th><th class='text'>meaning</th></tr></thead><tbody>";
   for (const TField& f : InputFields()) {
     if (!page.Given.Has(f.Name) && !FieldIsSet(&o.Input, f)) continue;
-    s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(FieldValue(&o.Input, f))
-      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>";
+    s << "<tr><td class='text'>" << f.Name << "</td><td>"
+      << HtmlEscape(FieldValue(&o.Input, f, o.Units)) << "</td><td class='text'>"
+      << UnitIn(f.Unit, o.Units) << "</td><td class='text'>";
     // What the input does in this task where there is more to say than
     // its name (the strength its class and type take, the coils added).
     const std::string more = task::InputExplanation(f.Name, &o.Input);
@@ -324,13 +346,13 @@ void TaskSection(std::ostringstream& s, const TOutcome& o, const TReportPage& pa
         {"Leg1", &k.Leg1}, {"Leg2", &k.Leg2},   {"F1", &k.F1}, {"F2", &k.F2},
         {"Arm", &k.Arm},   {"Arbor", &k.Arbor}, {"Rm", &k.Rm}, {"BodySpace", &k.BodySpace}};
     for (const auto& [key, slot] : numbers)
-      if (key == name && slot->has_value()) value = ShortNumber(**slot, 6);
+      if (key == name && slot->has_value()) value = In(**slot, f.Unit, o.Units, 6);
     if (name == "ShotPeened" && k.ShotPeened) value = "1";
     if (name == "Winding" && k.Winding != 0) value = k.Winding == 1 ? "left" : "right";
     if (value.empty()) continue;
     s << "<tr><td class='text'>" << f.Name << "</td><td>" << HtmlEscape(value)
-      << "</td><td class='text'>" << f.Unit << "</td><td class='text'>" << HtmlEscape(f.Meaning)
-      << "</td></tr>";
+      << "</td><td class='text'>" << UnitIn(f.Unit, o.Units) << "</td><td class='text'>"
+      << HtmlEscape(f.Meaning) << "</td></tr>";
   }
   s << "</tbody></table></section>";
 }
@@ -354,9 +376,9 @@ const char* DerivedWords(string_view key) {
 }
 
 // The plain words of a record field, with the record's own name beneath.
-string Header(const char* words, const char* name, const char* unit) {
-  return string("<th>") + words + "<br><code>" + name + "</code>" + (*unit ? "<br>" : "") + unit +
-         "</th>";
+string Header(const char* words, const char* name, const string& unit) {
+  return string("<th>") + words + "<br><code>" + name + "</code>" + (unit.empty() ? "" : "<br>") +
+         unit + "</th>";
 }
 
 void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* heading,
@@ -386,7 +408,7 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
     return "<td><span style='color:" + Colour(i) + "'>■</span> " + std::to_string(i) + "</td>";
   };
   s << "<table><thead><tr><th>row</th>";
-  for (const TColumn& c : kOwn) s << Header(c.Words, c.Name, Unit(c.Name));
+  for (const TColumn& c : kOwn) s << Header(c.Words, c.Name, UnitIn(Unit(c.Name), o.Units));
   s << "</tr></thead><tbody>";
   string coils;
   for (std::size_t i = 0; i < springs.size(); ++i) {
@@ -395,7 +417,7 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
       s << "<td>"
         << (NotComputed(o, springs[i], c.Name)
                 ? string("–")
-                : Num(GetDouble(&springs[i], *FindSpringField(c.Name))))
+                : In(GetDouble(&springs[i], *FindSpringField(c.Name)), Unit(c.Name), o.Units))
         << (string_view(c.Name) == "N_Spire" && !CoilsNote(o, springs[i]).empty() ? "*" : "")
         << "</td>";
     s << "</tr>";
@@ -419,7 +441,7 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
   for (const TDerivedColumn& c : DerivedColumns())
     if (c.InPage)
       s << "<th class='derived'>" << DerivedWords(c.Key) << "<br><code>" << c.Heading << "</code>"
-        << (*c.Unit ? "<br>" : "") << c.Unit << "</th>";
+        << (*c.Unit ? "<br>" : "") << UnitIn(c.Unit, o.Units) << "</th>";
   s << "</tr></thead><tbody>";
   for (std::size_t i = 0; i < springs.size(); ++i) {
     s << "<tr>" << rowCell(i);
@@ -427,7 +449,8 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
       if (c.InPage) {
         const double v = c.Value(derived[i]);
         s << "<td class='derived'>"
-          << (std::isfinite(v) && !DerivedNotComputed(o, c.Key) ? Num(v, 4) : "–") << "</td>";
+          << (std::isfinite(v) && !DerivedNotComputed(o, c.Key) ? In(v, c.Unit, o.Units, 4) : "–")
+          << "</td>";
       }
     s << "</tr>";
   }
@@ -441,17 +464,22 @@ void CandidateSection(std::ostringstream& s, const TOutcome& o, const char* head
 }
 
 void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
-  const TExplanation e = ExplainDesign(o.Trials, o.Repeats);
+  const TExplanation e = ExplainDesign(o.Trials, o.Repeats, o.Units);
   s << "<section><h2>Why the search ended here</h2><p class='note'>" << HtmlEscape(e.Ending)
     << "</p>";
   if (e.Rows.empty()) {
     s << "</section>";
     return;
   }
-  s << "<table><thead><tr><th>trial</th><th>Dpr1<br>mm</th><th>index</th><th>K</th>"
-       "<th>A<br>N/mm²</th><th>M3<br>N·mm</th><th>coils</th><th>T3<br>°</th>"
+  const task::TUnits u = o.Units;
+  s << "<table><thead><tr><th>trial</th><th>Dpr1<br>" << UnitIn("mm", u)
+    << "</th><th>index</th><th>K</th><th>A<br>" << UnitIn("N/mm²", u) << "</th><th>M3<br>"
+    << UnitIn("N·mm", u)
+    << "</th><th>coils</th><th>T3<br>°</th>"
        "<th class='text'>outcome</th><th class='text'>reason</th></tr></thead><tbody>";
-  const auto cell = [](double v) { return v != 0 ? Num(v) : string("–"); };
+  const auto cell = [&](double v, string_view unit = "") {
+    return v != 0 ? In(v, unit, u) : string("–");
+  };
   for (const auto& r : e.Rows) {
     const TDesignTrial& t = r.Trial;
     const char* cls = r.End == TTrialEnd::Rejected  ? " class='rejected'"
@@ -462,10 +490,10 @@ void ExplanationSection(std::ostringstream& s, const TOutcome& o) {
     string reason = r.Reason;
     if (r.OverwrittenBy != 0) reason += "; row reused by trial " + std::to_string(r.OverwrittenBy);
     if (r.SameWireAs != 0) reason += "; same wire as trial " + std::to_string(r.SameWireAs);
-    s << "<tr" << cls << "><td>" << t.Number << "</td><td>" << cell(t.Wire) << "</td><td>"
-      << cell(t.Index) << "</td><td>" << cell(t.K) << "</td><td>" << cell(t.Allowable)
-      << "</td><td>" << cell(t.M3) << "</td><td>" << cell(t.Coils) << "</td><td>" << cell(t.T3)
-      << "</td><td class='text'>" << HtmlEscape(outcome) << "</td><td class='text'>"
+    s << "<tr" << cls << "><td>" << t.Number << "</td><td>" << cell(t.Wire, "mm") << "</td><td>"
+      << cell(t.Index) << "</td><td>" << cell(t.K) << "</td><td>" << cell(t.Allowable, "N/mm²")
+      << "</td><td>" << cell(t.M3, "N·mm") << "</td><td>" << cell(t.Coils) << "</td><td>"
+      << cell(t.T3) << "</td><td class='text'>" << HtmlEscape(outcome) << "</td><td class='text'>"
       << HtmlEscape(reason) << "</td></tr>";
   }
   s << "</tbody></table></section>";
@@ -483,19 +511,20 @@ void VerdictSection(std::ostringstream& s, const TOutcome& o,
                     const std::vector<TStandardShown>& standard) {
   s << "<section><h2>Verdict</h2>";
   if (standard.empty()) {
-    s << "<p class='verdict fail'>" << HtmlEscape(VerdictHeadline(o, nullptr)) << "</p></section>";
+    s << "<p class='verdict fail'>" << HtmlEscape(VerdictHeadline(o, nullptr, o.Units))
+      << "</p></section>";
     return;
   }
   if (o.Command == TCommand::Design && standard.size() > 1) {
     // Each row's verdict stands in the table of the standard's figures;
     // here the first candidate's, and where to find the others.
     s << "<p class='verdict " << VerdictClass(standard.front().Result.Verdict)
-      << "'>Row 0: " << HtmlEscape(VerdictHeadline(o, &standard.front().Result))
+      << "'>Row 0: " << HtmlEscape(VerdictHeadline(o, &standard.front().Result, o.Units))
       << "</p><p class='note'>The verdict of every row is the column \"verdict\" of the "
          "EN 13906-3 figures below.</p>";
   } else {
     for (const auto& st : standard) {
-      const string head = VerdictHeadline(o, &st.Result);
+      const string head = VerdictHeadline(o, &st.Result, o.Units);
       s << "<p class='verdict " << VerdictClass(st.Result.Verdict) << "'>"
         << (o.Command == TCommand::Design ? "Row " + std::to_string(st.Row) + ": " : string())
         << HtmlEscape(head) << "</p>";
@@ -536,14 +565,18 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   const bool beside = names.size() <= kBeside;
   // The method that spoke names the section, its factor and its share.
   const bool shigley = standard.front().Result.Method == TMethod::Shigley;
+  const task::TUnits u = o.Units;
   s << "<section><h2>" << MethodName(standard.front().Result.Method)
-    << " figures and checks</h2><table><thead><tr>" << (design ? "<th>row</th>" : "")
-    << "<th>D<br>mm</th><th>w</th><th>" << (shigley ? "K_i" : "q")
-    << "</th><th>n_k</th><th>R<br>N·mm/°</th>"
+    << " figures and checks</h2><table><thead><tr>" << (design ? "<th>row</th>" : "") << "<th>D<br>"
+    << UnitIn("mm", u) << "</th><th>w</th><th>" << (shigley ? "K_i" : "q")
+    << "</th><th>n_k</th><th>R<br>" << UnitIn("N·mm/°", u)
+    << "</th>"
        "<th>"
     << (shigley ? string("allowable")
                 : LibraryShortNumber(StandardStaticShare(), 5) + string("·Rm"))
-    << "<br>N/mm²</th><th>wire length<br>mm</th><th>mass<br>kg</th>"
+    << "<br>" << UnitIn("N/mm²", u) << "</th><th>wire length<br>" << UnitIn("mm", u)
+    << "</th><th>mass<br>" << UnitIn("kg", u)
+    << "</th>"
        "<th class='text'>verdict</th>";
   const auto checkHeads = [&] {
     for (const string& n : names) s << "<th class='text'>" << HtmlEscape(n) << "</th>";
@@ -551,14 +584,17 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
   if (beside) checkHeads();
   s << "</tr></thead><tbody>";
   std::ostringstream apart;
-  const auto cell = [](double v) { return std::isfinite(v) ? Num(v, 5) : string("–"); };
+  const auto cell = [&](double v, string_view unit = "") {
+    return std::isfinite(v) ? In(v, unit, u) : string("–");
+  };
   std::vector<string> said, failed;
   for (const auto& st : standard) {
     const TStandardResult& r = st.Result;
     s << "<tr>" << (design ? "<td>" + std::to_string(st.Row) + "</td>" : string()) << "<td>"
-      << cell(r.MeanDiameter) << "</td><td>" << cell(r.Index) << "</td><td>" << cell(r.StressFactor)
-      << "</td><td>" << cell(r.ActiveCoils) << "</td><td>" << cell(r.Rate) << "</td><td>"
-      << cell(r.Allowable) << "</td><td>" << cell(r.WireLength) << "</td><td>" << cell(r.Mass)
+      << cell(r.MeanDiameter, "mm") << "</td><td>" << cell(r.Index) << "</td><td>"
+      << cell(r.StressFactor) << "</td><td>" << cell(r.ActiveCoils) << "</td><td>"
+      << cell(r.Rate, "N·mm/°") << "</td><td>" << cell(r.Allowable, "N/mm²") << "</td><td>"
+      << cell(r.WireLength, "mm") << "</td><td>" << cell(r.Mass, "kg")
       << "</td><td class='text verdict " << VerdictClass(r.Verdict) << "'>"
       << (r.Verdict == TVerdict::OutsideScope ? string("outside scope") : VerdictName(r.Verdict))
       << "</td>";
@@ -577,10 +613,10 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
       if (c->Status == TCheckStatus::Pass) continue;
       // A failure belongs to its row; what could not run is said once.
       if (c->Status == TCheckStatus::Fail) {
-        failed.push_back("row " + std::to_string(st.Row) + ": " + CheckSentence(*c));
+        failed.push_back("row " + std::to_string(st.Row) + ": " + CheckSentenceIn(*c, u));
         continue;
       }
-      const string line = n + ": " + CheckSentence(*c);
+      const string line = n + ": " + CheckSentenceIn(*c, u);
       if (std::find(said.begin(), said.end(), line) == said.end()) said.push_back(line);
     }
     if (!beside && !names.empty()) cells << "</tr>";
@@ -598,22 +634,24 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
     const TStandardResult& r = st.Result;
     if (!std::isfinite(r.FatigueStroke)) continue;
     s << "<p class='note'>" << (design ? "row " + std::to_string(st.Row) + ": " : string())
-      << "fatigue stroke " << cell(r.FatigueStroke) << " of " << cell(r.FatiguePermissible)
-      << " N/mm² permissible, safety factor " << cell(r.FatigueSafety) << " ("
+      << "fatigue stroke " << cell(r.FatigueStroke, "N/mm²") << " of "
+      << cell(r.FatiguePermissible, "N/mm²") << " " << UnitIn("N/mm²", u)
+      << " permissible, safety factor " << cell(r.FatigueSafety) << " ("
       << HtmlEscape(r.FatigueSource) << ")</p>";
   }
   for (const auto& st : standard) {
-    const string bands = ToleranceLine(st.Result);
+    const string bands = ToleranceLine(st.Result, u);
     if (!bands.empty())
       s << "<p class='note'>" << (design ? "row " + std::to_string(st.Row) + ": " : string())
         << HtmlEscape(bands) << " (worst case)</p>";
   }
   if (o.Standard.Temperature)
     s << "<p class='note'>E at " << cell(*o.Standard.Temperature)
-      << " °C: " << cell(standard.front().Result.ModulusUsed) << " N/mm²</p>";
+      << " °C: " << cell(standard.front().Result.ModulusUsed, "N/mm²") << " " << UnitIn("N/mm²", u)
+      << "</p>";
   if (!matrix)
     for (const auto& st : standard) {
-      std::istringstream lines(StandardGeometryLines(st.Result));
+      std::istringstream lines(StandardGeometryLines(st.Result, u));
       for (string line; std::getline(lines, line);)
         s << "<p class='note'>" << HtmlEscape(line.substr(line.find_first_not_of(' '))) << "</p>";
     }
@@ -628,9 +666,10 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
     for (const auto& st : standard)
       for (const TStandardCheck& c : st.Result.Checks)
         s << "<tr><td class='text'>" << HtmlEscape(CheckName(c)) << "</td><td class='text "
-          << StatusClass(c) << "'>" << StatusName(c.Status) << "</td><td>" << cell(c.Value)
-          << "</td><td>" << cell(c.Limit) << "</td><td class='text'>" << HtmlEscape(c.Unit)
-          << "</td><td class='text'>" << HtmlEscape(CheckSentence(c)) << "</td></tr>";
+          << StatusClass(c) << "'>" << StatusName(c.Status) << "</td><td>" << cell(c.Value, c.Unit)
+          << "</td><td>" << cell(c.Limit, c.Unit) << "</td><td class='text'>"
+          << HtmlEscape(UnitIn(c.Unit, u)) << "</td><td class='text'>"
+          << HtmlEscape(CheckSentenceIn(c, u)) << "</td></tr>";
     s << "</tbody></table>";
   }
   s << "</section>";
@@ -638,8 +677,10 @@ void ChecksSection(std::ostringstream& s, const TOutcome& o,
 
 // The spring seen from the side, to scale: the body with its coils
 // leaning as the winding sense makes them, the legs at either end, the
-// arbor through it when one is given, and a bar of 10 mm.
-string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
+// arbor through it when one is given, and a bar of 10 mm (half an inch in
+// inches).
+string SideViewSvg(const TStandardInput& in, const TStandardResult& r, task::TUnits u) {
+  const auto length = [&](double v) { return In(v, "mm", u) + " " + UnitIn("mm", u); };
   const double d = in.Wire, D1 = in.OuterDiameter, L = r.BodyFree;
   const double l1 = in.Leg1, l2 = in.Leg2;
   constexpr double W = 680, H = 300, margin = 40;
@@ -657,7 +698,7 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
     s << "<rect x='" << U(x0 - 20) << "' y='" << U(yc - a) << "' width='" << U(L * scale + 40)
       << "' height='" << U(2 * a) << "' fill='#e8e8e8' stroke='#666' stroke-dasharray='5 3'/>"
       << "<text x='" << U(x0 - 22) << "' y='" << U(yc + 3)
-      << "' font-size='15' text-anchor='end'>arbor " << Num(*in.Arbor) << "</text>";
+      << "' font-size='15' text-anchor='end'>arbor " << In(*in.Arbor, "mm", u) << "</text>";
   }
   // Each turn shows one strand in front; a right-hand coil leans like "\"
   // seen from the side with its axis across the page, a left-hand one "/".
@@ -681,20 +722,21 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
     s << "<line x1='" << U(x0 + d / 2 * scale) << "' y1='" << U(top) << "' x2='"
       << U(x0 + d / 2 * scale) << "' y2='" << U(top - l1 * scale) << "' stroke='#a04000' "
       << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + d * scale + 4) << "' y='"
-      << U(top - l1 * scale / 2) << "' font-size='15'>leg 1: " << Num(l1) << " mm</text>";
+      << U(top - l1 * scale / 2) << "' font-size='15'>leg 1: " << length(l1) << "</text>";
   if (l2 > 0)
     s << "<line x1='" << U(x0 + (L - d / 2) * scale) << "' y1='" << U(bottom) << "' x2='"
       << U(x0 + (L - d / 2) * scale) << "' y2='" << U(bottom + l2 * scale) << "' stroke='#a04000' "
       << "stroke-width='" << U(wire) << "'/><text x='" << U(x0 + (L - d) * scale - 4) << "' y='"
-      << U(bottom + l2 * scale / 2) << "' font-size='15' text-anchor='end'>leg 2: " << Num(l2)
-      << " mm</text>";
-  const double bar = 10 * scale;
+      << U(bottom + l2 * scale / 2) << "' font-size='15' text-anchor='end'>leg 2: " << length(l2)
+      << "</text>";
+  const double barLength = u == task::TUnits::Si ? 10 : task::RecordValue(0.5, "mm", u);
+  const double bar = barLength * scale;
   s << "<line x1='" << U(margin) << "' y1='" << U(H - 12) << "' x2='" << U(margin + bar) << "' y2='"
     << U(H - 12) << "' stroke='#111' stroke-width='2'/><text x='" << U(margin + bar + 4) << "' y='"
-    << U(H - 8) << "' font-size='15'>10 mm</text>"
+    << U(H - 8) << "' font-size='15'>" << length(barLength) << "</text>"
     << "<text x='" << U(W - margin) << "' y='" << U(H - 8) << "' font-size='15' "
-    << "text-anchor='end'>D1 " << Num(D1) << " mm, d " << Num(d) << " mm, body " << Num(L)
-    << " mm, " << Num(r.Coils) << " coils, "
+    << "text-anchor='end'>D1 " << length(D1) << ", d " << length(d) << ", body " << length(L)
+    << ", " << Num(r.Coils) << " coils, "
     << (in.Winding == TWinding::Unknown ? string("winding not given")
                                         : string(WindingName(in.Winding)) + "-hand wound")
     << "</text></svg>";
@@ -703,13 +745,15 @@ string SideViewSvg(const TStandardInput& in, const TStandardResult& r) {
 
 // Moment against twist by the standard's rate of each spring: candidates
 // of one design differ here in wire and coils, so their lines part.
-string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard) {
+string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard, task::TUnits u) {
   double maxA = 0, maxM = 0;
   const auto end = [](const TStandardResult& r, double& a, double& m) {
     m = std::isfinite(r.LimitMoment) ? r.LimitMoment : 0;
     for (const auto& p : r.Points) m = std::max(m, std::isfinite(p.Moment) ? p.Moment : 0);
     a = std::isfinite(r.Rate) && r.Rate > 0 ? m / r.Rate : 0;
   };
+  // The moments plotted in units u; the angles are the same in both.
+  const auto moment = [&](double m) { return task::ShownValue(m, "N·mm", u); };
   for (const auto& st : standard) {
     double a = 0, m = 0;
     end(st.Result, a, m);
@@ -717,11 +761,11 @@ string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard) {
     maxM = std::max(maxM, m);
   }
   const TAxis x = MakeAxis(0, maxA, kLeft, kRight, 6);
-  const TAxis y = MakeAxis(0, maxM, kBottom, kTop, 5);
+  const TAxis y = MakeAxis(0, moment(maxM), kBottom, kTop, 5);
   std::ostringstream s;
   s << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 " << U(kW) << " " << U(kH)
     << "' role='img' aria-label='moment against twist by EN 13906-3'>";
-  Frame(s, x, y, "twist angle α = M/R, °", "moment, N·mm");
+  Frame(s, x, y, "twist angle α = M/R, °", "moment, " + UnitIn("N·mm", u));
   for (std::size_t i = 0; i < standard.size(); ++i) {
     const TStandardResult& r = standard[i].Result;
     double a = 0, m = 0;
@@ -729,14 +773,16 @@ string StandardMomentAngleSvg(const std::vector<TStandardShown>& standard) {
     if (!(a > 0)) continue;
     const string c = Colour(i);
     s << "<g stroke='" << c << "' fill='" << c << "'><title>row " << standard[i].Row << ": R "
-      << Num(r.Rate) << " N·mm/°</title><line x1='" << U(x.At(0)) << "' y1='" << U(y.At(0))
-      << "' x2='" << U(x.At(a)) << "' y2='" << U(y.At(m)) << "' stroke-width='1.5'/>";
+      << In(r.Rate, "N·mm/°", u) << " " << UnitIn("N·mm/°", u) << "</title><line x1='" << U(x.At(0))
+      << "' y1='" << U(y.At(0)) << "' x2='" << U(x.At(a)) << "' y2='" << U(y.At(moment(m)))
+      << "' stroke-width='1.5'/>";
     for (const auto& p : r.Points)
       if (std::isfinite(p.Angle) && std::isfinite(p.Moment))
-        s << "<circle cx='" << U(x.At(p.Angle)) << "' cy='" << U(y.At(p.Moment)) << "' r='3'/>";
+        s << "<circle cx='" << U(x.At(p.Angle)) << "' cy='" << U(y.At(moment(p.Moment)))
+          << "' r='3'/>";
     if (std::isfinite(r.LimitMoment))
-      s << "<circle cx='" << U(x.At(r.LimitMoment / r.Rate)) << "' cy='" << U(y.At(r.LimitMoment))
-        << "' r='4' fill='white' stroke-width='1.5'/>";
+      s << "<circle cx='" << U(x.At(r.LimitMoment / r.Rate)) << "' cy='"
+        << U(y.At(moment(r.LimitMoment))) << "' r='4' fill='white' stroke-width='1.5'/>";
     s << "</g>";
   }
   s << "</svg>";
@@ -758,8 +804,8 @@ void SourcesSection(std::ostringstream& s, bool withWarning) {
 
 }  // namespace
 
-std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r) {
-  return SideViewSvg(in, r);
+std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r, task::TUnits u) {
+  return SideViewSvg(in, r, u);
 }
 
 std::string HtmlEscape(std::string_view text) {
@@ -810,7 +856,7 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
     s << "<p class='note warn'>" << HtmlEscape(w)
       << (english.empty() ? string() : " (" + HtmlEscape(english) + ")") << "</p>";
   }
-  if (o.Code != 0) s << "<p class='result'>" << HtmlEscape(FailureLine(o)) << "</p>";
+  if (o.Code != 0) s << "<p class='result'>" << HtmlEscape(FailureLine(o, o.Units)) << "</p>";
   VerdictSection(s, o, standard);
 
   TaskSection(s, o, page);
@@ -828,7 +874,7 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   s << "<div class='figures'>";
   if (!springs.empty()) {
     s << "<section><h2>Moment against twist, the library's figures</h2><figure>"
-      << MomentAngleSvg(springs)
+      << MomentAngleSvg(springs, o.Units)
       << "<figcaption>From the free state to the limit (ring, (T3, M3)); dots: (T1, M1) and "
          "(T2, M2). A design's candidates share one stiffness, so their lines lie on one "
          "another.</figcaption>"
@@ -837,7 +883,7 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
   // The chart compares the candidates of a walk up the catalogue.
   if (design && !springs.empty()) {
     s << "<section><h2>Mass and limit moment against wire diameter</h2><figure>"
-      << MassAndLimitSvg(springs, TrueMasses(standard))
+      << MassAndLimitSvg(springs, TrueMasses(standard), o.Units)
       << "<figcaption>True mass ρ·πd²/4 × developed length (dots, left) and M3 (squares, "
          "right); a wire is kept while its M3 exceeds M2 (dashed).</figcaption>"
          "</figure></section>";
@@ -848,12 +894,12 @@ std::string ReportHtml(const TOutcome& o, const TReportPage& page) {
     if ((!design || first != nullptr) && std::isfinite(standard.front().Result.BodyFree)) {
       const TStandardInput in = StandardInputOf(o, first);
       s << "<section><h2>Side view to scale" << (design ? " (row 0)" : "") << "</h2><figure>"
-        << SideViewSvg(in, standard.front().Result)
+        << SideViewSvg(in, standard.front().Result, o.Units)
         << "<figcaption>Body free, coils leaning as wound, legs and arbor as the task gives "
            "them.</figcaption></figure></section>";
     }
     s << "<section><h2>Moment against twist by EN 13906-3</h2><figure>"
-      << StandardMomentAngleSvg(standard) << "<figcaption>Each at its rate R = E·d⁴/("
+      << StandardMomentAngleSvg(standard, o.Units) << "<figcaption>Each at its rate R = E·d⁴/("
       << LibraryShortNumber(StandardRateDivisor(), 5) << "·D·n_k), up to the moment at "
       << LibraryShortNumber(StandardStaticShare(), 5)
       << "·Rm (ring) where Rm is known; dots: the task's moments.</figcaption></figure></section>";

@@ -27,8 +27,9 @@ struct TReportPage {
 std::string ReportHtml(const TOutcome& o, const TReportPage& page);
 
 // The spring seen from the side, to scale, as an inline SVG: body, legs,
-// arbor where given, winding sense.
-std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r);
+// arbor where given, winding sense; its figures in units u.
+std::string SpringSideViewSvg(const TStandardInput& in, const TStandardResult& r,
+                              task::TUnits u = task::TUnits::Si);
 
 // The one style sheet of every report page (the calculation's, the
 // sizing's): the same print on A4, the same look.

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "io/jsontext.h"
+#include "run/shown_units.h"
 #include "torsvit/torsvit.h"
 
 namespace torsvit::cli {
@@ -17,8 +18,12 @@ using R = TDesignReject;
 
 // value and limit with enough digits that a rejection never reads like
 // "index 10 > 10": the digits grow until the two differ in print.
-std::string Comparison(const char* name, double value, const char* op, double limit,
-                       const char* unit, const char* limitName = "") {
+// The figures are the record's of recordUnit, shown in units u.
+std::string Comparison(const char* name, double recordValue, const char* op, double recordLimit,
+                       const char* unit, const char* limitName = "",
+                       std::string_view recordUnit = "", task::TUnits u = task::TUnits::Si) {
+  const double value = task::ShownValue(recordValue, recordUnit, u);
+  const double limit = task::ShownValue(recordLimit, recordUnit, u);
   int digits = 5;
   while (digits < 17 && value != limit && ShortNumber(value, digits) == ShortNumber(limit, digits))
     ++digits;
@@ -26,23 +31,25 @@ std::string Comparison(const char* name, double value, const char* op, double li
          (*limitName != 0 ? " " : "") + ShortNumber(limit, digits) + unit;
 }
 
-void Explain(TExplainRow& row) {
+void Explain(TExplainRow& row, task::TUnits u) {
   const TDesignTrial& t = row.Trial;
+  const std::string nmm = " " + ShownUnitText("N·mm", u);
   switch (t.Reject) {
     case R::None:
       row.Test = "M3 > M2";
       if (t.M3 > t.M2) {
         row.End = TTrialEnd::Kept;
-        row.Reason = Comparison("M3", t.M3, ">", t.M2, "", "M2") + " N·mm";
+        row.Reason = Comparison("M3", t.M3, ">", t.M2, "", "M2", "N·mm", u) + nmm;
       } else {
         row.End = TTrialEnd::NotKept;
-        row.Reason =
-            Comparison("M3", t.M3, "≤", t.M2, "", "M2") + " N·mm: the wire cannot carry M2";
+        row.Reason = Comparison("M3", t.M3, "≤", t.M2, "", "M2", "N·mm", u) + nmm +
+                     ": the wire cannot carry M2";
       }
       return;
     case R::NoMomentRange:
       row.Test = "M2 - M1";
-      row.Reason = Comparison("M2 - M1", t.Value, "≤", t.Limit, "") + ": no working range";
+      row.Reason = Comparison("M2 - M1", t.Value, "≤", t.Limit, "", "", "N·mm", u) +
+                   (u == task::TUnits::Si ? "" : nmm) + ": no working range";
       break;
     case R::RatioOffTable:
       row.Test = "D1/d0";
@@ -54,13 +61,16 @@ void Explain(TExplainRow& row) {
       break;
     case R::NoAllowable:
       row.Test = "allowable stress";
-      row.Reason = Comparison("allowable stress", t.Value, "≤", t.Limit, "") + " N/mm²";
+      row.Reason = Comparison("allowable stress", t.Value, "≤", t.Limit, "", "", "N/mm²", u) + " " +
+                   ShownUnitText("N/mm²", u);
       if (!(t.Strength > 0))
-        row.Reason += ": no strength for " + ShortNumber(t.Wire) + " mm wire of this material";
+        row.Reason += ": no strength for " + ShortNumber(task::ShownValue(t.Wire, "mm", u)) + " " +
+                      ShownUnitText("mm", u) + " wire of this material";
       break;
     case R::NoWire:
       row.Test = "wire";
-      row.Reason = "the catalogue gave no wire (" + ShortNumber(t.Wire) + " mm)";
+      row.Reason = "the catalogue gave no wire (" + ShortNumber(task::ShownValue(t.Wire, "mm", u)) +
+                   " " + ShownUnitText("mm", u) + ")";
       break;
     case R::IndexHigh:
       row.Test = "index";
@@ -80,7 +90,8 @@ void Explain(TExplainRow& row) {
       break;
     case R::NoStiffness:
       row.Test = "stiffness";
-      row.Reason = Comparison("stiffness", t.Value, "≤", t.Limit, "") + " N·mm/°";
+      row.Reason = Comparison("stiffness", t.Value, "≤", t.Limit, "", "", "N·mm/°", u) + " " +
+                   ShownUnitText("N·mm/°", u);
       break;
     case R::Twist:
       row.Test = "T3";
@@ -128,13 +139,13 @@ std::string NonFiniteText(double v) { return LibraryNonFiniteText(v); }
 
 std::string ShortNumber(double v, int digits) { return LibraryShortNumber(v, digits); }
 
-TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats) {
+TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats, task::TUnits u) {
   TExplanation e;
   e.Repeats = repeats;
   for (const TDesignTrial& t : trials) {
     TExplainRow row;
     row.Trial = t;
-    Explain(row);
+    Explain(row, u);
     for (auto it = e.Rows.rbegin(); it != e.Rows.rend(); ++it) {
       if (!it->Trial.Stored) continue;
       if (it->Trial.Wire == t.Wire) row.SameWireAs = it->Trial.Number;
@@ -152,12 +163,22 @@ TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats
   return e;
 }
 
-void PrintExplanation(std::ostream& out, const TExplanation& e) {
+void PrintExplanation(std::ostream& out, const TExplanation& e, task::TUnits u) {
   char line[512];
   std::snprintf(line, sizeof line, "%5s %7s %6s %6s %9s %10s %7s %8s  %s\n", "trial", "Dpr1",
                 "index", "K", "A", "M3", "coils", "T3", "outcome");
   out << line;
-  const auto cell = [](double v, bool reached) { return reached ? ShortNumber(v) : "-"; };
+  // The record's units go without saying, as the library's own; others
+  // are named beneath.
+  if (u != task::TUnits::Si) {
+    std::snprintf(line, sizeof line, "%5s %7s %6s %6s %9s %10s %7s %8s\n", "",
+                  ShownUnitText("mm", u).c_str(), "", "", ShownUnitText("N/mm²", u).c_str(),
+                  ShownUnitText("N·mm", u).c_str(), "", "°");
+    out << line;
+  }
+  const auto cell = [&](double v, bool reached, std::string_view unit = "") {
+    return reached ? ShortNumber(task::ShownValue(v, unit, u)) : "-";
+  };
   for (const auto& r : e.Rows) {
     const TDesignTrial& t = r.Trial;
     std::string outcome = TrialEndName(r.End);
@@ -166,9 +187,9 @@ void PrintExplanation(std::ostream& out, const TExplanation& e) {
     if (r.OverwrittenBy != 0) outcome += "; row reused by trial " + std::to_string(r.OverwrittenBy);
     if (r.SameWireAs != 0) outcome += "; same wire as trial " + std::to_string(r.SameWireAs);
     std::snprintf(line, sizeof line, "%5d %7s %6s %6s %9s %10s %7s %8s  ", t.Number,
-                  cell(t.Wire, t.Wire != 0).c_str(), cell(t.Index, t.Index != 0).c_str(),
-                  cell(t.K, t.K != 0).c_str(), cell(t.Allowable, t.Wire != 0).c_str(),
-                  cell(t.M3, t.M3 != 0).c_str(), cell(t.Coils, t.Coils != 0).c_str(),
+                  cell(t.Wire, t.Wire != 0, "mm").c_str(), cell(t.Index, t.Index != 0).c_str(),
+                  cell(t.K, t.K != 0).c_str(), cell(t.Allowable, t.Wire != 0, "N/mm²").c_str(),
+                  cell(t.M3, t.M3 != 0, "N·mm").c_str(), cell(t.Coils, t.Coils != 0).c_str(),
                   cell(t.T3, t.T3 != 0).c_str());
     out << line << outcome << "\n";
   }

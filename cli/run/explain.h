@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine.h"
+#include "rulebook.h"
 
 namespace torsvit::cli {
 
@@ -35,7 +36,9 @@ struct TExplanation {
 
 // The explanation of one search from its trials, in the order they were
 // made, and the count of trials the search did not make.
-TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats);
+// Its reasons' figures in units u (the JSON's in the record's).
+TExplanation ExplainDesign(std::span<const TDesignTrial> trials, int32_t repeats,
+                           task::TUnits u = task::TUnits::Si);
 
 // "kept", "not kept", "rejected".
 const char* TrialEndName(TTrialEnd e);
@@ -51,7 +54,7 @@ std::string ShortNumber(double v, int digits = 5);
 std::string NonFiniteText(double v);
 
 // The explanation as a table for a terminal, one trial a line.
-void PrintExplanation(std::ostream& out, const TExplanation& e);
+void PrintExplanation(std::ostream& out, const TExplanation& e, task::TUnits u = task::TUnits::Si);
 
 nlohmann::ordered_json ExplanationJson(const TExplanation& e);
 // The same as JSON text (the one definition: the tree is read from it).

@@ -5,6 +5,7 @@
 
 #include "io/jsontext.h"
 #include "run/explain.h"
+#include "run/shown_units.h"
 
 namespace torsvit::cli {
 
@@ -35,24 +36,39 @@ std::string DesignHint(TDesignReject r) {
   }
 }
 
+// The library's figures in the units the output is shown in.
+class TShownFigureWords final : public TFigureWords {
+ public:
+  explicit TShownFigureWords(task::TUnits u) : u_(u) {}
+  std::string Figure(double value, std::string_view unit) const override {
+    return u_ == task::TUnits::Si ? TFigureWords::Figure(value, unit)
+                                  : cli::Figure(value, unit, u_);
+  }
+
+ private:
+  task::TUnits u_;
+};
+
 }  // namespace
 
-std::vector<TLibraryTest> LibraryTests(const TOutcome& o) {
+std::vector<TLibraryTest> LibraryTests(const TOutcome& o, task::TUnits u) {
   std::vector<TLibraryTest> tests;
   if (o.Command == TCommand::Design) return tests;
   const std::string noStrength = NoStrengthWhy(o);
+  const TShownFigureWords words(u);
   for (const TCalcTestResult& t : o.Tests)
-    tests.push_back({LibraryTestName(t.Id), LibraryTestText(t, o.Work, noStrength), t.Passed});
+    tests.push_back(
+        {LibraryTestName(t.Id), LibraryTestText(t, o.Work, noStrength, &words), t.Passed});
   return tests;
 }
 
-std::string FailureLine(const TOutcome& o) {
+std::string FailureLine(const TOutcome& o, task::TUnits u) {
   if (o.Code == 0) return "";
   if (o.Command == TCommand::Design) {
     if (o.Code == TORSVIT_PROJEKT_NO_STRESS)
       return "rGhd " + N(o.Input.rGhd) + " is 0.0001 or less: the search makes no trial";
     if (o.Trials.empty()) return CodeMeaning(o.Command, o.Code);
-    const TExplanation e = ExplainDesign(o.Trials, o.Repeats);
+    const TExplanation e = ExplainDesign(o.Trials, o.Repeats, u);
     const TExplainRow& last = e.Rows.back();
     std::string s = (e.Rows.size() == 1 ? "the first trial's " : "the last trial's ") + last.Reason;
     if (last.Trial.Reject == TDesignReject::NoAllowable && !(last.Trial.Strength > 0))
@@ -65,8 +81,10 @@ std::string FailureLine(const TOutcome& o) {
     return hint.empty() ? s : s + "; " + hint;
   }
   // The calculation stops at the test that refused the spring: its last.
-  if (!o.Tests.empty() && !o.Tests.back().Passed)
-    return LibraryTestText(o.Tests.back(), o.Work, NoStrengthWhy(o));
+  if (!o.Tests.empty() && !o.Tests.back().Passed) {
+    const TShownFigureWords words(u);
+    return LibraryTestText(o.Tests.back(), o.Work, NoStrengthWhy(o), &words);
+  }
   return CodeMeaning(o.Command, o.Code);
 }
 

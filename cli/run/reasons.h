@@ -23,11 +23,12 @@ struct TLibraryTest {
 
 // The tests of a verification or user calculation as the calculation
 // reported them (TOutcome::Tests), in its words, up to the one that
-// decided (none for design).
-std::vector<TLibraryTest> LibraryTests(const TOutcome& o);
+// decided (none for design); their figures in units u.
+std::vector<TLibraryTest> LibraryTests(const TOutcome& o, task::TUnits u = task::TUnits::Si);
 
-// The deciding test of a refusal in one line ("" when the code is 0).
-std::string FailureLine(const TOutcome& o);
+// The deciding test of a refusal in one line ("" when the code is 0), its
+// figures in units u.
+std::string FailureLine(const TOutcome& o, task::TUnits u = task::TUnits::Si);
 
 // The English of a warning the library shows (in UTF-8), "" for a text it
 // does not know.

@@ -51,6 +51,11 @@ std::string TableFigure(double v, task::TUnits u) {
   return u == task::TUnits::Si || !std::isfinite(v) ? ShortNumber(v, 5) : ExactCell(v);
 }
 
+std::string ShownUnitText(std::string_view recordUnit, task::TUnits u) {
+  const char* shown = task::ShownUnit(recordUnit, u);
+  return shown != nullptr ? shown : std::string(recordUnit);
+}
+
 std::string Figure(double recordValue, std::string_view recordUnit, task::TUnits u) {
   const char* unit = task::ShownUnit(recordUnit, u);
   const std::string shown = unit != nullptr ? unit : std::string(recordUnit);

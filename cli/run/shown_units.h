@@ -28,6 +28,11 @@ void ShowInUnits(std::vector<std::vector<std::string>>& rows, std::size_t unitRo
 // after converting, so that 1 lbf·in does not show as 0.99996).
 std::string TableFigure(double v, task::TUnits u);
 
+// The unit a figure of recordUnit is shown in under units u ("lbf·in" for
+// "N·mm" in us); a unit that is no quantity of the rule book ("coils",
+// "lib. mm", "") stays as it is.
+std::string ShownUnitText(std::string_view recordUnit, task::TUnits u);
+
 // "12.5 mm", "0.49213 in": a figure of the record in units u, with its unit.
 std::string Figure(double recordValue, std::string_view recordUnit, task::TUnits u);
 

@@ -177,13 +177,13 @@ TCheckStatus Shade(TVerdict v) {
 // (its reason's figures stay the record's).
 std::string CheckLine(const TStandardCheck& c, task::TUnits u = task::TUnits::Si) {
   if (c.Status == TCheckStatus::NotChecked) return CheckName(c) + ": " + CheckReason(c);
-  const char* unit = task::ShownUnit(c.Unit, u);
-  if (u == task::TUnits::Si || unit == nullptr) return CheckSentence(c);
-  TStandardCheck shown = c;
-  shown.Value = task::ShownValue(c.Value, c.Unit, u);
-  shown.Limit = task::ShownValue(c.Limit, c.Unit, u);
-  shown.Unit = unit;
-  return CheckSentence(shown);
+  return CheckSentenceIn(c, u);
+}
+
+// "12.5 N·mm", "0.11063 lbf·in": a figure with its unit in units u, "-"
+// for none; the record's units give exactly what Shown gives.
+std::string In(double v, const char* unit, task::TUnits u) {
+  return Shown(task::ShownValue(v, unit, u)) + " " + ShownUnitText(unit, u);
 }
 
 // "material EN 10270-1 SH: Rm 1980 N/mm² (the grade's minimum), E 206000
@@ -210,28 +210,39 @@ std::string GradeLine(const TStandardResult& r, task::TUnits u) {
 
 }  // namespace
 
+std::string CheckSentenceIn(const TStandardCheck& c, task::TUnits u) {
+  const char* unit = task::ShownUnit(c.Unit, u);
+  if (u == task::TUnits::Si || unit == nullptr) return CheckSentence(c);
+  TStandardCheck shown = c;
+  shown.Value = task::ShownValue(c.Value, c.Unit, u);
+  shown.Limit = task::ShownValue(c.Limit, c.Unit, u);
+  shown.Unit = unit;
+  return CheckSentence(shown);
+}
+
 // The uncorrected stress beside the corrected one, and where the task
 // asks for them the load's direction and the legs' bends: the figures the
 // table of points has no column for.
-std::string StandardGeometryLines(const TStandardResult& r) {
+std::string StandardGeometryLines(const TStandardResult& r, task::TUnits u) {
   std::string s;
   const TStandardPoint* top = nullptr;
   for (const TStandardPoint& p : r.Points)
     if (p.Name != "M3" && (top == nullptr || p.Moment > top->Moment)) top = &p;
   if (top != nullptr && std::isfinite(top->PlainStress))
     s += "    without the correction q (q = 1) the stress at " + std::string(top->Name) + " is " +
-         Shown(top->PlainStress) + " N/mm²\n";
+         In(top->PlainStress, "N/mm²", u) + "\n";
   if (r.Load == TLoadDirection::Opening) {
-    s += "    the load opens the coils: outer diameter free " + Shown(r.OuterFree) + " mm";
+    s += "    the load opens the coils: outer diameter free " + In(r.OuterFree, "mm", u);
     if (top != nullptr)
-      s += ", at " + std::string(top->Name) + " " + Shown(top->OuterDiameter) + " mm";
+      s += ", at " + std::string(top->Name) + " " + In(top->OuterDiameter, "mm", u);
     s += "\n";
   }
   for (int i = 0; i < 2; ++i)
     if (std::isfinite(r.LegFactor[i]))
       s += "    leg " + std::to_string(i + 1) + " bend: correction " + Shown(r.LegFactor[i]) + "\n";
   if (top != nullptr && std::isfinite(top->LegStress))
-    s += "    leg stress at " + std::string(top->Name) + " " + Shown(top->LegStress) + " N/mm²\n";
+    s +=
+        "    leg stress at " + std::string(top->Name) + " " + In(top->LegStress, "N/mm²", u) + "\n";
   return s;
 }
 
@@ -444,26 +455,31 @@ namespace {
 // fatigue stroke with its safety factor and source, the modulus at the
 // working temperature, and the method when it is not the default.
 std::string ServiceLine(const TStandardResult& r, const TOutcome& o) {
+  const task::TUnits u = o.Units;
   std::string s;
   if (std::isfinite(r.FatigueStroke))
-    s += "fatigue stroke " + Shown(r.FatigueStroke) + " of " + Shown(r.FatiguePermissible) +
-         " N/mm² permissible, safety factor " + Shown(r.FatigueSafety) + " (" +
-         std::string(r.FatigueSource) + ")";
+    s += "fatigue stroke " + Shown(task::ShownValue(r.FatigueStroke, "N/mm²", u)) + " of " +
+         In(r.FatiguePermissible, "N/mm²", u) + " permissible, safety factor " +
+         Shown(r.FatigueSafety) + " (" + std::string(r.FatigueSource) + ")";
   if (o.Standard.Temperature)
     s += std::string(s.empty() ? "" : "; ") + "E at " + Shown(*o.Standard.Temperature) + " °C " +
-         Shown(r.ModulusUsed) + " N/mm²";
+         In(r.ModulusUsed, "N/mm²", u);
   return s;
 }
 
 }  // namespace
 
-std::string ToleranceLine(const TStandardResult& r) {
+std::string ToleranceLine(const TStandardResult& r, task::TUnits u) {
   if (r.Bands.empty()) return {};
-  std::string s = "tolerances: R " + Shown(r.RateMin) + " … " + Shown(r.RateMax) + " N·mm/°";
+  const auto number = [&](double v, const char* unit) {
+    return Shown(task::ShownValue(v, unit, u));
+  };
+  std::string s =
+      "tolerances: R " + number(r.RateMin, "N·mm/°") + " … " + In(r.RateMax, "N·mm/°", u);
   for (const TToleranceBand& b : r.Bands)
-    s += "; " + b.Name + " " + Shown(b.MomentMin) + " … " + Shown(b.MomentMax) + " N·mm at " +
-         Shown(b.Angle) + "°, " + Shown(b.AngleMin) + " … " + Shown(b.AngleMax) + "° at " +
-         Shown(b.Moment) + " N·mm";
+    s += "; " + b.Name + " " + number(b.MomentMin, "N·mm") + " … " + In(b.MomentMax, "N·mm", u) +
+         " at " + Shown(b.Angle) + "°, " + Shown(b.AngleMin) + " … " + Shown(b.AngleMax) + "° at " +
+         In(b.Moment, "N·mm", u);
   return s;
 }
 
@@ -535,8 +551,8 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
       if (!service.empty())
         out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + service +
                "\n";
-      out += StandardGeometryLines(r);
-      const std::string bands = ToleranceLine(r);
+      out += StandardGeometryLines(r, o.Units);
+      const std::string bands = ToleranceLine(r, o.Units);
       if (!bands.empty())
         out += std::string("  ") + (design ? "row " + std::to_string(s.Row) + ": " : "") + bands +
                " (worst case)\n";
@@ -561,7 +577,7 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
                  Shade(all.front().Result.Verdict), colour) +
            "\n";
   if (o.Code != 0) {
-    const std::string why = FailureLine(o);
+    const std::string why = FailureLine(o, o.Units);
     if (!why.empty()) out += "    why: " + why + "\n";
   }
   if (all.empty()) out += std::string("  ") + MethodName(method) + ": no spring to check\n";

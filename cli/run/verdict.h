@@ -73,10 +73,15 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
 // line, each line indented by four spaces and ended: the stress without
 // the correction q at the most loaded point, an opening load's outer
 // diameters, the legs' bend corrections and stress.
-std::string StandardGeometryLines(const TStandardResult& r);
+// Their figures in units u.
+std::string StandardGeometryLines(const TStandardResult& r, task::TUnits u = task::TUnits::Si);
 // "tolerances: R 1.2 … 1.4 N·mm/°; M1 …": the rate's range and each working
-// point's worst-case band; "" without tolerances.
-std::string ToleranceLine(const TStandardResult& r);
+// point's worst-case band in units u; "" without tolerances.
+std::string ToleranceLine(const TStandardResult& r, task::TUnits u = task::TUnits::Si);
+
+// A check's sentence with its value and limit in units u (its reason's
+// own figures stay the record's).
+std::string CheckSentenceIn(const TStandardCheck& c, task::TUnits u);
 
 // The "standard" object of the JSON.
 nlohmann::ordered_json StandardJson(const TStandardResult& r);

@@ -34,9 +34,10 @@ const char* CalcTestName(TCalcTest id);
 // record the calculation left ("index D1/Dpr1 - 1 = 19 is above the
 // library's 10 (a thicker wire or a smaller D1 helps)"). noStrength says
 // why the strength was 0 (NoStrengthReason), for a test whose limit came
-// out 0 for want of one.
+// out 0 for want of one. Its lengths, moments, stresses and stiffnesses
+// are lettered by words (the record's units when none is given).
 std::string CalcTestText(const TCalcTestResult& test, const TSpringRec& work,
-                         std::string_view noStrength);
+                         std::string_view noStrength, const TFigureWords* words = nullptr);
 
 // Why a task's strength came out 0: its own InpTau, a strength table that
 // could not be opened (tableWarned: the call warned of a table), one that

@@ -117,8 +117,8 @@ std::vector<int32_t> LibraryAnsweredCodes(TLibraryCall call) {
 const char* LibraryTestName(TCalcTest id) { return CalcTestName(id); }
 
 std::string LibraryTestText(const TCalcTestResult& test, const TSpringRec& work,
-                            std::string_view noStrength) {
-  return CalcTestText(test, work, noStrength);
+                            std::string_view noStrength, const TFigureWords* words) {
+  return CalcTestText(test, work, noStrength, words);
 }
 
 std::string LibraryNoStrengthReason(const TInputRec& task, bool tableWarned) {

@@ -119,8 +119,9 @@ std::vector<int32_t> LibraryAnsweredCodes(TLibraryCall call);
 // value and limit, from the working record the call left (WorkRecord);
 // noStrength as LibraryNoStrengthReason gives it.
 const char* LibraryTestName(TCalcTest id);
+// words letters its figures (the record's units when null).
 std::string LibraryTestText(const TCalcTestResult& test, const TSpringRec& work,
-                            std::string_view noStrength);
+                            std::string_view noStrength, const TFigureWords* words = nullptr);
 
 // Why the task's strength came out 0; tableWarned: the call warned that a
 // table could not be opened.

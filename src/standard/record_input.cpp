@@ -25,6 +25,10 @@ void TakeGrade(TStandardInput& in, const TGrade& g, const TStandardExtras& x) {
   in.NoRmReason = rm.Why;
 }
 
+void TakeSpringKeys(TStandardInput& in, const TSpringKeys& keys) {
+  static_cast<TSpringKeys&>(in) = keys;
+}
+
 void TakeStrength(TStandardInput& in, const TSpringRec& r, const TStandardExtras& x,
                   TStrengthTableSource& tables) {
   if (x.Grade != nullptr) {
@@ -62,31 +66,21 @@ void TakeStrength(TStandardInput& in, const TSpringRec& r, const TStandardExtras
 TStandardInput StandardInputOfRecord(const TSpringRec& r, const TRecordGiven& given,
                                      const TStandardExtras& x, TStrengthTableSource& tables) {
   TStandardInput in;
+  TakeSpringKeys(in, x);
   in.Wire = r.Dpr1;
   in.OuterDiameter = r.D1;
   if (given.Coils) in.Coils = r.N_Spire;
   if (given.T3) in.T3 = r.T3;
-  in.Leg1 = x.Leg1;
-  in.Leg2 = x.Leg2;
   in.E = r.E;
   in.Density = r.Ro;
   in.Gap = r.Clearance;
   const double moments[4] = {r.M0, r.M1, r.M2, r.M3};
   for (int i = 0; i < 4; ++i)
     if (given.M[i]) in.M[i] = moments[i];
-  in.Arbor = x.Arbor;
-  in.BodySpace = x.BodySpace;
   in.ResursN = r.ResursN;
-  in.ShotPeened = x.ShotPeened;
-  in.Winding = x.Winding;
   in.Temperature = x.Temperature;
   in.Frequency = x.Frequency;
   in.Method = x.Method;
-  in.Load = x.Load;
-  in.Bore = x.Bore;
-  in.LegRadius[0] = x.LegRadius[0];
-  in.LegRadius[1] = x.LegRadius[1];
-  in.LegAngle = x.LegAngle;
   in.Tolerances = x.Tolerances;
   TakeStrength(in, r, x, tables);
   return in;

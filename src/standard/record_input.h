@@ -20,6 +20,10 @@
 
 namespace torsvit {
 
+// The spring's keys as the task gives them, the same for every builder
+// of the verdict's input (the record's here, the sizing's).
+void TakeSpringKeys(TStandardInput& in, const TSpringKeys& keys);
+
 // The tensile strength and wire kind of a wire d of the record's material:
 // the designer's Rm when given, else the rule's table by RmOfWire; the
 // kind is the table's either way. Sets Rm, NoRmReason and Kind of in.

@@ -751,11 +751,10 @@ std::string SizingTaskProblem(const TSizingTask& t) {
 TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   const TSizingMaterial& m = t.Materials.at(static_cast<std::size_t>(s.Material));
   TStandardInput in;
+  TakeSpringKeys(in, t);
   in.Wire = s.Wire;
   in.OuterDiameter = s.OuterDiameter;
   in.Coils = s.Coils;
-  in.Leg1 = t.Leg1;
-  in.Leg2 = t.Leg2;
   in.E = m.EOf(s.Wire);
   in.Density = m.Density;
   in.Gap = t.Gap;
@@ -764,17 +763,8 @@ TStandardInput SizingInput(const TSizingTask& t, const TSizingSpring& s) {
   in.NoRmReason = std::move(rm.Why);
   if (t.M1) in.M[1] = *t.M1;
   in.M[2] = t.M2;
-  in.Arbor = t.Arbor;
-  in.BodySpace = t.BodySpace;
   in.ResursN = t.ResursN;
-  in.ShotPeened = t.ShotPeened;
   in.Kind = m.Kind;
-  in.Winding = t.Winding;
-  in.LegRadius[0] = t.LegRadius[0];
-  in.LegRadius[1] = t.LegRadius[1];
-  in.LegAngle = t.LegAngle;
-  in.Load = t.Load;
-  in.Bore = t.Bore;
   if (m.Grade != nullptr && !m.FixedRm) {
     // The grade's names and figures for the texts; E and density stay the
     // search's own, which are the grade's unless the designer gave them.

@@ -46,7 +46,12 @@ struct TSizingMaterial {
   double EOf(double d) const;
 };
 
-struct TSizingTask {
+// The spring's keys (legs, arbor, body space, bends, load sense) are the
+// verdict's own. Of them the search itself reads two: the free angle
+// between the legs makes the coil counts k + LegAngle/360 (whole turns
+// apart), and a closing load leaves the free spring the widest, so the
+// outer diameters searched end at the bore.
+struct TSizingTask : TSpringKeys {
   // Working points: M1 (absent: from the free spring) and M2, N·mm, and
   // the twist between them, asked as an angle or as a rate.
   std::optional<double> M1;
@@ -61,11 +66,8 @@ struct TSizingTask {
   double CoilsMin = 0, CoilsMax = 1000;       // inside these (0: from one step)
   double IndexMin = 4, IndexMax = 20;         // spring index D/d allowed
 
-  double Leg1 = 0, Leg2 = 0, Gap = 0;  // mm
-  std::optional<double> Arbor, BodySpace;
+  double Gap = 0;  // mm
   double ResursN = 0;
-  bool ShotPeened = false;
-  TWinding Winding = TWinding::Unknown;
 
   std::vector<TSizingMaterial> Materials;
   TSizingObjective Objective = TSizingObjective::Mass;
@@ -73,14 +75,6 @@ struct TSizingTask {
   // The standard's scope (wire up to 20 mm, 2 coils or more, index 4…20)
   // bounds the search unless the designer asks for springs outside it.
   bool OutsideScope = false;
-  // The legs' bends, for their stress; the free angle between the legs,
-  // which makes the coil counts k + LegAngle/360 (whole turns apart).
-  std::optional<double> LegRadius[2];
-  std::optional<double> LegAngle;
-  // The load's direction and the housing: a closing load leaves the free
-  // spring the widest, so the outer diameters searched end at the bore.
-  TLoadDirection Load = TLoadDirection::Closing;
-  std::optional<double> Bore;
 };
 
 // What refused a combination, in the order the search tries the checks.

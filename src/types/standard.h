@@ -43,30 +43,44 @@ struct TToleranceBand {
   double Angle = 0, AngleMin = 0, AngleMax = 0;     // degrees
 };
 
+// What a designer says of a spring that no spring record holds: the legs,
+// the room around the body, the bends and the load's sense. One set of
+// keys with one set of defaults for every door to the verdict: the
+// command's task and the host's (TStandardExtras), the sizing's
+// (TSizingTask), and the verdict's input, which takes them as they are.
+struct TSpringKeys {
+  double Leg1 = 0;  // l1, l2: from the body to the load point, mm
+  double Leg2 = 0;
+  std::optional<double> Arbor;      // arbor diameter, mm
+  std::optional<double> BodySpace;  // body length available, mm
+  bool ShotPeened = false;
+  TWinding Winding = TWinding::Unknown;
+  // The load's direction, the housing, the legs' bends and their angle.
+  TLoadDirection Load = TLoadDirection::Closing;
+  std::optional<double> Bore;          // housing (bore) diameter, mm
+  std::optional<double> LegRadius[2];  // inner bend radius of leg 1 and 2, mm
+  std::optional<double> LegAngle;      // angle between the legs, free, degrees
+};
+
 // One spring and its loads, each figure as the designer gave it. A figure
-// left out is nullopt; a check that needs it then says so.
-struct TStandardInput {
+// left out is nullopt; a check that needs it then says so. The legs, the
+// room around the body, the bends and the load's sense are its keys.
+struct TStandardInput : TSpringKeys {
   double Wire = 0;              // d, mm
   double OuterDiameter = 0;     // D1 (De), mm
   std::optional<double> Coils;  // body coils n, as wound
-  double Leg1 = 0;              // l1, l2: from the body to the load point, mm
-  double Leg2 = 0;
-  double E = 0;              // elastic modulus, N/mm²
-  double Density = 0;        // kg/m³; 0 gives no mass
-  double Gap = 0;            // a: space between neighbouring coils, mm
-  std::optional<double> Rm;  // tensile strength of the wire, N/mm²
-  std::string NoRmReason;    // why there is none, for the checks that need it
+  double E = 0;                 // elastic modulus, N/mm²
+  double Density = 0;           // kg/m³; 0 gives no mass
+  double Gap = 0;               // a: space between neighbouring coils, mm
+  std::optional<double> Rm;     // tensile strength of the wire, N/mm²
+  std::string NoRmReason;       // why there is none, for the checks that need it
   // Moments M0..M3 in N·mm as given (M3 the designer's limit moment);
   // forces F1, F2 in N at Arm mm stand in for M1, M2.
   std::optional<double> M[4];
   std::optional<double> F1, F2, Arm;
-  std::optional<double> T3;         // angle at M3, degrees (with M3 it fixes the rate)
-  std::optional<double> Arbor;      // arbor diameter, mm
-  std::optional<double> BodySpace;  // body length available, mm
-  double ResursN = 0;               // required load cycles; 0 for a static spring
-  bool ShotPeened = false;
+  std::optional<double> T3;  // angle at M3, degrees (with M3 it fixes the rate)
+  double ResursN = 0;        // required load cycles; 0 for a static spring
   TWireKind Kind = TWireKind::Unknown;
-  TWinding Winding = TWinding::Unknown;
   // Service: the working temperature (°C) and the grade's highest (from a
   // named grade; none for the shipped tables), the working frequency (Hz),
   // and the method whose formulas speak.
@@ -74,11 +88,6 @@ struct TStandardInput {
   std::optional<double> MaxServiceTemperature;
   std::optional<double> Frequency;
   TMethod Method = TMethod::En13906;
-  // The load's direction, the housing, the legs' bends and their angle.
-  TLoadDirection Load = TLoadDirection::Closing;
-  std::optional<double> Bore;          // housing (bore) diameter, mm
-  std::optional<double> LegRadius[2];  // inner bend radius of leg 1 and 2, mm
-  std::optional<double> LegAngle;      // angle between the legs, free, degrees
   // A named wire grade: its name and standard for the texts, its own
   // minimum and maximum tensile strength at this wire, the shear modulus.
   std::string Grade, GradeStandard;
@@ -228,22 +237,15 @@ struct TRecordGiven {
   bool T3 = false;    // the angle at M3
 };
 
-// What the verdict takes beside the record.
-struct TStandardExtras {
-  double Leg1 = 0, Leg2 = 0;  // mm
-  std::optional<double> Arbor, BodySpace;
+// What the verdict takes beside the record: the spring's keys and the
+// material's and service's own figures.
+struct TStandardExtras : TSpringKeys {
   std::optional<double> Rm;  // the designer's own tensile strength, N/mm²
-  bool ShotPeened = false;
-  TWinding Winding = TWinding::Unknown;
   // The designer's own strength InpTau stands for the material (UseInpTau):
   // no table is read and no wire kind named.
   bool OwnStrength = false;
   std::optional<double> Temperature, Frequency;  // °C, Hz
   TMethod Method = TMethod::En13906;
-  TLoadDirection Load = TLoadDirection::Closing;
-  std::optional<double> Bore;
-  std::optional<double> LegRadius[2];
-  std::optional<double> LegAngle;
   // A named wire grade: its Rm, E, density and kind stand in for the
   // strength table's, unless the task gives its own E (OwnE) or density
   // (OwnDensity); the designer's Rm still wins over the grade's.

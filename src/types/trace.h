@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace torsvit {
 
@@ -97,6 +99,16 @@ struct TCalcTestResult {
   bool Passed = false;
   double Value = 0;
   double Limit = 0;
+};
+
+// How a test's sentence letters a figure of the record with its unit:
+// "718.11 N·mm" (five significant digits, the record's unit) unless a
+// caller that shows other units says otherwise. The library converts no
+// units; its caller may.
+class TFigureWords {
+ public:
+  virtual ~TFigureWords() = default;
+  virtual std::string Figure(double value, std::string_view unit) const;
 };
 
 // An observer of the verification and the user calculations: sees each

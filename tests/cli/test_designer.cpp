@@ -246,6 +246,32 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
   ASSERT_EQ(again.Status, kNotChecked) << again.Err;
   EXPECT_EQ(again.Json().at("task"), mixedJson.Json().at("task"));
 
+  // A file without "units" is in the record's units whatever --units asks
+  // of the output: the verify example and the sizing's hinge read under
+  // us give the springs they give under si (the file's 20 mm D1 is no
+  // 20 in spring), and only the table changes.
+  const TRun bare = RunCli({"verify", "--task", Example("verify.json"), "--format", "json"});
+  const TRun bareUs =
+      RunCli({"verify", "--task", Example("verify.json"), "--units", "us", "--format", "json"});
+  ASSERT_EQ(bareUs.Status, kNotChecked) << bareUs.Err;
+  EXPECT_EQ(bareUs.Json().at("task"), bare.Json().at("task"));
+  EXPECT_EQ(bareUs.Json().at("spring"), bare.Json().at("spring"));
+  const TRun bareUsTable = RunCli({"verify", "--task", Example("verify.json"), "--units", "us"});
+  EXPECT_TRUE(Has(bareUsTable.Out, ShortNumberOf(task.at("Dpr1").get<double>() / 25.4)))
+      << bareUsTable.Out;
+  const std::vector<std::string> hinge = {
+      "size", "--task", Example("size-hinge.json"), "--top", "2", "--format", "json"};
+  std::vector<std::string> hingeUs = hinge;
+  hingeUs.insert(hingeUs.end(), {"--units", "us"});
+  const TRun sizeSi = RunCli(hinge), sizeUs = RunCli(hingeUs);
+  ASSERT_EQ(sizeUs.Status, 0) << sizeUs.Err;
+  EXPECT_EQ(sizeUs.Json().at("springs"), sizeSi.Json().at("springs"));
+  // --units us typed beside a file in us: the file's numbers stay inches.
+  const TRun usBoth =
+      RunCli({"verify", "--task", (dir / "us.json").string(), "--units", "us", "--format", "json"});
+  EXPECT_NEAR(usBoth.Json().at("task").at("D1").get<double>(), task.at("D1").get<double>(),
+              1e-9 * task.at("D1").get<double>());
+
   // The sizing: the same, its table in inches, its JSON in millimetres.
   const TRun size = RunCli({"size", "--units", "us", "--M1", "1", "--M2", "3", "--AngleN", "120",
                             "--D1-min", "0.3", "--D1-max", "0.5", "--top", "2"});
@@ -260,6 +286,90 @@ TEST(CliDesigner, InchAndPoundTasksGiveTheMillimetreSpring) {
     EXPECT_GE(s.at("outer_diameter").get<double>(), 0.3 * 25.4 - 1e-9);
     EXPECT_LE(s.at("outer_diameter").get<double>(), 0.5 * 25.4 + 1e-9);
   }
+}
+
+// Every output a person reads speaks the units asked for: one spring's
+// figures in the text's tolerance line, the report, the drawing and the
+// sizing's explanation and report, each against the JSON's millimetre
+// figure converted here by the exact definitions; none keeps a figure
+// in N·mm, N/mm² or mm beside them.
+TEST(CliDesigner, InchesReachEveryOutputAPersonReads) {
+  constexpr double kIn = 25.4, kLbf = 4.4482216152605, kLbfIn = kLbf * kIn;
+  TTempDir dir;
+  const std::vector<std::string> spring = {"verify",    "--task",  Example("verify.json"),
+                                           "--Leg1",    "20mm",    "--Leg2",
+                                           "25mm",      "--Arbor", "8mm",
+                                           "--TolWire", "0.02mm",  "--TolDe",
+                                           "0.1mm"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = spring;
+    args.insert(args.end(), more.begin(), more.end());
+    return RunCli(args);
+  };
+  const json si = with({"--format", "json"}).Json().at("standard");
+  const json& band = si.at("tolerances");
+  const std::string rate = ShortNumberOf(band.at("rate_min").get<double>() / kLbfIn) + " … " +
+                           ShortNumberOf(band.at("rate_max").get<double>() / kLbfIn) + " lbf·in/°";
+  const std::string moment =
+      ShortNumberOf(band.at("bands").at("M0").at("moment_min").get<double>() / kLbfIn) + " … " +
+      ShortNumberOf(band.at("bands").at("M0").at("moment_max").get<double>() / kLbfIn) +
+      " lbf·in at";
+  const auto noRecordUnits = [](const std::string& text, const std::string& what) {
+    for (const char* unit : {"N·mm", "N/mm²", " mm,", " mm)", "<br>mm<", ", mm<", "kg/m³"})
+      EXPECT_FALSE(Has(text, unit)) << what << " keeps " << unit;
+  };
+
+  // The text: the standard block's tolerance line, and the library's own
+  // tests in their sentences.
+  const TRun text = with({"--units", "us", "--explain"});
+  EXPECT_TRUE(Has(text.Out, "tolerances: R " + rate + "; M0 " + moment)) << text.Out;
+  const double m3 = with({"--format", "json"}).Json().at("spring").at("M3").get<double>();
+  EXPECT_TRUE(Has(text.Out, "at M3 " + ShortNumberOf(m3 / kLbfIn) + " lbf·in is within"))
+      << text.Out;
+  noRecordUnits(text.Out.substr(text.Out.find("Tests of the library")), "the library's tests");
+
+  // The report: the same line, the standard's figures, the charts' axes.
+  const std::string page = (dir / "report.html").string();
+  with({"--units", "us", "--report", page});
+  const std::string html = ReadText(page);
+  EXPECT_TRUE(Has(html, "tolerances: R " + rate)) << "report";
+  EXPECT_TRUE(
+      Has(html, "<td>" + ShortNumberOf(si.at("mean_diameter").get<double>() / kIn) + "</td>"))
+      << "report: D in inches";
+  EXPECT_TRUE(Has(html, "<th>D<br>in</th>") && Has(html, "moment, lbf·in")) << "report";
+  EXPECT_TRUE(Has(html, "0.5 in</text>")) << "report: the side view's bar";
+  noRecordUnits(html.substr(html.find("</style>")), "report");
+
+  // The drawing: dimensions, data block and title block.
+  const std::string sheet = (dir / "sheet.svg").string();
+  with({"--units", "us", "--drawing", sheet});
+  const std::string svg = ReadText(sheet);
+  char outer[32];
+  std::snprintf(outer, sizeof outer, "Ø%.4g<", 20 / kIn);
+  EXPECT_TRUE(Has(svg, outer)) << "drawing: De in inches";
+  EXPECT_TRUE(Has(svg, "dimensions in inches")) << "drawing: the title block";
+  EXPECT_TRUE(Has(svg, " lbf·in at ")) << "drawing: the data block's moment";
+  noRecordUnits(svg, "drawing");
+
+  // The sizing: the best spring and the explanation's springs.
+  const std::vector<std::string> hinge = {"size", "--task", Example("size-hinge.json"), "--top",
+                                          "2"};
+  std::vector<std::string> sized = hinge;
+  sized.insert(sized.end(), {"--format", "json"});
+  const json best = RunCli(sized).Json().at("springs").at(0);
+  std::vector<std::string> explained = hinge;
+  const std::string sizePage = (dir / "size.html").string();
+  explained.insert(explained.end(), {"--units", "us", "--explain", "--report", sizePage});
+  const TRun explain = RunCli(explained);
+  ASSERT_EQ(explain.Status, 0) << explain.Err;
+  const std::string after = explain.Out.substr(explain.Out.find("\nExplanation"));
+  EXPECT_TRUE(Has(after, " in, D1 ") && Has(after, " lb")) << after;
+  noRecordUnits(after, "size --explain");
+  const std::string sizeHtml = ReadText(sizePage);
+  EXPECT_TRUE(Has(sizeHtml, "<td>" + ShortNumberOf(best.at("wire").get<double>() / kIn) + "</td>"))
+      << "size report: d in inches";
+  EXPECT_TRUE(Has(sizeHtml, "mass, lb")) << "size report";
+  noRecordUnits(sizeHtml.substr(sizeHtml.find("</style>")), "size report");
 }
 
 // A result as --task: the same command runs its task again; another

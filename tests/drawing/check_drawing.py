@@ -177,6 +177,43 @@ def check_dxf():
             if drawn.get(dim.dxf.handle) != [(h, t) for h, t in inside.items()]:
                 fail(name + ": ezdxf's drawing add-on drew %s for the dimension %s"
                      % (drawn.get(dim.dxf.handle), text))
+    check_dxf_in_inches(ezdxf)
+
+
+def check_dxf_in_inches(ezdxf):
+    """A sheet in inches stays a millimetre sheet (its paper is ISO's) and
+    says so by its scale; each length dimension measures, through its own
+    factor, the inch figure its text states."""
+    spring = SPRINGS["right"]
+    task = task_file("right")
+    std = verdict(task)
+    path = os.path.join(SCRATCH, "right-inches.dxf")
+    draw(task, path, "--units", "us")
+    doc = ezdxf.readfile(path)
+    if doc.header.get("$INSUNITS") != 4:
+        fail("inches: $INSUNITS " + str(doc.header.get("$INSUNITS")))
+    msp = doc.modelspace()
+    texts = [decoded(t.dxf.text) for t in msp.query("TEXT")]
+    if not any(t.startswith("scale ") and t.endswith(", dimensions in inches") for t in texts):
+        fail("inches: no title block says so: " + str([t for t in texts if "scale" in t]))
+    # By prefix, the longest first; the body length's text is its figure.
+    lengths = [("arbor Ø", spring["Arbor"]), ("Di Ø", std["inner_diameter_free"]),
+               ("l1 ", spring["Leg1"]), ("l2 ", spring["Leg2"]), ("Ø", spring["D1"]),
+               ("d ", spring["Dpr1"]), ("", std["body_length_free"])]
+    seen = set()
+    for dim in msp.query("DIMENSION"):
+        if dim.dimtype & 7 in (2, 5):  # an angle
+            continue
+        text = decoded(dim.dxf.text)
+        prefix, mm = next((p, v) for p, v in lengths
+                          if text.startswith(p) and (p or re.fullmatch(r"[0-9.]+", text)))
+        inches = mm / 25.4
+        close(dim.get_measurement() * dim.override().get("dimlfac"), inches, 1e-6,
+              "inches: the measure of " + text)
+        close(float(text[len(prefix):]), shown(inches), 1e-9, "inches: the text " + text)
+        seen.add(prefix)
+    if seen != {p for p, _ in lengths}:
+        fail("inches: dimensions " + str(sorted(seen)))
 
 
 def drawn_dimension_texts(doc):

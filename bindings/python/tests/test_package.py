@@ -52,8 +52,17 @@ def test_the_package_is_the_installed_one_and_carries_its_library():
 def test_the_version_is_the_librarys_and_the_projects():
     assert re.fullmatch(r"\d+\.\d+\.\d+", torsvit.__version__)
     assert torsvit.library_version() == torsvit.__version__
+    # The wheel's metadata was written from the project's version, not
+    # from a copy the package keeps.
+    from importlib.metadata import version
+    assert version("torsvit") == torsvit.__version__
     if VERSION:
         assert torsvit.__version__ == VERSION
+    if COMMAND:
+        shown = subprocess.run([COMMAND, "--version"], capture_output=True, text=True, check=True)
+        assert shown.stdout.splitlines()[0] == "torsvit " + torsvit.__version__
+    with pytest.raises(AttributeError):
+        getattr(torsvit, "__versions__")
 
 
 @pytest.mark.skipif(not HEADER, reason="TORSVIT_TEST_HEADER names torsvit.h")

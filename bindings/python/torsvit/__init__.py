@@ -42,7 +42,10 @@ from . import _records as _r
 from . import _task
 from ._task import Field, Quantity, TaskError, TaskTypeError, TaskValueError
 
-__version__ = "1.1.0"
+# The package's version is its native library's, which is the project's one
+# version (CMakeLists.txt, compiled in through torsvit/version.h): asked of
+# the library when first read (__getattr__ below), never kept here twice.
+__version__: str
 
 __all__ = [
     "__version__", "Library", "Spring", "Candidates", "TableWarning", "DesignResult", "Result",
@@ -864,9 +867,15 @@ def _load() -> _Native:
 
 
 def library_version() -> str:
-    """The version of the loaded native library ("1.0.0"); it is the
-    package's ``__version__`` for a package built with it."""
+    """The version of the loaded native library ("1.0.0"); the package's
+    ``__version__`` is this figure."""
     return str(_load().version().decode())
+
+
+def __getattr__(name: str) -> Any:
+    if name == "__version__":
+        return library_version()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
 def fields() -> List[Field]:
