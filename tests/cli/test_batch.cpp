@@ -998,5 +998,36 @@ TEST(CliJsonText, TheStandardObjectKeepsItsBytes) {
   EXPECT_EQ(text, emptyText);
 }
 
+// A worker's state made fresh between its lines: a design after one that
+// kept more candidates answers every one of its rows, those past its own
+// candidates too, as a design on a new engine does.
+TEST(CliBatch, AResetStateDesignsAsANewOne) {
+  std::ifstream in(std::string(TORSVIT_SOURCE_DIR) + "/examples/worked.json");
+  json task = json::parse(in);
+  task["command"] = "design";
+  const auto input = [&](double m2) {
+    task["M2"] = m2;
+    return cli::TaskFromJson(cli::ParseJson(task.dump(), "task"), "task").Input;
+  };
+  const TInputRec many = input(2500), few = input(1000);
+  cli::TCliPlatform platform(ProgramFolder().string() + "/");
+  std::vector<TSpringRec> expected(TORSVIT_DESIGN_ROWS), rows(TORSVIT_DESIGN_ROWS);
+  TEngine fresh(platform);
+  fresh.KeepTables(true);
+  ASSERT_EQ(fresh.Design(few, expected.data()), 0);
+  const int32_t kept = fresh.VariantCount();
+
+  TEngine reused(platform);
+  reused.KeepTables(true);
+  ASSERT_EQ(reused.Design(many, rows.data()), 0);
+  ASSERT_GT(reused.VariantCount(), kept + 1);  // the rows past the next design's are written
+  for (const TInputRec* next : {&few, &many, &few}) {
+    cli::ResetState(reused, platform);
+    ASSERT_EQ(reused.Design(*next, rows.data()), 0);
+  }
+  EXPECT_EQ(reused.VariantCount(), kept);
+  EXPECT_EQ(std::memcmp(rows.data(), expected.data(), rows.size() * sizeof(TSpringRec)), 0);
+}
+
 }  // namespace
 }  // namespace torsvit::test
