@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "run/verdict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -290,7 +291,9 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables
   if (most == 0) return all;
   TTablesOfTask source(tables, o.TablesDir);
   if (o.Command == TCommand::Design) {
-    for (const TShownSpring& s : ShownSprings(o))
+    const std::vector<TShownSpring> shown = ShownSprings(o);
+    all.reserve(std::min(most, shown.size()));
+    for (const TShownSpring& s : shown)
       if (all.size() < most)
         all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, source))});
   } else {
