@@ -301,10 +301,9 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
     for (const char* moment : {"M1", "M2"})
       if (moments.count(moment) != 0) task.Given.Add(moment);
   }
-  for (const char* moment : {"M1", "M2"}) {
-    std::size_t at = 0;
-    if (task.Given.Has(moment) && Fields().Find(moment, at)) given |= uint64_t{1} << at;
-  }
+  static const std::size_t moments[2] = {TGivenFields::IndexOf("M1"), TGivenFields::IndexOf("M2")};
+  for (const std::size_t at : moments)
+    if (task.Given.HasAt(at)) given |= uint64_t{1} << at;
   const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
   if ((given & required) != required) {
     for (const TField* f : RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
