@@ -186,9 +186,17 @@ c++ -O2 "$work/empty.cpp" -Wl,--no-as-needed -lstdc++ -lm -o "$work/empty"
 # and tables and counted the combinations (exit status 2, checked here, as
 # hyperfine is told to take any status).
 refused="$out/torsvit size --task examples/size-hinge.json --max-combinations 1"
+# Each answers: 0, 1 (the library's code) or 3 (the verdict could not be
+# checked, as the verify example's has no tensile strength) is an answer;
+# 2 and the others are a failure.
 for command in "$out/torsvit --version" "$out/torsvit verify --task examples/verify.json" \
   "$out/torsvit size --task examples/size-hinge.json"; do
-  $command >/dev/null || { echo "bench: $command failed" >&2; exit 1; }
+  status=0
+  $command >/dev/null || status=$?
+  case "$status" in
+    0 | 1 | 3) ;;
+    *) echo "bench: $command failed (exit status $status)" >&2; exit 1 ;;
+  esac
 done
 status=0
 $refused >/dev/null 2>&1 || status=$?
