@@ -139,11 +139,11 @@ print()
 print("the batch per task beside the library call (medians, microseconds per task);")
 print("kept: the same calls with the tables kept, the calculation alone")
 print(f"{'task':8} {'library':>9} {'kept':>9} {'batch':>9} {'command':>9} "
-      f"{'batch/lib':>10} {'command/lib':>12} {'command/kept':>13}")
+      f"{'batch/lib':>10} {'batch/kept':>11} {'command/lib':>12} {'command/kept':>13}")
 for task in ("design", "verify"):
     lib, kept, batch, command = (medians[f"{k}/{task}"] for k in ("library", "kept", "batch", "command"))
     print(f"{task:8} {lib:9.2f} {kept:9.2f} {batch:9.2f} {command:9.2f} "
-          f"{batch / lib:10.2f} {command / lib:12.2f} {command / kept:13.2f}")
+          f"{batch / lib:10.2f} {batch / kept:11.2f} {command / lib:12.2f} {command / kept:13.2f}")
 print("a line with --fields Dpr1 (no figure of the standard block) beside the full one:")
 for task in ("design", "verify"):
     fields = medians[f"batch_fields_Dpr1/{task}"]
@@ -186,9 +186,17 @@ c++ -O2 "$work/empty.cpp" -Wl,--no-as-needed -lstdc++ -lm -o "$work/empty"
 # and tables and counted the combinations (exit status 2, checked here, as
 # hyperfine is told to take any status).
 refused="$out/torsvit size --task examples/size-hinge.json --max-combinations 1"
+# Each answers: 0, 1 (the library's code) or 3 (the verdict could not be
+# checked, as the verify example's has no tensile strength) is an answer;
+# 2 and the others are a failure.
 for command in "$out/torsvit --version" "$out/torsvit verify --task examples/verify.json" \
   "$out/torsvit size --task examples/size-hinge.json"; do
-  $command >/dev/null || { echo "bench: $command failed" >&2; exit 1; }
+  status=0
+  $command >/dev/null || status=$?
+  case "$status" in
+    0 | 1 | 3) ;;
+    *) echo "bench: $command failed (exit status $status)" >&2; exit 1 ;;
+  esac
 done
 status=0
 $refused >/dev/null 2>&1 || status=$?

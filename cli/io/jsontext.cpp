@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "io/jsontext.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -187,7 +188,29 @@ std::string DumpJson(const TJsonType& j, int indent) {
 template std::string DumpJson(const nlohmann::json&, int);
 template std::string DumpJson(const nlohmann::ordered_json&, int);
 
+namespace {
+
+// The bytes a JSON string holds as they are: printable ASCII but the
+// quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text, bool shortControls) {
+  // Most texts (names, units, the verdict's words) are plain ASCII: they
+  // go out as they are, between their quotes.
+  std::size_t plain = 0;
+  while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+  if (plain == text.size()) {
+    out += '"';
+    out.append(text);
+    out += '"';
+    return;
+  }
   // The escaped form is UTF-8 itself, so this runs once.
   std::string escaped;
   if (!IsUtf8(text)) {

@@ -11,9 +11,14 @@
 namespace torsvit::cli {
 
 std::size_t TGivenFields::IndexOf(std::string_view name) {
-  const auto fields = InputFields();
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (name == fields[i].Name) return i;
+  // The names with their lengths, measured once: a line asks for a few.
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> v;
+    for (const TField& f : InputFields()) v.emplace_back(f.Name);
+    return v;
+  }();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (name == names[i]) return i;
   return kNone;
 }
 

@@ -133,8 +133,13 @@ class TFieldIndex {
     const auto fields = InputFields();
     // Which fields a line gave is kept as bits of one word.
     if (fields.size() > 64) throw std::logic_error("more input fields than bits in a word");
-    for (std::size_t i = 0; i < fields.size(); ++i) byName_.emplace(fields[i].Name, i);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      names_.emplace_back(fields[i].Name);
+      byName_.emplace(names_.back(), i);
+    }
   }
+  // The name of the field at `at`, its length known.
+  std::string_view Name(std::size_t at) const { return names_[at]; }
   const TField* Find(std::string_view name, std::size_t& at) const {
     const auto it = byName_.find(name);
     if (it == byName_.end()) return nullptr;
@@ -143,6 +148,7 @@ class TFieldIndex {
   }
 
  private:
+  std::vector<std::string_view> names_;
   std::unordered_map<std::string_view, std::size_t> byName_;
 };
 
@@ -295,10 +301,9 @@ void FinishQuickly(TTask& task, uint64_t given, std::string_view where) {
     for (const char* moment : {"M1", "M2"})
       if (moments.count(moment) != 0) task.Given.Add(moment);
   }
-  for (const char* moment : {"M1", "M2"}) {
-    std::size_t at = 0;
-    if (task.Given.Has(moment) && Fields().Find(moment, at)) given |= uint64_t{1} << at;
-  }
+  static const std::size_t moments[2] = {TGivenFields::IndexOf("M1"), TGivenFields::IndexOf("M2")};
+  for (const std::size_t at : moments)
+    if (task.Given.HasAt(at)) given |= uint64_t{1} << at;
   const uint64_t required = RequiredMask(task.Command, task.Mode, GetBool(&task.Input, UseOwn()));
   if ((given & required) != required) {
     for (const TField* f : RequiredNames(task.Command, task.Mode, GetBool(&task.Input, UseOwn()))) {
@@ -329,8 +334,7 @@ TTaskLineReader::~TTaskLineReader() = default;
 const TField* TTaskLineReader::Find(std::string_view key, std::size_t order, std::size_t& at) {
   const auto fields = InputFields();
   if (order < lastOrder_.size() && lastOrder_[order] < fields.size()) {
-    const std::string_view name = fields[lastOrder_[order]].Name;
-    if (name == key) {
+    if (Fields().Name(lastOrder_[order]) == key) {
       at = lastOrder_[order];
       return &fields[at];
     }

@@ -96,9 +96,11 @@ void AppendNumber(std::string& out, double v, TBatchFormat format) {
   // form, as the shortest form prefers.
   const double a = std::fabs(v);
   if (a >= 0.001 && a < 1e5) {
-    const double k = std::nearbyint(v * 1000);
-    if (k / 1000 == v) {
-      auto n = static_cast<long long>(std::fabs(k));
+    // Rounded to the nearest whole number by hand: below 10^8 the
+    // conversion is exact, and a tie cannot be k/1000 == v either way.
+    const double scaled = a * 1000;
+    const auto n = static_cast<long long>(scaled + 0.5);
+    if (static_cast<double>(n) / 1000 == a) {
       char* p = buf;
       if (v < 0) *p++ = '-';
       p = std::to_chars(p, buf + sizeof buf, n / 1000).ptr;

@@ -237,9 +237,9 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
       AppendJsonBool(row.Key("kept"), static_cast<int32_t>(i) < o.VariantCount);
       AppendSpringJson(o.Rows[i], row.Key("spring"));
       if (const auto notes = LibraryLimitNotes(o, o.Rows[i]); !notes.empty())
-        row.Key("library_limit") += DumpJson(TJson(notes));
+        AppendTexts(notes, row.Key("library_limit"));
       if (i < derived.size()) AppendDerivedJson(derived[i], row.Key("derived"));
-      if (i < standard.size()) row.Key("standard") += DumpJson(StandardJson(standard[i].Result));
+      if (i < standard.size()) AppendStandardJson(standard[i].Result, row.Key("standard"));
     }
     rows += ']';
     if (o.Explained)
@@ -253,13 +253,13 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
       AppendSpringJson(o.Rows.front(), j.Key("spring"));
     if (!o.Rows.empty())
       if (const auto notes = LibraryLimitNotes(o, o.Rows.front()); !notes.empty())
-        j.Key("library_limit") += DumpJson(TJson(notes));
+        AppendTexts(notes, j.Key("library_limit"));
     if (derived.empty())
       j.Key("derived") += "null";
     else
       AppendDerivedJson(derived.front(), j.Key("derived"));
     // The standard's figures depend on the task alone: a refusal has them too.
-    j.Key("standard") += DumpJson(StandardJson(standard.front().Result));
+    AppendStandardJson(standard.front().Result, j.Key("standard"));
     AppendJsonString(j.Key("verdict"), VerdictHeadline(o, &standard.front().Result));
     if (o.Explained) AppendLibraryTestsJson(LibraryTests(o), j.Key("library_tests"));
     if (o.Saved) AppendJsonString(j.Key("saved"), *o.Saved);
@@ -267,9 +267,12 @@ void AppendOutcomeJson(const TOutcome& o, std::string& out, TPlatform& tables, T
   }
   if (!derived.empty()) j.Key("derived_sources") += DerivedSourcesText();
   const TOverallAnswer answer = OverallAnswer(o, standard);
-  j.Key("answer") += DumpJson(TJson{{"verdict", VerdictName(answer.Verdict)},
-                                    {"exit_status", answer.Exit},
-                                    {"headline", answer.Headline}});
+  {
+    TJsonObject a(j.Key("answer"));
+    AppendJsonString(a.Key("verdict"), VerdictName(answer.Verdict));
+    AppendJsonInt(a.Key("exit_status"), answer.Exit);
+    AppendJsonString(a.Key("headline"), answer.Headline);
+  }
   AppendTaskJson(o, j.Key("task"));
 }
 

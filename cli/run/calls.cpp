@@ -300,7 +300,9 @@ void RunTaskInto(TEngine& s, TCliPlatform& p, const TTask& task, TOutcome& o, bo
   o.Units = task.Units;
   o.Explained = task.Explain;
   o.TablesDir = p.LibraryDir();
-  o.Rows.clear();
+  // The rows are sized below and not cleared: the library writes every
+  // one it answers with (a design all of its rows), and a refusal leaves
+  // none.
   o.Work = TSpringRec{};
   o.Trials.clear();
   o.Tests.clear();

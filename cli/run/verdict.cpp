@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "run/verdict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "io/files.h"
+#include "io/jsontext.h"
 #include "io/texttable.h"
 #include "run/explain.h"
 #include "run/reasons.h"
@@ -156,8 +158,6 @@ TStandardInput InputWith(const TOutcome& o, const TSpringRec* row, TStrengthTabl
 
 std::string Shown(double v) { return std::isfinite(v) ? ShortNumber(v, 5) : "-"; }
 
-TJson Num(double v) { return std::isfinite(v) ? TJson(v) : TJson(); }
-
 std::string Paint(const std::string& text, TCheckStatus s, bool colour) {
   if (!colour) return text;
   if (s == TCheckStatus::Fail) return "\033[31m" + text + "\033[0m";
@@ -302,7 +302,9 @@ std::vector<TStandardShown> StandardOutcome(const TOutcome& o, TRmTables& tables
   if (most == 0) return all;
   TTablesOfTask source(tables, o.TablesDir);
   if (o.Command == TCommand::Design) {
-    for (const TShownSpring& s : ShownSprings(o))
+    const std::vector<TShownSpring> shown = ShownSprings(o);
+    all.reserve(std::min(most, shown.size()));
+    for (const TShownSpring& s : shown)
       if (all.size() < most)
         all.push_back({s.Row, StandardVerdict(InputWith(o, s.Spring, source))});
   } else {
@@ -596,84 +598,127 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
   return out;
 }
 
-TJson StandardJson(const TStandardResult& r) {
-  TJson points = TJson::object();
-  for (const TStandardPoint& p : r.Points)
-    points[p.Name] = {{"moment", Num(p.Moment)},
-                      {"angle", Num(p.Angle)},
-                      {"stress", Num(p.Stress)},
-                      {"ratio", Num(p.Ratio)},
-                      {"inner_diameter", Num(p.InnerDiameter)},
-                      {"body_length", Num(p.BodyLength)},
-                      {"stress_uncorrected", Num(p.PlainStress)},
-                      {"outer_diameter", Num(p.OuterDiameter)},
-                      {"leg_stress", Num(p.LegStress)}};
-  TJson checks = TJson::array();
-  for (const TStandardCheck& c : r.Checks) {
-    TJson j = {
-        {"name", CheckName(c)},
-        {"value", Num(c.Value)},
-        {"limit", Num(c.Limit)},
-        {"pass",
-         c.Status == TCheckStatus::NotChecked ? TJson() : TJson(c.Status == TCheckStatus::Pass)},
-        {"status", StatusName(c.Status)},
-        {"unit", c.Unit},
-        {"text", CheckSentence(c)},
-        {"scope", IsScopeCheck(c.Id)}};
-    checks.push_back(std::move(j));
+namespace {
+
+void AppendFigure(TJsonObject& j, std::string_view key, double v) {
+  AppendJsonDouble(j.Key(key), v);
+}
+
+void AppendPointJson(const TStandardPoint& p, std::string& out) {
+  TJsonObject j(out);
+  AppendFigure(j, "moment", p.Moment);
+  AppendFigure(j, "angle", p.Angle);
+  AppendFigure(j, "stress", p.Stress);
+  AppendFigure(j, "ratio", p.Ratio);
+  AppendFigure(j, "inner_diameter", p.InnerDiameter);
+  AppendFigure(j, "body_length", p.BodyLength);
+  AppendFigure(j, "stress_uncorrected", p.PlainStress);
+  AppendFigure(j, "outer_diameter", p.OuterDiameter);
+  AppendFigure(j, "leg_stress", p.LegStress);
+}
+
+void AppendCheckJson(const TStandardCheck& c, std::string& scratch, std::string& out) {
+  TJsonObject j(out);
+  scratch.clear();
+  AppendCheckName(c, scratch);
+  AppendJsonString(j.Key("name"), scratch);
+  AppendFigure(j, "value", c.Value);
+  AppendFigure(j, "limit", c.Limit);
+  std::string& pass = j.Key("pass");
+  pass += c.Status == TCheckStatus::NotChecked ? "null"
+          : c.Status == TCheckStatus::Pass     ? "true"
+                                               : "false";
+  AppendJsonString(j.Key("status"), StatusName(c.Status));
+  AppendJsonString(j.Key("unit"), c.Unit);
+  AppendJsonString(j.Key("text"), CheckSentence(c));
+  AppendJsonBool(j.Key("scope"), IsScopeCheck(c.Id));
+}
+
+}  // namespace
+
+void AppendStandardJson(const TStandardResult& r, std::string& out) {
+  TJsonObject j(out);
+  AppendJsonString(j.Key("basis"), std::string(MethodName(r.Method)) +
+                                       ", worked from the task alone; not the library's answer");
+  AppendFigure(j, "mean_diameter", r.MeanDiameter);
+  AppendFigure(j, "index", r.Index);
+  AppendFigure(j, "coils", r.Coils);
+  AppendFigure(j, "active_coils", r.ActiveCoils);
+  AppendFigure(j, "rate", r.Rate);
+  AppendFigure(j, "stress_factor", r.StressFactor);
+  AppendFigure(j, "allowable", r.Allowable);
+  AppendFigure(j, "limit_moment", r.LimitMoment);
+  {
+    // The working points by name, each name once (M0..M3 as the task
+    // gives them).
+    TJsonObject points(j.Key("points"));
+    for (const TStandardPoint& p : r.Points) AppendPointJson(p, points.Key(p.Name));
   }
-  TJson j = {
-      {"basis", std::string(MethodName(r.Method)) +
-                    ", worked from the task alone; not the library's answer"},
-      {"mean_diameter", Num(r.MeanDiameter)},
-      {"index", Num(r.Index)},
-      {"coils", Num(r.Coils)},
-      {"active_coils", Num(r.ActiveCoils)},
-      {"rate", Num(r.Rate)},
-      {"stress_factor", Num(r.StressFactor)},
-      {"allowable", Num(r.Allowable)},
-      {"limit_moment", Num(r.LimitMoment)},
-      {"points", std::move(points)},
-      {"inner_diameter_free", Num(r.InnerFree)},
-      {"body_length_free", Num(r.BodyFree)},
-      {"body_length_close_wound", Num(r.BodyCloseWound)},
-      {"wire_length", Num(r.WireLength)},
-      {"mass", Num(r.Mass)},
-      {"fatigue_permissible_stroke", Num(r.FatiguePermissible)},
-      {"checks", std::move(checks)},
-      {"verdict", VerdictName(r.Verdict)},
-      {"method", MethodKey(r.Method)},
-      {"fatigue_stroke", Num(r.FatigueStroke)},
-      {"fatigue_safety_factor", Num(r.FatigueSafety)},
-      {"fatigue_source", r.FatigueSource},
-      {"modulus", Num(r.ModulusUsed)},
-      {"static_share", Num(r.StaticShare)},
-  };
-  if (r.Winding != TWinding::Unknown) j["winding"] = WindingName(r.Winding);
-  j["load"] = r.Load == TLoadDirection::Opening ? "opening" : "closing";
-  j["outer_diameter_free"] = Num(r.OuterFree);
-  j["leg_stress_factor"] = TJson::array({Num(r.LegFactor[0]), Num(r.LegFactor[1])});
-  j["leg_angle_of_coils"] = Num(r.LegAngleOfCoils);
-  if (!r.Grade.empty())
-    j["material"] = {{"grade", r.Grade},
-                     {"standard", r.GradeStandard},
-                     {"rm", Num(r.Rm)},
-                     {"rm_min", Num(r.GradeRm)},
-                     {"rm_max", Num(r.RmMax)},
-                     {"E", Num(r.E)},
-                     {"G", Num(r.G)},
-                     {"max_service_temperature", Num(r.MaxServiceTemperature)},
-                     {"sources", "data/grades/SOURCES.md"}};
+  AppendFigure(j, "inner_diameter_free", r.InnerFree);
+  AppendFigure(j, "body_length_free", r.BodyFree);
+  AppendFigure(j, "body_length_close_wound", r.BodyCloseWound);
+  AppendFigure(j, "wire_length", r.WireLength);
+  AppendFigure(j, "mass", r.Mass);
+  AppendFigure(j, "fatigue_permissible_stroke", r.FatiguePermissible);
+  std::string& checks = j.Key("checks");
+  checks += '[';
+  std::string name;
+  for (std::size_t i = 0; i < r.Checks.size(); ++i) {
+    if (i > 0) checks += ',';
+    AppendCheckJson(r.Checks[i], name, checks);
+  }
+  checks += ']';
+  AppendJsonString(j.Key("verdict"), VerdictName(r.Verdict));
+  AppendJsonString(j.Key("method"), MethodKey(r.Method));
+  AppendFigure(j, "fatigue_stroke", r.FatigueStroke);
+  AppendFigure(j, "fatigue_safety_factor", r.FatigueSafety);
+  AppendJsonString(j.Key("fatigue_source"), r.FatigueSource);
+  AppendFigure(j, "modulus", r.ModulusUsed);
+  AppendFigure(j, "static_share", r.StaticShare);
+  if (r.Winding != TWinding::Unknown) AppendJsonString(j.Key("winding"), WindingName(r.Winding));
+  AppendJsonString(j.Key("load"), r.Load == TLoadDirection::Opening ? "opening" : "closing");
+  AppendFigure(j, "outer_diameter_free", r.OuterFree);
+  std::string& legs = j.Key("leg_stress_factor");
+  legs += '[';
+  AppendJsonDouble(legs, r.LegFactor[0]);
+  legs += ',';
+  AppendJsonDouble(legs, r.LegFactor[1]);
+  legs += ']';
+  AppendFigure(j, "leg_angle_of_coils", r.LegAngleOfCoils);
+  if (!r.Grade.empty()) {
+    TJsonObject m(j.Key("material"));
+    AppendJsonString(m.Key("grade"), r.Grade);
+    AppendJsonString(m.Key("standard"), r.GradeStandard);
+    AppendFigure(m, "rm", r.Rm);
+    AppendFigure(m, "rm_min", r.GradeRm);
+    AppendFigure(m, "rm_max", r.RmMax);
+    AppendFigure(m, "E", r.E);
+    AppendFigure(m, "G", r.G);
+    AppendFigure(m, "max_service_temperature", r.MaxServiceTemperature);
+    AppendJsonString(m.Key("sources"), "data/grades/SOURCES.md");
+  }
   if (!r.Bands.empty()) {
-    TJson bands = TJson::object();
-    for (const TToleranceBand& b : r.Bands)
-      bands[b.Name] = {{"moment", Num(b.Moment)},        {"moment_min", Num(b.MomentMin)},
-                       {"moment_max", Num(b.MomentMax)}, {"angle", Num(b.Angle)},
-                       {"angle_min", Num(b.AngleMin)},   {"angle_max", Num(b.AngleMax)}};
-    j["tolerances"] = {
-        {"rate_min", Num(r.RateMin)}, {"rate_max", Num(r.RateMax)}, {"bands", std::move(bands)}};
+    TJsonObject t(j.Key("tolerances"));
+    AppendFigure(t, "rate_min", r.RateMin);
+    AppendFigure(t, "rate_max", r.RateMax);
+    TJsonObject bands(t.Key("bands"));
+    // A band a working point, each name once as the points are.
+    for (const TToleranceBand& b : r.Bands) {
+      TJsonObject band(bands.Key(b.Name));
+      AppendFigure(band, "moment", b.Moment);
+      AppendFigure(band, "moment_min", b.MomentMin);
+      AppendFigure(band, "moment_max", b.MomentMax);
+      AppendFigure(band, "angle", b.Angle);
+      AppendFigure(band, "angle_min", b.AngleMin);
+      AppendFigure(band, "angle_max", b.AngleMax);
+    }
   }
-  return j;
+}
+
+TJson StandardJson(const TStandardResult& r) {
+  std::string text;
+  AppendStandardJson(r, text);
+  return TJson::parse(text);
 }
 
 std::string StandardCsvHeader() {

@@ -83,7 +83,10 @@ std::string ToleranceLine(const TStandardResult& r, task::TUnits u = task::TUnit
 // own figures stay the record's).
 std::string CheckSentenceIn(const TStandardCheck& c, task::TUnits u);
 
-// The "standard" object of the JSON.
+// The "standard" object of the JSON, written straight as text in the
+// bytes DumpJson gives for it; StandardJson is the same object as a tree,
+// for a document built as one.
+void AppendStandardJson(const TStandardResult& r, std::string& out);
 nlohmann::ordered_json StandardJson(const TStandardResult& r);
 
 // The working point with the largest moment, the limit moment M3 aside:

@@ -63,6 +63,8 @@ class TCallCache {
   void (*destroy_)(void*) = nullptr;
 };
 
+// TEngine::Reset makes each field anew as it is here: a field added here
+// is added there too.
 struct TLibState {
   TInputRec WorkInput{};
   TSpringRec WorkSpring{};

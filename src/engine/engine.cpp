@@ -37,24 +37,29 @@ TEngine::~TEngine() = default;
 
 void TEngine::Reset(TPlatform& platform) {
   TLibState& s = *state_;
-  // Made anew in its place, the state is cleared once rather than built
-  // aside and copied over; kept tables move out and back.
-  const bool keep = s.KeepTables;
-  TCallCache dbf, catalogue, strength;
-  if (keep) {
-    dbf = std::move(s.DbfCache);
-    catalogue = std::move(s.CatalogueCache);
-    strength = std::move(s.StrengthCache);
-  }
-  std::destroy_at(&s);
-  std::construct_at(&s);
+  // Each field as a freshly made state has it, in its place. The design
+  // rows are a state's bulk (20 records): only those a search wrote since
+  // the last reset are cleared, the others are still as a fresh state has
+  // them. Kept tables stay; the others are given up.
+  s.WorkInput = TInputRec{};
+  s.WorkSpring = TSpringRec{};
+  std::fill_n(s.SpringVariants, rowsWritten_, TSpringRec{});
+  rowsWritten_ = 0;
+  s.LibDir.clear();
+  s.UserMode = 0;
+  s.LastDiameter = 0;
+  s.VariantCount = 0;
+  s.TrialCount = 0;
   s.Platform = &platform;
-  if (keep) {
-    s.KeepTables = true;
-    s.DbfCache = std::move(dbf);
-    s.CatalogueCache = std::move(catalogue);
-    s.StrengthCache = std::move(strength);
+  s.Trace = nullptr;
+  s.Tests = nullptr;
+  s.DesignFullWalk = false;
+  if (!s.KeepTables) {
+    s.DbfCache = TCallCache();
+    s.CatalogueCache = TCallCache();
+    s.StrengthCache = TCallCache();
   }
+  s.MessageCache = TCallCache();
 }
 
 void TEngine::KeepTables(bool keep) { state_->KeepTables = keep; }
@@ -65,6 +70,12 @@ uint8_t TEngine::Design(const TInputRec& task, TSpringRec* rows, TDesignTrace* t
   state_->Trace = trace;
   const uint8_t code = EntryProjekt(*state_, TORSVIT_INPUT_REC_SIZE, task, rows);
   state_->Trace = nullptr;
+  // The search writes its rows from the first on, up to one past the last
+  // it keeps (a candidate stored and then passed over).
+  rowsWritten_ = std::max(
+      rowsWritten_,
+      std::min<std::size_t>(TORSVIT_DESIGN_ROWS,
+                            static_cast<std::size_t>(std::max(0, state_->VariantCount)) + 1));
   return code;
 }
 

@@ -83,6 +83,9 @@ class TEngine {
 
  private:
   std::unique_ptr<TLibState> state_;
+  // The design rows written since the state was last made fresh: the
+  // rows after them are still clear.
+  std::size_t rowsWritten_ = 0;
 };
 
 // A parameter file read back into the record it was saved from (either

@@ -821,9 +821,6 @@ TEST(CliBatch, NumbersAreTheShortestThatReadBack) {
   EXPECT_EQ(special, "null nan null inf null -inf ");
 }
 
-}  // namespace
-}  // namespace torsvit::test
-
 namespace torsvit::test {
 namespace {
 
@@ -878,6 +875,158 @@ TEST(CliJsonText, WrittenAsTheTreeDumpsIt) {
               cli::DumpJson(TJson::parse(text), 2) + "\n")
         << line;
   }
+}
+
+}  // namespace
+}  // namespace torsvit::test
+
+// The standard object written as text, byte for byte against the text the
+// command gave for it when it was a tree: every key in its place, a
+// figure that is no number as null, a whole number as 20.0, a name that
+// is not UTF-8 escaped. One result with every optional part, one without.
+TEST(CliJsonText, TheStandardObjectKeepsItsBytes) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  TStandardResult full;
+  full.MeanDiameter = 18;
+  full.Index = 9;
+  full.Coils = 10.25;
+  full.ActiveCoils = 10.5;
+  full.Rate = 1.2345678901234567;
+  full.StressFactor = 1.09;
+  full.StressPerMoment = 0.5;
+  full.Allowable = 1120;
+  full.LimitMoment = 1e-05;
+  full.InnerFree = 16;
+  full.BodyFree = -0.0;
+  full.BodyCloseWound = 22.5;
+  full.WireLength = 1e300;
+  full.Mass = 0.0123;
+  full.FatiguePermissible = nan;
+  full.Winding = TWinding::Left;
+  full.Points = {{"M1", 500, 41.5, 800, 0.71, 15.2, 25, 734, 19.9, nan},
+                 {"M3", 1000, nan, nan, nan, nan, nan, nan, nan, 3.5}};
+  TStandardCheck pass;
+  pass.Name = {{"stress at ", "M1"}};
+  pass.Value = 800;
+  pass.Limit = 1120;
+  pass.Relation = "<=";
+  pass.Unit = "N/mm²";
+  pass.Status = TCheckStatus::Pass;
+  TStandardCheck unchecked = pass;
+  unchecked.Id = TCheckId::Index;
+  unchecked.Name = {{"spring index"}};
+  unchecked.Value = nan;
+  unchecked.Limit = nan;
+  unchecked.Relation = "inside";
+  unchecked.Unit = "";
+  unchecked.Status = TCheckStatus::NotChecked;
+  unchecked.Reason = "no \"wire\"\tgiven";
+  TStandardCheck fail = pass;
+  fail.Value = 1500;
+  fail.Status = TCheckStatus::Fail;
+  fail.Share = 0.7;
+  TStandardCheck warn = pass;
+  warn.Id = TCheckId::Scope;
+  warn.Relation = ">=";
+  warn.Status = TCheckStatus::Warning;
+  full.Checks = {fail, pass, unchecked, warn};
+  full.Verdict = TVerdict::Fail;
+  full.FatigueStroke = 300;
+  full.FatigueSafety = nan;
+  full.FatigueSource = "table\\x41";
+  full.ModulusUsed = 206000;
+  full.StaticShare = 0.7;
+  full.Method = TMethod::Shigley;
+  full.Load = TLoadDirection::Opening;
+  full.OuterFree = 20;
+  full.LegFactor[0] = 1.25;
+  full.LegFactor[1] = nan;
+  full.LegAngleOfCoils = 90;
+  full.Grade = "65\xff";
+  full.GradeStandard = "grade \"std\"";
+  full.Rm = 1600;
+  full.GradeRm = nan;
+  full.RmMax = 1800;
+  full.E = 206000;
+  full.G = 81500;
+  full.MaxServiceTemperature = 120;
+  full.RateMin = 1.1;
+  full.RateMax = 1.4;
+  full.Bands = {{"M1", 500, 450, 550, 41.5, 38, 45}};
+
+  const std::string fullText =
+      R"j({"basis":"Shigley/SMI, worked from the task alone; not the library's answer",)j"
+      R"j("mean_diameter":18.0,"index":9.0,"coils":10.25,"active_coils":10.5,"rate":1.2345678901234567,)j"
+      R"j("stress_factor":1.09,"allowable":1120.0,"limit_moment":1e-05,"points":{"M1":{"moment":500.0,)j"
+      R"j("angle":41.5,"stress":800.0,"ratio":0.71,"inner_diameter":15.2,"body_length":25.0,)j"
+      R"j("stress_uncorrected":734.0,"outer_diameter":19.9,"leg_stress":null},"M3":{"moment":1000.0,)j"
+      R"j("angle":null,"stress":null,"ratio":null,"inner_diameter":null,"body_length":null,)j"
+      R"j("stress_uncorrected":null,"outer_diameter":null,"leg_stress":3.5}},"inner_diameter_free":16.0,)j"
+      R"j("body_length_free":-0.0,"body_length_close_wound":22.5,"wire_length":1e+300,)j"
+      R"j("mass":0.0123,"fatigue_permissible_stroke":null,"checks":[{"name":"stress at M1",)j"
+      R"j("value":1500.0,"limit":1120.0,"pass":false,"status":"fail","unit":"N/mm²",)j"
+      R"j("text":"stress at M1 is 1.339 × the allowable 0.7·Rm (1500 > 1120 N/mm²)",)j"
+      R"j("scope":false},{"name":"stress at M1","value":800.0,"limit":1120.0,"pass":true,)j"
+      R"j("status":"pass","unit":"N/mm²","text":"stress at M1 800 N/mm² is within 1120 N/mm²",)j"
+      R"j("scope":false},{"name":"spring index","value":null,"limit":null,"pass":null,)j"
+      R"j("status":"not checked","unit":"","text":"spring index: not checked: no \"wire\"\tgiven",)j"
+      R"j("scope":true},{"name":"stress at M1","value":800.0,"limit":1120.0,"pass":false,)j"
+      R"j("status":"warning","unit":"N/mm²","text":"stress at M1 800 N/mm² is below 1120 N/mm²",)j"
+      R"j("scope":true}],"verdict":"fail","method":"shigley","fatigue_stroke":300.0,)j"
+      R"j("fatigue_safety_factor":null,"fatigue_source":"table\\x41","modulus":206000.0,)j"
+      R"j("static_share":0.7,"winding":"left","load":"opening","outer_diameter_free":20.0,)j"
+      R"j("leg_stress_factor":[1.25,null],"leg_angle_of_coils":90.0,"material":{"grade":"65\\xFF",)j"
+      R"j("standard":"grade \"std\"","rm":1600.0,"rm_min":null,"rm_max":1800.0,"E":206000.0,)j"
+      R"j("G":81500.0,"max_service_temperature":120.0,"sources":"data/grades/SOURCES.md"},)j"
+      R"j("tolerances":{"rate_min":1.1,"rate_max":1.4,"bands":{"M1":{"moment":500.0,)j"
+      R"j("moment_min":450.0,"moment_max":550.0,"angle":41.5,"angle_min":38.0,"angle_max":45.0}}}})j";
+  std::string text;
+  cli::AppendStandardJson(full, text);
+  EXPECT_EQ(text, fullText);
+
+  const std::string emptyText =
+      R"j({"basis":"EN 13906-3, worked from the task alone; not the library's answer",)j"
+      R"j("mean_diameter":0.0,"index":0.0,"coils":0.0,"active_coils":0.0,"rate":0.0,)j"
+      R"j("stress_factor":0.0,"allowable":0.0,"limit_moment":0.0,"points":{},"inner_diameter_free":0.0,)j"
+      R"j("body_length_free":0.0,"body_length_close_wound":0.0,"wire_length":0.0,)j"
+      R"j("mass":0.0,"fatigue_permissible_stroke":0.0,"checks":[],"verdict":"not checked",)j"
+      R"j("method":"en13906","fatigue_stroke":0.0,"fatigue_safety_factor":0.0,"fatigue_source":"",)j"
+      R"j("modulus":0.0,"static_share":0.0,"load":"closing","outer_diameter_free":0.0,)j"
+      R"j("leg_stress_factor":[0.0,0.0],"leg_angle_of_coils":0.0})j";
+  text.clear();
+  cli::AppendStandardJson(TStandardResult{}, text);
+  EXPECT_EQ(text, emptyText);
+}
+
+// A worker's state made fresh between its lines: a design after one that
+// kept more candidates answers every one of its rows, those past its own
+// candidates too, as a design on a new engine does.
+TEST(CliBatch, AResetStateDesignsAsANewOne) {
+  std::ifstream in(std::string(TORSVIT_SOURCE_DIR) + "/examples/worked.json");
+  json task = json::parse(in);
+  task["command"] = "design";
+  const auto input = [&](double m2) {
+    task["M2"] = m2;
+    return cli::TaskFromJson(cli::ParseJson(task.dump(), "task"), "task").Input;
+  };
+  const TInputRec many = input(2500), few = input(1000);
+  cli::TCliPlatform platform(ProgramFolder().string() + "/");
+  std::vector<TSpringRec> expected(TORSVIT_DESIGN_ROWS), rows(TORSVIT_DESIGN_ROWS);
+  TEngine fresh(platform);
+  fresh.KeepTables(true);
+  ASSERT_EQ(fresh.Design(few, expected.data()), 0);
+  const int32_t kept = fresh.VariantCount();
+
+  TEngine reused(platform);
+  reused.KeepTables(true);
+  ASSERT_EQ(reused.Design(many, rows.data()), 0);
+  ASSERT_GT(reused.VariantCount(), kept + 1);  // the rows past the next design's are written
+  for (const TInputRec* next : {&few, &many, &few}) {
+    cli::ResetState(reused, platform);
+    ASSERT_EQ(reused.Design(*next, rows.data()), 0);
+  }
+  EXPECT_EQ(reused.VariantCount(), kept);
+  EXPECT_EQ(std::memcmp(rows.data(), expected.data(), rows.size() * sizeof(TSpringRec)), 0);
 }
 
 }  // namespace
