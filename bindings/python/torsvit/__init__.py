@@ -868,13 +868,29 @@ def _load() -> _Native:
 
 def library_version() -> str:
     """The version of the loaded native library ("1.0.0"); the package's
-    ``__version__`` is this figure."""
+    ``__version__`` is the same figure, read from the package's metadata."""
     return str(_load().version().decode())
+
+
+def _package_version() -> str:
+    # The installed package's metadata carries the project's one version, so
+    # asking for it needs no native library. Only metadata beside this very
+    # package counts (another copy installed elsewhere may be older); a
+    # package run from the source tree has none and asks the library it loads.
+    try:
+        from importlib import metadata
+        here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        for found in metadata.distributions(path=[here]):
+            if (found.metadata["Name"] or "").lower() == "torsvit":
+                return str(found.version)
+    except Exception:
+        pass
+    return library_version()
 
 
 def __getattr__(name: str) -> Any:
     if name == "__version__":
-        return library_version()
+        return _package_version()
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
 
 
