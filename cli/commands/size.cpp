@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <torsvit/version.h>
@@ -117,8 +118,10 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
     const std::string& key = it.key();
     if (key == "command" || key == "mode") continue;
     const TSizeOption* option = sizing::FindSizeOption(key);
-    const bool sizeKey =
-        option != nullptr && option->Group != sizing::kOutputGroup && key != "tables";
+    // Groups are compared by their words: the same literal may sit at two
+    // addresses in two translation units.
+    const bool sizeKey = option != nullptr &&
+                         std::string_view(option->Group) != sizing::kOutputGroup && key != "tables";
     if (sizeKey) {
       out[key] = it.value();
       taken.push_back(key);
