@@ -308,6 +308,42 @@ std::string DrawingProblem(const TStandardInput& in, const TStandardResult& r) {
   return {};
 }
 
+namespace {
+
+// The body's turn in a pose, radians: positive winds anticlockwise seen
+// from the second end, as the end view looks.
+double BodyTurn(const TSpringPose& pose) {
+  for (const TPathPiece& p : pose.Pieces)
+    if (p.Kind == TPathPiece::Helix) return p.Turn;
+  return 0;
+}
+
+double Degrees(double x, double y) { return std::atan2(y, x) * 180 / kPi; }
+
+// The end view looks along the axis from the second end, so it sees the
+// model's end plane as it is; it is only turned so that the free first
+// leg stands up. Every leg it draws is the model's, that the two views
+// cannot disagree.
+std::vector<TEndLeg> EndLegsOf(const TSpringModel& m) {
+  std::vector<TEndLeg> out;
+  if (m.Poses.empty()) return out;
+  const TLegInPlane first = LegsInEndPlane(m.Poses.front())[0];
+  const double turn = kPi / 2 - std::atan2(first.DirY, first.DirX);
+  const double c = std::cos(turn), s = std::sin(turn);
+  const auto add = [&](const std::string& pose, int leg, const TLegInPlane& g) {
+    out.push_back({pose, leg, c * g.RootX - s * g.RootY, s * g.RootX + c * g.RootY,
+                   c * g.TipX - s * g.TipY, s * g.TipX + c * g.TipY});
+  };
+  for (std::size_t i = 0; i < m.Poses.size(); ++i) {
+    const auto legs = LegsInEndPlane(m.Poses[i]);
+    if (i == 0) add(m.Poses[i].Name, 1, legs[0]);
+    add(m.Poses[i].Name, 2, legs[1]);
+  }
+  return out;
+}
+
+}  // namespace
+
 TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const TDrawingInfo& info) {
   // The figures the sheet states, in the units asked for (--units); the
   // sheet itself is drawn in paper millimetres either way.
@@ -328,15 +364,17 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   f.Top = d.Height - 10;
   sheet.Box(TLayer::Outline, f.Left, f.Bottom, f.Right, f.Top);
 
-  const double wire = in.Wire, De = in.OuterDiameter, Dm = r.MeanDiameter, L0 = r.BodyFree;
+  const double wire = in.Wire, De = in.OuterDiameter, L0 = r.BodyFree;
   const double l1 = std::max(0.0, in.Leg1), l2 = std::max(0.0, in.Leg2);
-  const double legMax = std::max({l1, l2, De / 2});
   // The free angle between the legs: the verdict's, from the coils' fraction.
   const double freeAngle = std::isfinite(r.LegAngleOfCoils) ? r.LegAngleOfCoils : 0;
-  // Loaded in the winding sense, the second leg turns the way the coils
-  // wind up: clockwise seen on a right-hand spring's end, anticlockwise on
-  // a left-hand one.
-  const double turn = in.Winding == TWinding::Left ? 1 : -1;
+  d.EndLegs = EndLegsOf(d.Model);
+  // The free spring's legs: the model always has them, a leg of no
+  // length at its root.
+  const TEndLeg& leg1 = d.EndLegs.at(0);
+  const TEndLeg& leg2 = d.EndLegs.at(1);
+  // The way the wire travels round, seen in the end view: +1 anticlockwise.
+  const double sense = BodyTurn(d.Model.Poses.front()) < 0 ? -1 : 1;
 
   // Title block 180 mm wide (ISO 7200) at the lower right, the data block
   // above it on the right, the two views to the left of the data block.
@@ -346,22 +384,14 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   const double viewBottom = titleTop + 22, viewTop = f.Top - 16;
   // The views' extents in the spring's millimetres: the side view from
   // the body's first end and the axis, the end view from the axis.
-  const double u2x = -std::sin(Rad(freeAngle)), u2y = std::cos(Rad(freeAngle));
-  const double p2y = -Dm / 2 * u2x;  // the second leg's tangent point, as the side view sees it
-  const double sideLow = std::min({-De / 2, p2y + l2 * u2y, p2y});
-  const double sideHigh = std::max({De / 2, l1, p2y + l2 * u2y, p2y});
-  std::vector<double> legAngles = {freeAngle};
-  for (const TStandardPoint& p : r.Points)
-    if (p.Name != "M3" && std::isfinite(p.Angle) && p.Angle > 0.01)
-      legAngles.push_back(freeAngle + turn * p.Angle);
-  double endLeft = -De / 2, endRight = De / 2, endLow = -De / 2, endHigh = std::max(De / 2, l1);
-  for (double a : legAngles) {
-    const double ux = -std::sin(Rad(a)), uy = std::cos(Rad(a));
-    const double px = -uy * Dm / 2, py = ux * Dm / 2;
-    endLeft = std::min({endLeft, px, px + ux * l2});
-    endRight = std::max({endRight, px, px + ux * l2});
-    endLow = std::min({endLow, py, py + uy * l2});
-    endHigh = std::max({endHigh, py, py + uy * l2});
+  const double sideLow = std::min({-De / 2, leg1.TipY, leg2.RootY, leg2.TipY});
+  const double sideHigh = std::max({De / 2, leg1.TipY, leg2.RootY, leg2.TipY});
+  double endLeft = -De / 2, endRight = De / 2, endLow = -De / 2, endHigh = De / 2;
+  for (const TEndLeg& g : d.EndLegs) {
+    endLeft = std::min({endLeft, g.RootX, g.TipX});
+    endRight = std::max({endRight, g.RootX, g.TipX});
+    endLow = std::min({endLow, g.RootY, g.TipY});
+    endHigh = std::max({endHigh, g.RootY, g.TipY});
   }
   const double low = std::min(sideLow, endLow), high = std::max(sideHigh, endHigh);
   const double gap = 34;  // between the views, for the dimensions
@@ -395,12 +425,13 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   }
   sheet.Line(TLayer::Outline, x0, bottom, x0, top);
   sheet.Line(TLayer::Outline, xL, bottom, xL, top);
-  // The legs as the side view sees them: the first straight up from the
-  // axis, the second at its free angle (its height in this view).
+  // The legs as the side view sees them: at the heights the end view
+  // gives them, the first straight up from the axis.
   const double legX1 = x0 + wire / 2 * s, legX2 = xL - wire / 2 * s;
-  if (l1 > 0) sheet.Strand(TLayer::Outline, legX1, yc, legX1, yc + l1 * s, wire * s);
+  if (l1 > 0)
+    sheet.Strand(TLayer::Outline, legX1, yc + leg1.RootY * s, legX1, yc + leg1.TipY * s, wire * s);
   if (l2 > 0)
-    sheet.Strand(TLayer::Outline, legX2, yc + p2y * s, legX2, yc + (p2y + l2 * u2y) * s, wire * s);
+    sheet.Strand(TLayer::Outline, legX2, yc + leg2.RootY * s, legX2, yc + leg2.TipY * s, wire * s);
   if (in.Arbor && Usable(*in.Arbor)) {
     const double a = *in.Arbor / 2 * s;
     sheet.Line(TLayer::Centre, x0 - 3, yc + a, xL + 3, yc + a, true);
@@ -477,35 +508,36 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   sheet.Circle(TLayer::Outline, cX, cY, De / 2 * s);
   sheet.Circle(TLayer::Outline, cX, cY, (De / 2 - wire) * s);
   if (in.Arbor && Usable(*in.Arbor)) sheet.Circle(TLayer::Centre, cX, cY, *in.Arbor / 2 * s, true);
-  // A tangential leg along the unit direction u starts where the mean
-  // circle's tangent runs along u.
-  const auto legAt = [&](double angle, double len, bool dashed) {
-    const double ux = -std::sin(Rad(angle)), uy = std::cos(Rad(angle));
-    const double px = cX + (-uy) * Dm / 2 * s, py = cY + ux * Dm / 2 * s;
-    sheet.Strand(dashed ? TLayer::Centre : TLayer::Outline, px, py, px + ux * len * s,
-                 py + uy * len * s, wire * s, dashed);
-    return std::pair<double, double>{px + ux * len * s, py + uy * len * s};
+  const auto drawn = [&](const TEndLeg& g, bool dashed) {
+    sheet.Strand(dashed ? TLayer::Centre : TLayer::Outline, cX + g.RootX * s, cY + g.RootY * s,
+                 cX + g.TipX * s, cY + g.TipY * s, wire * s, dashed);
   };
-  if (l1 > 0) legAt(0, l1, false);
+  if (l1 > 0) drawn(leg1, false);
   if (l2 > 0) {
-    const auto end = legAt(freeAngle, l2, false);
+    drawn(leg2, false);
     TDimension& leg = d.Dimensions.back();
-    const double ux = -std::sin(Rad(freeAngle)), uy = std::cos(Rad(freeAngle));
-    leg.Ax = end.first - ux * l2 * s;
-    leg.Ay = end.second - uy * l2 * s;
-    leg.Bx = end.first;
-    leg.By = end.second;
+    leg.Ax = cX + leg2.RootX * s;
+    leg.Ay = cY + leg2.RootY * s;
+    leg.Bx = cX + leg2.TipX * s;
+    leg.By = cY + leg2.TipY * s;
+    const double ux = (leg2.TipX - leg2.RootX) / l2, uy = (leg2.TipY - leg2.RootY) / l2;
     // Measured along the leg (R names its direction), the line standing
-    // off it.
-    leg.R = freeAngle + 90;
-    leg.Px = (leg.Ax + leg.Bx) / 2 + uy * 6;
-    leg.Py = (leg.Ay + leg.By) / 2 - ux * 6;
+    // off it on the side away from the coil.
+    leg.R = Degrees(ux, uy);
+    const double side = (uy * leg2.RootX - ux * leg2.RootY) > 0 ? 1 : -1;
+    leg.Px = (leg.Ax + leg.Bx) / 2 + side * uy * 6;
+    leg.Py = (leg.Ay + leg.By) / 2 - side * ux * 6;
   }
-  // The directions of the legs through the centre, for their angles.
-  const double ray = (De / 2 + legMax * 0.8) * s;
-  sheet.Line(TLayer::Centre, cX, cY, cX, cY + ray);
-  sheet.Line(TLayer::Centre, cX, cY, cX - std::sin(Rad(freeAngle)) * ray,
-             cY + std::cos(Rad(freeAngle)) * ray);
+  // The legs' angles are taken about the axis, from where each leaves the
+  // coil: for tangential legs the angle the wire turns through between
+  // them. The rays from the centre to the free legs' roots carry them.
+  const double root1 = Degrees(leg1.RootX, leg1.RootY), root2 = Degrees(leg2.RootX, leg2.RootY);
+  const std::size_t arcs = d.EndLegs.size() - 2;
+  const double ray = De / 2 * s + 13 + 6 * static_cast<double>(arcs);
+  sheet.Line(TLayer::Centre, cX, cY, cX + std::cos(Rad(root1)) * ray,
+             cY + std::sin(Rad(root1)) * ray);
+  sheet.Line(TLayer::Centre, cX, cY, cX + std::cos(Rad(root2)) * ray,
+             cY + std::sin(Rad(root2)) * ray);
   TDimension inner;
   inner.Kind = TDimKind::Diameter;
   inner.Name = "Di";
@@ -528,8 +560,9 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     arbor.From = 245;
     d.Dimensions.push_back(arbor);
   }
-  // The free angle, then each working point's leg and its angle from the
-  // free position.
+  // The free angle, from the first leg's root the way the wire travels
+  // to the second's, then each working point's leg and its angle from
+  // the free position.
   TDimension free;
   free.Kind = TDimKind::Angular;
   free.Name = "free angle";
@@ -538,31 +571,34 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
   free.Ax = cX;
   free.Ay = cY;
   free.R = De / 2 * s + 5;
-  free.From = 90;
-  free.To = 90 + freeAngle;
+  free.From = sense > 0 ? root1 : root1 - freeAngle;
+  free.To = free.From + freeAngle;
   if (freeAngle > 0.01) d.Dimensions.push_back(free);
   int k = 0;
-  for (const TStandardPoint& p : r.Points) {
-    if (p.Name == "M3" || !std::isfinite(p.Angle) || !(p.Angle > 0.01) || l2 <= 0) continue;
-    const double at = freeAngle + turn * p.Angle;
-    legAt(at, l2, true);
+  for (std::size_t i = 1; i < d.Model.Poses.size(); ++i) {
+    const TSpringPose& pose = d.Model.Poses[i];
+    if (l2 <= 0) continue;
+    drawn(d.EndLegs.at(i + 1), true);
+    // The second leg turns as the body does: on with the wire's travel
+    // when the load winds the coils up, back when it opens them.
+    const double way = BodyTurn(pose) < BodyTurn(d.Model.Poses.front()) ? -1 : 1;
     // A twist of a turn or more ends where its remainder does: the arc
     // spans the remainder, the text the whole twist.
-    const double span = p.Angle - 360 * std::floor(p.Angle / 360);
+    const double span = pose.Twist - 360 * std::floor(pose.Twist / 360);
+    const std::string number = pose.Name.substr(1);
     TDimension a;
     a.Kind = TDimKind::Angular;
-    a.Name = "alpha" + std::string(p.Name.substr(1));
+    a.Name = "alpha" + number;
     a.Value = span;
-    a.Text =
-        "α" + std::string(p.Name.substr(1)) + " " + Fig(p.Angle) + "° at " + std::string(p.Name);
+    a.Text = "α" + number + " " + Fig(pose.Twist) + "° at " + pose.Name;
     a.Ax = cX;
     a.Ay = cY;
     a.R = De / 2 * s + 10 + 6 * k++;
     // Lettered at the working leg's end of the arc, so that the angles of
     // neighbouring points stand apart.
-    a.LabelAngle = 90 + freeAngle + turn * span;
-    a.From = 90 + freeAngle + std::min(0.0, turn * span);
-    a.To = 90 + freeAngle + std::max(0.0, turn * span);
+    a.LabelAngle = root2 + way * span;
+    a.From = root2 + std::min(0.0, way * span);
+    a.To = root2 + std::max(0.0, way * span);
     if (span < 0.01) continue;
     d.Dimensions.push_back(a);
   }

@@ -77,6 +77,14 @@ struct TBox {
 // times its height), from the font's advance widths, rounded up.
 TBox TextBox(const TDrawText& t);
 
+// A leg as the end view draws it: the spring's millimetres about the
+// body's axis, turned so that the free first leg stands straight up.
+struct TEndLeg {
+  std::string Pose;  // "free", "M1", ...
+  int Leg = 1;       // 1 or 2
+  double RootX = 0, RootY = 0, TipX = 0, TipY = 0;
+};
+
 struct TDrawing {
   double Width = 297, Height = 210;  // the sheet, mm
   double Scale = 1;                  // paper mm per spring mm
@@ -87,6 +95,9 @@ struct TDrawing {
   std::vector<TDimension> Dimensions;
   // The data block's rows, as drawn, for a reader that wants them as data.
   std::vector<std::pair<std::string, std::string>> Data;
+  // The end view's legs, each pose's as the model places it: the free
+  // spring's first and second, then the second at each working point.
+  std::vector<TEndLeg> EndLegs;
   // The spring drawn, in space: what a STEP file of the sheet holds.
   TSpringModel Model;
   // Spring millimetres in one unit of length the dimensions state: 1, or

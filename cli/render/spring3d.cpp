@@ -128,6 +128,25 @@ TSpringModel SpringModelOf(const TStandardInput& in, const TStandardResult& r) {
   return m;
 }
 
+std::array<TLegInPlane, 2> LegsInEndPlane(const TSpringPose& pose) {
+  std::array<TLegInPlane, 2> legs{};
+  const auto body = std::find_if(pose.Pieces.begin(), pose.Pieces.end(),
+                                 [](const TPathPiece& p) { return p.Kind == TPathPiece::Helix; });
+  if (body == pose.Pieces.end()) return legs;
+  // Leg 1 is walked from its load point into the body: it points away
+  // from the coil against the wire's travel.
+  const TPoint3 t1 = Scaled(HelixTangent(*body, 0), -1), t2 = HelixTangent(*body, 1);
+  const TPoint3 tip1 = body == pose.Pieces.begin() ? body->A : pose.Pieces.front().A;
+  const TPoint3 tip2 = body + 1 == pose.Pieces.end() ? body->B : pose.Pieces.back().B;
+  const auto in = [](TPoint3 root, TPoint3 tip, TPoint3 along) {
+    const TPoint3 u = Unit({along.X, along.Y, 0});
+    return TLegInPlane{root.X, root.Y, tip.X, tip.Y, u.X, u.Y};
+  };
+  legs[0] = in(body->A, tip1, t1);
+  legs[1] = in(body->B, tip2, t2);
+  return legs;
+}
+
 double PathLength(const std::vector<TPathPiece>& pieces) {
   double total = 0;
   for (const TPathPiece& p : pieces) {

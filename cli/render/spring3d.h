@@ -6,6 +6,7 @@
 // them as a tube: both take the shape from here.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,23 @@ struct TSpringModel {
 // along its tangent and bend into the end's plane with the task's inner
 // bend radius (the wire's diameter when it gives none).
 TSpringModel SpringModelOf(const TStandardInput& in, const TStandardResult& r);
+
+// A leg seen along the body's axis, in the end's plane (the model's x
+// and y, z dropped), mm: where it leaves the coil, its load point and the
+// unit direction from the one to the other. A tangential leg runs on
+// along the coil's tangent, so the first points back against the wire's
+// travel and the second along it; the angle the wire's direction turns
+// through from the first leg to the second is the angle about the axis
+// from the first's root to the second's, the coils' fraction of a turn.
+struct TLegInPlane {
+  double RootX = 0, RootY = 0, TipX = 0, TipY = 0;
+  double DirX = 0, DirY = 0;  // the coil's tangent there, as the leg runs
+};
+
+// The first and second leg of a pose, as the end view and the browser's
+// view along the axis see them; a leg of no length has its tip at its
+// root and the direction it would run in.
+std::array<TLegInPlane, 2> LegsInEndPlane(const TSpringPose& pose);
 
 // The length of a centreline, mm.
 double PathLength(const std::vector<TPathPiece>& pieces);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The drawing's lettering on springs that crowd it: legs shorter than a
 // text, working points a few degrees apart, a spring drawn at 10:1 and one
-// at 1:2. Boxes are the model's own, as the writers letter them.
+// at 1:2. Boxes are the model's own, as the writers letter them. And the
+// end view's legs against the spring's model in space and the data block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,154 @@ TEST(DrawingLettering, BoxesAndCrossings) {
   EXPECT_FALSE(Crosses(TDrawCircle{TLayer::Outline, 0.5, 0.5, 2}, unit));   // all around it
   EXPECT_TRUE(Crosses(TDrawCircle{TLayer::Outline, 0.5, 0.5, 0.2}, unit));  // covered by it
   EXPECT_FALSE(Crosses(TDrawCircle{TLayer::Outline, 3, 3, 1}, unit));
+}
+
+// The end view's legs are the 3D model's seen along the axis, and the
+// angles between them are the ones the data block states: the free angle
+// the wire's direction turns through from the first leg to the second,
+// in the winding sense, and each working twist of the second leg, on in
+// that sense when the load closes the coils, back when it opens them.
+struct TLegCase {
+  double Coils;
+  TWinding Winding;
+  TLoadDirection Load;
+};
+
+const TLegCase kLegCases[] = {
+    {8, TWinding::Right, TLoadDirection::Closing},
+    {8, TWinding::Left, TLoadDirection::Opening},
+    {6.25, TWinding::Right, TLoadDirection::Closing},
+    {6.25, TWinding::Left, TLoadDirection::Closing},
+    {7.5, TWinding::Right, TLoadDirection::Opening},
+    {5.75, TWinding::Left, TLoadDirection::Opening},
+};
+
+// The signed angle from direction a to b, degrees in (-180, 180].
+double Turned(double ax, double ay, double bx, double by) {
+  return std::atan2(ax * by - ay * bx, ax * bx + ay * by) * 180 / 3.14159265358979323846;
+}
+
+// How far apart two angles are, a whole turn counting as none.
+double Apart(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return std::min(d, 360 - d);
+}
+
+double DataFigure(const TDrawing& d, const std::string& key, const std::string& after) {
+  for (const auto& [k, v] : d.Data)
+    if (k == key) return std::stod(v.substr(v.find(after) + after.size()));
+  ADD_FAILURE() << "no " << key << " in the data block";
+  return 0;
+}
+
+TEST(DrawingLegs, TheEndViewDrawsTheModelsLegsAtTheStatedAngles) {
+  for (const TLegCase& c : kLegCases) {
+    SCOPED_TRACE(std::to_string(c.Coils) + (c.Winding == TWinding::Left ? " left" : " right") +
+                 (c.Load == TLoadDirection::Opening ? " opening" : " closing"));
+    TStandardInput in;
+    in.Wire = 2;
+    in.OuterDiameter = 20;
+    in.Coils = c.Coils;
+    in.Leg1 = 30;
+    in.Leg2 = 40;
+    in.E = 206000;
+    in.Gap = 0.5;
+    in.M[1] = 300;
+    in.M[2] = 600;
+    in.Winding = c.Winding;
+    in.Load = c.Load;
+    const TStandardResult r = StandardVerdict(in);
+    ASSERT_EQ(DrawingProblem(in, r), "");
+    const TDrawing d = MakeDrawing(in, r, TDrawingInfo{});
+    const std::vector<TSpringPose>& poses = d.Model.Poses;
+    ASSERT_EQ(poses.size(), 3u);
+    ASSERT_EQ(d.EndLegs.size(), 4u);
+
+    // The model's legs run straight from the bend to the load point: the
+    // first piece walks leg 1 in to the body, the last walks leg 2 out.
+    const auto outwards = [](const TPathPiece& p, bool first) {
+      return first ? std::pair{p.A.X - p.B.X, p.A.Y - p.B.Y}
+                   : std::pair{p.B.X - p.A.X, p.B.Y - p.A.Y};
+    };
+    const auto [m1x, m1y] = outwards(poses[0].Pieces.front(), true);
+    const auto drawn = [&](std::size_t i) {
+      const TEndLeg& g = d.EndLegs[i];
+      return std::pair{g.TipX - g.RootX, g.TipY - g.RootY};
+    };
+    const auto [d1x, d1y] = drawn(0);
+    EXPECT_NEAR(std::hypot(d1x, d1y), 30, 1e-9);
+    // Each drawn second leg stands to the drawn first as the model's to
+    // its first: a turn of the whole view, neither mirrored nor flipped.
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+      const TEndLeg& g = d.EndLegs[i + 1];
+      EXPECT_EQ(g.Pose, poses[i].Name);
+      EXPECT_EQ(g.Leg, 2);
+      const auto [mx, my] = outwards(poses[i].Pieces.back(), false);
+      const auto [dx, dy] = drawn(i + 1);
+      EXPECT_NEAR(std::hypot(dx, dy), 40, 1e-9);
+      EXPECT_NEAR(Apart(Turned(d1x, d1y, dx, dy), Turned(m1x, m1y, mx, my)), 0, 1e-6) << g.Pose;
+    }
+
+    // The wire runs anticlockwise round a right-hand body seen from its
+    // second end; leg 1 points back against that travel.
+    const double sense = c.Winding == TWinding::Left ? -1 : 1;
+    const auto [f2x, f2y] = drawn(1);
+    const double free = std::fmod(sense * Turned(-d1x, -d1y, f2x, f2y) + 360, 360.0);
+    EXPECT_NEAR(Apart(free, DataFigure(d, "free leg angle", "")), 0, 0.01);
+    EXPECT_NEAR(Apart(free, 360 * (c.Coils - std::floor(c.Coils))), 0, 1e-6);
+    const double way = c.Load == TLoadDirection::Closing ? 1 : -1;
+    for (std::size_t i = 1; i < poses.size(); ++i) {
+      const auto [wx, wy] = drawn(i + 1);
+      const double twist = way * sense * Turned(f2x, f2y, wx, wy);
+      EXPECT_NEAR(Apart(twist, DataFigure(d, "moment " + poses[i].Name, " at ")), 0, 0.05)
+          << poses[i].Name;
+    }
+
+    // The angles' dimensions run between the legs' roots: the free one
+    // from the first's to the second's, each working one from the free
+    // second leg's to the working one's, lettered at the working end.
+    const auto root = [&](std::size_t i) {
+      return std::atan2(d.EndLegs[i].RootY, d.EndLegs[i].RootX) * 180 / 3.14159265358979323846;
+    };
+    const auto dimension = [&](const std::string& name) {
+      return std::find_if(d.Dimensions.begin(), d.Dimensions.end(),
+                          [&](const TDimension& m) { return m.Name == name; });
+    };
+    const auto dim = dimension("free angle");
+    if (free > 0.01 && free < 359.99) {
+      ASSERT_NE(dim, d.Dimensions.end());
+      EXPECT_NEAR(dim->To - dim->From, dim->Value, 1e-9);
+      EXPECT_NEAR(Apart(sense > 0 ? dim->From : dim->To, root(0)), 0, 1e-6);
+      EXPECT_NEAR(Apart(sense > 0 ? dim->To : dim->From, root(1)), 0, 1e-6);
+    } else {
+      EXPECT_EQ(dim, d.Dimensions.end());
+    }
+    for (std::size_t i = 1; i < poses.size(); ++i) {
+      const auto a = dimension("alpha" + poses[i].Name.substr(1));
+      ASSERT_NE(a, d.Dimensions.end()) << poses[i].Name;
+      EXPECT_NEAR(Apart(a->LabelAngle, root(i + 1)), 0, 1e-6) << poses[i].Name;
+      const double other = Apart(a->LabelAngle, a->From) < 1e-9 ? a->To : a->From;
+      EXPECT_NEAR(Apart(other, root(1)), 0, 1e-6) << poses[i].Name;
+    }
+
+    // What is stroked on the sheet is these legs: each leg's wire outline
+    // runs along it, half the wire to either side, about the end view's
+    // centre (the outer circle's).
+    const auto circle = std::find_if(d.Circles.begin(), d.Circles.end(), [&](const TDrawCircle& k) {
+      return std::fabs(k.R - 10 * d.Scale) < 1e-9;
+    });
+    ASSERT_NE(circle, d.Circles.end());
+    for (const TEndLeg& g : d.EndLegs) {
+      const double ax = circle->X + g.RootX * d.Scale, ay = circle->Y + g.RootY * d.Scale;
+      const double bx = circle->X + g.TipX * d.Scale, by = circle->Y + g.TipY * d.Scale;
+      const double len = std::hypot(bx - ax, by - ay), nx = -(by - ay) / len, ny = (bx - ax) / len;
+      const bool stroked = std::any_of(d.Lines.begin(), d.Lines.end(), [&](const TDrawLine& l) {
+        return std::hypot(l.X1 - ax - nx * d.Scale, l.Y1 - ay - ny * d.Scale) < 1e-6 &&
+               std::hypot(l.X2 - bx - nx * d.Scale, l.Y2 - by - ny * d.Scale) < 1e-6;
+      });
+      EXPECT_TRUE(stroked) << g.Pose << " leg " << g.Leg;
+    }
+  }
 }
 
 }  // namespace
