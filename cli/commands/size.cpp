@@ -10,7 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
-#include <thread>
 
 #include <torsvit/version.h>
 
@@ -754,9 +753,9 @@ TSizeAnswer SizeAnswer(const TSizeRequest& rq, const TSizeWatch& watch) {
   const TSizingTask& t = rq.Task;
   TSizingOptions options;
   options.Top = rq.Top;
-  options.Threads = static_cast<int>(
-      ThreadsWithinMemory(rq.Jobs > 0 ? static_cast<std::size_t>(rq.Jobs)
-                                      : std::max(1u, std::thread::hardware_concurrency())));
+  // One thread per core unless --jobs says otherwise, as many of them as
+  // an address-space limit leaves room for (the search's own rule).
+  options.Threads = rq.Jobs;
   options.BestRefused = 5;
   options.Stop = rq.Stop;
   TSizeAnswer a;

@@ -5,7 +5,6 @@
 #include <io.h>
 #else
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -19,27 +18,6 @@
 #include <system_error>
 
 namespace torsvit::cli {
-
-std::size_t ThreadsWithinMemory(std::size_t wanted) {
-#ifdef _WIN32
-  return wanted;
-#else
-  struct rlimit as {};
-  if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return wanted;
-  // A thread's stack is reserved whole; the library state, the tables it
-  // holds and a piece of lines in flight take a few MiB more, and the
-  // arenas of the allocator as much again. Half the limit is left to the
-  // program and its calling thread.
-  struct rlimit stack {};
-  const rlim_t stackBytes = ::getrlimit(RLIMIT_STACK, &stack) == 0 &&
-                                    stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0
-                                ? stack.rlim_cur
-                                : rlim_t{8} << 20;
-  const rlim_t each = stackBytes + (rlim_t{24} << 20);
-  const rlim_t room = as.rlim_cur / 2 / each;
-  return std::max<std::size_t>(1, std::min<std::size_t>(wanted, static_cast<std::size_t>(room)));
-#endif
-}
 
 std::string InputName(const std::string& path) {
   return path == "-" ? std::string("standard input") : "\"" + path + "\"";

@@ -28,11 +28,6 @@ constexpr int kExitNotChecked = 3;
 // and a device that never ends must not fill the memory.
 constexpr std::size_t kMaxTaskBytes = 16u << 20;
 
-// How many of `wanted` worker threads the process's address-space limit
-// (ulimit -v) leaves room for, each with its stack and room to work; all
-// of them without a limit, and at least one.
-std::size_t ThreadsWithinMemory(std::size_t wanted);
-
 // The stream of a file (opened into `file`), or standard input for "-";
 // throws TInputError naming `option` when the file cannot be opened.
 std::istream& OpenInput(const std::string& path, const std::string& option, std::ifstream& file);

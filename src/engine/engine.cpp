@@ -20,6 +20,7 @@
 #include "messages/codes.h"
 #include "paramfile/paramfile.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
 #include "standard/formulas.h"
 #include "standard/record_input.h"
 #include "standard/sizing.h"

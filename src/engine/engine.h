@@ -241,8 +241,17 @@ double StandardRateDivisor();
 std::string SizingTaskProblem(const TSizingTask& task);
 double SizingCombinations(const TSizingTask& task);
 std::array<int64_t, 2> SizingGrids(const TSizingTask& task);
+// The search runs on at most ThreadsWithinMemory(options.Threads, or one
+// per core) threads; a thread that does not start, or cannot make its
+// state, leaves its share to the others, and with none at all the calling
+// thread searches alone. Throws std::bad_alloc only when that fails too.
 TSizingResult SizeSprings(const TSizingTask& task, const TSizingOptions& options);
 const char* SizingCheckName(TSizingCheck c);
+
+// How many of `wanted` worker threads the process's address-space limit
+// leaves room for, at least one (platform/threads.h): the batch's pool
+// asks it as the search does.
+std::size_t ThreadsWithinMemory(std::size_t wanted);
 
 // The verdict's input for one spring of the search; the working angle
 // from M1 to M2 asked, and the one a spring of this rate gives, degrees.

@@ -2,6 +2,7 @@
 #include "standard/sizing.h"
 
 #include "materials/grades.h"
+#include "platform/threads.h"
 #include "standard/record_input.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <queue>
 #include <thread>
 
@@ -863,14 +865,16 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
   const std::size_t runs = (rows + perUnit - 1) / perUnit;
   const std::size_t units = t.Materials.size() * wires * runs;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads =
-      std::min<std::size_t>(units, o.Threads > 0 ? static_cast<std::size_t>(o.Threads) : cores);
+  const std::size_t threads = std::min<std::size_t>(
+      units, ThreadsWithinMemory(o.Threads > 0 ? static_cast<std::size_t>(o.Threads) : cores));
 
   std::atomic<std::size_t> next{0};
   std::mutex lock;
   std::condition_variable changed;
   std::map<std::size_t, std::vector<TSizingSpring>> ready;  // streamed units not yet passed on
   std::size_t emitted = 0, done = 0;
+  // Workers that made their state, and those that could not (and took no unit).
+  std::size_t started = 0, idle = 0;
   std::exception_ptr fault;
   std::atomic<bool> stopped{false};
   const auto stop = [&] {
@@ -891,8 +895,24 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
                o.Stream ? &kept : nullptr);
   };
   const auto work = [&](std::size_t worker) {
+    std::optional<TWireSearch> state;
     try {
-      TWireSearch search(t, o, outer, coils);
+      state.emplace(t, o, outer, coils);
+    } catch (const std::bad_alloc&) {
+      // Short of memory before any unit was taken: the others, or the
+      // calling thread, do its share.
+      std::lock_guard<std::mutex> g(lock);
+      ++idle;
+      changed.notify_all();
+      return;
+    }
+    TWireSearch& search = *state;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      ++started;
+      changed.notify_all();
+    }
+    try {
       for (;;) {
         if (stop()) {
           std::lock_guard<std::mutex> g(lock);
@@ -929,6 +949,17 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     pool.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) pool.emplace_back(work, i);
   } catch (const std::exception&) {
+  }
+  // Every worker that started gone without its state: the calling thread
+  // searches alone, as when none started.
+  const auto allIdle = [&] { return !pool.empty() && idle == pool.size(); };
+  {
+    std::unique_lock<std::mutex> g(lock);
+    changed.wait(g, [&] { return allIdle() || idle + started >= pool.size(); });
+  }
+  if (allIdle()) {
+    for (std::thread& th : pool) th.join();
+    pool.clear();
   }
   if (pool.empty()) {
     // No thread at all: the calling thread searches unit by unit, and

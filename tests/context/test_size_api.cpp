@@ -7,9 +7,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "platform/threads.h"
 #include "torsvit/context.h"
 
 namespace {
@@ -146,6 +154,78 @@ TEST(SizeApi, RefusesAnOptionInTheCommandsWords) {
   EXPECT_EQ(torsvit_size(ctx, missing, nullptr, 0, nullptr), TORSVIT_E_TASK);
   EXPECT_STREQ(Refusal(ctx).Text, "M2: missing required input; give --M2 (N·mm) or --F2 (N)");
 }
+
+TEST(SizeApi, RefusesASearchBeyondTheDefaultBudget) {
+  TContext ctx;
+  // Every table and grade, a fine grid and a wide index range: far more
+  // than 10¹⁰ combinations, refused before the search, as the command does.
+  const auto options = Options({"D1-step", "0.005", "tolerance", "50", "index-min", "1",
+                                "index-max", "1e9", "materials", "all", "coil-step", "0.001"});
+  EXPECT_EQ(torsvit_size(ctx, options.data(), nullptr, 0, nullptr), TORSVIT_E_TASK);
+  const torsvit_task_message m = Refusal(ctx);
+  EXPECT_EQ(m.Reason, TORSVIT_TASK_TOO_LARGE) << m.Text;
+  EXPECT_NE(std::string(m.Text).find("more than the 10000000000 allowed"), std::string::npos)
+      << m.Text;
+}
+
+#ifndef _WIN32
+// The address space the process holds now, bytes.
+long long AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0;
+  statm >> pages;
+  return pages * ::sysconf(_SC_PAGESIZE);
+}
+
+// Under a limit of the address space (ulimit -v) a search asked for 64
+// threads answered TORSVIT_E_INTERNAL when the threads could not start
+// or make their state: it runs on the threads the limit leaves room for,
+// or says there is no memory, from a child process that sets the limit.
+TEST(SizeApi, AnAddressSpaceLimitAnswersRowsOrNoMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than any limit leaves";
+#endif
+  TContext ctx;
+  const auto options = Options({"jobs", "64", "D1-max", "60"});
+  const int unlimited = torsvit_size(ctx, options.data(), nullptr, 0, nullptr);
+  ASSERT_EQ(unlimited, 10);
+  for (const long long room : {4LL << 20, 16LL << 20, 64LL << 20, 200LL << 20}) {
+    SCOPED_TRACE(room >> 20);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe[0]);
+      struct rlimit as {};
+      as.rlim_cur = as.rlim_max = static_cast<rlim_t>(AddressSpaceInUse() + room);
+      int answer[2] = {-100, 0};
+      if (::setrlimit(RLIMIT_AS, &as) == 0) {
+        answer[0] = torsvit_size(ctx, options.data(), nullptr, 0, nullptr);
+        answer[1] = static_cast<int>(torsvit::ThreadsWithinMemory(64));
+      }
+      const bool written = ::write(pipe[1], answer, sizeof answer) == sizeof answer;
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    int answer[2] = {-100, 0};
+    const bool read = ::read(pipe[0], answer, sizeof answer) == sizeof answer;
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_TRUE(read);
+    // Rows, or a clear refusal when not even the calling thread can search.
+    EXPECT_TRUE(answer[0] == unlimited || answer[0] == TORSVIT_E_NO_MEMORY) << answer[0];
+    // Far fewer than 64 threads of 8 MiB stacks fit, but always one.
+    EXPECT_GE(answer[1], 1);
+    EXPECT_LT(answer[1], 64);
+    if (room >= (64LL << 20)) {
+      EXPECT_EQ(answer[0], unlimited);
+    }
+  }
+}
+#endif
 
 TEST(SizeApi, SaysWhatBindsWhenNoSpringPasses) {
   TContext ctx;

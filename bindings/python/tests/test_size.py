@@ -7,6 +7,7 @@ import importlib.util
 import json
 import os
 import subprocess
+import sys
 
 import pytest
 
@@ -64,6 +65,9 @@ def test_the_rows_are_the_commands_json_rows(options):
     (dict(SMALL, materials="nosuchsteel"), "materials"),
     ({"AngleN": 90, "D1": 20}, "M2"),
     (dict(SMALL, D1_step=0.001, max_combinations=1000), ""),
+    # Beyond the default budget of 10**10 combinations.
+    (dict(SMALL, D1_step=0.005, tolerance=50, index_min=1, index_max=1e9, materials="all",
+          coil_step=0.001), ""),
 ])
 def test_a_refused_option_is_the_commands_refusal(options, field):
     done = run_command(options)
@@ -73,6 +77,29 @@ def test_a_refused_option_is_the_commands_refusal(options, field):
     assert "torsvit: " + str(refused.value) == done.stderr.strip()
     assert refused.value.field == field
     assert isinstance(refused.value, ValueError)
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="the limit is a POSIX one")
+def test_an_address_space_limit_answers_rows_or_no_memory():
+    # A child that limits its own address space (ulimit -v) to a little
+    # above what it holds and then asks for 64 threads.
+    script = """
+import resource, sys, torsvit
+held = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+room = int(sys.argv[1]) << 20
+resource.setrlimit(resource.RLIMIT_AS, (held + room, held + room))
+try:
+    print(len(torsvit.size(M2=1000, AngleN=90, D1_min=15, D1_max=60, jobs=64)))
+except MemoryError:
+    print("no memory")
+except torsvit.TorsvitError as e:
+    print("no memory" if e.code == -2 else "code %d" % e.code)
+"""
+    for room in (16, 64, 200):
+        done = subprocess.run([sys.executable, "-c", script, str(room)], capture_output=True,
+                              text=True, timeout=120)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.strip() in (("10",) if room >= 64 else ("10", "no memory")), room
 
 
 def test_no_spring_says_what_binds():
