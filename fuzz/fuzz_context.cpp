@@ -9,9 +9,18 @@
 // tables, bit 5 the designer's own strength, bit 6 the limit moment given
 // to the verdict), the user mode (four bytes),
 // the 1480-byte record (zeros where the input ends), then the table bytes.
+//
+// With bit 7 of the control byte set the rest is a sizing search instead,
+// on the valid tables: entries of one byte naming an option (its index in
+// the library's list, or 0xFF: the name follows as a text) and the
+// option's value, each text ended by a zero byte. The search always
+// answers rows or a refusal in the command's words, within a budget of
+// combinations this target sets over whatever the input asks.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boundary/entry.h"
 #include "fuzz_support.h"
@@ -153,6 +162,84 @@ void OneRow(torsvit_context* ctx, TLibState& classic, const TInputRec& in, int m
   }
 }
 
+// The combinations a fuzzed search may try: some tens of milliseconds of
+// the instrumented search at most.
+constexpr int64_t kSizeBudget = 3000000;
+
+// A zero-ended text of the input, or its rest.
+std::string TextOf(TBytes& in) {
+  std::string text;
+  while (!in.AtEnd()) {
+    const char c = static_cast<char>(in.U8());
+    if (c == '\0') break;
+    text += c;
+  }
+  return text;
+}
+
+void Size(torsvit_context* ctx, TBytes& in) {
+  static const int optionCount = [] {
+    int n = 0;
+    torsvit_size_option_info o{};
+    for (o.Size = sizeof o; torsvit_size_option_at(n, &o) == TORSVIT_OK; o.Size = sizeof o) ++n;
+    return n;
+  }();
+  FUZZ_CHECK(optionCount > 0);
+  // A narrow search the fuzzed options change.
+  std::vector<std::string> texts = {"M2", "1000", "AngleN", "90", "D1-min", "15", "D1-max", "17"};
+  for (int entries = 0; entries < 24 && !in.AtEnd(); ++entries) {
+    const uint8_t which = in.U8();
+    if (which == 0xFF) {
+      texts.push_back(TextOf(in));
+    } else {
+      torsvit_size_option_info o{};
+      o.Size = sizeof o;
+      FUZZ_CHECK(torsvit_size_option_at(which % optionCount, &o) == TORSVIT_OK && o.Name);
+      texts.push_back(o.Name);
+    }
+    texts.push_back(TextOf(in));
+  }
+  // Last, so that they hold over what the input asks: a small budget and
+  // few threads keep each input fast.
+  texts.insert(texts.end(), {"max-combinations", std::to_string(kSizeBudget), "jobs", "2"});
+  std::vector<const char*> options;
+  for (const std::string& t : texts) options.push_back(t.c_str());
+  options.push_back(nullptr);
+
+  constexpr int kRows = 4;
+  torsvit_size_row rows[kRows];
+  std::memset(rows, kUntouched, sizeof rows);
+  rows[0].Size = sizeof rows[0];
+  torsvit_size_result r{};
+  r.Size = sizeof r;
+  const int n = torsvit_size(ctx, options.data(), rows, kRows, &r);
+  if (n == TORSVIT_E_TASK) {
+    torsvit_task_message m{};
+    m.Size = sizeof m;
+    FUZZ_CHECK(torsvit_context_refusal(ctx, &m) == TORSVIT_E_TASK);
+    FUZZ_CHECK(m.Text != nullptr && m.Text[0] != '\0' && m.Field != nullptr);
+    return;
+  }
+  // No other failure: the budget bounds the memory as well as the time.
+  FUZZ_CHECK(n >= 0);
+  FUZZ_CHECK(r.Count == n && r.Tried >= 0 && r.Tried <= kSizeBudget);
+  FUZZ_CHECK(r.Admissible >= 0 && r.Admissible <= r.Tried && r.NoSpring >= 0);
+  FUZZ_CHECK(r.Binding != nullptr && r.LeftOut != nullptr);
+  for (int i = 0; i < kRows; ++i) {
+    const torsvit_size_row& row = rows[i];
+    if (i >= n) {
+      torsvit_size_row untouched;
+      std::memset(&untouched, kUntouched, sizeof untouched);
+      if (i > 0) FUZZ_CHECK(SameBytes(row, untouched));
+      continue;
+    }
+    FUZZ_CHECK(row.Size == static_cast<int32_t>(sizeof row) && row.Material != nullptr);
+    FUZZ_CHECK(row.Verdict >= TORSVIT_VERDICT_PASS && row.Verdict <= TORSVIT_VERDICT_OUTSIDE_SCOPE);
+    FUZZ_CHECK(row.Wire > 0 && row.OuterDiameter > row.Wire && row.Coils > 0);
+    FUZZ_CHECK(std::isfinite(row.Mass) && std::isfinite(row.StressM2));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -160,6 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static torsvit_context* const fuzzed = ContextOn(FuzzedDir());
   TBytes in(data, size);
   const uint8_t control = in.U8();
+  if (control & 0x80) {
+    Size(valid, in);
+    CheckWarnings(valid);
+    return 0;
+  }
   const int32_t mode = in.I32();
   TInputRec task;
   in.Take(&task, sizeof task);

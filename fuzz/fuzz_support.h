@@ -161,6 +161,7 @@ class TBytes {
     if (got > 0) std::memcpy(out, data_ + pos_, got);
     pos_ += got;
   }
+  bool AtEnd() const { return pos_ >= size_; }
   std::string_view Rest() {
     const std::size_t from = std::min(pos_, size_);
     pos_ = size_;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "fuzz_support.h"
 #include "paramfile/paramfile.h"
@@ -55,6 +57,15 @@ std::string ContextSeed(uint8_t control, int32_t mode, const TInputRec& in,
   return Bytes(&control, 1) + I32Bytes(mode) + Bytes(&in, sizeof in) + table;
 }
 
+// A sizing search of the context target: its control byte, then each
+// option by name (0xFF, the name, a zero) with its value (and a zero).
+std::string SizeSeed(std::initializer_list<std::pair<const char*, const char*>> options) {
+  std::string bytes = "\x80";
+  for (const auto& [name, value] : options)
+    bytes += "\xFF" + std::string(name) + '\0' + std::string(value) + '\0';
+  return bytes;
+}
+
 void SetName(TRecString& s, const std::string& name) {
   s.Length = static_cast<uint8_t>(name.size());
   std::memcpy(s.Chars, name.data(), name.size());
@@ -97,6 +108,15 @@ int main(int argc, char** argv) {
   Put(root / "context", "user-wire", ContextSeed(0x02, 0, SpringTask()));
   Put(root / "context", "user-coils", ContextSeed(0x02, 2, SpringTask()));
   Put(root / "context", "projekt-table", ContextSeed(0x08, 0, Task(), strength));
+  // Sizing searches: a plain one, one of several options, one refused.
+  Put(root / "context", "size", SizeSeed({{"top", "3"}}));
+  Put(root / "context", "size-options",
+      SizeSeed({{"materials", "spces002,spces003"},
+                {"Load", "opening"},
+                {"objective", "outer"},
+                {"outside-scope", "1"},
+                {"D1-step", "0.5"}}));
+  Put(root / "context", "size-refused", SizeSeed({{"F2", "10"}, {"format", "json"}}));
 
   // Spring records: all zeros, and a full one with names, to the library's
   // own file and to a name of the caller's.
