@@ -633,7 +633,8 @@ void CheckSearchSize(const TTexts& o, const TSizingTask& t) {
     budget = o.Number("max-combinations");
     if (!(budget >= 1) || !std::isfinite(budget))
       Refuse(TReason::TooSmall,
-             "--max-combinations: must be 1 or more, not \"" + o.Text("max-combinations") + "\"");
+             "--max-combinations: must be 1 or more, not \"" + o.Text("max-combinations") + "\"",
+             "max-combinations");
   }
   if (const double n = SizingCombinations(t); n > budget) {
     const auto grids = SizingGrids(t);

@@ -138,6 +138,16 @@ TEST(SizeApi, RefusesAnOptionInTheCommandsWords) {
       {{"format", "json"}, TORSVIT_TASK_UNKNOWN_FIELD, "format", nullptr},
       {{"Nope", "1"}, TORSVIT_TASK_UNKNOWN_FIELD, "Nope", nullptr},
       {{"D1-step", "0.001", "max-combinations", "1000"}, TORSVIT_TASK_TOO_LARGE, "", nullptr},
+      // The command's limits hold at this door too.
+      {{"max-combinations", "0"},
+       TORSVIT_TASK_TOO_SMALL,
+       "max-combinations",
+       "--max-combinations: must be 1 or more, not \"0\""},
+      {{"top", "100001"},
+       TORSVIT_TASK_NOT_WHOLE,
+       "top",
+       "--top: must be a whole number from 1 to 100000, not \"100001\""},
+      {{"jobs", "1025"}, TORSVIT_TASK_NOT_WHOLE, "jobs", nullptr},
   };
   for (const TCase& c : cases) {
     const auto options = Options(c.More);
