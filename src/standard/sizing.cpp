@@ -905,6 +905,12 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
       ++idle;
       changed.notify_all();
       return;
+    } catch (...) {
+      std::lock_guard<std::mutex> g(lock);
+      if (!fault) fault = std::current_exception();
+      ++idle;
+      changed.notify_all();
+      return;
     }
     TWireSearch& search = *state;
     {
@@ -961,7 +967,7 @@ TSizingResult SizeSprings(const TSizingTask& t, const TSizingOptions& o) {
     for (std::thread& th : pool) th.join();
     pool.clear();
   }
-  if (pool.empty()) {
+  if (pool.empty() && !fault) {
     // No thread at all: the calling thread searches unit by unit, and
     // passes each on as it is done.
     TWireSearch search(t, o, outer, coils);
