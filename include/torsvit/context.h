@@ -922,9 +922,13 @@ typedef struct torsvit_size_result {
    together, _MISSING, _NOT_A_CHOICE, _NO_MATERIAL for a material or
    table the search cannot read, _TOO_LARGE for a search of more
    combinations than --max-combinations allows, and the number rule's own
-   reasons); TORSVIT_E_NO_MEMORY. The search runs on --jobs threads (one
-   per processor by default) and returns when it is done. Threads as for
-   torsvit_design. */
+   reasons); TORSVIT_E_NO_MEMORY (not even the calling thread could
+   search). The search runs on --jobs threads (one per processor by
+   default), at most as many as a limit of the address space (ulimit -v)
+   leaves room for; a thread the system does not start leaves its share
+   to the others, the calling thread searching alone when none starts.
+   It returns when it is done: --max-combinations (10^10 by default)
+   bounds how long. Threads as for torsvit_design. */
 TORSVIT_CTX_API int torsvit_size(torsvit_context* ctx, const char* const* options,
                                  torsvit_size_row* rows, int capacity, torsvit_size_result* out);
 

@@ -346,7 +346,8 @@ def size(*, M1: Optional[Number] = None, M2: Optional[Number] = None,
     ``materials`` a text ("spces001,stainless") or a list of names.
     ``units="us"`` reads plain numbers as inch-pound; the rows keep the
     record's units. The search runs on ``jobs`` threads of the native
-    library (default one a processor) on ``library``'s tables (default:
+    library (default one a processor; fewer when a limit of the address
+    space leaves room for fewer) on ``library``'s tables (default:
     :func:`default_library`).
 
     An option the command refuses raises TaskValueError (a ValueError) or
