@@ -2,8 +2,10 @@
 // The context library's calls, each pair in one run and in turns: a
 // verification on a long-lived context, which keeps its tables and only
 // looks at their files' stamps, beside the classic verification, which
-// reads them in every call; and a save into a folder of 10,000 files
-// beside one into an empty folder, which should cost the same.
+// reads them in every call; a save into a folder of 10,000 files beside
+// one into an empty folder, which should cost the same; and a sweep of
+// 10,000 designs through torsvit_run_many on one thread beside four, whose
+// ratio is the speed-up the library's threads give.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "floor.h"
 #include "tasks.h"
@@ -112,6 +115,35 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("context/save_10000_files_vs_empty", Paired,
                                save(crowded.File("spring.txt")), save(empty.File("spring.txt")))
       ->UseManualTime();
+
+  // The sweep: outer diameter and the second moment varied, as a user
+  // maps a design space.
+  std::vector<TInputRec> sweep;
+  for (int i = 0; i < 10000; ++i) {
+    TInputRec in = tb::DesignExample();
+    in.D1 = 14 + (i % 97) * 0.25;
+    in.M2 = 900 + (i % 13) * 25;
+    sweep.push_back(in);
+  }
+  std::vector<TSpringRec> sweepRows(sweep.size() * TORSVIT_DESIGN_ROWS);
+  std::vector<int32_t> sweepCodes(sweep.size());
+  const auto many = [&](int jobs) -> TStep {
+    return [&, jobs] {
+      torsvit_many m{};
+      m.Size = sizeof m;
+      m.Command = TORSVIT_MANY_DESIGN;
+      m.Jobs = jobs;
+      m.Count = static_cast<int32_t>(sweep.size());
+      m.RowCapacity = TORSVIT_DESIGN_ROWS;
+      m.Inputs = sweep.data();
+      m.Rows = sweepRows.data();
+      m.Codes = sweepCodes.data();
+      return torsvit_run_many(ctx, &m) == TORSVIT_OK;
+    };
+  };
+  benchmark::RegisterBenchmark("context/run_many_10000_1_vs_4_threads", Paired, many(1), many(4))
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,6 +4,7 @@
 // (standard.cpp).
 #pragma once
 
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -53,6 +54,16 @@ struct torsvit_context {
     mutable bool Worded = false;
     void OnTest(const torsvit::TCalcTestResult& test) override { Results.push_back(test); }
   } Tests;
+  // The contexts torsvit_run_many calculates on beside this one, on the
+  // same folder: kept from run to run with what they read of the tables,
+  // as this one keeps it.
+  std::vector<std::unique_ptr<torsvit_context>> Workers;
+  // Set while a run of many records calculates on this context: the
+  // tables' stamps were looked at when the run began, and the run's calls
+  // calculate on what was kept then without looking again (a look is a
+  // stat a table, which from several threads at once all wait on the
+  // same lock of the system's).
+  bool Snapshot = false;
 };
 
 namespace torsvit {
@@ -75,7 +86,7 @@ template <class Call>
 int Guarded(torsvit_context* ctx, Call&& call) {
   TFpuGuard fpu;
   try {
-    SeeTableChanges(*ctx);
+    if (!ctx->Snapshot) SeeTableChanges(*ctx);
     ctx->Platform.ForgetWarnings();
     ctx->Points.clear();
     ctx->Checks.clear();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // torsvit_run_many: a list of records on the library's threads. Each worker
-// but the caller's thread has a context of its own, made on the caller's
-// tables folder, so that no two threads share a context; records are
-// handed out one at a time from one counter.
+// but the caller's thread has a context of its own on the caller's tables
+// folder, kept on the caller's context from run to run with its tables, so
+// that no two threads share a context; records are handed out one at a
+// time from one counter. Each context looks at its tables' stamps once,
+// when its thread begins, and calculates the run on what it holds then: a
+// table changed during a run shows in the next one.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -27,6 +30,18 @@ int One(torsvit_context* ctx, const torsvit_many& m, std::size_t i) {
   }
 }
 
+// The context's tables as they stand now, for the rest of the run; a
+// look that fails (no memory) leaves each call to look for itself.
+struct TSnapshot {
+  torsvit_context& Ctx;
+  explicit TSnapshot(torsvit_context& ctx) : Ctx(ctx) {
+    Ctx.Snapshot = torsvit::Guarded(&ctx, [] { return TORSVIT_OK; }) == TORSVIT_OK;
+  }
+  ~TSnapshot() { Ctx.Snapshot = false; }
+  TSnapshot(const TSnapshot&) = delete;
+  TSnapshot& operator=(const TSnapshot&) = delete;
+};
+
 bool Valid(const torsvit_many& m) {
   if (m.Count < 0 || m.Jobs < 0) return false;
   if (m.Command < TORSVIT_MANY_DESIGN || m.Command > TORSVIT_MANY_USER) return false;
@@ -46,11 +61,11 @@ TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* m
     return TORSVIT_E_MODE;
   const std::size_t count = static_cast<std::size_t>(m.Count);
   if (count == 0) return TORSVIT_OK;
-  std::vector<torsvit_context*> own;
   std::vector<std::thread> pool;
   int code = TORSVIT_OK;
   std::atomic<std::size_t> next{0};
   auto work = [&m, &next, count](torsvit_context* c) {
+    const TSnapshot snapshot(*c);
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       m.Codes[i] = One(c, m, i);
       if (m.Warnings != nullptr) m.Warnings[i] = torsvit_warning_count(c);
@@ -60,18 +75,18 @@ TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* m
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs =
         std::min<std::size_t>(m.Jobs > 0 ? static_cast<std::size_t>(m.Jobs) : cores, count);
-    own.reserve(jobs - 1);
-    for (std::size_t j = 1; j < jobs; ++j) {
+    ctx->Workers.reserve(jobs - 1);
+    while (ctx->Workers.size() < jobs - 1) {
       torsvit_context* c = nullptr;
       code = torsvit_context_new(ctx->Platform.Folder().c_str(), &c);
       if (code != TORSVIT_OK) break;
-      own.push_back(c);
+      ctx->Workers.emplace_back(c);
     }
-    pool.reserve(own.size());
-    for (torsvit_context* c : own) {
+    pool.reserve(jobs - 1);
+    for (std::size_t j = 0; j + 1 < jobs && code == TORSVIT_OK; ++j) {
       // A thread the system will not start leaves its share to the others.
       try {
-        pool.emplace_back(work, c);
+        pool.emplace_back(work, ctx->Workers[j].get());
       } catch (const std::system_error&) {
         break;
       }
@@ -84,6 +99,5 @@ TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* m
   // above stops them from taking more.
   if (code != TORSVIT_OK) next.store(count);
   for (std::thread& t : pool) t.join();
-  for (torsvit_context* c : own) torsvit_context_free(c);
   return code;
 }

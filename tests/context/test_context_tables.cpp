@@ -155,6 +155,60 @@ TEST(ContextTables, EveryChangeShowsAtTheNextCallMadeAtOnce) { RunChanges(false)
 
 TEST(ContextTables, EveryChangeShowsAtTheNextCallOnceTheTablesHaveSettled) { RunChanges(true); }
 
+// What torsvit_run_many gives for a few designs on four threads: codes,
+// table warnings and the rows, as one text.
+std::string ManyOf(torsvit_context* ctx) {
+  std::vector<TInputRec> in(16, DesignTask());
+  for (std::size_t i = 0; i < in.size(); ++i) in[i].D1 += static_cast<double>(i % 4);
+  std::vector<TSpringRec> rows(in.size() * TORSVIT_DESIGN_ROWS);
+  std::vector<int32_t> codes(in.size()), warnings(in.size());
+  torsvit_many m{};
+  m.Size = sizeof m;
+  m.Command = TORSVIT_MANY_DESIGN;
+  m.Jobs = 4;
+  m.Count = static_cast<int32_t>(in.size());
+  m.RowCapacity = TORSVIT_DESIGN_ROWS;
+  m.Inputs = in.data();
+  m.Rows = rows.data();
+  m.Codes = codes.data();
+  m.Warnings = warnings.data();
+  if (torsvit_run_many(ctx, &m) != TORSVIT_OK) return "run refused";
+  std::string all;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    all += std::to_string(codes[i]) + "/" + std::to_string(warnings[i]) + ":";
+    for (int r = 0; r < codes[i]; ++r) all += Bytes(rows[i * TORSVIT_DESIGN_ROWS + r]);
+  }
+  return all;
+}
+
+// A run of many records looks at the tables once, as it begins, on each of
+// its threads' contexts, which it keeps from run to run: every change
+// made between two runs shows in the second, on every thread.
+TEST(ContextTables, EveryChangeBetweenTwoRunsOfManyShowsInTheSecond) {
+  for (const bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "settled" : "at once");
+    TTempDir dir;
+    WriteCatalogue(dir, kFixtureCatalogue);
+    WriteGeneralStrength(dir, kFixtureStrength);
+    torsvit_context* ctx = nullptr;
+    ASSERT_EQ(torsvit_context_new(dir.DirString().c_str(), &ctx), TORSVIT_OK);
+    for (const TChange& c : Changes()) {
+      SCOPED_TRACE(c.Name);
+      if (settled) LetSettle();
+      const std::string before = ManyOf(ctx);
+      ASSERT_EQ(ManyOf(ctx), before);
+      c.Make(dir);
+      const std::string after = ManyOf(ctx);
+      torsvit_context* fresh = nullptr;
+      ASSERT_EQ(torsvit_context_new(dir.DirString().c_str(), &fresh), TORSVIT_OK);
+      EXPECT_EQ(after, ManyOf(fresh));
+      torsvit_context_free(fresh);
+      EXPECT_EQ(after != before, c.Differs);
+    }
+    torsvit_context_free(ctx);
+  }
+}
+
 #if !defined(_WIN32)
 // Runs body as the user nobody where the test runs as root (who reads any
 // folder); the child's answer, or nullopt with why where none can be had.
