@@ -27,8 +27,11 @@ median wall time in ms over the repeats;
 
 Last a sweep of 10⁴ design tasks (outer diameter and moments varied)
 through torsvit.run_many against torsvit_run_many on the same records,
-on one and four threads: "ratio" is the package's median over the
-library's.
+on one and four threads: as a list of dicts ("run_many") and as columns
+(a dict of numpy arrays, "columns", when numpy is there), the columns'
+answers read as a frame ("frame", to_pandas, when pandas is there too);
+"ratio" is each way's median over the library's, "speed-up" a way's
+one-thread median over its four-thread one.
 
     bench/python_speed.py [--repeats N] [--calls N] [--designs N] [--sweep N]
 
@@ -146,6 +149,8 @@ def main():
     ap.add_argument("--calls", type=int, default=2000)
     ap.add_argument("--designs", type=int, default=4000)
     ap.add_argument("--sweep", type=int, default=10000)
+    ap.add_argument("--sweep-only", action="store_true",
+                    help="only the sweep (its tasks on the library's threads)")
     args = ap.parse_args()
 
     lib = torsvit.default_library()
@@ -166,6 +171,10 @@ def main():
     assert native.design(ctx, design_input, rows, cap) == len(torsvit.design(**DESIGN).candidates)
     assert native.design(ctx, full_input, rows, cap) == len(torsvit.design(**FULL).candidates) == 20
     assert native.verify(ctx, verify_input, row) == torsvit.verify(**VERIFY).code == 0
+
+    if args.sweep_only:
+        sweep(lib, args.sweep, args.repeats)
+        return
 
     cases = [
         ("design", lambda: native.design(ctx, design_input, rows, cap),
@@ -256,16 +265,34 @@ def sweep(lib, count, repeats):
     first = torsvit.run_many(tasks, jobs=4)
     library(1)
     assert [len(r.result.candidates) for r in first] == list(codes)
+    runs = {"library": library, "run_many": package}
+    try:
+        import numpy
+    except ImportError:
+        numpy = None
+    if numpy is not None:
+        columns = {name: numpy.array([t[name] for t in tasks]) for name in tasks[0]}
+        runs["columns"] = lambda threads: timed(lambda: torsvit.run_many(columns, jobs=threads))
+        answers = torsvit.run_many(columns, jobs=4)
+        assert [len(r.result.candidates) for r in answers] == list(codes)
+        try:
+            import pandas  # noqa: F401
+            runs["frame"] = lambda threads: timed(
+                lambda: torsvit.run_many(columns, jobs=threads).to_pandas())
+        except ImportError:
+            pass
     ways = {}
     for threads in (1, 4):
-        ways[("library", threads)] = lambda t=threads: library(t)
-        ways[("run_many", threads)] = lambda t=threads: package(t)
+        for name, run in runs.items():
+            ways[(name, threads)] = lambda run=run, t=threads: run(t)
     medians = interleaved(ways, repeats)
     print(f"\nmedian ms for a sweep of {count} designs over {repeats} repeats")
-    print(f"{'threads':9} {'library':>10} {'run_many':>10} {'ratio':>7}")
-    for threads in (1, 4):
-        a, b = medians[("library", threads)], medians[("run_many", threads)]
-        print(f"{threads:<9} {a:10.1f} {b:10.1f} {b / a:7.2f}")
+    print(f"{'way':9} {'1 thread':>10} {'4 threads':>10} {'speed-up':>9} {'ratio 1':>8} "
+          f"{'ratio 4':>8}")
+    for name in runs:
+        a, b = medians[(name, 1)], medians[(name, 4)]
+        la, lb = medians[("library", 1)], medians[("library", 4)]
+        print(f"{name:9} {a:10.1f} {b:10.1f} {a / b:9.2f} {a / la:8.2f} {b / lb:8.2f}")
 
 
 if __name__ == "__main__":

@@ -185,3 +185,90 @@ def test_a_frame_of_tasks_and_a_frame_of_answers():
     b = answers[answers.task == "b"]
     assert len(b) == 1 and math.isnan(b.Dpr1.iloc[0]) and "InpTau" in b.error.iloc[0]
     assert set(torsvit.Spring().to_dict()) <= set(answers.columns)
+
+
+# Tasks of every kind of answer for the columns' way: candidates, none
+# kept, no allowable stress, refused by the rules, and values the columns
+# cannot pack as they are (a whole number 0, 2.5 or past 32 bits for a
+# whole number, a flag of 2, a material not in ASCII), each beside tasks
+# that are plain.
+def _odd_designs():
+    tasks = [dict(OWN, D1=15 + i % 10, M2=900 + i % 7 * 25, Mat_Spring="65G")
+             for i in range(600)]
+    for at, change in {3: dict(AngleN=2000), 4: dict(rGhd=0), 5: dict(D1=-1),
+                       6: dict(ScrolBarNs=0), 7: dict(ScrolBarNs=2.5),
+                       8: dict(ScrolBarNs=2**40), 9: dict(UseInpTau=2),
+                       10: dict(Mat_Spring="51ХФА"), 500: dict(D1=float("nan"))}.items():
+        tasks[at] = dict(tasks[at], **change)
+    return tasks
+
+
+def _odd_verifications():
+    tasks = [dict(VERIFY, N_Spire=6 + i % 5, M0=300 + i % 9 * 50) for i in range(200)]
+    tasks[2] = dict(tasks[2], Dpr1=9)        # index too low
+    tasks[3] = dict(tasks[3], Dpr1=-2)       # refused by the rules
+    tasks[4] = dict(tasks[4], M0=1e6)        # not admissible
+    tasks[5] = dict(tasks[5], Klass_Spring=0)
+    return tasks
+
+
+def _as_columns(np, tasks):
+    names = list(tasks[0])
+    return {name: np.array([t[name] for t in tasks], dtype=object if name == "Mat_Spring"
+                           else None) for name in names}
+
+
+@pytest.mark.parametrize("command, tasks", [("design", _odd_designs()),
+                                            ("verify", _odd_verifications())])
+def test_columns_give_what_the_tasks_one_by_one_give(command, tasks):
+    np = pytest.importorskip("numpy")
+    listed = torsvit.run_many(tasks, command, jobs=2)
+    columns = _as_columns(np, tasks)
+    for jobs in (1, 4):
+        runs = torsvit.run_many(columns, command, jobs=jobs)
+        # A verification's tests are the library's of each call alone: the
+        # columns of verifications go one by one, as a list of them does.
+        assert (type(runs).__name__ == "ColumnRuns") == (command == "design")
+        assert len(runs) == len(tasks)
+        for i, (a, b) in enumerate(zip(listed, runs)):
+            assert (a.task, a.command) == (b.task, b.command) == (i, command)
+            assert a.to_dict() == b.to_dict(), i
+            assert repr(a.error) == repr(b.error)
+            if a.result is not None:
+                assert a.result == b.result
+        assert runs[-1].to_dict() == listed[-1].to_dict()
+        assert [r.to_dict() for r in runs[3:6]] == [r.to_dict() for r in listed[3:6]]
+    pd = pytest.importorskip("pandas")
+    frame = pd.DataFrame(tasks, index=[f"t{i}" for i in range(len(tasks))])
+    frame = frame.dropna()  # an empty cell would be a field not given
+    runs = torsvit.run_many(frame, command, jobs=4)
+    assert [r.task for r in runs] == list(frame.index)
+    kept = [i for i, t in enumerate(tasks) if f"t{i}" in frame.index]
+    expected = listed.to_pandas()
+    expected = expected[expected.task.isin(kept)].reset_index(drop=True)
+    expected["task"] = [f"t{i}" for i in expected.task]
+    pd.testing.assert_frame_equal(runs.to_pandas(), expected)
+
+
+def test_answers_of_columns_stay_as_they_were_while_more_runs_follow():
+    np = pytest.importorskip("numpy")
+    tasks = [dict(OWN, D1=15 + i % 10) for i in range(300)]
+    first = torsvit.run_many(_as_columns(np, tasks), jobs=4)
+    rows = first.rows.copy()
+    held = first[7].result.candidates[0]
+    for d1 in (18, 24, 30):
+        torsvit.run_many(_as_columns(np, [dict(t, D1=d1) for t in tasks]), jobs=4)
+    assert first.rows.tobytes() == rows.tobytes()
+    assert first[7].result.candidates[0] == held
+    assert first[7].result.to_dict() == torsvit.run_many(tasks[7:8])[0].result.to_dict()
+
+
+def test_columns_without_numpy_go_as_rows(monkeypatch):
+    tasks = [dict(OWN, D1=15 + i) for i in range(5)]
+    columns = {name: [t[name] for t in tasks] for name in tasks[0]}
+    monkeypatch.setattr(torsvit._columns, "np", None)
+    runs = torsvit.run_many(columns, jobs=2)
+    assert type(runs) is torsvit.Runs
+    assert [r.to_dict() for r in runs] == [r.to_dict() for r in torsvit.run_many(tasks)]
+    with pytest.raises(ValueError, match="different lengths"):
+        torsvit.run_many(dict(columns, D1=[20]))

@@ -1541,4 +1541,5 @@ standard.__doc__ = Library.standard.__doc__
 _signatures()
 
 from ._many import Run, Runs, run_many  # noqa: E402  (it needs the names above)
+from . import _columns  # noqa: E402,F401  (tasks as columns, by numpy when it is there)
 from ._size import SizeOption, SizeRow, SizeRows, size, size_options  # noqa: E402

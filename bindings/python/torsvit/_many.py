@@ -140,6 +140,16 @@ def _tasks_of(tasks: Any) -> Tuple[List[Hashable], List[Mapping[str, Any]]]:
         rows = tasks.to_dict("records")
         return labels, [{k: v for k, v in row.items() if not _is_missing(v)} for row in rows]
     if isinstance(tasks, Mapping):
+        from ._columns import is_columns
+        if is_columns(tasks):
+            # Columns without numpy, or of values the columns' way does
+            # not take as they are: the tasks row by row.
+            names = list(tasks)
+            listed_rows: List[Mapping[str, Any]] = [dict(zip(names, values))
+                                                    for values in zip(*tasks.values())]
+            if len({len(v) for v in tasks.values()}) != 1:
+                raise ValueError("tasks: columns of different lengths")
+            return list(range(len(listed_rows))), listed_rows
         raise TypeError("tasks: a list of tasks (mappings) or a pandas DataFrame, not one task")
     listed = list(tasks)
     for i, task in enumerate(listed):
@@ -422,13 +432,26 @@ def run_many(tasks: Any, command: str = "design", mode: Union[int, str, None] = 
     task that does not name its own under the keys "command" and "mode".
     A task the rules refuse does not stop the others: its Run holds the
     refusal in ``error``."""
-    labels, listed = _tasks_of(tasks)
     if command not in _COMMANDS:
         raise ValueError(f"command: {command!r} is not design, verify or user")
     if jobs is None:
         jobs = min(os.cpu_count() or 1, 8)
     if isinstance(jobs, bool) or not isinstance(jobs, int) or jobs < 1:
         raise ValueError(f"jobs: {jobs!r} is not a whole number of at least 1")
+    from ._columns import columns_of, run_columns
+    columns = columns_of(tasks)
+    if columns is not None:
+        # Columns (a frame, a dict of arrays) by numpy: no object a task.
+        frame_labels, cols, count = columns
+        lib = _take(None if tables is None else os.fspath(tables), 1)[0]
+        try:
+            done = run_columns(lib, frame_labels, cols, count, command, mode,
+                               max(1, min(jobs, count)))
+        finally:
+            _give_back(None if tables is None else os.fspath(tables), [lib])
+        if done is not None:
+            return done
+    labels, listed = _tasks_of(tasks)
     jobs = max(1, min(jobs, len(listed)))
     folder = None if tables is None else os.fspath(tables)
     out: List[Optional[Run]] = [None] * len(listed)
