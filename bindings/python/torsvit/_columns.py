@@ -296,16 +296,18 @@ class ColumnRuns(Runs):
         starts = np.cumsum(lines) - lines
         candidate = np.arange(total) - starts[task_of]
         has = candidate < springs[task_of]
-        picked = np.zeros(total, SPRING_DTYPE)
         take = has.copy()
         for i in alone_rows:
             take[starts[i]:starts[i] + lines[i]] = False
+        # Each field read straight from the rows the library wrote, at the
+        # places of the springs; those of tasks that went alone from their
+        # own records.
         rows_flat = self.rows.reshape(-1)
-        width = self.rows.shape[1]
-        picked[take] = rows_flat[place[task_of[take]] * width + candidate[take]]
-        for i, raws in alone_rows.items():
-            for c, raw in enumerate(raws):
-                picked[starts[i] + c] = np.frombuffer(raw, SPRING_DTYPE)[0]
+        source = place[task_of[take]] * self.rows.shape[1] + candidate[take]
+        alone_at = np.array([starts[i] + c for i, raws in alone_rows.items()
+                             for c in range(len(raws))], np.int64)
+        alone_recs = np.frombuffer(b"".join(r for raws in alone_rows.values() for r in raws),
+                                   SPRING_DTYPE)
         texts = {int(c): n.text_of(int(c)) for c in np.unique(head_codes)}
         if design:
             texts[0] = n.text_of(0)
@@ -319,15 +321,25 @@ class ColumnRuns(Runs):
         labels = np.arange(count) if self._labels is None else np.asarray(self._labels)
         out: Dict[str, Any] = {
             "task": labels[task_of], "command": np.full(total, self._command, object),
-            "code": pandas.array(np.where(refused, 0, head_codes)[task_of], dtype="object"),
+            "code": head_codes[task_of].astype(np.int64),
             "message": message[task_of],
             "error": np.array(errors, object)[task_of],
-            "candidate": np.where(has, candidate, -1).astype(object)}
-        out["code"][refused[task_of]] = None
-        out["candidate"][~has] = None
+            "candidate": candidate}
+        # An empty cell where a task gave no code or no spring, as a frame
+        # of records has it.
+        if refused.any():
+            out["code"] = out["code"].astype(object)
+            out["code"][refused[task_of]] = None
         whole = not has.all()
+        if whole:
+            out["candidate"] = candidate.astype(object)
+            out["candidate"][~has] = None
         for name in _SPRING_NAMES:
-            col = picked[name]
+            field = rows_flat[name]
+            col = np.zeros((total,) + field.shape[1:], field.dtype)
+            col[take] = field[source]
+            if len(alone_at):
+                col[alone_at] = alone_recs[name]
             if col.ndim == 2:  # a record string: its text
                 col = _texts(col)
                 if whole:
