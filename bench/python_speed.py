@@ -265,6 +265,9 @@ def sweep(lib, count, repeats):
     first = torsvit.run_many(tasks, jobs=4)
     library(1)
     assert [len(r.result.candidates) for r in first] == list(codes)
+    # Answers kept alive would weigh on every later way: the interpreter's
+    # collector walks them as the ways make and drop theirs.
+    del first
     runs = {"library": library, "run_many": package}
     try:
         import numpy
@@ -275,6 +278,7 @@ def sweep(lib, count, repeats):
         runs["columns"] = lambda threads: timed(lambda: torsvit.run_many(columns, jobs=threads))
         answers = torsvit.run_many(columns, jobs=4)
         assert [len(r.result.candidates) for r in answers] == list(codes)
+        del answers
         try:
             import pandas  # noqa: F401
             runs["frame"] = lambda threads: timed(

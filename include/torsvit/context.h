@@ -846,9 +846,13 @@ typedef struct torsvit_many {
 } torsvit_many;
 
 /* Calculates every record of many on up to many->Jobs threads, each thread
-   beyond the caller's with a context of its own on ctx's tables folder,
-   and returns when all are done. Each record's code and rows are those its
-   own call on a fresh context gives; its texts (a refusal, a warning) are
+   beyond the caller's with a context of its own on ctx's tables folder
+   (kept on ctx, with its tables, for the next run), and returns when all
+   are done. Each context looks at its tables' files once, as the run
+   begins, and calculates the whole run on what it holds then: a table
+   changed during a run shows in the next. Each record's code and rows are
+   those its own call on a fresh context gives; its texts (a refusal, a
+   warning) are
    not kept: call it alone for them. The contexts' last results are left
    undefined. Codes: TORSVIT_OK; TORSVIT_E_ARGUMENT (a NULL pointer, a
    negative Count or Jobs, an unknown Command, RowCapacity below 1);

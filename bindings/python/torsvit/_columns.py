@@ -13,8 +13,8 @@ import ctypes
 import importlib
 import sys
 import threading
-from typing import (TYPE_CHECKING, Any, Dict, Hashable, Iterator, List, Mapping, Optional,
-                    Sequence, Tuple, Union, overload)
+from typing import (TYPE_CHECKING, Any, Dict, FrozenSet, Hashable, Iterator, List, Mapping,
+                    Optional, Sequence, Tuple, Union, overload)
 
 from . import _records as _r
 from ._many import Run, Runs, _one
@@ -97,7 +97,7 @@ def _pack(command: str, cols: Dict[str, Any], count: int) -> Optional[Tuple[Any,
     a byte, a text not of ASCII or too long, a truth value for a number.
     None for a column of a kind this way does not read at all (objects, a
     name no field of the record has)."""
-    records = np.zeros(count, INPUT_DTYPE)
+    records = _records(count, frozenset(cols))
     odd = np.zeros(count, bool)
     for name, col in cols.items():
         known = _r.INPUT_PACK.get(name)
@@ -172,6 +172,29 @@ def _texts(strings: Any) -> Any:
 _ROWS_POOL: List[Any] = []
 _ROWS_KEPT = 2
 _ROWS_LOCK = threading.Lock()
+
+
+# The input records of earlier runs, each with the fields it was last
+# given: one given the same fields again holds zeros everywhere else, and
+# its given fields are all written anew.
+_RECORDS_POOL: List[Tuple[FrozenSet[str], Any]] = []
+
+
+def _records(count: int, names: FrozenSet[str]) -> Any:
+    with _ROWS_LOCK:
+        for k in range(len(_RECORDS_POOL)):
+            given, buffer = _RECORDS_POOL[k]
+            # The pool's tuple, this loop's name and the call's argument.
+            if sys.getrefcount(buffer) <= 3 and len(buffer) == count:
+                if given != names:
+                    buffer.fill(0)
+                    _RECORDS_POOL[k] = (names, buffer)
+                return buffer
+        made = np.zeros(count, INPUT_DTYPE)
+        if len(_RECORDS_POOL) >= _ROWS_KEPT:
+            _RECORDS_POOL.pop(0)
+        _RECORDS_POOL.append((names, made))
+        return made
 
 
 def _rows(count: int, capacity: int) -> Any:
