@@ -297,6 +297,15 @@ def sweep(lib, count, repeats):
         a, b = medians[(name, 1)], medians[(name, 4)]
         la, lb = medians[("library", 1)], medians[("library", 4)]
         print(f"{name:9} {a:10.1f} {b:10.1f} {a / b:9.2f} {a / la:8.2f} {b / lb:8.2f}")
+    # The goals of the package's way to the library's threads, said
+    # beside what the library itself gives at this moment.
+    best = "columns" if "columns" in runs else "run_many"
+    a, b = medians[(best, 1)], medians[(best, 4)]
+    la, lb = medians[("library", 1)], medians[("library", 4)]
+    print(f"goals ({best}): 4 threads ≥ 2.5× one: {a / b:.2f}× "
+          f"({'met' if a / b >= 2.5 else 'not met'}; the library's own {la / lb:.2f}×); "
+          f"≤ 2× the library's time: {a / la:.2f}× on one, {b / lb:.2f}× on four "
+          f"({'met' if max(a / la, b / lb) <= 2 else 'not met'})")
 
 
 if __name__ == "__main__":

@@ -3,12 +3,16 @@
 # The Python package's cost over the raw native call, in one run: builds
 # the context library in a Release tree, installs the package with pip into
 # a fresh virtual environment (Debian's /usr/bin/python3, offline) and runs
-# bench/python_speed.py there.
-#   scripts/bench_python.sh [REPEATS]    15 repeats of 2000 calls unless given
+# bench/python_speed.py there (numpy and pandas, for the sweep as columns,
+# are the system's: Debian's python3-numpy and python3-pandas).
+#   scripts/bench_python.sh [REPEATS [ARGUMENTS...]]
+# 15 repeats of 2000 calls unless given; the arguments go to the script
+# (--sweep-only: the sweep of 10⁴ designs alone, with its goals).
 # TORSVIT_BENCH_BUILD names the build folder (build/bench).
 set -eu
 cd "$(dirname "$0")/.."
 repeats=${1:-15}
+[ $# -gt 0 ] && shift
 build=${TORSVIT_BENCH_BUILD:-build/bench}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -22,4 +26,4 @@ TORSVIT_NATIVE_DIR=$(cd "$build/out" && pwd) TORSVIT_SOURCE_DIR=$PWD "$work/venv
   --no-build-isolation --disable-pip-version-check "$work/src"
 script=$PWD/bench/python_speed.py
 cd "$work"
-exec venv/bin/python "$script" --repeats "$repeats"
+exec venv/bin/python "$script" --repeats "$repeats" "$@"
