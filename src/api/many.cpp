@@ -2,7 +2,7 @@
 // torsvit_run_many: a list of records on the library's threads. Each worker
 // but the caller's thread has a context of its own on the caller's tables
 // folder, kept on the caller's context from run to run with its tables, so
-// that no two threads share a context; records are handed out one at a
+// that no two threads share a context; records are handed out a few at a
 // time from one counter. Each context looks at its tables' stamps once,
 // when its thread begins, and calculates the run on what it holds then: a
 // table changed during a run shows in the next one.
@@ -64,17 +64,27 @@ TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* m
   std::vector<std::thread> pool;
   int code = TORSVIT_OK;
   std::atomic<std::size_t> next{0};
-  auto work = [&m, &next, count](torsvit_context* c) {
+  std::size_t chunk = 1;
+  auto work = [&m, &next, &chunk, count](torsvit_context* c) {
     const TSnapshot snapshot(*c);
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      m.Codes[i] = One(c, m, i);
-      if (m.Warnings != nullptr) m.Warnings[i] = torsvit_warning_count(c);
+    for (std::size_t from = next.fetch_add(chunk); from < count; from = next.fetch_add(chunk)) {
+      const std::size_t to = std::min(count, from + chunk);
+      for (std::size_t i = from; i < to; ++i) {
+        m.Codes[i] = One(c, m, i);
+        if (m.Warnings != nullptr) m.Warnings[i] = torsvit_warning_count(c);
+      }
     }
   };
   try {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t jobs =
         std::min<std::size_t>(m.Jobs > 0 ? static_cast<std::size_t>(m.Jobs) : cores, count);
+    // Records a few at a time: one taken a time, the threads' turns at the
+    // counter, and their codes written side by side into one cache line,
+    // cost about as much as a calculation. Small enough that each thread
+    // still gets a share of a short list, and no thread waits long on
+    // another's last piece.
+    chunk = std::clamp<std::size_t>(count / (jobs * 8), 1, 16);
     ctx->Workers.reserve(jobs - 1);
     while (ctx->Workers.size() < jobs - 1) {
       torsvit_context* c = nullptr;
