@@ -248,6 +248,11 @@ def test_columns_give_what_the_tasks_one_by_one_give(command, tasks):
     expected = expected[expected.task.isin(kept)].reset_index(drop=True)
     expected["task"] = [f"t{i}" for i in expected.task]
     pd.testing.assert_frame_equal(runs.to_pandas(), expected)
+    # Labels of a whole-number index as the list's way gives them.
+    numbered = torsvit.run_many(frame.set_axis(pd.Index(list(range(10, 10 + len(frame))))),
+                                command)
+    assert [type(r.task) for r in numbered[:2]] == [int, int]
+    json.dumps([r.to_dict() for r in numbered[:3]])
 
 
 def test_answers_of_columns_stay_as_they_were_while_more_runs_follow():

@@ -237,6 +237,10 @@ class ColumnRuns(Runs):
 
     def _label(self, i: int) -> Hashable:
         label: Hashable = i if self._labels is None else self._labels[i]
+        # A frame's index gives numpy's scalars; its list, as the list's
+        # way makes the labels, Python's own.
+        if isinstance(label, np.generic):
+            label = label.item()
         return label
 
     def _run(self, i: int) -> Run:
