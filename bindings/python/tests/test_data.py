@@ -266,9 +266,14 @@ def test_answers_of_columns_stay_as_they_were_while_more_runs_follow():
     assert first.rows.tobytes() == rows.tobytes()
     assert first[7].result.candidates[0] == held
     assert first[7].result.to_dict() == torsvit.run_many(tasks[7:8])[0].result.to_dict()
+    # A view of the rows outlives its answers, and keeps them too.
+    view = first.rows[:5]
+    seen = view.tobytes()
+    del first, rows, held
+    torsvit.run_many(_as_columns(np, [dict(t, D1=26) for t in tasks]), jobs=4)
+    assert view.tobytes() == seen
     # Other fields for as many tasks: nothing of the earlier ones' own
     # strength is left in their records.
-    del first, rows, held
     rules = [dict({k: v for k, v in t.items() if k not in ("UseInpTau", "InpTau")},
                   Klass_Spring=2, Typ_Spring=1) for t in tasks]
     got = torsvit.run_many(_as_columns(np, rules), jobs=4)

@@ -164,48 +164,53 @@ def _texts(strings: Any) -> Any:
     return out
 
 
-# The rows' buffers of earlier runs, for the next: a fresh buffer's pages
-# are found by the system the first time the library writes each, which
-# costs more than the calculations that fill them. A buffer is taken again
-# only when nothing holds it any more (no answers of its run, no view of
-# it): its count of references is then the pool's alone.
+# The buffers of earlier runs, for the next: a fresh buffer's pages are
+# found by the system the first time they are written, which costs more
+# than the calculations that fill them. A buffer is taken again only when
+# nothing holds it any more (no answers of its run, no view of it): its
+# count of references is then that of one only its pool holds, as counted
+# by the same call on a buffer no one else has seen.
 _ROWS_POOL: List[Any] = []
-_ROWS_KEPT = 2
-_ROWS_LOCK = threading.Lock()
-
-
-# The input records of earlier runs, each with the fields it was last
-# given: one given the same fields again holds zeros everywhere else, and
-# its given fields are all written anew.
+# The input records, each with the fields it was last given: one given
+# the same fields again holds zeros everywhere else, and its given fields
+# are all written anew.
 _RECORDS_POOL: List[Tuple[FrozenSet[str], Any]] = []
+_KEPT = 2
+_POOL_LOCK = threading.Lock()
+
+
+def _refs(buffer: Any) -> int:
+    return sys.getrefcount(buffer)
+
+
+_UNHELD = _refs([np.empty(1)][0]) + 1 if np is not None else 0  # the list's own
 
 
 def _records(count: int, names: FrozenSet[str]) -> Any:
-    with _ROWS_LOCK:
+    with _POOL_LOCK:
         for k in range(len(_RECORDS_POOL)):
-            given, buffer = _RECORDS_POOL[k]
-            # The pool's tuple, this loop's name and the call's argument.
-            if sys.getrefcount(buffer) <= 3 and len(buffer) == count:
+            if _refs(_RECORDS_POOL[k][1]) <= _UNHELD and len(_RECORDS_POOL[k][1]) == count:
+                given, buffer = _RECORDS_POOL[k]
                 if given != names:
                     buffer.fill(0)
                     _RECORDS_POOL[k] = (names, buffer)
                 return buffer
         made = np.zeros(count, INPUT_DTYPE)
-        if len(_RECORDS_POOL) >= _ROWS_KEPT:
+        if len(_RECORDS_POOL) >= _KEPT:
             _RECORDS_POOL.pop(0)
         _RECORDS_POOL.append((names, made))
         return made
 
 
 def _rows(count: int, capacity: int) -> Any:
-    with _ROWS_LOCK:
-        for buffer in _ROWS_POOL:
-            # The pool's list, this loop's name and the call's argument.
-            if sys.getrefcount(buffer) <= 3 and buffer.shape[1] == capacity and \
-                    count <= buffer.shape[0] <= 2 * count:
-                return buffer[:count]
+    with _POOL_LOCK:
+        for k in range(len(_ROWS_POOL)):
+            shape = _ROWS_POOL[k].shape
+            if _refs(_ROWS_POOL[k]) <= _UNHELD and shape[1] == capacity and \
+                    count <= shape[0] <= 2 * count:
+                return _ROWS_POOL[k][:count]
         made = np.empty((count, capacity), SPRING_DTYPE)
-        if len(_ROWS_POOL) >= _ROWS_KEPT:
+        if len(_ROWS_POOL) >= _KEPT:
             _ROWS_POOL.pop(0)
         _ROWS_POOL.append(made)
         return made
