@@ -223,6 +223,14 @@ def _as_columns(np, tasks):
 def test_columns_give_what_the_tasks_one_by_one_give(command, tasks):
     np = pytest.importorskip("numpy")
     listed = torsvit.run_many(tasks, command, jobs=2)
+    # A list of like tasks goes at once too: each answer is its own call's.
+    for run, task in zip(listed, tasks):
+        try:
+            alone = getattr(torsvit, command)(**task)
+        except torsvit.TaskError as e:
+            assert (run.result, repr(run.error)) == (None, repr(e))
+        else:
+            assert run.error is None and run.result == alone
     columns = _as_columns(np, tasks)
     for jobs in (1, 4):
         runs = torsvit.run_many(columns, command, jobs=jobs)

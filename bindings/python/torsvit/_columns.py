@@ -13,11 +13,12 @@ import ctypes
 import importlib
 import sys
 import threading
-from typing import (TYPE_CHECKING, Any, Dict, FrozenSet, Hashable, Iterator, List, Mapping,
-                    Optional, Sequence, Tuple, Union, overload)
+from typing import (TYPE_CHECKING, Any, Callable, Dict, FrozenSet, Hashable, Iterator, List,
+                    Mapping, Optional, Sequence, Tuple, Union, overload)
 
 from . import _records as _r
 from ._many import Run, Runs, _one
+from ._task import TaskError
 
 if TYPE_CHECKING:  # pragma: no cover - for the type checker only
     from . import Library
@@ -146,6 +147,16 @@ def _pack(command: str, cols: Dict[str, Any], count: int) -> Optional[Tuple[Any,
     return records, odd
 
 
+def _label_of(labels: Any, i: int) -> Hashable:
+    """Task i's label: its place, or its frame's index label."""
+    label: Hashable = i if labels is None else labels[i]
+    # A frame's index gives numpy's scalars; its list, as the list's way
+    # makes the labels, Python's own.
+    if isinstance(label, np.generic):
+        label = label.item()
+    return label
+
+
 def _texts(strings: Any) -> Any:
     """The texts of a column of record strings (rows of 256 bytes), each
     distinct one decoded once: a column holds a few materials."""
@@ -241,12 +252,7 @@ class ColumnRuns(Runs):
         return self._count
 
     def _label(self, i: int) -> Hashable:
-        label: Hashable = i if self._labels is None else self._labels[i]
-        # A frame's index gives numpy's scalars; its list, as the list's
-        # way makes the labels, Python's own.
-        if isinstance(label, np.generic):
-            label = label.item()
-        return label
+        return _label_of(self._labels, i)
 
     def _run(self, i: int) -> Run:
         run = self._alone.get(i) or self._made.get(i)
@@ -396,8 +402,7 @@ def run_columns(lib: "Library", labels: Any, cols: Dict[str, Any], count: int, c
     torsvit_run_many, a library that reports the tests of each
     verification, a user calculation of no mode, a column this way does
     not read."""
-    from . import _Many, _mode_number, _TASK_REFUSED
-    from ._many import _MANY_COMMANDS
+    from . import _mode_number
     n = lib._n
     if not n.has_many or (command != "design" and n.has_tests) or "command" in cols \
             or "mode" in cols or (command == "user" and mode is None):
@@ -425,6 +430,56 @@ def run_columns(lib: "Library", labels: Any, cols: Dict[str, Any], count: int, c
                 continue
         if warnings is None:
             return None
+    return _run_records(lib, labels, records, odd, warnings, command, mode, number, jobs,
+                        lambda i: {k: c[i] for k, c in cols.items()})
+
+
+def run_listed(lib: "Library", listed: Sequence[Mapping[str, Any]], command: str,
+               mode: Union[int, str, None], jobs: int) -> Optional[ColumnRuns]:
+    """run_many for a list of tasks of the same fields and of values each
+    field takes as it is, packed by the package's one struct call into one
+    buffer and kept as columns' answers are; None when numpy is missing or
+    the tasks must go piece by piece (fields that differ, a task that
+    names its command or mode, values of other types, no torsvit_run_many,
+    a library that reports each verification's tests)."""
+    from . import _mode_number
+    n = lib._n
+    if np is None or not n.has_many or (command != "design" and n.has_tests) or \
+            (command == "user" and mode is None) or not listed:
+        return None
+    first = listed[0]
+    if "command" in first or "mode" in first:
+        return None
+    number = _mode_number(mode) if command == "user" and mode is not None else 0
+    book = n.book()
+    records = _records(len(listed), frozenset(first))
+    # Every byte of every record is written by the one struct call.
+    warnings = book.fill_many(command, number, listed, records)
+    if warnings is None and (command, number, frozenset(first)) not in book._unread:
+        # Fields the draft has not seen together: the first task shows it.
+        try:
+            with lib._lock:
+                lib._handle()
+                book.fill_by_draft(command, number, first, lib._input)
+        except TaskError:
+            return None
+        warnings = book.fill_many(command, number, listed, records)
+    if warnings is None:
+        return None
+    return _run_records(lib, None, records, np.zeros(len(listed), bool), warnings, command,
+                        mode, number, jobs, lambda i: listed[i])
+
+
+def _run_records(lib: "Library", labels: Any, records: Any, odd: Any, warnings: List[str],
+                 command: str, mode: Union[int, str, None], number: int, jobs: int,
+                 task_at: Callable[[int], Mapping[str, Any]]) -> ColumnRuns:
+    """The records but those odd by one torsvit_run_many; the odd ones,
+    what the library refused and what gave table warnings one by one
+    (task_at: the task of a place), for the words of a single call."""
+    from . import _Many, _TASK_REFUSED
+    from ._many import _MANY_COMMANDS
+    n = lib._n
+    count = len(records)
     capacity = _r.DESIGN_ROWS if command == "design" else 1
     if odd.any():
         keep = np.flatnonzero(~odd)
@@ -457,8 +512,7 @@ def run_columns(lib: "Library", labels: Any, cols: Dict[str, Any], count: int, c
                             (warned[np.maximum(place, 0)] > 0)))
     alone: Dict[int, Run] = {}
     for i in again.tolist():
-        task = {k: c[i] for k, c in cols.items()}
-        done = _one(lib, command, mode, task)
-        alone[i] = Run(i if labels is None else labels[i], done[0], done[1], done[2])
+        done = _one(lib, command, mode, task_at(i))
+        alone[i] = Run(_label_of(labels, i), done[0], done[1], done[2])
     return ColumnRuns(n, command, labels, count, codes, rows, np.maximum(place, 0), alone,
                       warnings)

@@ -457,6 +457,17 @@ def run_many(tasks: Any, command: str = "design", mode: Union[int, str, None] = 
     out: List[Optional[Run]] = [None] * len(listed)
     if not listed:
         return Runs([])
+    if columns is None and not hasattr(tasks, "columns"):
+        # A list of like tasks, packed at once and kept as columns' answers
+        # are, where numpy is there.
+        from ._columns import run_listed
+        lib = _take(folder, 1)[0]
+        try:
+            done = run_listed(lib, listed, command, mode, jobs)
+        finally:
+            _give_back(folder, [lib])
+        if done is not None:
+            return done
     if _by_the_library(listed, labels, command, mode, jobs, folder, out):
         return Runs([r for r in out if r is not None])
     libs = _take(folder, jobs)
