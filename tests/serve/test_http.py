@@ -96,6 +96,22 @@ def test_same_as_command(served):
     res, data = request(served, "POST", "/api/size", example(EXAMPLES, "size-hinge.json"))
     check(res.status == 200 and json.loads(data) == command_json(["size", "--task", path]),
           f"size: the API's result differs from the command's: {data[:200]}")
+    # Byte for byte, as the command writes it: the list, its explanation, the
+    # library's answer beside it, a search that finds nothing.
+    hinge = json.loads(example(EXAMPLES, "size-hinge.json"))
+    for more in ({"top": 3}, {"top": 2, "explain": True},
+                 {"top": 2, "verify-with-library": True, "rGhd": 900, "Klass_Spring": 2},
+                 {"D1-max": 12, "explain": True}):
+        task = dict(hinge, **more)
+        with tempfile.TemporaryDirectory() as d:
+            file = os.path.join(d, "task.json")
+            with open(file, "w", encoding="utf-8") as f:
+                json.dump(task, f)
+            run = subprocess.run([PROGRAM, "size", "--task", file, "--format", "json"],
+                                 capture_output=True)
+        res, data = request(served, "POST", "/api/size", task)
+        check(res.status == 200 and data == run.stdout,
+              f"size {more}: the API's bytes differ from the command's: {data[:200]}")
     # The wire grades a task may name: the command's `materials` list; and a
     # task naming one gets the grade's figures, as the command gives them.
     res, data = request(served, "GET", "/api/materials")
