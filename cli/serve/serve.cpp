@@ -452,7 +452,7 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                        " s (serve --search-seconds): take larger steps, fewer outer diameters or "
                        "coil counts, or fewer materials");
   if (gone) return ErrorAnswer(503, "the client has gone");
-  if (!report) return Plain(200, "application/json", SizeJson(rq, answer).dump(2) + "\n");
+  if (!report) return Plain(200, "application/json", SizeJson(rq, answer));
   rq.CommandLine = "torsvit size --task task.json --report torsvit-size-report.html";
   TAnswer a = Plain(200, "text/html; charset=utf-8", SizeReportPage(rq, answer));
   a.Download = "torsvit-size-report.html";
