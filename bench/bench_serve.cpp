@@ -9,6 +9,11 @@
 //
 //   torsvit_bench_serve [--rounds N] [--seconds S] [--task FILE] [--path /api/design]
 //                       [--program TORSVIT]
+//
+// `--path /api/size --task bench/size-list.json` is a sizing answer of 200
+// springs from a narrow search, where writing the document is most of the
+// work. The sizing's few workers refuse (503) what the 64 clients send
+// beyond them: counted as failed, and the exit status says so.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
