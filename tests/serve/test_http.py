@@ -207,6 +207,42 @@ def test_downloads(served):
             strip = lambda b: re.sub(rb"date [0-9-]+", b"", b)
             check(strip(f.read()) == strip(sheet), "drawing: not the command's drawing")
 
+    # In the page's units: the report and drawing the command makes with
+    # --units us for the same task (its footer names the command and the
+    # day); the JSON answer stays in the record's units, and units the
+    # server does not know are refused, naming the key.
+    key = json.loads(request(served, "GET", "/api/fields")[1])["display_units_key"]
+    with tempfile.TemporaryDirectory() as scratch:
+        file = os.path.join(scratch, "task.json")
+        with open(file, "w", encoding="utf-8") as f:
+            json.dump(task, f)
+        report, drawn = os.path.join(scratch, "r.html"), os.path.join(scratch, "d.svg")
+        subprocess.run([PROGRAM, "verify", "--task", file, "--units", "us", "--report", report,
+                        "--drawing", drawn], capture_output=True)
+        footer = lambda b: re.sub(rb"<footer>.*?</footer>", b"", b, flags=re.S)
+        res, page = request(served, "POST", "/api/report/verify", dict(task, **{key: "us"}))
+        with open(report, "rb") as f:
+            check(res.status == 200 and footer(page) == footer(f.read()),
+                  "report in us: not the command's --units us report")
+        check(b"torsvit verify --task task.json --units us</code>" in page,
+              "report in us: its footer does not name the command that remakes it")
+        res, sheet = request(served, "POST", "/api/drawing/verify", dict(task, **{key: "us"}))
+        with open(drawn, "rb") as f:
+            check(res.status == 200 and strip(sheet) == strip(f.read()),
+                  "drawing in us: not the command's --units us drawing")
+        check(b">0.7874 in" in sheet, "drawing in us: its outer diameter not in inches")
+    plain = request(served, "POST", "/api/verify", task)[1]
+    check(request(served, "POST", "/api/verify", dict(task, **{key: "us"}))[1] == plain,
+          "verify: the page's units changed the JSON answer")
+    for bad in ("inch", 1, None):
+        for path in ("/api/report/verify", "/api/drawing/verify", "/api/report/size"):
+            body = dict(task if "size" not in path else json.loads(example(EXAMPLES,
+                                                                             "size-hinge.json")))
+            body[key] = bad
+            res, data = request(served, "POST", path, body)
+            check(res.status == 400 and json.loads(data).get("key") == key,
+                  f"{path} {key}={bad!r}: status {res.status}: {data[:200]}")
+
     # The spring in 3D: a pose for the free spring and one for each working
     # point at the verdict's twist; a design's row picks its candidate.
     task = dict(task, M1=200, M2=400)
