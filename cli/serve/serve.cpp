@@ -466,6 +466,10 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
     if (std::chrono::steady_clock::now() > end) late = true;
     return gone || late;
   };
+  // A report's fronts and the evidence of its binding check are gathered
+  // by the search itself, as for the command's --report (no file is
+  // written here: the page goes back as the answer).
+  if (report) rq.Report = "torsvit-size-report.html";
   const TSizeAnswer answer = SizeAnswer(rq);
   if (late && !gone)
     throw TBudgetError("the search took longer than the server's budget of " +

@@ -231,6 +231,15 @@ def test_downloads(served):
             check(res.status == 200 and strip(sheet) == strip(f.read()),
                   "drawing in us: not the command's --units us drawing")
         check(b">0.7874 in" in sheet, "drawing in us: its outer diameter not in inches")
+        # The sizing's report likewise, its Pareto fronts with it.
+        size = os.path.join(EXAMPLES, "size-hinge.json")
+        subprocess.run([PROGRAM, "size", "--task", size, "--units", "us", "--report", report],
+                       capture_output=True)
+        res, page = request(served, "POST", "/api/report/size",
+                            dict(json.loads(example(EXAMPLES, "size-hinge.json")), **{key: "us"}))
+        with open(report, "rb") as f:
+            check(res.status == 200 and footer(page) == footer(f.read()) and b"lbf" in page,
+                  "size report in us: not the command's --units us report")
     plain = request(served, "POST", "/api/verify", task)[1]
     check(request(served, "POST", "/api/verify", dict(task, **{key: "us"}))[1] == plain,
           "verify: the page's units changed the JSON answer")
