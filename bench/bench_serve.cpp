@@ -8,7 +8,13 @@
 // medians over the rounds are printed with requests/s, p50 and p99.
 //
 //   torsvit_bench_serve [--rounds N] [--seconds S] [--task FILE] [--path /api/design]
-//                       [--program TORSVIT]
+//                       [--program TORSVIT] [--clients 1,8,64]
+//
+// `--path /api/size --task bench/size-list.json` is a sizing answer of 200
+// springs from a narrow search, where writing the document is most of the
+// work; the sizing has a quarter of the cores as workers and refuses (503)
+// the clients beyond them, so that it is driven by one client alone
+// (`--clients 1`).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -199,6 +206,7 @@ int main(int argc, char** argv) {
   int rounds = 5;
   double seconds = 1;
   std::string program = TORSVIT_BENCH_CLI, path = "/api/design";
+  std::vector<int> counts = {1, 8, 64};
   std::string taskFile = std::string(TORSVIT_SOURCE_DIR) + "/examples/worked.json";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -207,6 +215,11 @@ int main(int argc, char** argv) {
     if (a == "--task") taskFile = argv[i + 1];
     if (a == "--path") path = argv[i + 1];
     if (a == "--program") program = argv[i + 1];
+    if (a == "--clients") {
+      counts.clear();
+      std::istringstream list(argv[i + 1]);
+      for (std::string n; std::getline(list, n, ',');) counts.push_back(std::atoi(n.c_str()));
+    }
   }
   std::ifstream in(taskFile, std::ios::binary);
   std::stringstream text;
@@ -265,22 +278,21 @@ int main(int argc, char** argv) {
   std::thread loop([&] { bare.Run(std::chrono::milliseconds(1000)); });
   const std::string bareRequest = Request(barePort, path, body);
 
-  const int counts[] = {1, 8, 64};
   struct TFigures {
     std::vector<double> Rate, P50, P99;
   };
-  TFigures figures[2][3];
+  std::vector<std::array<TFigures, 2>> figures(counts.size());
   long failed = 0;
   for (int r = 0; r < rounds; ++r)
-    for (int k = 0; k < 3; ++k)
+    for (std::size_t k = 0; k < counts.size(); ++k)
       for (int s = 0; s < 2; ++s) {
         // The order of the two alternates from round to round.
         const int which = (r + s) % 2;
         const TLoad l = which == 0 ? Drive(serve.Port, served, counts[k], seconds)
                                    : Drive(barePort, bareRequest, counts[k], seconds);
-        figures[which][k].Rate.push_back(l.PerSecond);
-        figures[which][k].P50.push_back(l.P50);
-        figures[which][k].P99.push_back(l.P99);
+        figures[k][which].Rate.push_back(l.PerSecond);
+        figures[k][which].P50.push_back(l.P50);
+        figures[k][which].P99.push_back(l.P99);
         failed += l.Failed;
       }
   bare.Stop();
@@ -293,13 +305,13 @@ int main(int argc, char** argv) {
               reply.Body.size(), rounds, seconds);
   std::printf("%-8s %8s %12s %10s %10s %8s %12s\n", "clients", "server", "requests/s", "p50 µs",
               "p99 µs", "p99/p50", "of bare");
-  for (int k = 0; k < 3; ++k)
+  for (std::size_t k = 0; k < counts.size(); ++k)
     for (int which = 0; which < 2; ++which) {
-      const TFigures& f = figures[which][k];
+      const TFigures& f = figures[k][which];
       const double rate = Median(f.Rate), p50 = Median(f.P50), p99 = Median(f.P99);
       std::printf("%-8d %8s %12.0f %10.0f %10.0f %8.2f %12.2f\n", counts[k],
                   which == 0 ? "serve" : "bare", rate, p50, p99, p50 > 0 ? p99 / p50 : 0,
-                  rate / Median(figures[1][k].Rate));
+                  rate / Median(figures[k][1].Rate));
     }
   if (failed != 0) std::printf("%ld requests failed\n", failed);
   return failed == 0 ? 0 : 1;

@@ -156,6 +156,11 @@ EOF
 echo
 "$out/torsvit_bench_serve" --rounds "$repetitions"
 "$out/torsvit_bench_serve" --rounds "$repetitions" --path /api/verify --task examples/verify.json
+# A sizing answer of 200 springs (1 MB of JSON) from a narrow search: the
+# writing of the document, more than the search, is what it measures; one
+# client, as the sizing's few workers refuse more.
+"$out/torsvit_bench_serve" --rounds "$repetitions" --path /api/size --task bench/size-list.json \
+  --clients 1
 
 python3 - "$work/context.json" <<'EOF'
 import json, sys

@@ -10,12 +10,14 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 
 #include <torsvit/version.h>
 
 #include "commands/size_report.h"
 #include "io/csv.h"
 #include "io/files.h"
+#include "io/jsontext.h"
 #include "render/drawing_of.h"
 #include "run/calls.h"
 #include "run/explain.h"
@@ -348,8 +350,6 @@ TSizeRequest BuildSizeRequest(const std::map<std::string, std::string>& given,
 
 namespace {
 
-using TJson = nlohmann::ordered_json;
-
 // The stream of every admissible spring could not be written.
 struct TOutputFailed {};
 
@@ -466,25 +466,40 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
-TJson SpringLine(const TSizeRequest& rq, const TSizingSpring& s, const TStandardResult& v) {
+// Each figure of a listed spring by its name in the JSON (the CSV's
+// column), in the order of both: texts for the material and the verdict,
+// numbers for the rest.
+template <class TVisit>
+void EachSpringFigure(const TSizeRequest& rq, const TSizingSpring& s, const TStandardResult& v,
+                      TVisit&& visit) {
   const sizing::TSizeRow row = sizing::SizeRowOf(rq.Task, s, v);
-  TJson j;
-  j["material"] = rq.Task.Materials[static_cast<std::size_t>(row.Material)].Name;
-  j["wire"] = row.Wire;
-  j["outer_diameter"] = row.OuterDiameter;
-  j["coils"] = row.Coils;
-  j["index"] = row.Index;
-  j["rate"] = row.Rate;
-  j["working_angle"] = row.WorkingAngle;
-  j["angle_deviation"] = row.AngleDeviation;
-  j["angle_M2"] = row.AngleM2;
-  j["stress_M2"] = row.StressM2;
-  j["allowable"] = row.Allowable;
-  j["inner_diameter_M2"] = row.InnerDiameterM2;
-  j["body_length_M2"] = row.BodyLengthM2;
-  j["mass"] = row.Mass;
-  j["verdict"] = VerdictName(row.Verdict);
-  return j;
+  visit("material",
+        std::string_view(rq.Task.Materials[static_cast<std::size_t>(row.Material)].Name));
+  visit("wire", row.Wire);
+  visit("outer_diameter", row.OuterDiameter);
+  visit("coils", row.Coils);
+  visit("index", row.Index);
+  visit("rate", row.Rate);
+  visit("working_angle", row.WorkingAngle);
+  visit("angle_deviation", row.AngleDeviation);
+  visit("angle_M2", row.AngleM2);
+  visit("stress_M2", row.StressM2);
+  visit("allowable", row.Allowable);
+  visit("inner_diameter_M2", row.InnerDiameterM2);
+  visit("body_length_M2", row.BodyLengthM2);
+  visit("mass", row.Mass);
+  visit("verdict", std::string_view(VerdictName(row.Verdict)));
+}
+
+// A listed spring's figures as members of the object o.
+void AppendSpringMembers(TJsonObject& o, const TSizeRequest& rq, const TSizingSpring& s,
+                         const TStandardResult& v) {
+  EachSpringFigure(rq, s, v, [&](const char* key, const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, double>)
+      AppendJsonDouble(o.Key(key), value);
+    else
+      AppendJsonString(o.Key(key), value);
+  });
 }
 
 const char* kCsvHeader =
@@ -492,20 +507,21 @@ const char* kCsvHeader =
     "stress_M2,allowable,"
     "inner_diameter_M2,body_length_M2,mass,verdict";
 
-std::string JsonCsvCell(const TJson& v) {
-  if (v.is_string()) return CsvCell(v.get<std::string>());
-  // A figure the spring lacks (JSON's null) is an empty cell, as in the
-  // other commands' CSV.
-  if (v.is_null()) return {};
-  // Numbers as the JSON has them: the shortest text that reads back the same.
-  return v.dump();
-}
-
-std::string CsvLine(const TJson& j) {
-  std::string line;
-  for (auto it = j.begin(); it != j.end(); ++it)
-    line += (line.empty() ? "" : ",") + JsonCsvCell(*it);
-  return line;
+// A listed spring's CSV cells: numbers as the JSON has them (the shortest
+// text that reads back the same), a figure the spring lacks (JSON's null)
+// an empty cell, as in the other commands' CSV.
+void AppendSpringCsv(std::string& out, const TSizeRequest& rq, const TSizingSpring& s,
+                     const TStandardResult& v) {
+  bool first = true;
+  EachSpringFigure(rq, s, v, [&](const char*, const auto& value) {
+    if (!first) out += ',';
+    first = false;
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, double>) {
+      if (std::isfinite(value)) AppendJsonDouble(out, value);
+    } else {
+      AppendCsvCell(out, value);
+    }
+  });
 }
 
 std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s, task::TUnits u) {
@@ -568,43 +584,65 @@ void ExplainText(std::ostream& out, const TSizeRequest& rq, const TSizingResult&
   out << "Binding: " << BindingText(rq, r, u) << "\n";
 }
 
-TJson ExplainJson(const TSizeRequest& rq, const TSizingResult& r) {
-  TJson j;
-  j["tried"] = r.Tried;
-  j["admissible"] = r.Admissible;
-  TJson refused = TJson::array();
+// A refused spring of the explanation: its figures and why it fails.
+void AppendRefusedSpring(std::string& out, const TSizeRequest& rq, const TSizingSpring& s,
+                         const double* miss) {
+  TJsonObject b(out);
+  AppendSpringMembers(b, rq, s, StandardVerdict(SizingInput(rq.Task, s)));
+  if (miss != nullptr) AppendJsonDouble(b.Key("miss"), *miss);
+  std::string& reasons = b.Key("reasons");
+  reasons += '[';
+  bool first = true;
+  for (const std::string& why : RefusalReasons(rq.Task, s)) {
+    if (!first) reasons += ',';
+    first = false;
+    AppendJsonString(reasons, why);
+  }
+  reasons += ']';
+}
+
+void AppendExplainJson(std::string& out, const TSizeRequest& rq, const TSizingResult& r) {
+  TJsonObject j(out);
+  AppendJsonInt(j.Key("tried"), static_cast<long long>(r.Tried));
+  AppendJsonInt(j.Key("admissible"), static_cast<long long>(r.Admissible));
+  std::string& checks = j.Key("checks");
+  checks += '[';
   for (std::size_t i = 0; i < kSizingChecks; ++i) {
-    TJson e;
-    e["check"] = SizingCheckName(static_cast<TSizingCheck>(i));
-    e["refused_first"] = r.Refused[i];
-    e["refused_alone"] = r.Alone[i];
+    if (i > 0) checks += ',';
+    TJsonObject e(checks);
+    AppendJsonString(e.Key("check"), SizingCheckName(static_cast<TSizingCheck>(i)));
+    AppendJsonInt(e.Key("refused_first"), static_cast<long long>(r.Refused[i]));
+    AppendJsonInt(e.Key("refused_alone"), static_cast<long long>(r.Alone[i]));
     // The best ranked it refused first, kept for readers of this format;
     // the near misses below are the springs closest to passing.
-    TJson best = TJson::array();
-    for (const TSizingSpring& s : r.BestRefusedBy[i]) {
-      TJson b = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
-      b["reasons"] = RefusalReasons(rq.Task, s);
-      best.push_back(b);
+    std::string& best = e.Key("best_refused");
+    best += '[';
+    for (std::size_t k = 0; k < r.BestRefusedBy[i].size(); ++k) {
+      if (k > 0) best += ',';
+      AppendRefusedSpring(best, rq, r.BestRefusedBy[i][k], nullptr);
     }
-    e["best_refused"] = best;
-    refused.push_back(e);
+    best += ']';
   }
-  j["checks"] = refused;
-  TJson near = TJson::array();
-  for (const TSizingSpring& s : r.NearMisses) {
-    TJson b = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
-    b["miss"] = s.Miss;
-    b["reasons"] = RefusalReasons(rq.Task, s);
-    near.push_back(b);
+  checks += ']';
+  std::string& near = j.Key("near_misses");
+  near += '[';
+  for (std::size_t k = 0; k < r.NearMisses.size(); ++k) {
+    if (k > 0) near += ',';
+    AppendRefusedSpring(near, rq, r.NearMisses[k], &r.NearMisses[k].Miss);
   }
-  j["near_misses"] = near;
-  j["no_spring"] = r.NoSpring;
-  j["no_spring_text"] = "no spring: the wire does not fit the diameter";
+  near += ']';
+  AppendJsonInt(j.Key("no_spring"), static_cast<long long>(r.NoSpring));
+  AppendJsonString(j.Key("no_spring_text"), "no spring: the wire does not fit the diameter");
   const auto b = BindingCheck(rq.Task, r);
-  j["binding"] = b ? TJson(SizingCheckName(b->Check)) : TJson(nullptr);
-  j["binding_admits"] = b ? TJson(b->Admits) : TJson(nullptr);
-  j["binding_text"] = BindingText(rq, r);
-  return j;
+  if (b)
+    AppendJsonString(j.Key("binding"), SizingCheckName(b->Check));
+  else
+    j.Key("binding") += "null";
+  if (b)
+    AppendJsonInt(j.Key("binding_admits"), static_cast<long long>(b->Admits));
+  else
+    j.Key("binding_admits") += "null";
+  AppendJsonString(j.Key("binding_text"), BindingText(rq, r));
 }
 
 // The search's scope in words; with units other than the record's, its
@@ -665,7 +703,9 @@ void WriteSizeCsv(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer& 
   out << "rank," << kCsvHeader << (rq.VerifyWithLibrary ? ",library_code,library_meaning" : "")
       << "\n";
   for (std::size_t i = 0; i < r.Best.size(); ++i) {
-    out << i + 1 << "," << CsvLine(SpringLine(rq, r.Best[i], a.Verdicts[i]));
+    std::string line;
+    AppendSpringCsv(line, rq, r.Best[i], a.Verdicts[i]);
+    out << i + 1 << "," << line;
     if (rq.VerifyWithLibrary)
       out << "," << int{a.Library[i].Code} << "," << CsvCell(a.Library[i].Meaning);
     out << "\n";
@@ -789,58 +829,71 @@ TSizeAnswer SizeAnswer(const TSizeRequest& rq, const TSizeWatch& watch) {
   return a;
 }
 
-nlohmann::ordered_json SizeJson(const TSizeRequest& rq, const TSizeAnswer& a) {
+std::string SizeJson(const TSizeRequest& rq, const TSizeAnswer& a) {
   const TSizingResult& r = a.Result;
-  TJson j;
-  j["format"] = kJsonFormat;
-  j["version"] = TORSVIT_VERSION;
-  j["command"] = "size";
-  j["answer"] = std::string(
-                    "EN 13906-3 sizing: the command's own search; every spring listed passes every "
-                    "check of the standard-based verdict") +
-                (rq.Task.OutsideScope ? " but, where it says so, the standard's scope" : "") +
-                " (\"library\", where given, is the library's own verification of it)";
-  j["objective"] = ObjectiveName(rq.Task.Objective);
-  j["scope"] = ScopeText(rq);
-  j["tried"] = r.Tried;
-  j["admissible"] = r.Admissible;
-  TJson springs = TJson::array();
-  for (std::size_t i = 0; i < r.Best.size(); ++i) {
-    TJson e;
-    e["rank"] = i + 1;
-    const TJson line = SpringLine(rq, r.Best[i], a.Verdicts[i]);
-    for (auto it = line.begin(); it != line.end(); ++it) e[it.key()] = it.value();
-    e["standard"] = StandardJson(a.Verdicts[i]);
-    if (rq.VerifyWithLibrary) {
-      const TLibraryRow& l = a.Library[i];
-      TJson lib;
-      lib["code"] = l.Code;
-      lib["meaning"] = l.Meaning;
-      if (!l.Why.empty()) lib["why"] = l.Why;
-      if (l.Code == 0) lib["spring"] = SpringJson(l.Spring);
-      e["library"] = lib;
+  // Written compact, then laid out: a spring's entry is some 3 KB.
+  std::string out;
+  out.reserve(2048 + 3072 * r.Best.size());
+  {
+    TJsonObject j(out);
+    AppendJsonInt(j.Key("format"), kJsonFormat);
+    AppendJsonString(j.Key("version"), TORSVIT_VERSION);
+    AppendJsonString(j.Key("command"), "size");
+    AppendJsonString(
+        j.Key("answer"),
+        std::string("EN 13906-3 sizing: the command's own search; every spring listed passes "
+                    "every check of the standard-based verdict") +
+            (rq.Task.OutsideScope ? " but, where it says so, the standard's scope" : "") +
+            " (\"library\", where given, is the library's own verification of it)");
+    AppendJsonString(j.Key("objective"), ObjectiveName(rq.Task.Objective));
+    AppendJsonString(j.Key("scope"), ScopeText(rq));
+    AppendJsonInt(j.Key("tried"), static_cast<long long>(r.Tried));
+    AppendJsonInt(j.Key("admissible"), static_cast<long long>(r.Admissible));
+    std::string& springs = j.Key("springs");
+    springs += '[';
+    for (std::size_t i = 0; i < r.Best.size(); ++i) {
+      if (i > 0) springs += ',';
+      TJsonObject e(springs);
+      AppendJsonInt(e.Key("rank"), static_cast<long long>(i + 1));
+      AppendSpringMembers(e, rq, r.Best[i], a.Verdicts[i]);
+      AppendStandardJson(a.Verdicts[i], e.Key("standard"));
+      if (rq.VerifyWithLibrary) {
+        const TLibraryRow& l = a.Library[i];
+        TJsonObject lib(e.Key("library"));
+        AppendJsonInt(lib.Key("code"), l.Code);
+        AppendJsonString(lib.Key("meaning"), l.Meaning);
+        if (!l.Why.empty()) AppendJsonString(lib.Key("why"), l.Why);
+        if (l.Code == 0) AppendSpringJson(l.Spring, lib.Key("spring"));
+      }
     }
-    springs.push_back(e);
+    springs += ']';
+    if (r.Best.empty()) AppendJsonString(j.Key("why_none"), NoneText(rq, r));
+    if (rq.Explain) AppendExplainJson(j.Key("explain"), rq, r);
   }
-  j["springs"] = springs;
-  if (r.Best.empty()) j["why_none"] = NoneText(rq, r);
-  if (rq.Explain) j["explain"] = ExplainJson(rq, r);
-  return j;
+  std::string doc = IndentJson(out, 2);
+  doc += '\n';
+  return doc;
 }
 
 int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool colour,
             bool progress) {
   TSizeWatch watch;
+  std::string line;  // a line of the stream, its room kept
   if (rq.All) {
     if (rq.Format == TFormat::Csv) out << kCsvHeader << "\n";
     watch.Admissible = [&](const TSizingSpring& s) {
-      const TJson line = SpringLine(rq, s, StandardVerdict(SizingInput(rq.Task, s)));
+      const TStandardResult v = StandardVerdict(SizingInput(rq.Task, s));
+      line.clear();
       if (rq.Format == TFormat::Csv) {
-        out << CsvLine(line) << "\n";
+        AppendSpringCsv(line, rq, s, v);
       } else {
         // Each line is a document of its own, and says its format.
-        out << "{\"format\":" << kJsonFormat << "," << line.dump().substr(1) << "\n";
+        TJsonObject o(line);
+        AppendJsonInt(o.Key("format"), kJsonFormat);
+        AppendSpringMembers(o, rq, s, v);
       }
+      line += '\n';
+      out << line;
       // A stream that cannot be written (a full disk) ends the search at once.
       if (!out) throw TOutputFailed{};
     };
@@ -860,7 +913,7 @@ int RunSize(const TSizeRequest& rq, std::ostream& out, std::ostream& err, bool c
   if (rq.All) {
     if (rq.Explain) ExplainText(err, rq, a.Result);
   } else if (rq.Format == TFormat::Json) {
-    out << SizeJson(rq, a).dump(2) << "\n";
+    out << SizeJson(rq, a);
   } else if (rq.Format == TFormat::Csv) {
     WriteSizeCsv(out, rq, a);
   } else {

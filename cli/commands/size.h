@@ -89,9 +89,9 @@ struct TSizeWatch {
 // verifications) of its best springs; writes nothing.
 TSizeAnswer SizeAnswer(const TSizeRequest& request, const TSizeWatch& watch = {});
 
-// The ranked list as JSON: what `size --format json` prints and the
-// server answers.
-nlohmann::ordered_json SizeJson(const TSizeRequest& request, const TSizeAnswer& answer);
+// The ranked list as JSON text laid out two spaces a level, its line
+// ended: what `size --format json` prints and the server answers.
+std::string SizeJson(const TSizeRequest& request, const TSizeAnswer& answer);
 
 // The HTML page of --report for an answer: ranked table, checks, Pareto
 // fronts, side view.

@@ -263,21 +263,47 @@ void AppendJsonInt(std::string& out, long long v) {
   out.append(buf, r.ptr);
 }
 
+namespace {
+
+// The bytes that lay out compact JSON: the quote of a string, the
+// brackets, the comma and the colon; the rest (numbers, literals) goes
+// out as it stands.
+constexpr auto kLayout = [] {
+  std::array<bool, 256> layout{};
+  for (const char c : std::string_view("\"{}[],:")) layout[static_cast<unsigned char>(c)] = true;
+  return layout;
+}();
+
+}  // namespace
+
 std::string IndentJson(std::string_view compact, int indent) {
   std::string out;
   out.reserve(compact.size() * 2);
   std::size_t depth = 0;
+  // A line break and the indentation of the deepest level yet, whose
+  // beginning each new line copies.
+  std::string pad = "\n";
   const auto line = [&] {
-    out += '\n';
-    out.append(depth * static_cast<std::size_t>(indent), ' ');
+    const std::size_t width = 1 + depth * static_cast<std::size_t>(indent);
+    if (pad.size() < width) pad.resize(width, ' ');
+    out.append(pad, 0, width);
   };
-  for (std::size_t i = 0; i < compact.size(); ++i) {
+  const std::size_t n = compact.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // A run of figures and literals at once.
+    std::size_t run = i;
+    while (run < n && !kLayout[static_cast<unsigned char>(compact[run])]) ++run;
+    if (run != i) {
+      out.append(compact, i, run - i);
+      if (run == n) break;
+      i = run;
+    }
     const char c = compact[i];
     switch (c) {
       case '"': {
         // A string as it stands, its escapes with it.
         std::size_t j = i + 1;
-        while (j < compact.size() && compact[j] != '"') j += compact[j] == '\\' ? 2 : 1;
+        while (j < n && compact[j] != '"') j += compact[j] == '\\' ? 2 : 1;
         out.append(compact, i, j + 1 - i);
         i = j;
         break;
@@ -285,7 +311,7 @@ std::string IndentJson(std::string_view compact, int indent) {
       case '{':
       case '[':
         out += c;
-        if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+        if (i + 1 < n && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
           out += compact[++i];
           break;
         }
@@ -302,8 +328,7 @@ std::string IndentJson(std::string_view compact, int indent) {
         out += c;
         line();
         break;
-      case ':': out += ": "; break;
-      default: out += c;
+      default: out += ": "; break;  // the colon
     }
   }
   return out;

@@ -15,12 +15,6 @@
 
 namespace torsvit::cli {
 
-namespace {
-
-using TJson = nlohmann::ordered_json;
-
-}  // namespace
-
 TRmTables::TRmTables(TPlatform& p) : platform_(p) {}
 TRmTables::~TRmTables() = default;
 
@@ -713,12 +707,6 @@ void AppendStandardJson(const TStandardResult& r, std::string& out) {
       AppendFigure(band, "angle_max", b.AngleMax);
     }
   }
-}
-
-TJson StandardJson(const TStandardResult& r) {
-  std::string text;
-  AppendStandardJson(r, text);
-  return TJson::parse(text);
 }
 
 std::string StandardCsvHeader() {

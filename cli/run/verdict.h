@@ -84,10 +84,8 @@ std::string ToleranceLine(const TStandardResult& r, task::TUnits u = task::TUnit
 std::string CheckSentenceIn(const TStandardCheck& c, task::TUnits u);
 
 // The "standard" object of the JSON, written straight as text in the
-// bytes DumpJson gives for it; StandardJson is the same object as a tree,
-// for a document built as one.
+// bytes DumpJson gives for it.
 void AppendStandardJson(const TStandardResult& r, std::string& out);
-nlohmann::ordered_json StandardJson(const TStandardResult& r);
 
 // The working point with the largest moment, the limit moment M3 aside:
 // where the spring is most stressed, most wound up and longest; none when

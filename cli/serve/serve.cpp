@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,14 +134,28 @@ TAnswer ErrorAnswer(int status, const std::string& message, const std::string& f
 // The task of a request: the same object a --task file holds, for the
 // command its path names. The server writes no file of a request's
 // naming; the parameter file comes from /api/paramfile instead.
+// The units the page shows that a request names (task::kDisplayUnitsKey),
+// taken out of its task: what --units is to the command, the task's own
+// "units" aside.
+std::optional<task::TUnits> TakeDisplayUnits(nlohmann::json& j) {
+  const auto it = j.find(task::kDisplayUnitsKey);
+  if (it == j.end()) return std::nullopt;
+  const auto u = task::DisplayUnitsByName(it->is_string() ? it->get<std::string>() : std::string(),
+                                          Quoted(*it));
+  if (!u.ok()) throw TInputError(u.refusal());
+  j.erase(it);
+  return u.value();
+}
+
 TTask TaskOfBody(TCommand c, const std::string& body) {
-  const nlohmann::json j = ParseBody(body);
+  nlohmann::json j = ParseBody(body);
   if (!j.is_object()) throw TInputError("the request: a task is a JSON object");
   if (j.contains("save"))
     throw TInputError(
         "save: the server writes no file; POST the spring to /api/paramfile for the parameter "
         "file");
   TTaskBuilder b(c);
+  if (const auto shown = TakeDisplayUnits(j)) b.SetUnits(*shown);
   b.AddJson(j, "");
   return b.Finish();
 }
@@ -281,7 +296,11 @@ TAnswer Report(TCommand c, const std::string& body, const std::string& tables, T
   TEngineSlot& slot = *held;
   const TOutcome o = RunTask(slot.Engine, slot.Platform, run);
   TReportPage page;
-  page.CommandLine = std::string("torsvit ") + CommandName(c) + " --task task.json";
+  // The command that makes the same page, in the units it shows; dated as
+  // the command dates it.
+  page.CommandLine = std::string("torsvit ") + CommandName(c) + " --task task.json" +
+                     (task.Units == task::TUnits::Si ? "" : " --units us");
+  page.RunDate = RunDate();
   page.ResultText = CodeMeaning(o.Command, o.Code);
   page.Given = task.Given;
   page.Range = StrengthRangeFor(slot.Platform, tables, task.Input);
@@ -410,8 +429,9 @@ struct TSizeBudget {
 
 TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudget& budget,
              const std::atomic<bool>& gone, bool report) {
-  const nlohmann::json j = ParseBody(body);
+  nlohmann::json j = ParseBody(body);
   if (!j.is_object()) throw TInputError("the request: a sizing task is a JSON object");
+  const auto shown = TakeDisplayUnits(j);
   for (const std::string_view key : kSizeRefused)
     if (j.contains(key))
       throw TInputError(std::string(key) +
@@ -420,8 +440,9 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                         "written)");
   // The server's own budget below decides (422, naming its limit); the
   // command's default would refuse first, in the command's words.
-  TSizeRequest rq =
-      BuildSizeRequest({{"format", "json"}, {"max-combinations", "1e18"}}, &j, tables);
+  std::map<std::string, std::string> given = {{"format", "json"}, {"max-combinations", "1e18"}};
+  if (shown) given["units"] = task::UnitsName(*shown);
+  TSizeRequest rq = BuildSizeRequest(given, &j, tables);
   rq.Jobs = 1;
   if (rq.Top > kMaxSizeTop)
     throw TBudgetError("top: the server lists at most " + std::to_string(kMaxSizeTop) +
@@ -445,6 +466,10 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
     if (std::chrono::steady_clock::now() > end) late = true;
     return gone || late;
   };
+  // A report's fronts and the evidence of its binding check are gathered
+  // by the search itself, as for the command's --report (no file is
+  // written here: the page goes back as the answer).
+  if (report) rq.Report = "torsvit-size-report.html";
   const TSizeAnswer answer = SizeAnswer(rq);
   if (late && !gone)
     throw TBudgetError("the search took longer than the server's budget of " +
@@ -452,8 +477,10 @@ TAnswer Size(const std::string& body, const std::string& tables, const TSizeBudg
                        " s (serve --search-seconds): take larger steps, fewer outer diameters or "
                        "coil counts, or fewer materials");
   if (gone) return ErrorAnswer(503, "the client has gone");
-  if (!report) return Plain(200, "application/json", SizeJson(rq, answer).dump(2) + "\n");
-  rq.CommandLine = "torsvit size --task task.json --report torsvit-size-report.html";
+  if (!report) return Plain(200, "application/json", SizeJson(rq, answer));
+  rq.CommandLine = std::string("torsvit size --task task.json") +
+                   (rq.Units == task::TUnits::Si ? "" : " --units us") +
+                   " --report torsvit-size-report.html";
   TAnswer a = Plain(200, "text/html; charset=utf-8", SizeReportPage(rq, answer));
   a.Download = "torsvit-size-report.html";
   a.Policy = kReportPolicy;
@@ -541,6 +568,8 @@ TJsonOut FieldsJson() {
   for (const task::TQuantity& q : task::Quantities())
     units.push_back({{"kind", q.Kind}, {"si", q.Si}, {"us", q.Us}, {"us_in_si", q.UsInSi}});
   j["units"] = units;
+  // The key that asks a report or drawing in the page's units.
+  j["display_units_key"] = task::kDisplayUnitsKey;
   return j;
 }
 

@@ -254,6 +254,15 @@ class TStatusOr {
   TRefusal refusal_;
 };
 
+// The key of a request to the designer's server that names the units its
+// report and drawing show, the page's own ("si" or "us"): apart from the
+// task's "units", which its numbers are typed in, as --units is apart
+// from a task file's "units". Its JSON answers keep the record's units.
+inline constexpr const char* kDisplayUnitsKey = "display_units";
+// The display units by name, or the refusal that names the key; `found`
+// is the value as the message shows it.
+TStatusOr<TUnits> DisplayUnitsByName(std::string_view name, std::string_view found);
+
 // ---- Value rules -----------------------------------------------------------
 
 // A value as a door found it. Number: a number (a JSON float, a C double);

@@ -142,6 +142,14 @@ std::optional<TUnits> UnitsByName(std::string_view name) {
   return std::nullopt;
 }
 
+TStatusOr<TUnits> DisplayUnitsByName(std::string_view name, std::string_view found) {
+  if (const auto u = UnitsByName(name)) return *u;
+  return TRefusal{TReason::NotAChoice, kDisplayUnitsKey,
+                  std::string(kDisplayUnitsKey) +
+                      ": the units the report and drawing show must be \"si\" or \"us\", not " +
+                      std::string(found)};
+}
+
 const char* UnitsName(TUnits u) { return u == TUnits::Us ? "us" : "si"; }
 
 const char* ShownUnit(std::string_view recordUnit, TUnits u) {

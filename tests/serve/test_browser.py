@@ -139,6 +139,16 @@ def test_units_both_ways(p, downloads):
     assert shown["f-rGhd"] == "145038", shown["f-rGhd"]         # 1000 N/mm²
     assert p.candidate_rows()[0][2] == "0.098425", p.candidate_rows()[0]
     assert "[in]" in p.find("#candidateTable").text
+    # The report and the drawing come in the inches the page shows, as the
+    # command writes them with --units us.
+    p.find("#dlReport").click()
+    report = downloaded(downloads, "torsvit-report.html")
+    p.find("#dlDrawing").click()
+    drawing = downloaded(downloads, "torsvit-drawing.svg")
+    for name in ("torsvit-report.html", "torsvit-drawing.svg"):
+        os.remove(os.path.join(downloads, name))
+    assert "--units us</code>" in report and ">lbf·in<" in report, "report: not in inches"
+    assert ">0.09843 in<" in drawing, "drawing: the wire not in inches"
     # Typed in lbf·in, the task holds N·mm.
     p.after(lambda: p.type("M2", "10"), "the answer to M2 in lbf·in")
     p.find("#dlTask").click()
@@ -167,7 +177,7 @@ def test_downloads(p, downloads):
     p.find("#dlReport").click()
     report = downloaded(downloads, "torsvit-report.html")
     assert report.lstrip().startswith("<!DOCTYPE html") and "EN 13906-3" in report
-    assert "torsvit design --task task.json" in report
+    assert "torsvit design --task task.json</code>" in report, "report: not in mm after inches"
     p.find("#dlParam").click()
     paramfile = wait_for(lambda: os.path.getsize(os.path.join(downloads, "spring.tmp")) > 0 and
                          open(os.path.join(downloads, "spring.tmp"), "rb").read(), "spring.tmp")

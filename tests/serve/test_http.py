@@ -96,6 +96,22 @@ def test_same_as_command(served):
     res, data = request(served, "POST", "/api/size", example(EXAMPLES, "size-hinge.json"))
     check(res.status == 200 and json.loads(data) == command_json(["size", "--task", path]),
           f"size: the API's result differs from the command's: {data[:200]}")
+    # Byte for byte, as the command writes it: the list, its explanation, the
+    # library's answer beside it, a search that finds nothing.
+    hinge = json.loads(example(EXAMPLES, "size-hinge.json"))
+    for more in ({"top": 3}, {"top": 2, "explain": True},
+                 {"top": 2, "verify-with-library": True, "rGhd": 900, "Klass_Spring": 2},
+                 {"D1-max": 12, "explain": True}):
+        task = dict(hinge, **more)
+        with tempfile.TemporaryDirectory() as d:
+            file = os.path.join(d, "task.json")
+            with open(file, "w", encoding="utf-8") as f:
+                json.dump(task, f)
+            run = subprocess.run([PROGRAM, "size", "--task", file, "--format", "json"],
+                                 capture_output=True)
+        res, data = request(served, "POST", "/api/size", task)
+        check(res.status == 200 and data == run.stdout,
+              f"size {more}: the API's bytes differ from the command's: {data[:200]}")
     # The wire grades a task may name: the command's `materials` list; and a
     # task naming one gets the grade's figures, as the command gives them.
     res, data = request(served, "GET", "/api/materials")
@@ -190,6 +206,51 @@ def test_downloads(served):
             # One day apart at most: both are dated the day they are made.
             strip = lambda b: re.sub(rb"date [0-9-]+", b"", b)
             check(strip(f.read()) == strip(sheet), "drawing: not the command's drawing")
+
+    # In the page's units: the report and drawing the command makes with
+    # --units us for the same task (its footer names the command and the
+    # day); the JSON answer stays in the record's units, and units the
+    # server does not know are refused, naming the key.
+    key = json.loads(request(served, "GET", "/api/fields")[1])["display_units_key"]
+    with tempfile.TemporaryDirectory() as scratch:
+        file = os.path.join(scratch, "task.json")
+        with open(file, "w", encoding="utf-8") as f:
+            json.dump(task, f)
+        report, drawn = os.path.join(scratch, "r.html"), os.path.join(scratch, "d.svg")
+        subprocess.run([PROGRAM, "verify", "--task", file, "--units", "us", "--report", report,
+                        "--drawing", drawn], capture_output=True)
+        footer = lambda b: re.sub(rb"<footer>.*?</footer>", b"", b, flags=re.S)
+        res, page = request(served, "POST", "/api/report/verify", dict(task, **{key: "us"}))
+        with open(report, "rb") as f:
+            check(res.status == 200 and footer(page) == footer(f.read()),
+                  "report in us: not the command's --units us report")
+        check(b"torsvit verify --task task.json --units us</code>" in page,
+              "report in us: its footer does not name the command that remakes it")
+        res, sheet = request(served, "POST", "/api/drawing/verify", dict(task, **{key: "us"}))
+        with open(drawn, "rb") as f:
+            check(res.status == 200 and strip(sheet) == strip(f.read()),
+                  "drawing in us: not the command's --units us drawing")
+        check(b">0.7874 in" in sheet, "drawing in us: its outer diameter not in inches")
+        # The sizing's report likewise, its Pareto fronts with it.
+        size = os.path.join(EXAMPLES, "size-hinge.json")
+        subprocess.run([PROGRAM, "size", "--task", size, "--units", "us", "--report", report],
+                       capture_output=True)
+        res, page = request(served, "POST", "/api/report/size",
+                            dict(json.loads(example(EXAMPLES, "size-hinge.json")), **{key: "us"}))
+        with open(report, "rb") as f:
+            check(res.status == 200 and footer(page) == footer(f.read()) and b"lbf" in page,
+                  "size report in us: not the command's --units us report")
+    plain = request(served, "POST", "/api/verify", task)[1]
+    check(request(served, "POST", "/api/verify", dict(task, **{key: "us"}))[1] == plain,
+          "verify: the page's units changed the JSON answer")
+    for bad in ("inch", 1, None):
+        for path in ("/api/report/verify", "/api/drawing/verify", "/api/report/size"):
+            body = dict(task if "size" not in path else json.loads(example(EXAMPLES,
+                                                                             "size-hinge.json")))
+            body[key] = bad
+            res, data = request(served, "POST", path, body)
+            check(res.status == 400 and json.loads(data).get("key") == key,
+                  f"{path} {key}={bad!r}: status {res.status}: {data[:200]}")
 
     # The spring in 3D: a pose for the free spring and one for each working
     # point at the verdict's twist; a design's row picks its candidate.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <torsvit/version.h>
+
 #include "cli_runner.h"
 #include "commands/size_report.h"
 
@@ -571,6 +573,58 @@ TEST(SizeCommand, SearchesNamedGradesAndGroups) {
   EXPECT_EQ(ownFirst["wire"], givenFirst["wire"]);
   EXPECT_GT(ownFirst["mass"].get<double>(), 0);
   EXPECT_EQ(ownFirst["mass"], givenFirst["mass"]);
+}
+
+// The documents size writes, byte for byte as kept in expected/: the
+// ranked list, its explanation, the library's answer beside it, an own
+// strength, named grades with their sources' texts, a search that finds
+// nothing (with and without its explanation) and the streams of --all.
+// The version is the build's; every other byte is fixed.
+TEST(SizeCommand, WritesItsDocumentsByteForByte) {
+  const std::vector<std::string> hinge = {"size", "--F1",     "1",   "--F2",    "3",  "--Arm",
+                                          "30",   "--AngleN", "120", "--Arbor", "10", "--BodySpace",
+                                          "40",   "--Leg1",   "30",  "--Leg2",  "20"};
+  const struct {
+    const char* File;
+    int Status;
+    std::vector<std::string> Args;
+  } cases[] = {
+      {"ranked.json", 0, {"--D1-max", "30", "--top", "3", "--format", "json"}},
+      {"explain.json", 0, {"--D1-max", "30", "--top", "2", "--explain", "--format", "json"}},
+      {"library.json",
+       0,
+       {"--D1-max", "30", "--top", "2", "--verify-with-library", "--rGhd", "900", "--Klass_Spring",
+        "2", "--format", "json"}},
+      {"own-strength.json",
+       0,
+       {"--D1-max", "30", "--top", "2", "--Rm", "1600", "--E", "206000", "--Ro", "7850", "--format",
+        "json"}},
+      {"grades.json",
+       0,
+       {"--D1-max", "30", "--top", "3", "--materials", "stainless,ASTM", "--ResursN", "200000",
+        "--Ro", "7850", "--format", "json"}},
+      {"none-explained.json", 1, {"--D1-max", "12", "--explain", "--format", "json"}},
+      {"none-us.json",
+       1,
+       {"--D1-max", "30", "--materials", "stainless", "--units", "us", "--format", "json"}},
+      {"all.jsonl", 0, {"--D1-min", "14", "--D1-max", "14", "--d-max", "0.9", "--all"}},
+      {"all.csv",
+       0,
+       {"--D1-min", "14", "--D1-max", "14", "--d-max", "0.9", "--all", "--format", "csv"}},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(TORSVIT_SOURCE_DIR) + "/tests/sizing/expected/" + c.File,
+                     std::ios::binary);
+    ASSERT_TRUE(in) << c.File;
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string kept = "\"version\": \"1.1.0\"",
+                      built = "\"version\": \"" TORSVIT_VERSION "\"";
+    if (const auto at = expected.find(kept); at != std::string::npos)
+      expected.replace(at, kept.size(), built);
+    const TRun run = RunCli(With(hinge, c.Args));
+    EXPECT_EQ(run.Status, c.Status) << c.File << ": " << run.Err;
+    EXPECT_EQ(run.Out, expected) << c.File;
+  }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ const App = {
   required: {},      // form key -> [names]
   strength: {},
   presets: [],
+  displayUnitsKey: "",  // the key that asks a download in the page's units
   values: {},        // form key -> {name: SI value or text}
   errors: {},        // name -> message of the current form
   result: null,      // the last answer of the server, as it sent it
@@ -986,12 +987,14 @@ async function download(kind) {
     save("result.json", new Blob([JSON.stringify(App.result, null, 2) + "\n"], { type: "application/json" }));
     return;
   }
+  // The report and the drawing in the units the page shows; the task stays in SI.
+  const shown = () => Object.assign(taskOf(key), App.displayUnitsKey ? { [App.displayUnitsKey]: Units.system } : {});
   let res;
   if (kind === "report") {
-    res = await post("/api/report/" + c, taskOf(key));
+    res = await post("/api/report/" + c, shown());
   } else if (kind === "drawing") {
     if (c === "size") return setStatus("The drawing is made of a verified spring: verify the one picked.", true);
-    res = await post("/api/drawing/" + c, taskOf(key));
+    res = await post("/api/drawing/" + c, shown());
   } else if (kind === "step") {
     if (c === "size") return setStatus("The model is made of a verified spring: verify the one picked.", true);
     const task = taskOf(key);
@@ -1029,6 +1032,7 @@ async function start() {
       meaning: o.meaning.replace(" [" + unit + "]", "") };
   }
   for (const q of fields.units || []) US_UNITS[q.si] = [q.us, q.us_in_si];
+  App.displayUnitsKey = fields.display_units_key;
   App.required = fields.required;
   App.strength = fields.strength;
   App.presets = presets;
