@@ -8,8 +8,8 @@
 # libraries look for their tables in the folder of their own file
 # (symbolic links resolved), so each table is reachable there:
 #
-#   <libdir>/torsvit/libtorsvit.so.1.1.0    the classic library
-#   <libdir>/torsvit/libtorsvitctx.so.1.1.0 the context library, when built
+#   <libdir>/torsvit/libtorsvit.so.1.2.0    the classic library
+#   <libdir>/torsvit/libtorsvitctx.so.1.2.0 the context library, when built
 #   <libdir>/torsvit/spces000..004.DBF      links to the tables in
 #                                           <datadir>/torsvit/tables
 #   <libdir>/lib*.so.1, .so                 links into torsvit/, so the
