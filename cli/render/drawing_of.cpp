@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "render/drawing_of.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string_view>
+#include <system_error>
 
 #include "io/files.h"
 #include "run/explain.h"
@@ -72,17 +84,67 @@ std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing&
   return {};
 }
 
-std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,
-                             const std::string& path) {
-  switch (DrawingFormatOf(format, path)) {
-    case TDrawingFormat::Dxf: return WriteDrawingDxf(sheet, path);
-    case TDrawingFormat::Pdf: return WriteDrawingPdf(sheet, path);
-    case TDrawingFormat::Step: return WriteSpringStep(sheet.Model, path);
+namespace {
+
+// What a writer that takes only a path writes, as bytes: into a private
+// file of the temporary folder, read back and removed. The libraries'
+// streams do not all say when a write is cut short (a full disk): a file
+// is whole only when it ends with its format's closing record.
+std::string WrittenBytes(const std::function<std::string(const std::string&)>& write,
+                         std::string_view closing, std::string& bytes) {
+#ifdef _WIN32
+  // The Win32 build writes SVG alone: the other writers only say why not.
+  return write(std::string());
+#else
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+  if (error) return "no temporary folder: " + error.message();
+  std::string path = (folder / "torsvit-sheet-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) return "no temporary file: " + std::generic_category().message(errno);
+  ::close(fd);
+  std::string why = write(path);
+  if (why.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.size() < closing.size() ||
+        bytes.compare(bytes.size() - closing.size(), closing.size(), closing) != 0)
+      why = "the file was cut short (is the disk full?)";
+  }
+  std::remove(path.c_str());
+  return why;
+#endif
+}
+
+}  // namespace
+
+std::string DrawingBytes(const TDrawing& sheet, TDrawingFormat format, std::string& bytes) {
+  bytes.clear();
+  switch (format) {
+    case TDrawingFormat::Dxf:
+      return WrittenBytes([&](const std::string& p) { return WriteDrawingDxf(sheet, p); },
+                          "\nEOF\n", bytes);
+    case TDrawingFormat::Pdf:
+      return WrittenBytes([&](const std::string& p) { return WriteDrawingPdf(sheet, p); },
+                          "%%EOF\n", bytes);
+    case TDrawingFormat::Step:
+      return WrittenBytes([&](const std::string& p) { return WriteSpringStep(sheet.Model, p); },
+                          "END-ISO-10303-21;\n", bytes);
     case TDrawingFormat::Svg: break;
   }
+  bytes = DrawingSvg(sheet);
+  return {};
+}
+
+std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,
+                             const std::string& path) {
+  // Made whole first, then put in the old file's place at once: a write
+  // that fails leaves the drawing that was there.
+  std::string bytes;
+  if (std::string why = DrawingBytes(sheet, DrawingFormatOf(format, path), bytes); !why.empty())
+    return why;
   TCliPlatform platform(ProgramDir());
-  if (!platform.WriteFileAtomic(path, DrawingSvg(sheet)))
-    return WhyNotWritten(path, platform.LastWriteErrno());
+  if (!platform.WriteFileAtomic(path, bytes)) return WhyNotWritten(path, platform.LastWriteErrno());
   return {};
 }
 

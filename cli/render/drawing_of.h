@@ -19,6 +19,10 @@ std::string RunDate();
 // from the task; "" when made, else why there is nothing to draw.
 std::string DrawOutcome(const TOutcome& o, int row, TDrawingInfo info, TDrawing& out);
 
+// The sheet in a format as the bytes of its file: "" when made, else why
+// not (the format's library missing, the model or the write failed).
+std::string DrawingBytes(const TDrawing& sheet, TDrawingFormat format, std::string& bytes);
+
 // The sheet written at path in the format asked for by name (else by the
 // path's extension): "" when written, else why not.
 std::string WriteDrawingFile(const TDrawing& sheet, const std::string& format,

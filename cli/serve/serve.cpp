@@ -351,20 +351,11 @@ TAnswer Model(TCommand c, const std::string& body, TEngines& engines, bool step)
       !why.empty())
     return ErrorAnswer(422, "no model: " + why);
   if (!step) return Plain(200, "application/json", SpringModelJson(sheet.Model));
-  // OpenCascade writes to a file only: one of the server's own, read back
-  // and removed; no path of the request is opened.
-  std::string path = (std::filesystem::temp_directory_path() / "torsvit-step-XXXXXX").string();
-  const int fd = mkstemp(path.data());
-  if (fd < 0) return ErrorAnswer(500, "no model: no temporary file");
-  close(fd);
-  const std::string why = WriteSpringStep(sheet.Model, path);
+  // No path of the request is opened: the file is a private one, read
+  // back whole.
   std::string bytes;
-  if (why.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::remove(path.c_str());
-  if (!why.empty()) return ErrorAnswer(422, "no model: " + why);
+  if (const std::string why = DrawingBytes(sheet, TDrawingFormat::Step, bytes); !why.empty())
+    return ErrorAnswer(422, "no model: " + why);
   TAnswer a = Plain(200, "model/step", std::move(bytes));
   a.Download = "torsvit-spring.step";
   a.Policy = kReportPolicy;

@@ -5,13 +5,24 @@
 // end view's legs against the spring's model in space and the data block.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine.h"
 #include "render/drawing.h"
+#include "render/drawing_of.h"
+#include "render/spring3d.h"
 
 namespace torsvit::cli {
 namespace {
@@ -280,6 +291,52 @@ TEST(DrawingLegs, TheEndViewDrawsTheModelsLegsAtTheStatedAngles) {
       EXPECT_TRUE(stroked) << g.Pose << " leg " << g.Leg;
     }
   }
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A disk that fills while a drawing is written (here a limit on the size
+// of a file) must leave the drawing that was there, and say it failed:
+// neither a half sheet in its place nor a success.
+TEST(DrawingFile, AWriteCutShortLeavesTheOldFileAndSaysSo) {
+  const TDrawing sheet = Draw(kSprings[0]);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("torsvit-cut-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string before = "the drawing before\n";
+  for (const char* format : {"svg", "dxf", "pdf", "step"}) {
+    SCOPED_TRACE(format);
+    if (!DrawingFormatMissing(DrawingFormatOf(format, "")).empty()) continue;
+    const std::string path = (dir / (std::string("sheet.") + format)).string();
+    std::ofstream(path, std::ios::binary) << before;
+    // In a child: the limit holds for the whole process.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit cap{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &cap);
+      // A format made through a file must find its own file cut short
+      // (SVG is made in memory), and the drawing must not be written.
+      std::string bytes;
+      const bool cutSeen = DrawingFormatOf(format, "") == TDrawingFormat::Svg ||
+                           !DrawingBytes(sheet, DrawingFormatOf(format, ""), bytes).empty();
+      _exit(cutSeen && !WriteDrawingFile(sheet, "", path).empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a cut write was reported as written";
+    EXPECT_TRUE(Contents(path) == before) << "the old file was replaced";
+    // And without the limit the same call writes the whole sheet.
+    EXPECT_EQ(WriteDrawingFile(sheet, "", path), "");
+    EXPECT_GT(Contents(path).size(), 4096u);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
