@@ -57,8 +57,7 @@ std::string ShownUnitText(std::string_view recordUnit, task::TUnits u) {
 }
 
 std::string Figure(double recordValue, std::string_view recordUnit, task::TUnits u) {
-  const char* unit = task::ShownUnit(recordUnit, u);
-  const std::string shown = unit != nullptr ? unit : std::string(recordUnit);
+  const std::string shown = ShownUnitText(recordUnit, u);
   return ShortNumber(task::ShownValue(recordValue, recordUnit, u), 5) +
          (shown.empty() ? "" : " " + shown);
 }

@@ -532,7 +532,7 @@ std::string StandardText(const TOutcome& o, const std::vector<TStandardShown>& a
     out += RenderTable(t);
     const auto figure = [&](double v, const char* unit) {
       return std::isfinite(v) ? Figure(v, unit, o.Units)
-                              : Shown(v) + " " + task::ShownUnit(unit, o.Units);
+                              : Shown(v) + " " + ShownUnitText(unit, o.Units);
     };
     for (const auto& s : all) {
       const TStandardResult& r = s.Result;
