@@ -91,7 +91,8 @@ namespace {
 // streams do not all say when a write is cut short (a full disk): a file
 // is whole only when it ends with its format's closing record.
 std::string WrittenBytes(const std::function<std::string(const std::string&)>& write,
-                         std::string_view closing, std::string& bytes) {
+                         [[maybe_unused]] std::string_view closing,
+                         [[maybe_unused]] std::string& bytes) {
 #ifdef _WIN32
   // The Win32 build writes SVG alone: the other writers only say why not.
   return write(std::string());
