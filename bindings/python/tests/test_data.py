@@ -4,6 +4,7 @@ rows, pint quantities, many tasks at once. Each part skips when its
 library (Debian's python3-numpy, python3-pandas, python3-pint) is missing."""
 
 import ctypes
+import importlib.util
 import json
 import math
 
@@ -297,3 +298,85 @@ def test_columns_without_numpy_go_as_rows(monkeypatch):
     assert [r.to_dict() for r in runs] == [r.to_dict() for r in torsvit.run_many(tasks)]
     with pytest.raises(ValueError, match="different lengths"):
         torsvit.run_many(dict(columns, D1=[20]))
+
+
+FULL = dict(M1=100000, M2=200000, AngleN=5, D1=100, rGhd=1000, E=206000, Ro=7850,
+            Clearance=0.5, ScrolBarNs=3, UseInpTau=1, InpTau=1800)
+SPRING_FIELDS = [n for n, _, _ in torsvit._records.SPRING_FIELDS]
+
+
+def _texts_apart(candidates):
+    """The rows of candidates, their texts made to differ from row to row
+    (a byte with no character among them): the columns' texts are cut
+    row by row, and each distinct one decoded once."""
+    at = torsvit._records.SPRING_PACK["Mat_Spring"][1]
+    size = torsvit._records.SPRING_REC_SIZE
+    rows = bytearray(candidates._raw)
+    for i, text in enumerate([b"\x0365G", b"\x04A\x98B\x00", b"\x00", b"\x0365G"]):
+        rows[i * size + at:i * size + at + 256] = text.ljust(256, b"\xee")
+    return torsvit.Candidates(bytes(rows))
+
+
+def test_candidates_read_as_columns_are_the_springs_fields():
+    np = pytest.importorskip("numpy")
+    none = torsvit.design(**dict(OWN, AngleN=2000))
+    full = torsvit.design(**FULL)
+    named = torsvit.design(**dict(OWN, ScrolBarNs=3.0, Mat_Spring="51ХФА"))
+    swept = torsvit.run_many(_as_columns(np, [dict(OWN, D1=d) for d in (18, 20, 22)]))
+    assert (len(none.candidates), len(full.candidates)) == (0, torsvit.DESIGN_ROWS)
+    assert named.candidates[-1].Mat_Spring == "51ХФА"
+    sets = [none.candidates, full.candidates, named.candidates, swept[1].result.candidates,
+            _texts_apart(full.candidates)]
+    # The springs read and the tables made before a later call: the
+    # library writes its next rows over the same buffer, and a search's
+    # columns must stay its own.
+    springs = [[s.to_dict() for s in c] for c in sets]
+    tables = [c.to_numpy() for c in sets]
+    torsvit.design(**dict(FULL, D1=120))
+    for candidates, table, dicts in zip(sets, tables, springs):
+        assert len(table) == len(dicts) and not table.flags.writeable
+        with pytest.raises(ValueError):
+            table["Dpr1"][:1] = 1.0
+        for name in SPRING_FIELDS:
+            column = candidates.column(name)
+            assert column.shape == (len(dicts),), name
+            assert column.tolist() == [d[name] for d in dicts], name
+            if column.dtype != object and dicts:
+                assert np.shares_memory(column, table) and not column.flags.writeable
+                assert table[name].tolist() == column.tolist()
+    assert [s.Mat_Spring for s in sets[-1][:4]] == ["65G", "A\ufffdB\x00", "", "65G"]
+
+
+def test_candidates_as_a_frame_are_their_dicts():
+    pd = pytest.importorskip("pandas")
+    frames = []
+    for task in (FULL, dict(OWN, Mat_Spring="65G"), dict(OWN, AngleN=2000)):
+        candidates = torsvit.design(**task).candidates
+        frame = candidates.to_pandas()
+        frames.append(frame)
+        assert list(frame.columns) == SPRING_FIELDS and frame.index.name == "candidate"
+        assert list(frame.index) == list(range(len(candidates)))
+        if candidates:
+            expected = pd.DataFrame([s.to_dict() for s in candidates])
+            pd.testing.assert_frame_equal(frame, expected, check_names=False)
+    # Each column of the kind a frame of run_many's answers has, kept or
+    # none kept, so that the two go together.
+    answers = torsvit.run_many([FULL]).to_pandas()
+    for frame in frames:
+        pd.testing.assert_series_equal(frame.dtypes, answers[SPRING_FIELDS].dtypes)
+
+
+def test_candidates_as_columns_name_what_they_need(monkeypatch):
+    candidates = torsvit.design(**OWN).candidates
+    if importlib.util.find_spec("numpy") is not None:
+        with pytest.raises(KeyError, match="Unused1"):
+            candidates.column("Unused1")  # an area of the record, no field
+        with pytest.raises(KeyError, match="dpr1"):
+            candidates.column("dpr1")
+    fresh = torsvit.design(**OWN).candidates
+    monkeypatch.setattr(torsvit._columns, "np", None)
+    for read in (fresh.to_numpy, lambda: fresh.column("Dpr1"), fresh.to_pandas):
+        with pytest.raises(ImportError, match=r"needs numpy \(Debian: python3-numpy\)"):
+            read()
+    # The springs themselves need no numpy.
+    assert [s.Dpr1 for s in fresh] == [s.Dpr1 for s in candidates]

@@ -2,9 +2,13 @@
 """A user's script, checked with mypy --strict against the installed
 package by test_typing.py: each line leans on a type the package declares."""
 
-from typing import List, Optional, Sequence
+from typing import TYPE_CHECKING, Any, List, Optional, Sequence
 
 import torsvit
+
+if TYPE_CHECKING:
+    import numpy
+    from numpy.typing import NDArray
 
 
 def thinnest(result: torsvit.DesignResult) -> Optional[torsvit.Spring]:
@@ -14,10 +18,17 @@ def thinnest(result: torsvit.DesignResult) -> Optional[torsvit.Spring]:
     return first if some or candidates else None
 
 
+def as_table(result: torsvit.DesignResult) -> float:
+    table: "NDArray[numpy.void]" = result.candidates.to_numpy()
+    wires: "NDArray[Any]" = result.candidates.column("Dpr1")
+    return float(wires.sum()) + len(table)
+
+
 def main() -> None:
     found = torsvit.design(M1=500, M2=1000.0, AngleN=90, D1=20, rGhd=1000, E=206000,
                            Ro=7850, Clearance=0.5, ScrolBarNs=3, UseInpTau=True, InpTau=1800)
     spring = thinnest(found)
+    print(as_table(found))
     wire: float = spring.Dpr1 if spring is not None else 0.0
     checked: torsvit.Result = torsvit.verify(D1=20, Dpr1=wire, N_Spire=8, E=200000, M0=500,
                                              rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1)

@@ -42,6 +42,10 @@ from . import _records as _r
 from . import _task
 from ._task import Field, Quantity, TaskError, TaskTypeError, TaskValueError
 
+if TYPE_CHECKING:  # pragma: no cover - for the type checker only
+    import numpy as np
+    from numpy.typing import NDArray
+
 # The package's version is its native library's, which is the project's one
 # version (CMakeLists.txt, compiled in through torsvit/version.h): asked of
 # the library when first read (__getattr__ below), never kept here twice.
@@ -387,13 +391,57 @@ class Candidates(Sequence[Spring]):
     sequence (len, index, slice, iterate, compare with a list). It holds the
     rows' bytes as the library wrote them and makes each Spring when it is
     first asked for, so that a search of 20 rows costs its caller nothing
-    for the rows it never looks at."""
+    for the rows it never looks at. Read as a table (numpy), the same bytes
+    are every candidate's fields as columns: :meth:`to_numpy`,
+    :meth:`column`, :meth:`to_pandas`."""
 
-    __slots__ = ("_raw", "_made")
+    __slots__ = ("_raw", "_made", "_table")
 
     def __init__(self, raw: bytes = b"") -> None:
         self._raw = raw
         self._made: List[Optional[Spring]] = [None] * (len(raw) // _r.SPRING_REC_SIZE)
+        self._table: Optional["NDArray[np.void]"] = None
+
+    def to_numpy(self) -> "NDArray[np.void]":
+        """The candidates as a table: a read-only numpy structured array,
+        one element a candidate, over the rows' bytes as the library wrote
+        them (nothing copied; a field set on a Spring since is not in it).
+        Its fields are the record's by name (``to_numpy()["Dpr1"]``); a
+        text field is the record's 256 bytes, a length byte first (read
+        :meth:`column` for its text). Needs numpy (Debian: python3-numpy)."""
+        table = self._table
+        return self._table_for("to_numpy()") if table is None else table
+
+    def _table_for(self, asked: str) -> "NDArray[np.void]":
+        table = self._table = _columns.spring_table(self._raw, len(self._made), asked)
+        return table
+
+    def column(self, name: str) -> "NDArray[Any]":
+        """One field of every candidate, as numpy gives it: a read-only view
+        of the rows for a number (float64, or the record's int32 or byte
+        for a whole number or a flag), the texts for a text field (an
+        object array of str, each read as a Spring reads it). An unknown
+        name raises KeyError. Needs numpy (Debian: python3-numpy)."""
+        table = self._table
+        if table is None:
+            table = self._table_for("column()")
+        # A number's column straight from the table, which costs a tenth
+        # of a µs: a frame of every field asks for 42 of them.
+        try:
+            values: "NDArray[Any]" = table[name]
+        except ValueError:  # no field of that name
+            raise KeyError(f"{name!r} is no field of the spring record") from None
+        return values if values.ndim == 1 else _columns.spring_column(self._raw, table, name)
+
+    def to_pandas(self) -> Any:
+        """The candidates as a pandas DataFrame: one line a candidate
+        (its index, ``candidate``, the row's place), one column a field
+        in the record's order, each as :meth:`column` gives it but whole
+        numbers as int64, as in a frame of :func:`run_many`'s answers.
+        Needs pandas (Debian: python3-pandas)."""
+        table = self._table
+        return _columns.spring_frame(
+            self._raw, self._table_for("to_pandas()") if table is None else table)
 
     def __len__(self) -> int:
         return len(self._made)
@@ -1103,6 +1151,7 @@ class Library:
             if code == _TASK_REFUSED:
                 self._refused("design", 0, task, quick)
             found = _new(Candidates)
+            found._table = None
             if code > 0:
                 found._raw = cast(bytes, self._rows[:code * _r.SPRING_REC_SIZE])
                 found._made = [None] * code

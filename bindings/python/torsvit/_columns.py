@@ -21,6 +21,8 @@ from ._many import Run, Runs, _one
 from ._task import TaskError
 
 if TYPE_CHECKING:  # pragma: no cover - for the type checker only
+    from numpy.typing import NDArray
+
     from . import Library
 
 try:
@@ -45,6 +47,44 @@ def _dtype(layout: List[Tuple[str, str, int]], size: int) -> Any:
 
 INPUT_DTYPE = _dtype(_r.INPUT_LAYOUT, _r.INPUT_REC_SIZE) if np is not None else None
 SPRING_DTYPE = _dtype(_r.SPRING_LAYOUT, _r.SPRING_REC_SIZE) if np is not None else None
+
+
+def spring_table(raw: bytes, count: int, asked: str) -> "NDArray[np.void]":
+    """count spring records of raw as a structured array over raw's own
+    bytes: read-only, as bytes are. Without numpy, ImportError naming the
+    call asked (no list in its place: a list's arithmetic means another
+    thing, and a caller's code would change meaning with the machine)."""
+    if np is None:
+        raise ImportError(f"{asked} needs numpy (Debian: python3-numpy)")
+    table: "NDArray[np.void]" = np.frombuffer(raw, SPRING_DTYPE, count)
+    return table
+
+
+def spring_column(raw: bytes, table: "NDArray[np.void]", name: str) -> "NDArray[Any]":
+    """A field of the spring records of raw (table: spring_table's array
+    over them): the records' own view for a number, the texts (str,
+    decoded as a Spring decodes them) for a record string."""
+    values: "NDArray[Any]" = table[name]
+    if values.ndim == 1:
+        return values
+    texts: "NDArray[np.object_]" = np.empty(len(table), object)
+    texts[:] = _r.texts_of(raw, _r.SPRING_PACK[name][1], len(table), _r.SPRING_REC_SIZE)
+    return texts
+
+
+def spring_frame(raw: bytes, table: "NDArray[np.void]") -> Any:
+    """Spring records as a pandas frame: a column a field, in the
+    record's order, whole numbers as int64 (as ColumnRuns' frame has
+    them); the index the records' places, named candidate."""
+    try:
+        pandas = importlib.import_module("pandas")
+    except ImportError:
+        raise ImportError("to_pandas() needs pandas (Debian: python3-pandas)") from None
+    out: Dict[str, Any] = {}
+    for name, _, _ in _r.SPRING_FIELDS:
+        values = spring_column(raw, table, name)
+        out[name] = values.astype(np.int64) if values.dtype.kind in "iu" else values
+    return pandas.DataFrame(out, index=pandas.RangeIndex(len(table), name="candidate"))
 
 
 def columns_of(tasks: Any) -> Optional[Tuple[Any, Dict[str, Any], int]]:

@@ -6,7 +6,7 @@ call, not one ctypes attribute read a field."""
 from __future__ import annotations
 
 import struct
-from typing import List, Tuple
+from typing import Dict, List, Tuple
 
 SPRING_REC_SIZE = 1104
 INPUT_REC_SIZE = 1480
@@ -97,6 +97,24 @@ def text_of(record_string: bytes) -> str:
     """The text of a record string: its length byte, then that many
     Windows-1251 bytes (0x98, which has no character, shows as U+FFFD)."""
     return record_string[1:1 + record_string[0]].decode(ENCODING, errors="replace")
+
+
+def texts_of(records: bytes, offset: int, count: int, size: int) -> List[str]:
+    """The texts of the record string at offset of each of count records of
+    size bytes, as text_of reads them: each distinct string decoded once,
+    since a design's rows mostly share one material's name."""
+    lengths = records[offset:offset + count * size:size]
+    if lengths.count(0) == count:
+        return [""] * count
+    known: Dict[bytes, str] = {}
+    texts = []
+    for at, length in zip(range(offset, offset + count * size, size), lengths):
+        key = records[at:at + 1 + length]
+        text = known.get(key)
+        if text is None:
+            text = known[key] = text_of(key)
+        texts.append(text)
+    return texts
 
 
 def record_string(text: str) -> bytes:
