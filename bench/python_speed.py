@@ -7,7 +7,11 @@ warnings read; "design" the worked example with its 4 candidates,
 "design20" a search that fills all 20 rows, whose candidates are made when
 first read, "design20+" the same with every candidate read, "design20f" the floor of
 that in Python: the call and the two fields of each row unpacked straight
-from the rows' bytes, no objects made; "verify1st" a verification
+from the rows' bytes, no objects made; "design20d" every candidate
+made whole as a dict; when numpy is there, "design20n" the candidates read
+as a table (to_numpy) and its wire and coils columns, "design20c" every
+field of every candidate as a column (column, the texts decoded);
+"verify1st" a verification
 whose fields the package has not seen, which goes by the library's task
 draft field by field) against the bare ctypes call of torsvit_design /
 torsvit_verify on records made once. Each figure is the median time per
@@ -41,6 +45,7 @@ the virtual environment bindings/python/check_package.sh makes).
 
 import argparse
 import ctypes
+import os
 import statistics
 import struct
 import threading
@@ -48,12 +53,18 @@ import time
 
 import torsvit
 
+try:
+    import numpy
+except ImportError:
+    numpy = None
+
 DESIGN = dict(M1=500, M2=1000, AngleN=90, D1=20, rGhd=1000, E=206000, Ro=7850, Clearance=0.5,
               ScrolBarNs=3, Klass_Spring=2, Typ_Spring=1)
 # A task whose search reaches the catalogue's thickest wire and fills all
 # 20 rows: the most Spring objects one call makes.
 FULL = dict(M1=100000, M2=200000, AngleN=5, D1=100, rGhd=1000, E=206000, Ro=7850,
             Clearance=0.5, ScrolBarNs=3, UseInpTau=1, InpTau=1800)
+SPRING_NAMES = [name for name, _, _ in torsvit._records.SPRING_FIELDS]
 VERIFY = dict(D1=20, Dpr1=2, Clearance=0.5, N_Spire=8, N_SpireA=1.5, N_SpireX=0.5, E=200000,
               M0=500, rGhd=1000, Ro=7850, Klass_Spring=2, Typ_Spring=1, ResursN=1000000)
 
@@ -194,6 +205,21 @@ def main():
         # The same, every candidate made whole as plain data.
         ("design20d", lambda: native.design(ctx, full_input, rows, cap),
          lambda: [s.to_dict() for s in torsvit.design(**FULL).candidates]),
+    ]
+    if numpy is not None:
+        cases += [
+            # The candidates as a table: the wire and coils of each as two
+            # columns of the rows' structured array (design20+ as columns).
+            ("design20n", lambda: native.design(ctx, full_input, rows, cap),
+             lambda: (lambda t: (t["Dpr1"], t["N_Spire"]))(
+                 torsvit.design(**FULL).candidates.to_numpy())),
+            # Every field of every candidate as a column, the texts decoded
+            # (design20d as columns).
+            ("design20c", lambda: native.design(ctx, full_input, rows, cap),
+             lambda: (lambda c: [c.column(name) for name in SPRING_NAMES])(
+                 torsvit.design(**FULL).candidates)),
+        ]
+    cases += [
         ("verify", lambda: native.verify(ctx, verify_input, row),
          lambda: torsvit.verify(**VERIFY)),
         # The same, each time by the library's task draft, field by field,
@@ -201,7 +227,8 @@ def main():
         ("verify1st", lambda: native.verify(ctx, verify_input, row),
          lambda: (native.book().forget(), torsvit.verify(**VERIFY))),
     ]
-    print(f"median µs per call over {args.repeats} repeats of {args.calls} calls")
+    print(f"median µs per call over {args.repeats} repeats of {args.calls} calls "
+          f"(load {os.getloadavg()[0]:.1f})")
     print(f"{'call':9} {'raw':>10} {'package':>10} {'ratio':>7}")
     ways = {}
     for name, raw, wrapped in cases:
@@ -269,10 +296,6 @@ def sweep(lib, count, repeats):
     # collector walks them as the ways make and drop theirs.
     del first
     runs = {"library": library, "run_many": package}
-    try:
-        import numpy
-    except ImportError:
-        numpy = None
     if numpy is not None:
         columns = {name: numpy.array([t[name] for t in tasks]) for name in tasks[0]}
         runs["columns"] = lambda threads: timed(lambda: torsvit.run_many(columns, jobs=threads))

@@ -3,7 +3,8 @@
 # The Python package's cost over the raw native call, in one run: builds
 # the context library in a Release tree, installs the package with pip into
 # a fresh virtual environment (Debian's /usr/bin/python3, offline) and runs
-# bench/python_speed.py there (numpy and pandas, for the sweep as columns,
+# bench/python_speed.py there (numpy and pandas, for the sweep as columns
+# and a design's candidates read as a table, rows design20n and design20c,
 # are the system's: Debian's python3-numpy and python3-pandas).
 #   scripts/bench_python.sh [REPEATS [ARGUMENTS...]]
 # 15 repeats of 2000 calls unless given; the arguments go to the script
