@@ -2,6 +2,7 @@
 #include "commands/size.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -119,11 +120,7 @@ nlohmann::json SizeTaskOf(const nlohmann::json& given, std::vector<std::string>&
     const std::string& key = it.key();
     if (key == "command" || key == "mode") continue;
     const TSizeOption* option = sizing::FindSizeOption(key);
-    // Groups are compared by their words: the same literal may sit at two
-    // addresses in two translation units.
-    const bool sizeKey = option != nullptr &&
-                         std::string_view(option->Group) != sizing::kOutputGroup && key != "tables";
-    if (sizeKey) {
+    if (option != nullptr && option->Searched) {
       out[key] = it.value();
       taken.push_back(key);
     } else if (key == "M0") {
@@ -466,29 +463,37 @@ std::string TextTable(const std::vector<std::vector<std::string>>& rows) {
   return out;
 }
 
-// Each figure of a listed spring by its name in the JSON (the CSV's
-// column), in the order of both: texts for the material and the verdict,
-// numbers for the rest.
+// The names of a listed spring's figures in the JSON (the CSV's columns),
+// in the order of both.
+constexpr std::array<const char*, 15> kSpringFigureKeys = {
+    "material",       "wire",      "outer_diameter", "coils",
+    "index",          "rate",      "working_angle",  "angle_deviation",
+    "angle_M2",       "stress_M2", "allowable",      "inner_diameter_M2",
+    "body_length_M2", "mass",      "verdict"};
+
+// Each figure of a listed spring by its name: texts for the material and
+// the verdict, numbers for the rest.
 template <class TVisit>
 void EachSpringFigure(const TSizeRequest& rq, const TSizingSpring& s, const TStandardResult& v,
                       TVisit&& visit) {
   const sizing::TSizeRow row = sizing::SizeRowOf(rq.Task, s, v);
-  visit("material",
-        std::string_view(rq.Task.Materials[static_cast<std::size_t>(row.Material)].Name));
-  visit("wire", row.Wire);
-  visit("outer_diameter", row.OuterDiameter);
-  visit("coils", row.Coils);
-  visit("index", row.Index);
-  visit("rate", row.Rate);
-  visit("working_angle", row.WorkingAngle);
-  visit("angle_deviation", row.AngleDeviation);
-  visit("angle_M2", row.AngleM2);
-  visit("stress_M2", row.StressM2);
-  visit("allowable", row.Allowable);
-  visit("inner_diameter_M2", row.InnerDiameterM2);
-  visit("body_length_M2", row.BodyLengthM2);
-  visit("mass", row.Mass);
-  visit("verdict", std::string_view(VerdictName(row.Verdict)));
+  std::size_t k = 0;
+  const auto next = [&](const auto& value) { visit(kSpringFigureKeys[k++], value); };
+  next(std::string_view(rq.Task.Materials[static_cast<std::size_t>(row.Material)].Name));
+  next(row.Wire);
+  next(row.OuterDiameter);
+  next(row.Coils);
+  next(row.Index);
+  next(row.Rate);
+  next(row.WorkingAngle);
+  next(row.AngleDeviation);
+  next(row.AngleM2);
+  next(row.StressM2);
+  next(row.Allowable);
+  next(row.InnerDiameterM2);
+  next(row.BodyLengthM2);
+  next(row.Mass);
+  next(std::string_view(VerdictName(row.Verdict)));
 }
 
 // A listed spring's figures as members of the object o.
@@ -502,10 +507,12 @@ void AppendSpringMembers(TJsonObject& o, const TSizeRequest& rq, const TSizingSp
   });
 }
 
-const char* kCsvHeader =
-    "material,wire,outer_diameter,coils,index,rate,working_angle,angle_deviation,angle_M2,"
-    "stress_M2,allowable,"
-    "inner_diameter_M2,body_length_M2,mass,verdict";
+// The CSV's header: the figures' names, as the JSON's members.
+const std::string kCsvHeader = [] {
+  std::string h;
+  for (const char* key : kSpringFigureKeys) h += (h.empty() ? "" : ",") + std::string(key);
+  return h;
+}();
 
 // A listed spring's CSV cells: numbers as the JSON has them (the shortest
 // text that reads back the same), a figure the spring lacks (JSON's null)
