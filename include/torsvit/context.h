@@ -947,6 +947,9 @@ typedef struct torsvit_size_option_info {
   const char* Meaning; /* one line */
   const char* Group;   /* "Working points", "Constraints", "Search", "Output" */
   const char* Unit;    /* the record's unit of its number, "mm"; "" for none */
+  /* Added in version 1.2 (a Size that ends before them leaves them out): */
+  int32_t Least; /* a whole-number option ("top"): the least it takes */
+  int32_t Most;  /* ... and the most; both 0 for any other option */
 } torsvit_size_option_info;
 
 /* Option `index` (0, 1, ...) of torsvit_size and the command. Codes:

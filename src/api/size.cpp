@@ -51,6 +51,8 @@ TORSVIT_CTX_API int torsvit_size_option_at(int index, torsvit_size_option_info* 
     i.Meaning = o.Meaning;
     i.Group = o.Group;
     i.Unit = OptionUnits()[static_cast<std::size_t>(index)].c_str();
+    i.Least = o.Least;
+    i.Most = o.Most;
     return api::WriteSized(i, out);
   } catch (...) {
     // Only the first call makes the tables, and only memory can fail it.

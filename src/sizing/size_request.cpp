@@ -150,14 +150,14 @@ std::span<const TSizeOption> SizeOptions() {
        "rank by least mass (default), outer (diameter), body (length) or closest (working angle "
        "nearest the asked one)",
        kSearchGroup, true},
-      {"jobs", "N", "worker threads (default: one per core)", kSearchGroup, true},
+      {"jobs", "N", "worker threads (default: one per core)", kSearchGroup, true, 1, 1024},
       {"max-combinations", "N",
        "the most combinations of material, wire, outer diameter and coil count a search may try "
        "(default 1e10); a larger one is refused before it starts",
        kSearchGroup, true},
       {"tables", "DIR", "folder of the material tables (default: the shipped tables)", kSearchGroup,
        false},
-      {"top", "N", "how many springs to list (default 10)", kOutputGroup, true},
+      {"top", "N", "how many springs to list (default 10)", kOutputGroup, true, 1, 100000},
       {"all", nullptr, "stream every admissible spring as it is found (JSON lines or CSV)",
        kOutputGroup, false},
       {"format", "FORMAT", "table (default), json or csv", kOutputGroup, false},
@@ -660,8 +660,13 @@ task::TStatusOr<TSizeSearch> ParseSizeSearch(const TSizeTexts& texts) {
         r.Choice = ParseMaterials(o);
         ParseOuterDiameters(o, r);
         ParseSpringLimits(o, r.Task);
-        if (o.Has("top")) r.Top = o.WholeIn("top", 1, 100000);
-        if (o.Has("jobs")) r.Jobs = o.WholeIn("jobs", 1, 1024);
+        // The whole numbers each takes are the options table's.
+        const auto whole = [&](const char* name) {
+          const TSizeOption& k = *FindSizeOption(name);
+          return o.WholeIn(name, k.Least, k.Most);
+        };
+        if (o.Has("top")) r.Top = whole("top");
+        if (o.Has("jobs")) r.Jobs = whole("jobs");
         r.Units = Take(SizeUnits(texts));
       }))
     return std::move(*refused);

@@ -38,6 +38,10 @@ struct TSizeOption {
   // the others belong to the command's output, and a door without one
   // refuses them.
   bool Searched;
+  // The whole numbers a whole-number option takes, least to most; both 0
+  // for any other option.
+  int Least = 0;
+  int Most = 0;
 };
 
 // The most combinations a search tries unless --max-combinations says

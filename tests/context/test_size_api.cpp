@@ -294,17 +294,20 @@ TEST(SizeApi, ListsTheOptionsWithTheirUnits) {
   };
   struct {
     const char *Name, *Value, *Unit;
-    int32_t Searched;
-  } const want[] = {{"M2", "NUMBER", "N·mm", 1},     {"D1-min", "NUMBER", "mm", 1},
-                    {"outside-scope", "", "", 1},    {"Load", "closing|opening", "", 1},
-                    {"tolerance", "PERCENT", "", 1}, {"format", "FORMAT", "", 0},
-                    {"tables", "DIR", "", 0}};
+    int32_t Searched, Least, Most;
+  } const want[] = {{"M2", "NUMBER", "N·mm", 1, 0, 0},     {"D1-min", "NUMBER", "mm", 1, 0, 0},
+                    {"outside-scope", "", "", 1, 0, 0},    {"Load", "closing|opening", "", 1, 0, 0},
+                    {"tolerance", "PERCENT", "", 1, 0, 0}, {"format", "FORMAT", "", 0, 0, 0},
+                    {"tables", "DIR", "", 0, 0, 0},        {"top", "N", "", 1, 1, 100000},
+                    {"jobs", "N", "", 1, 1, 1024}};
   for (const auto& w : want) {
     const torsvit_size_option_info* o = find(w.Name);
     ASSERT_NE(o, nullptr) << w.Name;
     EXPECT_STREQ(o->Value, w.Value) << w.Name;
     EXPECT_STREQ(o->Unit, w.Unit) << w.Name;
     EXPECT_EQ(o->Searched, w.Searched) << w.Name;
+    EXPECT_EQ(o->Least, w.Least) << w.Name;
+    EXPECT_EQ(o->Most, w.Most) << w.Name;
   }
   // The working points come first, as --help shows them.
   EXPECT_STREQ(all.front().Group, "Working points");

@@ -79,6 +79,22 @@ def test_a_refused_option_is_the_commands_refusal(options, field):
     assert isinstance(refused.value, ValueError)
 
 
+@needs_command
+def test_top_takes_the_librarys_range_and_no_more():
+    least, most = next(o for o in torsvit.size_options() if o.name == "top").whole
+    assert 1 <= least < most
+    # Rows for the most it takes: every spring the search keeps, up to it.
+    found = torsvit.size(**SMALL, top=most)
+    assert len(found) == min(found.admissible, most) and len(found) > 10
+    for beyond in (least - 1, most + 1):
+        done = run_command(dict(SMALL, top=beyond))
+        assert done.returncode == 2
+        with pytest.raises(torsvit.TaskError) as refused:
+            torsvit.size(**SMALL, top=beyond)
+        assert "torsvit: " + str(refused.value) == done.stderr.strip()
+        assert refused.value.field == "top"
+
+
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="the limit is a POSIX one")
 def test_an_address_space_limit_answers_rows_or_no_memory():
     # A child that limits its own address space (ulimit -v) to a little

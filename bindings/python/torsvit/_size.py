@@ -51,7 +51,8 @@ class _OptionInfo(ctypes.Structure):
     _fields_ = [("Size", ctypes.c_int32), ("Searched", ctypes.c_int32),
                 ("Name", ctypes.c_char_p), ("Value", ctypes.c_char_p),
                 ("Meaning", ctypes.c_char_p), ("Group", ctypes.c_char_p),
-                ("Unit", ctypes.c_char_p)]
+                ("Unit", ctypes.c_char_p), ("Least", ctypes.c_int32),
+                ("Most", ctypes.c_int32)]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -61,7 +62,9 @@ class SizeOption:
     (``D1_min``), ``value`` what it takes ("NUMBER", "N", "LIST",
     "closing|opening"; "" for a flag), ``meaning``, ``group`` and ``unit``
     (the record's unit of its number, "" for none), ``searched`` False for
-    an option of the command's output, which :func:`size` does not take."""
+    an option of the command's output, which :func:`size` does not take;
+    ``whole`` the least and most a whole-number option (``top``) takes,
+    None for any other option."""
     name: str
     keyword: str
     value: str
@@ -69,6 +72,7 @@ class SizeOption:
     group: str
     unit: str
     searched: bool
+    whole: Optional[Tuple[int, int]] = None
 
 
 @dataclasses.dataclass(frozen=True)
@@ -189,9 +193,12 @@ def _options_of(n: Any) -> Tuple[SizeOption, ...]:
             if option_at(len(found), ctypes.byref(info)) != 0:
                 break
             name = info.Name.decode()
+            # A library before 1.2 writes no range: its Size ends before it.
+            ranged = info.Size >= ctypes.sizeof(_OptionInfo) and info.Most > 0
             found.append(SizeOption(name, name.replace("-", "_"), info.Value.decode(),
                                     info.Meaning.decode(), info.Group.decode(),
-                                    info.Unit.decode(), bool(info.Searched)))
+                                    info.Unit.decode(), bool(info.Searched),
+                                    (info.Least, info.Most) if ranged else None))
         options = n.size_options = tuple(found)
     return options
 
@@ -279,9 +286,12 @@ def _size(lib: "Library", given: Dict[str, Any]) -> SizeRows:
         texts += [option.name.encode(), text.encode("utf-8", "surrogatepass")]
         if option.name == "top":
             try:
-                top = max(1, min(int(float(text)), 100000))
-            except ValueError:
-                pass
+                top = int(float(text))
+            except (ValueError, OverflowError):
+                pass  # the library refuses it in its own words
+            if option.whole is not None:  # rows for no more than it lists
+                top = min(max(top, option.whole[0]), option.whole[1])
+            top = max(top, 1)
     names = (ctypes.c_char_p * (len(texts) + 1))(*texts, None)
     rows = (_Row * top)()
     rows[0].Size = ctypes.sizeof(_Row)
