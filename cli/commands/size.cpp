@@ -539,7 +539,8 @@ std::string SpringName(const TSizeRequest& rq, const TSizingSpring& s, task::TUn
 
 // "51.77 g" of a small spring in the record's units; "0.11413 lb" in inches.
 std::string MassText(double kg, task::TUnits u) {
-  return u == task::TUnits::Si ? ShortNumber(kg * 1000, 4) + " g" : Figure(kg, "kg", u);
+  return ShortNumber(task::ShownValue(Grams(kg), "g", u), u == task::TUnits::Si ? 4 : 5) + " " +
+         ShownUnitText("g", u);
 }
 
 std::string Count(uint64_t n) { return std::to_string(n); }
@@ -748,7 +749,7 @@ void WriteSizeTable(std::ostream& out, const TSizeRequest& rq, const TSizeAnswer
                       figure(r.Best[i].Coils, 5), figure(v.Index, 4), figure(v.Rate, 4),
                       figure(Stroke(t, v), 4), SignedPercent(AngleDeviation(t, Stroke(t, v))),
                       figure(top.Angle, 4), figure(top.Ratio, 3), figure(top.InnerDiameter, 4),
-                      figure(top.BodyLength, 4), figure(v.Mass * 1000, 4),
+                      figure(top.BodyLength, 4), figure(Grams(v.Mass), 4),
                       colour ? "\033[32m" + verdict + "\033[0m" : verdict});
     }
     ShowInUnits(rows, 1, rq.Units);

@@ -51,10 +51,8 @@ string In(double v, std::string_view unit, task::TUnits u, int digits = 5) {
   return N(task::ShownValue(v, unit, u), digits);
 }
 string UnitIn(std::string_view unit, task::TUnits u) { return ShownUnitText(unit, u); }
-double MassIn(double kg, task::TUnits u) {
-  return u == task::TUnits::Si ? kg * 1000 : task::ShownValue(kg, "kg", u);
-}
-string MassUnit(task::TUnits u) { return u == task::TUnits::Si ? "g" : UnitIn("kg", u); }
+double MassIn(double kg, task::TUnits u) { return task::ShownValue(Grams(kg), "g", u); }
+string MassUnit(task::TUnits u) { return UnitIn("g", u); }
 
 // "spces001.DBF, d 2 mm, D1 11 mm, 74.25 coils".
 string SpringWords(const TSizingTask& t, const TSizingSpring& f, task::TUnits u) {

@@ -56,6 +56,8 @@ std::string ShownUnitText(std::string_view recordUnit, task::TUnits u) {
   return shown != nullptr ? shown : std::string(recordUnit);
 }
 
+double Grams(double kg) { return kg / task::FindUnitSymbol("g")->InSi; }
+
 std::string Figure(double recordValue, std::string_view recordUnit, task::TUnits u) {
   const std::string shown = ShownUnitText(recordUnit, u);
   return ShortNumber(task::ShownValue(recordValue, recordUnit, u), 5) +

@@ -36,4 +36,8 @@ std::string ShownUnitText(std::string_view recordUnit, task::TUnits u);
 // "12.5 mm", "0.49213 in": a figure of the record in units u, with its unit.
 std::string Figure(double recordValue, std::string_view recordUnit, task::TUnits u);
 
+// A small spring's mass, the record's in kg, in grams: the mass size shows,
+// whose unit in units u is ShownUnitText("g", u) (pounds in us).
+double Grams(double kg);
+
 }  // namespace torsvit::cli
