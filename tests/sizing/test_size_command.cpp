@@ -154,6 +154,15 @@ TEST(SizeCommand, StartsFromAnotherCommandsResultOrTask) {
                             "M1, M2 and Ro; not taken"),
             std::string::npos)
       << design.Err;
+  // A task's numbers are in its units, which travel with them.
+  std::ofstream(dir / "us.json")
+      << R"({"command": "design", "units": "us", "M1": 0, "M2": 8.85, "AngleN": 90, "D1": 1})";
+  const TRun us = RunCli({"size", "--task", (dir / "us.json").string(), "--format", "json"});
+  const TRun typed = RunCli({"size", "--M1", "0", "--M2", "8.85lbf·in", "--AngleN", "90", "--D1",
+                             "1in", "--format", "json"});
+  ASSERT_EQ(us.Status, 0) << us.Err;
+  ASSERT_EQ(typed.Status, 0) << typed.Err;
+  EXPECT_EQ(us.Json()["springs"], typed.Json()["springs"]);
   const TRun bare = RunCli({"size", "--task", Example("verify.json")});
   EXPECT_EQ(bare.Status, 2);
   EXPECT_NE(bare.Err.find("AngleN: missing required input"), std::string::npos) << bare.Err;
