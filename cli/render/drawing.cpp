@@ -438,54 +438,29 @@ TDrawing MakeDrawing(const TStandardInput& in, const TStandardResult& r, const T
     sheet.Line(TLayer::Centre, x0 - 3, yc - a, xL + 3, yc - a, true);
   }
 
-  TDimension body;
-  body.Name = "L0";
-  body.Value = L0;
-  body.Text = length(L0);
-  body.Ax = x0;
-  body.Ay = bottom;
-  body.Bx = xL;
-  body.By = bottom;
-  body.Px = (x0 + xL) / 2;
-  body.Py = bottom - 10;
-  d.Dimensions.push_back(body);
-  TDimension outer;
-  outer.Name = "De";
-  outer.Value = De;
-  outer.Text = "Ø" + length(De);
-  outer.Vertical = true;
-  outer.Ax = x0;
-  outer.Ay = bottom;
-  outer.Bx = x0;
-  outer.By = top;
-  outer.Px = x0 - 10;
-  outer.Py = yc;
-  d.Dimensions.push_back(outer);
-  TDimension strand;
-  strand.Name = "d";
-  strand.Value = wire;
-  strand.Text = "d " + length(wire);
-  strand.Ax = xL - wire * s;
-  strand.Ay = top;
-  strand.Bx = xL;
-  strand.By = top;
-  strand.Px = xL + 6;
-  strand.Py = top + 6;
-  d.Dimensions.push_back(strand);
-  if (l1 > 0) {
-    TDimension leg;
-    leg.Name = "l1";
-    leg.Value = l1;
-    leg.Text = "l1 " + length(l1);
-    leg.Vertical = true;
-    leg.Ax = legX1;
-    leg.Ay = yc;
-    leg.Bx = legX1;
-    leg.By = yc + l1 * s;
-    leg.Px = x0 - 18;
-    leg.Py = yc + l1 * s / 2;
-    d.Dimensions.push_back(leg);
-  }
+  // The side view's straight dimensions, a row each: from A to B, the
+  // dimension line through P.
+  const auto linear = [&](const char* name, double value, std::string text, bool vertical,
+                          double ax, double ay, double bx, double by, double px, double py) {
+    TDimension m;
+    m.Name = name;
+    m.Value = value;
+    m.Text = std::move(text);
+    m.Vertical = vertical;
+    m.Ax = ax;
+    m.Ay = ay;
+    m.Bx = bx;
+    m.By = by;
+    m.Px = px;
+    m.Py = py;
+    d.Dimensions.push_back(std::move(m));
+  };
+  linear("L0", L0, length(L0), false, x0, bottom, xL, bottom, (x0 + xL) / 2, bottom - 10);
+  linear("De", De, "Ø" + length(De), true, x0, bottom, x0, top, x0 - 10, yc);
+  linear("d", wire, "d " + length(wire), false, xL - wire * s, top, xL, top, xL + 6, top + 6);
+  if (l1 > 0)
+    linear("l1", l1, "l1 " + length(l1), true, legX1, yc, legX1, yc + l1 * s, x0 - 18,
+           yc + l1 * s / 2);
   if (l2 > 0) {
     TDimension leg;
     leg.Name = "l2";
