@@ -46,7 +46,7 @@
  * its capacity in records; the library writes no row past it.
  *
  * On Linux the exports carry the symbol version TORSVITCTX_1.0, and those
- * version 1.1 added (torsvit_size) TORSVITCTX_1.1, so that a host built against
+ * version 1.2 added (torsvit_size) TORSVITCTX_1.1, so that a host built against
  * a newer library is refused at load time by an older one instead of
  * failing at the first call.
  *
@@ -865,7 +865,7 @@ TORSVIT_CTX_API int torsvit_run_many(torsvit_context* ctx, const torsvit_many* m
    The torsvit command's own search (torsvit size): every catalogue wire,
    outer diameter of a grid and coil count, for each material asked,
    judged by the EN 13906-3 checks of torsvit_standard and ranked; not the
-   library's design walk. Added in version 1.1 (symbol version
+   library's design walk. Added in version 1.2 (symbol version
    TORSVITCTX_1.1). */
 
 /* One spring of the ranked list, in the record's units. Size as every
@@ -954,7 +954,7 @@ typedef struct torsvit_size_option_info {
 
 /* Option `index` (0, 1, ...) of torsvit_size and the command. Codes:
    TORSVIT_OK; TORSVIT_E_ARGUMENT (out NULL, or index past the last);
-   TORSVIT_E_SIZE. Static; any thread. Added in version 1.1. */
+   TORSVIT_E_SIZE. Static; any thread. Added in version 1.2. */
 TORSVIT_CTX_API int torsvit_size_option_at(int index, torsvit_size_option_info* out);
 
 #endif /* TORSVIT_CONTEXT_H */

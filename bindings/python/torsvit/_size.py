@@ -170,7 +170,7 @@ def _bound(n: Any) -> Tuple[Any, Any]:
         if not hasattr(lib, "torsvit_size"):
             from . import TorsvitError
             raise TorsvitError(f"{n.path} has no torsvit_size: size() needs the native "
-                               f"library of version 1.1 or later")
+                               f"library of version 1.2 or later")
         search = lib.torsvit_size
         search.restype = ctypes.c_int
         search.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p),
